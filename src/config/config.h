@@ -1,0 +1,74 @@
+// The settings and lists read from VEXO.CFG.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/words.h"
+
+namespace vexo {
+
+struct RunContext;
+
+/// The eleven keys that give extension lists, in the order of their checks.
+enum class ExtKey {
+  Program,
+  Database,
+  Memory,
+  Format,
+  Dbase4Index,
+  Dbase3Index,
+  FoxIndex,
+  ClipperIndex,
+  VueFile,
+  ReportForm,
+  LabelForm,
+  Count
+};
+
+struct Configuration {
+  std::string DialectName;
+  bool CompilerDialect = false;
+  /// Each list is "/" + value + "/"; empty when the key was not given.
+  std::array<std::string, static_cast<size_t>(ExtKey::Count)> ExtensionLists;
+  int16_t tablength = 2;
+  std::string LibraryText;
+  CaseStyle VariableCase = CaseStyle::Lower;
+  CaseStyle KeywordCase = CaseStyle::Upper;
+  char vertical_line = '|';
+  char branch_line = '-';
+  char endbranch_line = '+';
+  char horizontal_line = '-';
+  std::vector<std::string> FileOpenList;
+  WordList ControlWordList;
+  /// Keywords and user-defined function names while the file is read.
+  WordList KeywordList;
+  uint16_t KeywordCount = 0;
+  /// The sorted keywords after a whole read (every word is held).
+  std::vector<WordEntry> KeywordArray;
+  std::vector<ExtensionGroup> ExtensionGroupList;
+
+  const std::string& List(ExtKey key) const { return ExtensionLists[static_cast<size_t>(key)]; }
+  /// True when "/EXT/" (extension without its point) occurs in the key's list.
+  bool InList(ExtKey key, const std::string& pattern) const;
+  /// Empties every list (the end-of-run and early-end cleanup).
+  void Release();
+};
+
+/// Where the configuration is looked for: the current directory, the
+/// program's directory, then ../share/vexo/ from the program's directory.
+/// Returns the path found (any letter case of VEXO.CFG), or empty.
+std::string LocateConfiguration(const std::string& programDir);
+
+/// Reads VEXO.CFG into `rc.config`, whole or up to the first control-word
+/// section as `rc.WholeConfiguration` says.  Ends the run through FatalExit
+/// when the file is missing or holds an error.
+void ReadConfiguration(RunContext& rc, const std::string& programDir);
+
+class InputFile;
+/// Reads the configuration from an open file (text mode): the reader behind
+/// ReadConfiguration, which tests and fuzzing call directly.
+void ReadConfigurationFile(RunContext& rc, InputFile& in);
+
+}  // namespace vexo

@@ -1,0 +1,54 @@
+// The word lists of the configuration (control words, keywords and
+// user-defined function names), the file-opening command texts, the extension
+// groups, and the recasing styles.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexo {
+
+/// One word of a word list, in small letters, with the two indentation
+/// changes of a control word (0 and 0 for keywords).
+struct WordEntry {
+  std::string word;
+  int16_t IndentBefore = 0;
+  int16_t IndentAfter = 0;
+};
+
+/// A word list in ascending order of word; equal words keep the order in
+/// which they were inserted.
+using WordList = std::vector<WordEntry>;
+
+/// Lowers `word` in place and inserts a copy after every entry that is not
+/// greater than it.
+void InsertWord(WordList& list, std::string& word, int16_t before, int16_t after);
+
+/// One group of the undocumented-files report: "/EXT1/EXT2/" and its message.
+struct ExtensionGroup {
+  std::string extensions;
+  std::string message;
+};
+
+enum class CaseStyle { Upper, Lower, Proper, Improper, NoChange };
+
+/// Recases one word in place.
+void RecaseUpper(std::string& word);
+void RecaseLower(std::string& word);
+void RecaseProper(std::string& word);
+void RecaseImproper(std::string& word);
+void RecaseNone(std::string& word);
+/// Applies a style to `len` characters at `word` (the text changes in place).
+void ApplyCase(CaseStyle style, char* word, size_t len);
+void ApplyCase(CaseStyle style, std::string& word);
+
+/// True when the configuration value names a style ("upper", "lower",
+/// "proper", "improper", "nochange", any case); sets `style`.
+bool ParseCaseStyle(const std::string& value, CaseStyle& style);
+
+/// The keywords as a sorted array, searched by halving: true when `word`
+/// (compared in small letters) is a keyword or an abbreviation of one of at
+/// least four letters.
+bool IsKeyword(const std::vector<WordEntry>& keywordArray, std::string_view word);
+
+}  // namespace vexo

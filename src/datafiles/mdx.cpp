@@ -1,0 +1,8 @@
+#include "datafiles/datafiles.h"
+
+namespace vexo {
+
+
+void ListMultipleIndex(RunContext&) {}
+
+}  // namespace vexo

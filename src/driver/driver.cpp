@@ -1,0 +1,456 @@
+#include "driver/driver.h"
+
+#include <cstdarg>
+#include <new>
+
+#include "config/config.h"
+#include "driver/status.h"
+#include "platform/brk.h"
+#include "platform/format.h"
+#include "programs/programs.h"
+#include "report/page.h"
+
+namespace vexo {
+
+RunContext::RunContext(Platform& p)
+    : platform(p), console(*p.console), out(p.standardOutput), errors(*p.standardError) {}
+
+void Emit(RunContext& rc, std::string_view text) { rc.out->Write(text); }
+
+namespace {
+
+std::string VFormat(const char* fmt, va_list ap) {
+  va_list copy;
+  va_copy(copy, ap);
+  char small[512];
+  int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  std::string s;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    s.assign(small, static_cast<size_t>(n));
+  } else if (n >= 0) {
+    s.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(s.data(), s.size(), fmt, copy);
+    s.resize(static_cast<size_t>(n));
+  }
+  va_end(copy);
+  return s;
+}
+
+}  // namespace
+
+void Printf(RunContext& rc, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = VFormat(fmt, ap);
+  va_end(ap);
+  rc.out->Write(s);
+}
+
+void ErrorPrintf(RunContext& rc, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = VFormat(fmt, ap);
+  va_end(ap);
+  rc.errors.Write(s);
+  rc.errors.Flush();
+}
+
+void ConsolePrintf(RunContext& rc, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = VFormat(fmt, ap);
+  va_end(ap);
+  rc.console.Stream(s);
+}
+
+// ---- usage screen ----------------------------------------------------------
+
+std::vector<std::string> UsageLines() {
+  const std::string rule(78, '\xCD');
+  auto frame = [&](const char* left, const char* right) { return left + rule + right; };
+  auto text = [](std::string t) {
+    t.resize(78, ' ');
+    return "\xBA" + t + "\xBA";
+  };
+  return {
+      std::string(80, ' '),
+      frame("\xC9", "\xBB"),
+      text(" VEXO " VEXO_VERSION "  -  documentation and analysis of xBase applications"),
+      text(" dBASE III/IV, FoxBASE and Clipper programs and data files, on Linux."),
+      frame("\xCC", "\xB9"),
+      text(" Documents Report, Label, Screen, Database, Index, Program, Vue & Mem files."),
+      text(" Produces treecharts, listings, & cross-ref's, reformats programs."),
+      frame("\xCC", "\xB9"),
+      text(" SYNTAX:      VEXO [filespec] <switch> <print option> <file output>"),
+      frame("\xCC", "\xB9"),
+      text(" FILESPEC:  Use a filename, or wildcards * ? ,  ie:  VEXO *.*"),
+      text(""),
+      text(" SWITCHES:  T  = Tree chart. Must specify full PRG file name, no wildcards."),
+      text("            L  = List PRG file w/line #'s, indents & recasing."),
+      text("            R  = Reformat PRG file with indentation & recasing."),
+      text("            X  = Cross reference variables with line numbers."),
+      text("        (none) = Standard documentation on each file matching the filespec."),
+      text(""),
+      text(" PRINT OPTION: P with/without other switches, ie: VEXO *.* P, VEXO *.PRG X P"),
+      text("           OR: P followed by page width, ie: VEXO *.* P132"),
+      text("           OR: P followed by page width & length, ie: VEXO *.* P132/72"),
+      text("  FILE OUTPUT: to files and other DOS devices ie:  VEXO *.* F=doc.txt"),
+      frame("\xC8", "\xBC"),
+  };
+}
+
+namespace {
+
+void ShowUsage(RunContext& rc) {
+  for (const std::string& line : UsageLines()) {
+    rc.console.Direct(line);
+    rc.console.Notice(line);
+  }
+}
+
+// ---- file set --------------------------------------------------------------
+
+int CompareEntries(const FileEntry& a, const FileEntry& b) {
+  // Names are held in capitals, so a plain comparison ignores letter case.
+  if (int c = a.extension.compare(b.extension)) return c;
+  return a.base.compare(b.base);
+}
+
+FileEntry MakeEntry(const std::string& dir, const std::string& diskName) {
+  FileEntry e;
+  e.dir = dir;
+  e.diskName = diskName;
+  e.name = UpperAscii(diskName);
+  SplitName(e.name, e.base, e.extension);
+  return e;
+}
+
+}  // namespace
+
+void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry) {
+  auto it = std::upper_bound(set.begin(), set.end(), entry,
+                             [](const FileEntry& a, const FileEntry& b) {
+                               return CompareEntries(a, b) < 0;
+                             });
+  set.insert(it, std::move(entry));
+}
+
+std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs) {
+  std::vector<FileEntry> found;
+  for (const std::string& spec : fileArgs) {
+    std::string dir, pattern;
+    SplitPath(spec, dir, pattern);
+    for (const std::string& name : SearchDirectory(dir, pattern)) found.push_back(MakeEntry(dir, name));
+  }
+  // A sort that keeps equal entries in the order found gives the same set as
+  // inserting each entry in turn.
+  std::stable_sort(found.begin(), found.end(), [](const FileEntry& a, const FileEntry& b) {
+    return CompareEntries(a, b) < 0;
+  });
+  return found;
+}
+
+// ---- switches --------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kSeparators = "=:;-/+.,";
+
+std::string SwitchValue(const std::string& arg) {
+  std::string v = arg.substr(1);
+  if (!v.empty() && kSeparators.find(v[0]) != std::string_view::npos) v.erase(0, 1);
+  return v;
+}
+
+void SingleLetter(RunContext& rc, const std::string& arg, RunMode mode) {
+  if (arg.size() > 1) {
+    FatalExit(rc, FatalKind::MessageBox,
+              Format("Syntax error: invalid %c switch.\n", UpperChar(arg[0])));
+  }
+  rc.WholeConfiguration = true;
+  rc.mode = mode;
+}
+
+void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
+  for (const std::string& arg : switches) {
+    if (arg.empty()) continue;
+    switch (UpperChar(arg[0])) {
+      case 'F': {
+        rc.WholeConfiguration = true;
+        std::string name = SwitchValue(arg);
+        if (name.empty()) {
+          FatalExit(rc, FatalKind::MessageBox, "You must specify a filename with the F switch.\n");
+        }
+        auto file = OpenAppendFile(name);
+        if (!file) FatalExit(rc, FatalKind::MessageBox, "Unable to open output file\n");
+        if (rc.ownedOutput) rc.ownedOutput->Close();
+        rc.ownedOutput = std::move(file);
+        rc.out = rc.ownedOutput.get();
+        rc.ToFile = true;
+        break;
+      }
+      case 'L':
+        SingleLetter(rc, arg, RunMode::Listing);
+        break;
+      case 'P':
+        ParsePrintOption(rc, arg);
+        rc.ToPrinter = true;
+        break;
+      case 'R':
+        SingleLetter(rc, arg, RunMode::Reformat);
+        break;
+      case 'S': {
+        rc.WholeConfiguration = true;
+        std::string text = SwitchValue(arg);
+        if (text.empty()) {
+          FatalExit(rc, FatalKind::MessageBox, "You must specify a match string with the S switch.\n");
+        }
+        for (char& c : text) {
+          if (c == '~') c = ' ';
+        }
+        rc.MatchText = text;
+        rc.mode = RunMode::Search;
+        break;
+      }
+      case 'T':
+        SingleLetter(rc, arg, RunMode::TreeChart);
+        break;
+      case 'X':
+        SingleLetter(rc, arg, RunMode::CrossReference);
+        break;
+      default:
+        break;  // not a switch: ignored
+    }
+  }
+  // The printer is started once every switch is known, and only when the
+  // report does not go to a file.
+  if (rc.ToPrinter && !rc.ToFile) {
+    auto printer = rc.platform.openPrinter ? rc.platform.openPrinter() : nullptr;
+    if (!printer) FatalExit(rc, FatalKind::MessageBox, "Unable to open printer\n");
+    rc.ownedOutput = std::move(printer);
+    rc.out = rc.ownedOutput.get();
+  }
+}
+
+std::string ProgramDirectory(const std::string& programPath) {
+  std::string dir, name;
+  SplitPath(programPath, dir, name);
+  return dir;
+}
+
+void ConfigurationStep(RunContext& rc, const std::string& programDir) {
+  rc.console.SetCursor(21, 2);
+  rc.console.Stream(rc.WholeConfiguration ? "Reading entire configuration file..."
+                                          : "ZIP-SKIM! of configuration file...  ");
+  ReadConfiguration(rc, programDir);
+  rc.console.SetCursor(21, 2);
+  rc.console.Stream(std::string(38, ' '));
+  if (rc.page.PlainLines) {
+    rc.config.vertical_line = '|';
+    rc.config.branch_line = '-';
+    rc.config.endbranch_line = '+';
+  }
+  BuildHeadingLines(rc);
+}
+
+// ---- the file loop ---------------------------------------------------------
+
+bool IsSingleKeyIndexExtension(RunContext& rc, const FileEntry& e, const std::string& pattern) {
+  return e.extension.size() == 4 && e.extension[3] == 'X' &&
+         !rc.config.InList(ExtKey::Dbase4Index, pattern);
+}
+
+void ProcessFileSet(RunContext& rc) {
+  Console& con = rc.console;
+  rc.page.SecondLineCount = 0;
+  con.SetCursor(21, 2);
+  ConsolePrintf(rc, "Files to be processed: %4d        ", static_cast<int>(rc.FileSet.size()));
+  if (rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) {
+    con.SetCursor(22, 2);
+  } else {
+    con.SetCursor(24, 0);
+  }
+  rc.FilesProcessed = 0;
+  for (const FileEntry& e : rc.FileSet) {
+    auto file = InputFile::Open(e.DiskPath(), InputFile::Mode::Binary);
+    if (!file) {
+      ErrorPrintf(rc, "\n\n\ncan't open %s\n", e.name.c_str());
+      rc.exitStatus = kStatusError;
+      ++rc.FilesProcessed;
+      continue;
+    }
+    rc.input = file.get();
+    rc.entry = &e;
+    FormatFileDate(rc, *file);
+    rc.CurrentName = e.base + e.extension;
+    std::string pattern = "/" + (e.extension.empty() ? std::string() : e.extension.substr(1)) + "/";
+    if (IsSingleKeyIndexExtension(rc, e, pattern)) {
+      rc.IndexRun = true;
+    } else {
+      if (rc.IndexRun && rc.ToPrinter) Emit(rc, "\f");
+      if (rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) {
+        CursorPos pos = con.ReadCursor();
+        con.SetCursor(pos.row, 2);
+        con.Direct(Format("Scanning %8s%-3s  %4d              ", e.base.c_str(), e.extension.c_str(),
+                          rc.FilesProcessed + 1));
+      }
+      rc.IndexRun = false;
+      rc.IndexTitleShown = false;
+    }
+    DispatchFile(rc, e);
+    rc.input = nullptr;
+    rc.entry = nullptr;
+    file.reset();
+    ++rc.FilesProcessed;
+  }
+  if (rc.IndexRun && rc.ToPrinter) Emit(rc, "\f");
+}
+
+void EndOfRun(RunContext& rc) {
+  if (!rc.UndocumentedList.empty()) rc.routines.ListUndocumentedFiles(rc);
+  rc.UndocumentedList.clear();
+  rc.config.Release();
+  if (!(rc.ToPrinter && rc.ToFile)) Emit(rc, "\n\n\n\n");
+  rc.out->Flush();
+  if (rc.out->Failed()) {
+    ErrorPrintf(rc, "vexo: the report could not be written completely\n");
+    rc.exitStatus = kStatusError;
+  }
+  NormalEndBox(rc);
+  if (rc.ownedOutput && !rc.ownedOutput->Close()) {
+    ErrorPrintf(rc, "vexo: the report could not be written completely\n");
+    rc.exitStatus = kStatusError;
+  }
+  rc.console.SetCursorShape(rc.SavedCursorShape);
+}
+
+void Run(RunContext& rc, const std::vector<std::string>& args) {
+  Console& con = rc.console;
+  if (args.size() < 2) {
+    ShowUsage(rc);
+    return;
+  }
+  con.SetCursor(24, 0);
+  con.Stream("\n\n\n\n\n");
+  DrawStatusBox(rc);
+  rc.page.SecondLineCount = 0;
+  SetBreakHandler([&rc] { OnBreak(rc); });
+  rc.SavedCursorShape = con.ReadCursorShape();
+
+  // A shell expands an unquoted wildcard before the program sees it: the
+  // first argument and every following one that names an existing file are
+  // the files of the set; the switches follow.
+  size_t firstSwitch = 2;
+  while (firstSwitch < args.size() && IsRegularFile(args[firstSwitch])) ++firstSwitch;
+  std::vector<std::string> fileArgs(args.begin() + 1, args.begin() + static_cast<long>(firstSwitch));
+  rc.FileSet = BuildFileSet(fileArgs);
+  if (rc.FileSet.empty()) {
+    ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
+    throw RunEnd{kStatusError};
+  }
+
+  rc.ToPrinter = false;
+  ParseSwitches(rc, std::vector<std::string>(args.begin() + static_cast<long>(firstSwitch), args.end()));
+  ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
+
+  if (rc.mode == RunMode::TreeChart) {
+    rc.routines.TreeChartRun(rc, args[1]);
+    FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
+  }
+  ProcessFileSet(rc);
+  EndOfRun(rc);
+}
+
+}  // namespace
+
+void DispatchFile(RunContext& rc, const FileEntry& e) {
+  const Configuration& cfg = rc.config;
+  ReportRoutines& r = rc.routines;
+  std::string pattern = "/" + (e.extension.empty() ? std::string() : e.extension.substr(1)) + "/";
+  auto in = [&](ExtKey k) { return cfg.InList(k, pattern); };
+  auto indexTitle = [&] {
+    if (!rc.IndexTitleShown) {
+      PrintIndexesTitle(rc);
+      rc.IndexTitleShown = true;
+    }
+    rc.input->Rewind();
+  };
+  auto undocumented = [&] { rc.UndocumentedList.push_back(UndocumentedEntry{&e, false}); };
+
+  if (rc.mode == RunMode::Search) {
+    r.SearchFile(rc, rc.MatchText);
+  } else if (in(ExtKey::Database)) {
+    r.ListDatabase(rc);
+  } else if (in(ExtKey::ReportForm)) {
+    if (r.IsReportForm(rc)) {
+      rc.input->Rewind();
+      r.ListReportForm(rc);
+    } else {
+      undocumented();
+    }
+  } else if (in(ExtKey::Dbase4Index)) {
+    r.ListMultipleIndex(rc);
+  } else if (in(ExtKey::Dbase3Index)) {
+    indexTitle();
+    r.ListIndexFile(rc, IndexKind::Dbase);
+  } else if (in(ExtKey::ClipperIndex)) {
+    indexTitle();
+    r.ListIndexFile(rc, IndexKind::Clipper);
+  } else if (in(ExtKey::FoxIndex)) {
+    indexTitle();
+    r.ListIndexFile(rc, IndexKind::FoxBase);
+  } else if (in(ExtKey::Program)) {
+    switch (rc.mode) {
+      case RunMode::Reformat:
+        rc.console.SetCursor(22, 35);
+        rc.console.Stream("Line: ");
+        r.ListOrReformat(rc);
+        ReplaceWithReformatted(rc);
+        break;
+      case RunMode::CrossReference:
+        r.XrefFile(rc);
+        break;
+      case RunMode::Listing:
+        r.ListOrReformat(rc);
+        break;
+      default:
+        r.DocumentProgram(rc);
+    }
+  } else if (in(ExtKey::Memory)) {
+    r.ListMemoryFile(rc);
+  } else if (in(ExtKey::Format)) {
+    r.MapScreenFormat(rc);
+  } else if (in(ExtKey::VueFile)) {
+    r.ListViewFile(rc);
+  } else if (in(ExtKey::LabelForm)) {
+    if (r.IsLabelForm(rc)) {
+      rc.input->Rewind();
+      r.ListLabelForm(rc);
+    } else {
+      undocumented();
+    }
+  } else {
+    undocumented();
+  }
+}
+
+int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRoutines routines) {
+  RunContext rc(platform);
+  rc.routines = std::move(routines);
+  int status = kStatusOk;
+  try {
+    try {
+      Run(rc, args);
+      status = rc.exitStatus;
+    } catch (const std::bad_alloc&) {
+      FatalExit(rc, FatalKind::MessageBox, "Out of memory\n");
+    }
+  } catch (const RunEnd& end) {
+    status = end.status;
+  }
+  SetBreakHandler(nullptr);
+  if (rc.ownedOutput) rc.ownedOutput->Close();
+  return status;
+}
+
+}  // namespace vexo

@@ -1,0 +1,30 @@
+// The run: command line, file set, switches, configuration, the file loop and
+// the end of the run.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "driver/run_context.h"
+
+namespace vexo {
+
+/// Runs VEXO with the command line `args` (args[0] is the program) on the
+/// given platform and returns the exit status.
+int RunVexo(const std::vector<std::string>& args, Platform& platform,
+            ReportRoutines routines = ReportRoutines::Defaults());
+
+/// The 23 lines of the usage screen, 80 characters each.
+std::vector<std::string> UsageLines();
+
+/// Inserts `entry` into `set` after every entry that does not compare greater
+/// (extension, then base, letter case ignored).
+void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry);
+
+/// The files of the set: each file argument is searched as a DOS wildcard in
+/// its directory.
+std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs);
+
+/// Chooses and calls the report routine for the open file.
+void DispatchFile(RunContext& rc, const FileEntry& entry);
+
+}  // namespace vexo

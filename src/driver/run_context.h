@@ -1,0 +1,147 @@
+// The run's shared state: run settings, page state, configuration, the file
+// being documented, the console and the report output.  The driver creates one
+// and hands it to every report routine.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/output.h"
+#include "report/page.h"
+
+namespace vexo {
+
+enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
+
+enum class IndexKind { Dbase, FoxBase, Clipper };
+
+/// One file of the file set.  name, base and extension are in capitals, as
+/// reports show them; diskName is the name as it stands on disk and dir the
+/// directory it was found in (with its final '/', or empty).
+struct FileEntry {
+  std::string name;
+  std::string base;
+  std::string extension;  // with its point, empty when the name has none
+  std::string diskName;
+  std::string dir;
+  std::string DiskPath() const { return dir + diskName; }
+};
+
+/// Thrown to end the run: after FatalExit's cleanup, the break handling, or
+/// an end that the Parts make "at once".  Caught at the top of the run.
+struct RunEnd {
+  int status;
+};
+
+/// The report routines the dispatch calls, by name.  Tests replace entries to
+/// see which routine the dispatch chose.
+struct ReportRoutines {
+  std::function<void(RunContext&)> DocumentProgram;
+  std::function<void(RunContext&)> ListOrReformat;
+  std::function<void(RunContext&)> XrefFile;
+  std::function<void(RunContext&, const std::string&)> SearchFile;
+  std::function<void(RunContext&)> ListDatabase;
+  std::function<void(RunContext&, IndexKind)> ListIndexFile;
+  std::function<void(RunContext&)> ListMultipleIndex;
+  std::function<void(RunContext&)> ListMemoryFile;
+  std::function<bool(RunContext&)> IsReportForm;
+  std::function<void(RunContext&)> ListReportForm;
+  std::function<bool(RunContext&)> IsLabelForm;
+  std::function<void(RunContext&)> ListLabelForm;
+  std::function<void(RunContext&)> ListViewFile;
+  std::function<void(RunContext&)> MapScreenFormat;
+  std::function<void(RunContext&, const std::string&)> TreeChartRun;
+  std::function<void(RunContext&)> ListUndocumentedFiles;
+  /// The real routines.
+  static ReportRoutines Defaults();
+};
+
+/// What a run is given from outside: the console, the standard streams and
+/// the way to the printer.
+struct Platform {
+  Console* console = nullptr;
+  ReportOutput* standardOutput = nullptr;
+  ReportOutput* standardError = nullptr;
+  /// Starts the printer; null when it cannot be started.
+  std::function<std::unique_ptr<ReportOutput>()> openPrinter;
+  /// The program's own path (to find VEXO.CFG beside it).
+  std::string programPath;
+};
+
+/// A file of the set that no report documented.
+struct UndocumentedEntry {
+  const FileEntry* entry;
+  bool listed = false;
+};
+
+struct RunContext {
+  explicit RunContext(Platform& p);
+
+  Platform& platform;
+  Console& console;
+  /// Where the report goes now: standard output, the F= file or the printer.
+  ReportOutput* out;
+  std::unique_ptr<ReportOutput> ownedOutput;
+  ReportOutput& errors;
+
+  // Run settings.
+  RunMode mode = RunMode::Documentation;
+  bool ToFile = false;
+  bool ToPrinter = true;
+  bool WholeConfiguration = false;
+  std::string MatchText;
+  uint16_t FilesProcessed = 0;
+  bool IndexRun = false;
+  bool IndexTitleShown = false;
+
+  PageState page;
+  Configuration config;
+  std::string RuleLine;
+  std::string TitlePad;
+  std::string PrintedTitle;
+
+  /// The files of the run, ordered by extension and then base.
+  std::vector<FileEntry> FileSet;
+  std::vector<UndocumentedEntry> UndocumentedList;
+
+  // The file being documented.
+  InputFile* input = nullptr;
+  const FileEntry* entry = nullptr;
+  std::string CurrentName;
+  std::string FileDateText;
+
+  /// The shared 500-character line that WrapLine fills.
+  std::string LineBuffer;
+  /// Nesting depth of the listing; 0 elsewhere.
+  int16_t IndentLevel = 0;
+  /// Listing state that carries from file to file.
+  bool ContinuationPending = false;
+  char OpenQuote = 0;
+
+  uint16_t SavedCursorShape = 0;
+  bool BreakSeen = false;
+  /// Raised to 2 by failures that let the run go on (a program file that
+  /// could not be replaced, a report output that failed).
+  int exitStatus = 0;
+  /// The reformat's work file while it exists; removed by every cleanup.
+  std::string workFilePath;
+
+  ReportRoutines routines;
+};
+
+/// Report text through the report output.
+void Emit(RunContext& rc, std::string_view text);
+/// Formatted report text; the template is always a literal.
+void Printf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+/// Formatted text on the standard error stream.
+void ErrorPrintf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+/// Formatted text through the console stream.
+void ConsolePrintf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace vexo

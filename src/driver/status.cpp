@@ -1,0 +1,123 @@
+#include "driver/status.h"
+
+#include <unistd.h>
+
+#include "platform/brk.h"
+#include "platform/format.h"
+
+namespace vexo {
+namespace {
+
+const std::string kBoxTop = "\xDA" + std::string(46, '\xC4') + "\xBF";
+const std::string kBoxMiddle = "\xB3" + std::string(46, ' ') + "\xB3";
+const std::string kBoxBottom = "\xC0" + std::string(46, '\xC4') + "\xD9";
+
+/// "│ text" padded with blanks to 47 columns, then "│".
+std::string BoxLine(std::string_view text) {
+  std::string line = "\xB3 ";
+  line += text;
+  if (line.size() < 47) line.append(47 - line.size(), ' ');
+  line += "\xB3";
+  return line;
+}
+
+/// Text without the blanks and line ends that only served the screen.
+std::string Trimmed(std::string_view text) {
+  size_t end = text.find_last_not_of(" \n\r");
+  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+void CloseAndRestore(RunContext& rc) {
+  if (rc.ownedOutput && !rc.ownedOutput->Close()) rc.exitStatus = kStatusError;
+  rc.console.SetCursorShape(rc.SavedCursorShape);
+}
+
+}  // namespace
+
+void ShowMessage(RunContext& rc, int row, int col, std::string_view text) {
+  rc.console.SetCursor(row, col);
+  rc.console.Stream(text);
+  rc.console.Notice(Trimmed(text));
+}
+
+void DrawStatusBox(RunContext& rc) {
+  rc.console.SetCursor(20, 0);
+  rc.console.Stream(kBoxTop + "\n");
+  rc.console.Stream(kBoxMiddle + "\n");
+  rc.console.Stream(kBoxMiddle + "\n");
+  rc.console.Stream(kBoxBottom);
+}
+
+void ReleaseRunMemory(RunContext& rc) {
+  if (!rc.workFilePath.empty()) {
+    ::unlink(rc.workFilePath.c_str());
+    rc.workFilePath.clear();
+  }
+  rc.config.Release();
+  rc.out->Flush();
+}
+
+void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int status) {
+  ReleaseRunMemory(rc);
+  if (kind == FatalKind::MessageBox) {
+    Console& con = rc.console;
+    con.SetCursor(24, 0);
+    if (!rc.ToPrinter && !rc.ToFile) Emit(rc, "\n\n\n\n");
+    con.SetCursor(20, 0);
+    for (const std::string* line : {&kBoxTop, &kBoxMiddle, &kBoxMiddle, &kBoxBottom}) {
+      con.Direct(*line);
+      con.Stream("\n");
+    }
+    con.SetCursor(24, 0);
+    con.Direct(std::string(60, ' '));
+    ShowMessage(rc, 21, 2, message);
+    con.SetCursor(22, 2);
+    con.Stream("Files processed:");
+    con.SetCursor(22, 25);
+    con.Stream(Format("%4d\n\n\n", rc.FilesProcessed));
+  }
+  rc.out->Flush();
+  CloseAndRestore(rc);
+  throw RunEnd{status};
+}
+
+void NormalEndBox(RunContext& rc) {
+  Console& con = rc.console;
+  con.SetCursor(20, 0);
+  con.Stream(kBoxTop + "\n");
+  con.Stream(BoxLine("Files processed:") + "\n");
+  con.Stream(BoxLine("Done.") + "\n");
+  con.Stream(kBoxBottom + "\n");
+  con.Stream(std::string(48, ' '));
+  con.SetCursor(21, 25);
+  con.Stream(Format("%4d\n\n\n", rc.FilesProcessed));
+  con.Notice(Format("Files processed: %d", rc.FilesProcessed));
+}
+
+void OnBreak(RunContext& rc) {
+  rc.BreakSeen = true;
+  // From here on a further break is ignored: the poll does not run the
+  // handler again while it works.
+  ReleaseRunMemory(rc);
+  Console& con = rc.console;
+  con.SetCursor(24, 0);
+  if (!rc.ToPrinter && !rc.ToFile) Emit(rc, "\n\n\n\n");
+  con.SetCursor(20, 0);
+  const std::string lines[] = {kBoxTop, BoxLine("User terminated"), BoxLine("Files processed:"),
+                               kBoxBottom};
+  for (const std::string& line : lines) {
+    con.Direct(line);
+    con.Stream("\n");
+  }
+  con.SetCursor(24, 0);
+  con.Direct(std::string(60, ' '));
+  con.SetCursor(22, 25);
+  con.Stream(Format("%4d\n\n\n", rc.FilesProcessed));
+  con.Notice("User terminated");
+  con.Notice(Format("Files processed: %d", rc.FilesProcessed));
+  rc.out->Flush();
+  CloseAndRestore(rc);
+  throw RunEnd{kStatusBreak};
+}
+
+}  // namespace vexo

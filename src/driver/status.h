@@ -1,0 +1,42 @@
+// The console status box, the one fatal way out of the run, the shared
+// cleanup and the Ctrl-Break handling.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "driver/run_context.h"
+
+namespace vexo {
+
+enum class FatalKind { Quiet = 0, MessageBox = 1 };
+
+/// Exit statuses of the run.
+constexpr int kStatusOk = 0;
+constexpr int kStatusOutOfMemory = 1;
+constexpr int kStatusError = 2;
+constexpr int kStatusBreak = 130;
+
+/// Places the cursor and writes a message through the console stream; where
+/// no terminal is, the message becomes a plain line on standard error.
+void ShowMessage(RunContext& rc, int row, int col, std::string_view text);
+
+/// The empty status box at row 20, as drawn at start.
+void DrawStatusBox(RunContext& rc);
+
+/// The shared cleanup: removes the work file, releases the lists, flushes
+/// the report output.
+void ReleaseRunMemory(RunContext& rc);
+
+/// Ends the run: cleanup, the error box for the message-box kind, then
+/// unwinding to the top with the status (2 unless given).
+[[noreturn]] void FatalExit(RunContext& rc, FatalKind kind, std::string_view message,
+                            int status = kStatusError);
+
+/// The normal end of the run: final box with "Files processed:" and "Done.".
+void NormalEndBox(RunContext& rc);
+
+/// The break handling: cleanup, the break box, unwinding with status 130.
+/// A break while it works is ignored.
+[[noreturn]] void OnBreak(RunContext& rc);
+
+}  // namespace vexo

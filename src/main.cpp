@@ -1,0 +1,37 @@
+// vexo: documents and analyses xBase applications.
+#include <unistd.h>
+
+#include <clocale>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/brk.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/output.h"
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");
+  vexo::InstallBreakSignals();
+
+  std::vector<std::string> args(argv, argv + argc);
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string programPath = n > 0 ? std::string(self, static_cast<size_t>(n)) : args[0];
+
+  bool stdoutIsTerminal = isatty(STDOUT_FILENO);
+  vexo::StdioOutput standardOutput(stdout, false, stdoutIsTerminal, vexo::LocaleIsUtf8());
+  vexo::StdioOutput standardError(stderr, false, false, false);
+  auto console = vexo::OpenSystemConsole();
+
+  vexo::Platform platform;
+  platform.console = console.get();
+  platform.standardOutput = &standardOutput;
+  platform.standardError = &standardError;
+  platform.openPrinter = vexo::OpenPrintSpooler;
+  platform.programPath = programPath;
+  return vexo::RunVexo(args, platform);
+}

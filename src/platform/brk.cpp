@@ -1,0 +1,44 @@
+#include "platform/brk.h"
+
+#include <csignal>
+
+namespace vexo {
+namespace {
+
+volatile std::sig_atomic_t g_break = 0;
+std::function<void()> g_handler;
+bool g_handling = false;
+
+extern "C" void OnSignal(int) { g_break = 1; }
+
+}  // namespace
+
+void InstallBreakSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void RaiseBreak() { g_break = 1; }
+void ClearBreak() { g_break = 0; }
+bool BreakPending() { return g_break != 0; }
+
+void SetBreakHandler(std::function<void()> handler) {
+  g_handler = std::move(handler);
+  g_handling = false;
+}
+
+void PollBreak() {
+  if (!g_break || g_handling || !g_handler) return;
+  g_handling = true;
+  // The handler ends the run by throwing; the flag stays set so that nothing
+  // else takes it for a new break, and g_handling keeps later polls quiet.
+  auto handler = g_handler;
+  handler();
+  g_handling = false;
+}
+
+}  // namespace vexo

@@ -1,0 +1,206 @@
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/brk.h"
+#include "platform/cp437.h"
+#include "platform/format.h"
+
+namespace vexo {
+
+// ---- virtual screen --------------------------------------------------------
+
+VirtualConsole::VirtualConsole() : cells_(kRows, std::string(kCols, ' ')) {}
+
+void VirtualConsole::SetCursor(int row, int col) {
+  PollBreak();
+  if (row < 0) row = 0;
+  if (row >= kRows) row = kRows - 1;
+  if (col < 0) col = 0;
+  if (col >= kCols) col = kCols - 1;
+  cur_ = {row, col};
+}
+
+void VirtualConsole::Scroll() {
+  cells_.erase(cells_.begin());
+  cells_.emplace_back(kCols, ' ');
+}
+
+void VirtualConsole::Put(unsigned char c) {
+  cells_[cur_.row][cur_.col] = static_cast<char>(c);
+  if (++cur_.col >= kCols) {
+    cur_.col = 0;
+    if (++cur_.row >= kRows) {
+      Scroll();
+      cur_.row = kRows - 1;
+    }
+  }
+}
+
+void VirtualConsole::Stream(std::string_view text) {
+  PollBreak();
+  streamLog_.append(text);
+  for (unsigned char c : text) {
+    switch (c) {
+      case '\n':
+        cur_.col = 0;
+        if (++cur_.row >= kRows) {
+          Scroll();
+          cur_.row = kRows - 1;
+        }
+        break;
+      case '\r':
+        cur_.col = 0;
+        break;
+      case '\b':
+        if (cur_.col > 0) --cur_.col;
+        break;
+      case '\a':
+        break;
+      default:
+        Put(c);
+    }
+  }
+}
+
+void VirtualConsole::Direct(std::string_view text) {
+  PollBreak();
+  for (unsigned char c : text) {
+    cells_[cur_.row][cur_.col] = static_cast<char>(c);
+    if (++cur_.col >= kCols) {
+      cur_.col = 0;
+      if (cur_.row < kRows - 1) ++cur_.row;
+    }
+  }
+}
+
+std::string VirtualConsole::Row(int row) const {
+  if (row < 0 || row >= kRows) return {};
+  return cells_[row];
+}
+
+std::string VirtualConsole::At(int row, int col, int len) const {
+  if (row < 0 || row >= kRows || col < 0 || col >= kCols || len < 0) return {};
+  return cells_[row].substr(col, len);
+}
+
+// ---- plain lines on standard error -----------------------------------------
+
+void PlainConsole::Notice(std::string_view text) {
+  PollBreak();
+  std::string line(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// ---- the terminal ----------------------------------------------------------
+
+TerminalConsole::TerminalConsole(int fd, bool utf8) : fd_(fd), utf8_(utf8) {
+  struct winsize ws {};
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) termRows_ = ws.ws_row;
+}
+
+TerminalConsole::~TerminalConsole() { ::close(fd_); }
+
+void TerminalConsole::Emit(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void TerminalConsole::EmitChar(unsigned char c) {
+  if (c >= 128 && utf8_) {
+    Emit(Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1)));
+  } else if (c < 32 || c == 127) {
+    Emit(" ");  // control bytes would move the terminal's own cursor
+  } else {
+    char ch = static_cast<char>(c);
+    Emit(std::string_view(&ch, 1));
+  }
+}
+
+void TerminalConsole::MoveTo(int row, int col) {
+  int termRow = termRows_ - kRows + row + 1;
+  if (termRow < 1) termRow = 1;
+  Emit(Format("\x1b[%d;%dH", termRow, col + 1));
+}
+
+void TerminalConsole::SetCursor(int row, int col) {
+  PollBreak();
+  if (row < 0) row = 0;
+  if (row >= kRows) row = kRows - 1;
+  if (col < 0) col = 0;
+  if (col >= kCols) col = kCols - 1;
+  cur_ = {row, col};
+  MoveTo(row, col);
+}
+
+void TerminalConsole::Stream(std::string_view text) {
+  PollBreak();
+  MoveTo(cur_.row, cur_.col);
+  for (unsigned char c : text) {
+    switch (c) {
+      case '\n':
+        cur_.col = 0;
+        if (cur_.row >= kRows - 1) {
+          MoveTo(kRows - 1, 0);
+          Emit("\n");  // the bottom row of the terminal: it scrolls
+        } else {
+          ++cur_.row;
+        }
+        MoveTo(cur_.row, 0);
+        break;
+      case '\r':
+        cur_.col = 0;
+        MoveTo(cur_.row, 0);
+        break;
+      case '\b':
+        if (cur_.col > 0) --cur_.col;
+        MoveTo(cur_.row, cur_.col);
+        break;
+      case '\a':
+        break;
+      default:
+        EmitChar(c);
+        if (++cur_.col >= kCols) {
+          cur_.col = 0;
+          if (cur_.row >= kRows - 1) {
+            MoveTo(kRows - 1, 0);
+            Emit("\n");
+          } else {
+            ++cur_.row;
+          }
+          MoveTo(cur_.row, 0);
+        }
+    }
+  }
+}
+
+void TerminalConsole::Direct(std::string_view text) {
+  PollBreak();
+  MoveTo(cur_.row, cur_.col);
+  for (unsigned char c : text) {
+    EmitChar(c);
+    if (++cur_.col >= kCols) {
+      cur_.col = 0;
+      if (cur_.row < kRows - 1) ++cur_.row;
+      MoveTo(cur_.row, 0);
+    }
+  }
+}
+
+std::unique_ptr<Console> OpenSystemConsole() {
+  int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && isatty(fd)) return std::make_unique<TerminalConsole>(fd, LocaleIsUtf8());
+  if (fd >= 0) ::close(fd);
+  return std::make_unique<PlainConsole>();
+}
+
+}  // namespace vexo

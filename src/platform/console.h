@@ -1,0 +1,107 @@
+// The console: a text screen of 25 rows (0-24) and 80 columns (0-79) with a
+// cursor, reached by the console stream (line ends move to the next row and
+// scroll at the bottom, a backspace moves back on the row) and by direct
+// output (written at the cursor, never scrolling).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexo {
+
+struct CursorPos {
+  int row = 0;
+  int col = 0;
+};
+
+class Console {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+
+  virtual ~Console() = default;
+  virtual void SetCursor(int row, int col) = 0;
+  virtual CursorPos ReadCursor() = 0;
+  virtual uint16_t ReadCursorShape() { return 0x0607; }
+  virtual void SetCursorShape(uint16_t) {}
+  /// Text through the console stream.
+  virtual void Stream(std::string_view text) = 0;
+  /// Text by direct output at the cursor.
+  virtual void Direct(std::string_view text) = 0;
+  /// A message the user must see even where nothing positional can be drawn
+  /// (no terminal): the plain console writes it as a line on standard error;
+  /// the screen consoles show it through their positional texts and ignore it.
+  virtual void Notice(std::string_view) {}
+};
+
+/// A 25 x 80 cell screen in memory, for tests and for runs without output.
+class VirtualConsole : public Console {
+ public:
+  VirtualConsole();
+  void SetCursor(int row, int col) override;
+  CursorPos ReadCursor() override { return cur_; }
+  uint16_t ReadCursorShape() override { return shape_; }
+  void SetCursorShape(uint16_t s) override { shape_ = s; }
+  void Stream(std::string_view text) override;
+  void Direct(std::string_view text) override;
+  void Notice(std::string_view text) override { notices_.emplace_back(text); }
+
+  /// The text of one row (80 bytes, blanks where nothing was written).
+  std::string Row(int row) const;
+  /// `len` characters of a row from a column.
+  std::string At(int row, int col, int len) const;
+  const std::vector<std::string>& Notices() const { return notices_; }
+  /// Everything that went through the console stream, in order.
+  const std::string& StreamLog() const { return streamLog_; }
+
+ private:
+  void Put(unsigned char c);
+  void Scroll();
+  std::vector<std::string> cells_;
+  CursorPos cur_;
+  uint16_t shape_ = 0x0607;
+  std::vector<std::string> notices_;
+  std::string streamLog_;
+};
+
+/// Without a terminal: nothing positional, messages as plain lines on
+/// standard error.
+class PlainConsole : public Console {
+ public:
+  void SetCursor(int, int) override {}
+  CursorPos ReadCursor() override { return {}; }
+  void Stream(std::string_view) override {}
+  void Direct(std::string_view) override {}
+  void Notice(std::string_view text) override;
+};
+
+/// The controlling terminal: the 25 x 80 screen is anchored to the bottom 25
+/// rows of the terminal and reached with ANSI cursor addressing.  The cursor is
+/// tracked here, never asked of the terminal.
+class TerminalConsole : public Console {
+ public:
+  /// Takes ownership of the open descriptor of the terminal.
+  TerminalConsole(int fd, bool utf8);
+  ~TerminalConsole() override;
+  void SetCursor(int row, int col) override;
+  CursorPos ReadCursor() override { return cur_; }
+  void Stream(std::string_view text) override;
+  void Direct(std::string_view text) override;
+
+ private:
+  void Emit(std::string_view bytes);
+  void EmitChar(unsigned char c);
+  void MoveTo(int row, int col);
+  int fd_;
+  bool utf8_;
+  int termRows_ = 25;
+  CursorPos cur_{0, 0};
+};
+
+/// Opens the console of a real run: the terminal when /dev/tty opens, the
+/// plain console otherwise.
+std::unique_ptr<Console> OpenSystemConsole();
+
+}  // namespace vexo

@@ -1,0 +1,87 @@
+// The file system as the reports see it: the directory search with DOS
+// wildcards, files opened for reading in binary or DOS text mode, and
+// modification times.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexo {
+
+/// True when `name` matches the DOS wildcard pattern (`*`, `?`), letter case
+/// ignored.  A pattern with a point matches base and extension separately
+/// (`*.*` takes names without an extension too); one without a point matches
+/// the whole name, so `*` takes every name.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+/// Regular files (and links to them) of `dir` whose names match `pattern`,
+/// hidden names left out, in byte order of their names.
+std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern);
+
+/// The name of an entry of `dir` equal to `name` without regard to letter
+/// case (the exact name first); nothing when there is none.
+std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const std::string& name);
+
+/// Splits a path into its directory part (with its final '/', or empty) and
+/// the name.
+void SplitPath(const std::string& path, std::string& dir, std::string& name);
+
+/// Splits a name at its last point: base, and extension with its point.
+void SplitName(std::string_view name, std::string& base, std::string& ext);
+
+/// ASCII-only case changes; bytes above 127 are left alone.
+std::string UpperAscii(std::string_view s);
+std::string LowerAscii(std::string_view s);
+inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool IsRegularFile(const std::string& path);
+
+/// A file open for reading.  Binary mode reads bytes as they are; text mode
+/// follows DOS text files: CR LF reads as LF, a lone LF ends a line and a
+/// Ctrl-Z byte ends the text.  Every read polls for a break.
+class InputFile {
+ public:
+  enum class Mode { Binary, Text };
+  /// Opens a file; null when it cannot be opened.
+  static std::unique_ptr<InputFile> Open(const std::string& path, Mode mode = Mode::Binary);
+  /// A file whose contents are the given bytes (tests and fuzzing).
+  static std::unique_ptr<InputFile> FromBytes(std::string bytes, Mode mode = Mode::Binary);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  /// Reads the next line piece of at most `max` bytes, ending after its line
+  /// feed, as the C library's line read does; the piece is cut at a NUL byte
+  /// it holds.  False at the end of the file.
+  bool ReadLine(std::string& line, size_t max = 254);
+  /// The next byte, or -1 at the end (or at Ctrl-Z in text mode).
+  int GetByte();
+  /// Reads up to `n` bytes; returns how many were read.
+  size_t Read(void* buf, size_t n);
+  /// Reads `n` bytes at `offset`; bytes beyond the end are not read and the
+  /// count of those read is returned.
+  size_t ReadAt(uint64_t offset, void* buf, size_t n);
+  bool Seek(uint64_t offset);
+  void Rewind() { Seek(0); }
+  uint64_t Tell();
+  /// The length of the file in bytes.
+  uint64_t Size();
+  /// The local modification time, when known.
+  std::optional<std::tm> ModificationTime();
+  Mode GetMode() const { return mode_; }
+
+ private:
+  InputFile(std::FILE* f, Mode mode, std::string memory);
+  std::FILE* f_;
+  Mode mode_;
+  std::string memory_;  // backing store of FromBytes
+  bool ended_ = false;  // Ctrl-Z seen in text mode
+};
+
+}  // namespace vexo

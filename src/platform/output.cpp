@@ -1,0 +1,148 @@
+#include "platform/output.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/brk.h"
+#include "platform/cp437.h"
+
+extern char** environ;
+
+namespace vexo {
+
+StdioOutput::StdioOutput(std::FILE* f, bool owned, bool terminal, bool utf8)
+    : f_(f), owned_(owned), terminal_(terminal), utf8_(utf8 && terminal) {}
+
+StdioOutput::~StdioOutput() { Close(); }
+
+void StdioOutput::Raw(std::string_view text) {
+  if (!f_ || text.empty()) return;
+  if (utf8_) {
+    bool high = false;
+    for (unsigned char c : text) high |= c >= 128;
+    if (high) {
+      std::string u = Cp437ToUtf8(text);
+      if (std::fwrite(u.data(), 1, u.size(), f_) != u.size()) failed_ = true;
+      return;
+    }
+  }
+  if (std::fwrite(text.data(), 1, text.size(), f_) != text.size()) failed_ = true;
+}
+
+void StdioOutput::Write(std::string_view text) {
+  PollBreak();
+  Raw(text);
+  for (char c : text) {
+    if (c == '\n' || c == '\r' || c == '\f') column_ = 0;
+    else ++column_;
+  }
+}
+
+void StdioOutput::WriteScreen(std::string_view text) {
+  PollBreak();
+  // A terminal wider than 80 columns does not wrap by itself: wrap where the
+  // 80-column screen would.
+  for (char c : text) {
+    Raw(std::string_view(&c, 1));
+    if (c == '\n' || c == '\r' || c == '\f') {
+      column_ = 0;
+    } else if (++column_ >= 80) {
+      Raw("\n");
+      column_ = 0;
+    }
+  }
+}
+
+void StdioOutput::Flush() {
+  PollBreak();
+  if (f_ && std::fflush(f_) != 0) failed_ = true;
+}
+
+bool StdioOutput::Close() {
+  if (!f_) return !failed_;
+  if (std::fflush(f_) != 0) failed_ = true;
+  if (owned_) {
+    if (std::fclose(f_) != 0) failed_ = true;
+  }
+  f_ = nullptr;
+  return !failed_;
+}
+
+void MemoryOutput::Write(std::string_view text) {
+  PollBreak();
+  text_.append(text);
+}
+
+void MemoryOutput::WriteScreen(std::string_view text) {
+  PollBreak();
+  text_.append(text);
+  if (!screen_.empty()) screen_ += '|';
+  screen_.append(text);
+}
+
+std::unique_ptr<ReportOutput> OpenAppendFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "a+");
+  if (!f) return nullptr;
+  std::fseek(f, 0, SEEK_END);
+  return std::make_unique<StdioOutput>(f, true, false, false);
+}
+
+namespace {
+
+/// The spooler's standard input, and the child to wait for.
+class SpoolerOutput : public StdioOutput {
+ public:
+  SpoolerOutput(std::FILE* f, pid_t pid) : StdioOutput(f, true, false, false), pid_(pid) {}
+  ~SpoolerOutput() override { Close(); }
+  bool Close() override {
+    bool ok = StdioOutput::Close();
+    if (pid_ > 0) {
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      pid_ = -1;
+    }
+    return ok;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+std::unique_ptr<ReportOutput> Spawn(const char* program) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  if (rc != 0) {
+    ::close(fds[1]);
+    return nullptr;
+  }
+  std::FILE* f = fdopen(fds[1], "w");
+  if (!f) {
+    ::close(fds[1]);
+    waitpid(pid, nullptr, 0);
+    return nullptr;
+  }
+  return std::make_unique<SpoolerOutput>(f, pid);
+}
+
+}  // namespace
+
+std::unique_ptr<ReportOutput> OpenPrintSpooler() {
+  if (auto out = Spawn("lp")) return out;
+  return Spawn("lpr");
+}
+
+}  // namespace vexo

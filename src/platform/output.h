@@ -1,0 +1,78 @@
+// Report output: where the pages go (standard output, an F= file, the print
+// spooler, or memory in tests).
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vexo {
+
+class ReportOutput {
+ public:
+  virtual ~ReportOutput() = default;
+  /// Report text through the output stream.
+  virtual void Write(std::string_view text) = 0;
+  /// Text that the screen form of the page heading writes straight to the
+  /// 80-column screen: a line that reaches column 80 continues on the next
+  /// screen line by itself.
+  virtual void WriteScreen(std::string_view text) { Write(text); }
+  virtual void Flush() {}
+  /// True when the output is a terminal the user watches.
+  virtual bool IsTerminal() const { return false; }
+  /// True once a write has failed (disk full, closed pipe).
+  virtual bool Failed() const { return false; }
+  /// Ends the output; for the printer, waits for the spooler.  Returns false
+  /// when something went wrong.
+  virtual bool Close() { Flush(); return !Failed(); }
+};
+
+/// Output onto a C stream (standard output or an opened file).
+class StdioOutput : public ReportOutput {
+ public:
+  /// `owned` closes the stream at the end; `terminal` marks a terminal and
+  /// `utf8` shows code page 437 bytes as Unicode on it.
+  StdioOutput(std::FILE* f, bool owned, bool terminal, bool utf8);
+  ~StdioOutput() override;
+  void Write(std::string_view text) override;
+  void WriteScreen(std::string_view text) override;
+  void Flush() override;
+  bool IsTerminal() const override { return terminal_; }
+  bool Failed() const override { return failed_; }
+  bool Close() override;
+
+ private:
+  void Raw(std::string_view text);
+  std::FILE* f_;
+  bool owned_;
+  bool terminal_;
+  bool utf8_;
+  bool failed_ = false;
+  int column_ = 0;  // screen column, for the 80-column wrap of WriteScreen
+};
+
+/// Output kept in memory; tests read it back.
+class MemoryOutput : public ReportOutput {
+ public:
+  explicit MemoryOutput(bool terminal = false) : terminal_(terminal) {}
+  void Write(std::string_view text) override;
+  void WriteScreen(std::string_view text) override;
+  bool IsTerminal() const override { return terminal_; }
+  const std::string& Text() const { return text_; }
+  /// What went through WriteScreen, in order, with "|" between pieces.
+  const std::string& ScreenLog() const { return screen_; }
+  void Clear() { text_.clear(); screen_.clear(); }
+
+ private:
+  bool terminal_;
+  std::string text_;
+  std::string screen_;
+};
+
+/// Opens an F= file for appending (created if missing); null on failure.
+std::unique_ptr<ReportOutput> OpenAppendFile(const std::string& path);
+/// Starts the print spooler (lp, then lpr) with the report on its input;
+/// null when neither can be started.
+std::unique_ptr<ReportOutput> OpenPrintSpooler();
+
+}  // namespace vexo

@@ -1,0 +1,9 @@
+#include "driver/run_context.h"
+#include "programs/programs.h"
+
+namespace vexo {
+
+void DocumentProgram(RunContext&) {}
+void ProgramPageBreak(RunContext&) {}
+
+}  // namespace vexo

@@ -1,0 +1,198 @@
+#include "report/page.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/run_context.h"
+#include "driver/status.h"
+#include "platform/format.h"
+
+namespace vexo {
+
+// 80 characters: the program and its version.
+const char* const kTitleText =
+    "VEXO 1.0 - xBase Application Documentor and Analyser                            ";
+static_assert(std::char_traits<char>::length(
+                  "VEXO 1.0 - xBase Application Documentor and Analyser                            ") ==
+              80);
+
+namespace {
+
+/// Leading digits as a number; no digits give 0.
+int LeadingNumber(const std::string& s) {
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
+void ParsePrintOption(RunContext& rc, const std::string& text) {
+  PageState& p = rc.page;
+  if (text.size() <= 1) return;
+  size_t i = 1;
+  if (UpperChar(text[i]) == 'N') {
+    ++i;
+    p.PlainLines = true;
+  }
+  std::string width;
+  while (i < text.size() && text[i] != '/' && width.size() < 3) width += text[i++];
+  if (!width.empty()) {
+    int w = LeadingNumber(width);
+    if (w < 65 || w > 234) FatalExit(rc, FatalKind::MessageBox, "Page width must be between 65 and 234.\n");
+    p.PageWidth = static_cast<int16_t>(w);
+  }
+  // Characters after the third width digit are passed over up to the '/'.
+  while (i < text.size() && text[i] != '/') ++i;
+  if (i < text.size() && text[i] == '/') {
+    std::string length = text.substr(i + 1, 3);
+    if (!length.empty()) {
+      int l = LeadingNumber(length);
+      if (l != 0 && (l < 10 || l > 999)) {
+        FatalExit(rc, FatalKind::MessageBox, "Page length must be between 10 and 999.\n");
+      }
+      p.PageLength = static_cast<int16_t>(l);
+    }
+  }
+  p.TextWidth = static_cast<int16_t>(p.PageWidth - 10);
+}
+
+void BuildHeadingLines(RunContext& rc) {
+  int w = rc.page.PageWidth;
+  rc.RuleLine.assign(static_cast<size_t>(w), rc.config.horizontal_line);
+  rc.TitlePad.assign(static_cast<size_t>(w > 64 ? w - 64 : 0), ' ');
+  rc.PrintedTitle = kTitleText;
+  if (rc.PrintedTitle.size() > static_cast<size_t>(w)) rc.PrintedTitle.resize(static_cast<size_t>(w));
+}
+
+std::string FormatDate(const std::tm& tm) {
+  int hour = tm.tm_hour;
+  std::string s = Format("%2d-%2d-%2d %2d:%2d", tm.tm_mon + 1, tm.tm_mday, (tm.tm_year + 1900) % 100,
+                         hour, tm.tm_min);
+  for (size_t pos : {0u, 3u, 6u, 9u, 12u}) {
+    if (pos < s.size() && s[pos] == ' ') s[pos] = '0';
+  }
+  s += 'a';
+  if (hour > 12) {
+    std::string h = Format("%02d", hour - 12);
+    s[9] = h[0];
+    s[10] = h[1];
+    s.back() = 'p';
+  }
+  return s;
+}
+
+void FormatFileDate(RunContext& rc, InputFile& file) {
+  auto tm = file.ModificationTime();
+  if (!tm) {
+    std::tm zero{};
+    zero.tm_year = 80;
+    zero.tm_mday = 1;
+    rc.FileDateText = FormatDate(zero);
+    return;
+  }
+  rc.FileDateText = FormatDate(*tm);
+}
+
+bool PrintedForm(const RunContext& rc) {
+  return rc.ToPrinter || rc.ToFile || !rc.out->IsTerminal();
+}
+
+void PrintPageTop(RunContext& rc) {
+  if (PrintedForm(rc)) {
+    Printf(rc, "\n%s\n", rc.PrintedTitle.c_str());
+    Printf(rc, "%s\n", rc.RuleLine.c_str());
+    return;
+  }
+  bool shortTitle = rc.PrintedTitle.size() < 80;
+  Emit(rc, "\n");
+  rc.out->WriteScreen(rc.PrintedTitle);
+  if (shortTitle) Emit(rc, "\n");
+  rc.out->WriteScreen(rc.RuleLine);
+  if (shortTitle) Emit(rc, "\n");
+}
+
+void PrintTitleTail(RunContext& rc) {
+  if (PrintedForm(rc)) {
+    Printf(rc, "%s", rc.TitlePad.c_str());
+    Printf(rc, "   Last modified: %s\n", rc.FileDateText.c_str());
+    Printf(rc, "%s\n\n", rc.RuleLine.c_str());
+  } else {
+    rc.out->WriteScreen(rc.TitlePad);
+    rc.out->WriteScreen(Format("  Last modified: %s", rc.FileDateText.c_str()));
+    // The line end that the console stream writes on the same screen.
+    rc.out->WriteScreen("\n");
+    rc.out->WriteScreen(rc.RuleLine);
+    Emit(rc, "\n");
+    if (rc.PrintedTitle.size() < 80) Emit(rc, "\n");
+  }
+  rc.page.LineCount = 7;
+}
+
+namespace {
+
+void Titled(RunContext& rc, const char* label) {
+  PrintPageTop(rc);
+  Printf(rc, "%s", label);
+  PrintTitleTail(rc);
+}
+
+}  // namespace
+
+void PrintMemoryTitle(RunContext& rc) {
+  PrintPageTop(rc);
+  Printf(rc, "MEMORY FILE: %-18s", rc.CurrentName.c_str());
+  PrintTitleTail(rc);
+  Emit(rc, "Variable   Type  Class   Contents\n\n");
+  rc.page.LineCount = 10;
+  rc.page.SecondLineCount = 10;
+}
+
+void PrintViewTitle(RunContext& rc) {
+  Titled(rc, Format("VUE FILE: %-21s", rc.CurrentName.c_str()).c_str());
+}
+void PrintSearchTitle(RunContext& rc) {
+  Titled(rc, Format("SEARCH FILE: %-18s", rc.CurrentName.c_str()).c_str());
+}
+void PrintTreeTitle(RunContext& rc) {
+  Titled(rc, Format("TREE CHART: %-19s", rc.CurrentName.c_str()).c_str());
+}
+void PrintProgramTitle(RunContext& rc) {
+  Titled(rc, Format("PROGRAM FILE: %-17s", rc.CurrentName.c_str()).c_str());
+}
+void PrintScreenTitle(RunContext& rc) {
+  Titled(rc, Format("SCREEN FORMAT: %-16s", rc.CurrentName.c_str()).c_str());
+}
+void PrintXrefTitle(RunContext& rc) {
+  Titled(rc, Format("XREF LISTING: %-17s", rc.CurrentName.c_str()).c_str());
+}
+void PrintReportFormTitle(RunContext& rc) {
+  Titled(rc, Format("REPORT FORM: %-18s", rc.CurrentName.c_str()).c_str());
+}
+void PrintDatabaseTitle(RunContext& rc) {
+  Titled(rc, Format("DATABASE: %-21s", rc.CurrentName.c_str()).c_str());
+}
+void PrintLabelTitle(RunContext& rc) {
+  Titled(rc, Format("LABEL: %-24s", rc.CurrentName.c_str()).c_str());
+}
+void PrintMdxTitle(RunContext& rc) {
+  Titled(rc, Format("MDX: %-24s", rc.CurrentName.c_str()).c_str());
+}
+
+void PrintIndexesTitle(RunContext& rc) {
+  PrintPageTop(rc);
+  Printf(rc, "INDEXES%54sLast Modified\n", "");
+  Printf(rc, "%s\n\n", rc.RuleLine.c_str());
+  rc.page.LineCount = 8;
+}
+
+void PrintUndocumentedTitle(RunContext& rc) {
+  PrintPageTop(rc);
+  Emit(rc, "UNDOCUMENTED FILES\n");
+  Printf(rc, "%s\n\n", rc.RuleLine.c_str());
+}
+
+}  // namespace vexo

@@ -1,0 +1,116 @@
+#include "source/lines.h"
+
+#include <algorithm>
+
+#include "driver/run_context.h"
+
+namespace vexo {
+
+size_t SkipBlanks(std::string_view text, size_t from) {
+  size_t i = from;
+  while (i < text.size() && IsWhite(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
+bool IsWordStart(unsigned char c) {
+  return IsAsciiLetter(c) || c == '\\' || c == '.' || c == '_' || c == '&';
+}
+
+bool IsWordChar(unsigned char c) {
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '\\' || c == ':' || c == '&' || c == '_' ||
+         c == '.';
+}
+
+int CompareAbbrev(std::string_view k, std::string_view w) {
+  size_t i = 0;
+  for (; i < w.size(); ++i) {
+    if (i >= k.size()) return -1;
+    unsigned char kc = static_cast<unsigned char>(k[i]);
+    unsigned char wc = static_cast<unsigned char>(w[i]);
+    if (kc < wc) return -1;
+    if (kc > wc) return 1;
+  }
+  if (w.size() >= 4 || k.size() == w.size()) return 0;
+  return 1;
+}
+
+int AllBlank(std::string_view text) {
+  if (text.empty()) return 0;
+  size_t n = std::min<size_t>(text.size(), 255);
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] != ' ') return 0;
+  }
+  return static_cast<int>(n);
+}
+
+void RemoveChar(std::string& text, char c) { text.erase(std::remove(text.begin(), text.end(), c), text.end()); }
+
+namespace {
+
+constexpr std::string_view kWrapBreakSet = " +&.,?;:+*/!@#$-=[()\r\n\t";
+
+bool IsBreak(char c) { return c != '\0' && kWrapBreakSet.find(c) != std::string_view::npos; }
+
+bool IsLineWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+void WrapLine(RunContext& rc, std::string& line) {
+  PageState& page = rc.page;
+  std::string& out = rc.LineBuffer;
+  out.clear();
+  size_t lastLf = line.rfind('\n');
+  if (lastLf != std::string::npos) line.erase(lastLf);
+  // The line is C text: it ends at a NUL byte.
+  size_t nul = line.find('\0');
+  std::string_view src(line.data(), std::min({line.size(), nul, size_t{500}}));
+  ++page.LineCount;
+
+  std::string indent(static_cast<size_t>(std::max<int>(page.WrapIndent, 0)), ' ');
+  char levelChar = rc.mode == RunMode::Listing ? rc.config.vertical_line : ' ';
+  std::string levelStep(1, levelChar);
+  levelStep.append(static_cast<size_t>(std::max<int>(rc.config.tablength - 1, 0)), ' ');
+  for (int l = 0; l < rc.IndentLevel; ++l) indent += levelStep;
+
+  const long tw = page.TextWidth;
+  size_t pos = 0;
+  long startCount = 0;  // count of the first character of the output line
+  while (pos < src.size()) {
+    // The character at pos + k has the count startCount + k; the first with a
+    // count above TextWidth triggers the break (at least one character stays).
+    long firstOver = std::max<long>(tw - startCount + 1, 1);
+    size_t j = pos + static_cast<size_t>(firstOver);
+    if (j >= src.size()) {
+      out.append(src.substr(pos));
+      break;
+    }
+    if (src[j] == '\n') {
+      out.append(src.substr(pos, j - pos + 1));
+      out += '\n';
+      return;
+    }
+    long lowK = std::max<long>(tw - 12 - startCount, 1);
+    size_t low = pos + static_cast<size_t>(lowK);
+    size_t brk = std::string_view::npos;
+    for (size_t i = j + 1; i-- > low;) {
+      if (IsBreak(src[i])) {
+        brk = i;
+        break;
+      }
+    }
+    bool hard = brk == std::string_view::npos;
+    if (hard) brk = pos + static_cast<size_t>(std::max<long>(tw - startCount, 1));
+    out.append(src.substr(pos, brk - pos));
+    out += '\n';
+    ++page.LineCount;
+    out += indent;
+    pos = brk;
+    if (!hard && IsLineWhite(src[pos])) {
+      while (pos < src.size() && IsWhite(static_cast<unsigned char>(src[pos]))) ++pos;
+    }
+    startCount = 1;
+  }
+  out += '\n';
+}
+
+}  // namespace vexo

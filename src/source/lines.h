@@ -1,0 +1,39 @@
+// Source line routines shared by every report that reads program text.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vexo {
+
+struct RunContext;
+
+/// ASCII character classes; bytes above 127 belong to none.
+inline bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsWhite(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/// Position of the first character that is not white space (the end when
+/// there is none).  The text ends at its end or at a NUL.
+size_t SkipBlanks(std::string_view text, size_t from = 0);
+/// A letter, or one of backslash, point, underscore, ampersand.
+bool IsWordStart(unsigned char c);
+/// A letter, a digit, or one of backslash, colon, ampersand, underscore, point.
+bool IsWordChar(unsigned char c);
+/// Compares a word with a language word (held in small letters): 0 when the
+/// word equals it or is a prefix of it of at least four characters; -1 when
+/// the word lies after it, 1 when before.
+int CompareAbbrev(std::string_view languageWord, std::string_view word);
+/// The count of characters when the text is only spaces (at most 255); 0
+/// when it is empty or holds another character within its first 255.
+int AllBlank(std::string_view text);
+/// Removes every occurrence of `c`.
+void RemoveChar(std::string& text, char c);
+/// Copies a source line into rc.LineBuffer, broken into lines no wider than
+/// the page's TextWidth, and counts the lines made in LineCount.  The line's
+/// last line feed is removed from `line`.
+void WrapLine(RunContext& rc, std::string& line);
+
+}  // namespace vexo

@@ -1,0 +1,109 @@
+#include "test_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vexo {
+
+TestRun::TestRun() : platform(), rc((platform.console = &console, platform.standardOutput = &out,
+                                     platform.standardError = &err, platform)) {
+  rc.ToPrinter = false;
+  rc.RuleLine = std::string(80, '-');
+  rc.TitlePad = std::string(16, ' ');
+  rc.PrintedTitle = kTitleText;
+  rc.FileDateText = "03-07-89 09:05a";
+}
+
+void TestRun::SetInput(const std::string& name, std::string bytes) {
+  file = InputFile::FromBytes(std::move(bytes));
+  rc.input = file.get();
+  entryStorage = FileEntry{};
+  entryStorage.name = name;
+  entryStorage.diskName = name;
+  size_t dot = name.rfind('.');
+  entryStorage.base = dot == std::string::npos ? name : name.substr(0, dot);
+  entryStorage.extension = dot == std::string::npos ? "" : name.substr(dot);
+  rc.entry = &entryStorage;
+  rc.CurrentName = name;
+}
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/vexo-test-XXXXXX";
+  char* p = mkdtemp(tmpl);
+  path_ = p ? p : "/tmp";
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Restore permissions a test may have taken away, then remove.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::filesystem::path p = std::filesystem::path(path_) / name;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::Read(const std::string& name) const { return ReadFile(path_ + "/" + name); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string ShippedConfigPath() { return std::string(VEXO_SOURCE_DIR) + "/config/VEXO.CFG"; }
+
+RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args,
+                   const std::string& programDir, ReportRoutines routines) {
+  RunResult r;
+  r.console = std::make_unique<VirtualConsole>();
+  MemoryOutput out, err;
+  auto printer = std::make_shared<MemoryOutput>();
+  Platform p;
+  p.console = r.console.get();
+  p.standardOutput = &out;
+  p.standardError = &err;
+  std::string* printed = &r.printer;
+  p.openPrinter = [printed]() -> std::unique_ptr<ReportOutput> {
+    // The spooler's text is kept when the output closes.
+    struct Capture : MemoryOutput {
+      std::string* dest;
+      explicit Capture(std::string* d) : dest(d) {}
+      bool Close() override {
+        *dest = Text();
+        return true;
+      }
+    };
+    return std::make_unique<Capture>(printed);
+  };
+  p.programPath = (programDir.empty() ? cwd : programDir) + "/vexo";
+  char old[4096];
+  if (!getcwd(old, sizeof old)) old[0] = 0;
+  if (chdir(cwd.c_str()) != 0) return r;
+  std::vector<std::string> full{"vexo"};
+  full.insert(full.end(), args.begin(), args.end());
+  r.status = RunVexo(full, p, std::move(routines));
+  if (old[0] && chdir(old) != 0) {
+  }
+  r.report = out.Text();
+  r.errors = err.Text();
+  return r;
+}
+
+}  // namespace vexo

@@ -1,0 +1,70 @@
+// Helpers for driving the run in-process: a virtual console, captured
+// report output and error stream, and scoped temporary directories.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "driver/run_context.h"
+#include "platform/console.h"
+#include "platform/output.h"
+
+namespace vexo {
+
+/// A run context on a virtual platform, for calling report routines directly.
+struct TestRun {
+  VirtualConsole console;
+  MemoryOutput out;
+  MemoryOutput err;
+  MemoryOutput printer;
+  Platform platform;
+  RunContext rc;
+  std::unique_ptr<InputFile> file;
+  FileEntry entryStorage;
+
+  TestRun();
+  /// Makes `bytes` the current input file named `name` (NAME.EXT), with the
+  /// date text "03-07-89 09:05a".
+  void SetInput(const std::string& name, std::string bytes);
+  /// The report text so far.
+  const std::string& Report() const { return out.Text(); }
+};
+
+/// A temporary directory, removed with its contents at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  /// Full path of a name inside the directory (with a final '/' for "").
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+/// The result of a whole run on a virtual platform.
+struct RunResult {
+  int status = 0;
+  std::string report;   // standard output
+  std::string errors;   // standard error
+  std::string printer;  // what went to the print spooler
+  std::unique_ptr<VirtualConsole> console;
+};
+
+/// Runs VEXO in-process with the arguments (without the program name) from
+/// the directory `cwd`; VEXO.CFG beside the program is taken from `programDir`.
+RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args,
+                   const std::string& programDir = "",
+                   ReportRoutines routines = ReportRoutines::Defaults());
+
+/// The shipped configuration file's path in the source tree.
+std::string ShippedConfigPath();
+
+/// Reads a whole file.
+std::string ReadFile(const std::string& path);
+
+}  // namespace vexo
