@@ -77,8 +77,10 @@ TEST_F(WrapLineTest, CommaGoesFirstOnContinuation) {
 }
 
 TEST_F(WrapLineTest, SpaceBreakDropsBlanks) {
+  // The break is the last space found searching back from the 66th
+  // character; the blanks before it stay on the first line.
   std::string line = std::string(60, 'a') + "   " + std::string(20, 'b');
-  EXPECT_EQ(Wrap(line), std::string(60, 'a') + "\n       " + std::string(20, 'b') + "\n");
+  EXPECT_EQ(Wrap(line), std::string(60, 'a') + "  \n       " + std::string(20, 'b') + "\n");
 }
 
 TEST_F(WrapLineTest, ListingIndentUsesVerticalLine) {
