@@ -107,3 +107,34 @@ RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args,
 }
 
 }  // namespace vexo
+
+namespace vexo {
+
+const char* const kMinimalConfig =
+    "* test configuration\r\n"
+    "dialect = dbase3\r\n"
+    "program = PRG\r\n"
+    "database = DBF\r\n"
+    "memory = MEM\r\n"
+    "format = FMT\r\n"
+    "dbase4_index = MDX\r\n"
+    "dbase3_index = NDX\r\n"
+    "fox_index = IDX\r\n"
+    "clipper_index = NTX\r\n"
+    "vue_file = VUE\r\n"
+    "reportform = FRM\r\n"
+    "labelform = LBL\r\n"
+    "extension_start\r\n"
+    "ON TXT SAY 'Text files'\r\n"
+    "extension_end\r\n"
+    "controlwords_start dbase3\r\n"
+    "if 0 1\r\n"
+    "else -1 1\r\n"
+    "endif -1 0\r\n"
+    "controlwords_end\r\n"
+    "keywords_start dbase3\r\n"
+    "use\r\n"
+    "index\r\n"
+    "keywords_end\r\n";
+
+}  // namespace vexo

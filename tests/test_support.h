@@ -68,3 +68,11 @@ std::string ShippedConfigPath();
 std::string ReadFile(const std::string& path);
 
 }  // namespace vexo
+
+namespace vexo {
+
+/// A small complete configuration: the usual extensions, one dialect with a
+/// few control words and keywords, and one extension group.
+extern const char* const kMinimalConfig;
+
+}  // namespace vexo

@@ -44,6 +44,7 @@ void VirtualConsole::Put(unsigned char c) {
 void VirtualConsole::Stream(std::string_view text) {
   PollBreak();
   streamLog_.append(text);
+  writes_.push_back({cur_, std::string(text)});
   for (unsigned char c : text) {
     switch (c) {
       case '\n':
@@ -69,6 +70,7 @@ void VirtualConsole::Stream(std::string_view text) {
 
 void VirtualConsole::Direct(std::string_view text) {
   PollBreak();
+  writes_.push_back({cur_, std::string(text)});
   for (unsigned char c : text) {
     cells_[cur_.row][cur_.col] = static_cast<char>(c);
     if (++cur_.col >= kCols) {
@@ -76,6 +78,13 @@ void VirtualConsole::Direct(std::string_view text) {
       if (cur_.row < kRows - 1) ++cur_.row;
     }
   }
+}
+
+std::string VirtualConsole::WrittenAt(int row, int col) const {
+  for (auto it = writes_.rbegin(); it != writes_.rend(); ++it) {
+    if (it->first.row == row && it->first.col == col) return it->second;
+  }
+  return {};
 }
 
 std::string VirtualConsole::Row(int row) const {

@@ -55,6 +55,11 @@ class VirtualConsole : public Console {
   const std::vector<std::string>& Notices() const { return notices_; }
   /// Everything that went through the console stream, in order.
   const std::string& StreamLog() const { return streamLog_; }
+  /// The text of the last write (stream or direct) that began at a position;
+  /// what stands there now may have scrolled away since.
+  std::string WrittenAt(int row, int col) const;
+  /// Every write with the position where it began.
+  const std::vector<std::pair<CursorPos, std::string>>& Writes() const { return writes_; }
 
  private:
   void Put(unsigned char c);
@@ -64,6 +69,7 @@ class VirtualConsole : public Console {
   uint16_t shape_ = 0x0607;
   std::vector<std::string> notices_;
   std::string streamLog_;
+  std::vector<std::pair<CursorPos, std::string>> writes_;
 };
 
 /// Without a terminal: nothing positional, messages as plain lines on

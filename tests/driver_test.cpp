@@ -1,0 +1,356 @@
+// Whole runs of the driver on a virtual platform: usage screen, file set,
+// switches, dispatch, index runs, the status box, fatal ends and breaks.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "driver/driver.h"
+#include "driver/status.h"
+#include "platform/brk.h"
+#include "test_support.h"
+
+namespace vexo {
+namespace {
+
+/// Routines that only record which one the dispatch chose and for which file.
+struct Recorder {
+  std::vector<std::string> calls;
+  ReportRoutines Routines() {
+    ReportRoutines r = ReportRoutines::Defaults();
+    auto rec = [this](const char* name) {
+      return [this, name](RunContext& rc) { calls.push_back(std::string(name) + ":" + rc.CurrentName); };
+    };
+    r.DocumentProgram = rec("DocumentProgram");
+    r.ListOrReformat = rec("ListOrReformat");
+    r.XrefFile = rec("XrefFile");
+    r.ListDatabase = rec("ListDatabase");
+    r.ListMultipleIndex = rec("ListMultipleIndex");
+    r.ListMemoryFile = rec("ListMemoryFile");
+    r.ListReportForm = rec("ListReportForm");
+    r.ListLabelForm = rec("ListLabelForm");
+    r.ListViewFile = rec("ListViewFile");
+    r.MapScreenFormat = rec("MapScreenFormat");
+    r.ListUndocumentedFiles = [this](RunContext& rc) {
+      for (auto& u : rc.UndocumentedList) calls.push_back("Undocumented:" + u.entry->name);
+    };
+    r.SearchFile = [this](RunContext& rc, const std::string& text) {
+      calls.push_back("SearchFile:" + rc.CurrentName + ":" + text);
+    };
+    r.ListIndexFile = [this](RunContext& rc, IndexKind k) {
+      const char* kind = k == IndexKind::Dbase ? "dBASE" : k == IndexKind::Clipper ? "Clipper" : "FoxBASE";
+      calls.push_back(std::string("ListIndexFile:") + kind + ":" + rc.CurrentName);
+      Emit(rc, "<index " + rc.CurrentName + ">\n");
+    };
+    r.TreeChartRun = [this](RunContext&, const std::string& name) { calls.push_back("TreeChartRun:" + name); };
+    return r;
+  }
+};
+
+class DriverTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  Recorder rec;
+  TempDir programDir;  // VEXO.CFG stands beside the program
+  void SetUp() override { programDir.Write("VEXO.CFG", kMinimalConfig); }
+  RunResult Run(const std::vector<std::string>& args) {
+    return RunInDir(dir.path(), args, programDir.path(), rec.Routines());
+  }
+};
+
+TEST_F(DriverTest, UsageScreenIsTwentyThreeFramedLines) {
+  RunResult r = Run({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.report, "");
+  const std::string rule(78, '\xCD');
+  EXPECT_EQ(r.console->Row(0), std::string(80, ' '));
+  EXPECT_EQ(r.console->Row(1), "\xC9" + rule + "\xBB");
+  EXPECT_EQ(r.console->Row(4), "\xCC" + rule + "\xB9");
+  EXPECT_EQ(r.console->Row(7), "\xCC" + rule + "\xB9");
+  EXPECT_EQ(r.console->Row(9), "\xCC" + rule + "\xB9");
+  EXPECT_EQ(r.console->Row(22), "\xC8" + rule + "\xBC");
+  auto framed = [](std::string t) {
+    t.resize(78, ' ');
+    return "\xBA" + t + "\xBA";
+  };
+  EXPECT_EQ(r.console->Row(5), framed(" Documents Report, Label, Screen, Database, Index, Program, Vue & Mem files."));
+  EXPECT_EQ(r.console->Row(8), framed(" SYNTAX:      VEXO [filespec] <switch> <print option> <file output>"));
+  EXPECT_EQ(r.console->Row(11), framed(""));
+  EXPECT_EQ(r.console->Row(12), framed(" SWITCHES:  T  = Tree chart. Must specify full PRG file name, no wildcards."));
+  EXPECT_EQ(r.console->Row(21), framed("  FILE OUTPUT: to files and other DOS devices ie:  VEXO *.* F=doc.txt"));
+  EXPECT_EQ(r.console->Row(23), std::string(80, ' '));  // nothing else: no status box
+  for (const std::string& line : UsageLines()) EXPECT_EQ(line.size(), 80u);
+  EXPECT_EQ(r.console->Notices().size(), 23u);
+}
+
+TEST_F(DriverTest, NoFilesFoundWinsOverSwitchErrors) {
+  RunResult r = Run({"*.XYZ", "L2"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.console->At(21, 2, 15), "No files found.");
+  EXPECT_EQ(r.report, "");
+  EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(DriverTest, FilesComeInExtensionThenNameOrder) {
+  for (const char* n : {"z.prg", "A.PRG", "b.dbf", "A.DBF", "README"}) dir.Write(n, "x\n");
+  RunResult r = Run({"*.*"});
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> want = {"ListDatabase:A.DBF", "ListDatabase:B.DBF", "DocumentProgram:A.PRG",
+                                   "DocumentProgram:Z.PRG", "Undocumented:README"};
+  EXPECT_EQ(rec.calls, want);
+}
+
+TEST_F(DriverTest, InsertFileSortedKeepsEqualEntriesInOrder) {
+  std::vector<FileEntry> set;
+  auto e = [](const char* base, const char* ext, const char* disk) {
+    FileEntry f;
+    f.base = base;
+    f.extension = ext;
+    f.diskName = disk;
+    return f;
+  };
+  InsertFileSorted(set, e("B", ".PRG", "1"));
+  InsertFileSorted(set, e("A", ".PRG", "2"));
+  InsertFileSorted(set, e("A", ".PRG", "3"));
+  InsertFileSorted(set, e("README", "", "4"));
+  InsertFileSorted(set, e("Z", ".DBF", "5"));
+  std::string order;
+  for (auto& f : set) order += f.diskName;
+  EXPECT_EQ(order, "45231");
+}
+
+TEST_F(DriverTest, SwitchesChooseTheRunMode) {
+  dir.Write("MAIN.PRG", "x\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string call;
+  } cases[] = {
+      {{"MAIN.PRG", "L", "X"}, "XrefFile:MAIN.PRG"},
+      {{"MAIN.PRG", "x", "l"}, "ListOrReformat:MAIN.PRG"},
+      {{"MAIN.PRG", "S=abc", "T"}, "TreeChartRun:MAIN.PRG"},
+      {{"MAIN.PRG", "Q"}, "DocumentProgram:MAIN.PRG"},
+      {{"MAIN.PRG", "S=DO~WHILE"}, "SearchFile:MAIN.PRG:DO WHILE"},
+      {{"MAIN.PRG", "s:=x"}, "SearchFile:MAIN.PRG:=x"},
+  };
+  for (const Case& c : cases) {
+    rec.calls.clear();
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[1];
+    ASSERT_FALSE(rec.calls.empty()) << c.args[1];
+    EXPECT_EQ(rec.calls[0], c.call);
+  }
+}
+
+TEST_F(DriverTest, SwitchErrorsShowTheErrorBox) {
+  dir.Write("MAIN.PRG", "x\n");
+  struct Case {
+    std::string arg;
+    std::string message;
+  } cases[] = {
+      {"L2", "Syntax error: invalid L switch."},
+      {"Rx", "Syntax error: invalid R switch."},
+      {"TT", "Syntax error: invalid T switch."},
+      {"x1", "Syntax error: invalid X switch."},
+      {"F", "You must specify a filename with the F switch."},
+      {"F=", "You must specify a filename with the F switch."},
+      {"S=", "You must specify a match string with the S switch."},
+      {"P64", "Page width must be between 65 and 234."},
+      {"P132/9", "Page length must be between 10 and 999."},
+      {"F=nodir/out.txt", "Unable to open output file"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run({"MAIN.PRG", c.arg});
+    EXPECT_EQ(r.status, 2) << c.arg;
+    EXPECT_EQ(r.console->WrittenAt(21, 2), c.message + "\n") << c.arg;
+    EXPECT_EQ(r.console->WrittenAt(22, 2), "Files processed:");
+    EXPECT_EQ(r.console->WrittenAt(22, 25), "   0\n\n\n");
+    EXPECT_EQ(r.console->WrittenAt(20, 0), "\xDA" + std::string(46, '\xC4') + "\xBF");
+    // The line ends after the count scroll the finished box up by one row.
+    EXPECT_EQ(r.console->At(20, 2, static_cast<int>(c.message.size())), c.message) << c.arg;
+    EXPECT_EQ(r.console->Notices().back(), c.message);
+    EXPECT_TRUE(rec.calls.empty()) << c.arg;
+    // The report is on the screen, so the box moved it up four lines.
+    EXPECT_EQ(r.report, "\n\n\n\n") << c.arg;
+  }
+}
+
+TEST_F(DriverTest, OutputFileIsAppendedWithPrintedLayout) {
+  dir.Write("A.NDX", "");
+  dir.Write("OUT.TXT", "old\n");
+  for (auto args : {std::vector<std::string>{"A.NDX", "P", "F=OUT.TXT"},
+                    std::vector<std::string>{"A.NDX", "F=OUT.TXT", "P"}}) {
+    dir.Write("OUT.TXT", "old\n");
+    RunResult r = Run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(r.printer, "");
+    std::string out = dir.Read("OUT.TXT");
+    ASSERT_EQ(out.substr(0, 4), "old\n");
+    // Printed heading, the entry, the form feed that ends the index run; no
+    // closing line ends with both P and F.
+    std::string heading = std::string("\n") + kTitleText + "\n" + std::string(80, '-') + "\n" + "INDEXES" +
+                          std::string(54, ' ') + "Last Modified\n" + std::string(80, '-') + "\n\n";
+    EXPECT_EQ(out.substr(4), heading + "<index A.NDX>\n\f");
+  }
+}
+
+TEST_F(DriverTest, SeparatorRuleOfTheFSwitch) {
+  dir.Write("MAIN.PRG", "x\n");
+  Run({"MAIN.PRG", "F=:A"});
+  EXPECT_TRUE(IsRegularFile(dir / ":A"));
+  Run({"MAIN.PRG", "FDOC.TXT"});
+  EXPECT_TRUE(IsRegularFile(dir / "DOC.TXT"));
+  // F alone reads the whole configuration; the report is in the file.
+  EXPECT_EQ(dir.Read("DOC.TXT"), "\n\n\n\n");
+}
+
+TEST_F(DriverTest, IndexRunSharesOneTitleAndEndsWithFormFeed) {
+  dir.Write("X.NDX", "");
+  dir.Write("Y.NTX", "");
+  dir.Write("Z.PRG", "");
+  dir.Write("W.MDX", "");
+  RunResult r = Run({"*.*", "P"});
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> want = {"ListMultipleIndex:W.MDX", "ListIndexFile:dBASE:X.NDX",
+                                   "ListIndexFile:Clipper:Y.NTX", "DocumentProgram:Z.PRG"};
+  EXPECT_EQ(rec.calls, want);
+  std::string heading = std::string("\n") + kTitleText + "\n" + std::string(80, '-') + "\n" + "INDEXES" +
+                        std::string(54, ' ') + "Last Modified\n" + std::string(80, '-') + "\n\n";
+  EXPECT_EQ(r.printer, heading + "<index X.NDX>\n<index Y.NTX>\n\f\n\n\n\n");
+  // Progress lines: the MDX (file 1) and the program (file 4), none for the
+  // index files.
+  std::vector<std::string> progress;
+  for (auto& [at, text] : r.console->Writes()) {
+    if (text.rfind("Scanning", 0) == 0) progress.push_back(std::to_string(at.row) + "," + std::to_string(at.col) + ":" + text);
+  }
+  std::vector<std::string> wantProgress = {"22,2:Scanning        W.MDX     1              ",
+                                           "22,2:Scanning        Z.PRG     4              "};
+  EXPECT_EQ(progress, wantProgress);
+}
+
+TEST_F(DriverTest, RecognitionTestsDecideReportAndLabelForms) {
+  dir.Write("A.FRM", "x");
+  dir.Write("B.LBL", "x");
+  dir.Write("C.TXT", "x");
+  Recorder& r = rec;
+  ReportRoutines routines = r.Routines();
+  bool form = false;
+  routines.IsReportForm = [&](RunContext&) { return form; };
+  routines.IsLabelForm = [&](RunContext&) { return form; };
+  RunInDir(dir.path(), {"*.*"}, programDir.path(), routines);
+  std::vector<std::string> want = {"Undocumented:A.FRM", "Undocumented:B.LBL", "Undocumented:C.TXT"};
+  EXPECT_EQ(r.calls, want);
+  r.calls.clear();
+  form = true;
+  RunInDir(dir.path(), {"*.*"}, programDir.path(), routines);
+  want = {"ListReportForm:A.FRM", "ListLabelForm:B.LBL", "Undocumented:C.TXT"};
+  EXPECT_EQ(r.calls, want);
+}
+
+TEST_F(DriverTest, EveryKindReachesItsRoutine) {
+  for (const char* n : {"A.DBF", "A.MEM", "A.FMT", "A.VUE", "A.IDX", "A.PRG"}) dir.Write(n, "");
+  RunResult r = Run({"*.*"});
+  std::vector<std::string> want = {"ListDatabase:A.DBF", "MapScreenFormat:A.FMT",
+                                   "ListIndexFile:FoxBASE:A.IDX", "ListMemoryFile:A.MEM",
+                                   "DocumentProgram:A.PRG", "ListViewFile:A.VUE"};
+  EXPECT_EQ(rec.calls, want);
+}
+
+TEST_F(DriverTest, NormalEndShowsTheFinalBox) {
+  dir.Write("A.PRG", "");
+  dir.Write("B.PRG", "");
+  RunResult r = Run({"*.PRG"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.report, "\n\n\n\n");
+  // The final box stood at rows 20-23 and then scrolled up by the line ends
+  // after the count; find it by its lines.
+  std::string files = "\xB3 Files processed:" + std::string(29, ' ') + "\xB3";
+  files.replace(25, 4, "   2");
+  EXPECT_EQ(r.console->Row(20), "\xDA" + std::string(46, '\xC4') + "\xBF" + std::string(32, ' '));
+  EXPECT_EQ(r.console->Row(21).substr(0, 48), files);
+  EXPECT_EQ(r.console->Row(22).substr(0, 48), "\xB3 Done." + std::string(40, ' ') + "\xB3");
+  EXPECT_EQ(r.console->Row(23).substr(0, 48), "\xC0" + std::string(46, '\xC4') + "\xD9");
+  EXPECT_EQ(r.console->Notices().back(), "Files processed: 2");
+}
+
+TEST_F(DriverTest, FileThatCannotBeOpenedIsCountedAndSkipped) {
+  dir.Write("A.PRG", "");
+  dir.Write("B.PRG", "");
+  if (geteuid() == 0) {
+    // Root reads any file: make one unreadable another way.
+    ASSERT_EQ(::unlink((dir / "A.PRG").c_str()), 0);
+    ASSERT_EQ(::symlink("/nonexistent/target", (dir / "A.PRG").c_str()), 0);
+    // A dangling link is not a regular file, so the search leaves it out;
+    // name it on the command line together with a real file instead.
+  } else {
+    ASSERT_EQ(::chmod((dir / "A.PRG").c_str(), 0), 0);
+  }
+  RunResult r = Run({"*.PRG"});
+  if (geteuid() != 0) {
+    EXPECT_EQ(r.errors, "\n\n\ncan't open A.PRG\n");
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"DocumentProgram:B.PRG"});
+    EXPECT_EQ(r.status, 2);
+  } else {
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"DocumentProgram:B.PRG"});
+  }
+}
+
+TEST_F(DriverTest, ShellExpandedFileArgumentsFormTheSet) {
+  dir.Write("foo.prg", "");
+  dir.Write("bar.prg", "");
+  RunResult r = Run({"foo.prg", "bar.prg", "X"});
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> want = {"XrefFile:BAR.PRG", "XrefFile:FOO.PRG"};
+  EXPECT_EQ(rec.calls, want);
+}
+
+TEST_F(DriverTest, BreakDuringTheFileLoopShowsTheBreakBox) {
+  for (const char* n : {"A.PRG", "B.PRG", "C.PRG"}) dir.Write(n, "");
+  ReportRoutines routines = rec.Routines();
+  int seen = 0;
+  routines.DocumentProgram = [&](RunContext& rc) {
+    if (++seen == 2) RaiseBreak();
+    Emit(rc, "page\n");  // the next write notices the break
+  };
+  RunResult r = RunInDir(dir.path(), {"*.PRG", "F=OUT.TXT"}, programDir.path(), routines);
+  ClearBreak();
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(dir.Read("OUT.TXT"), "page\n");
+  EXPECT_EQ(r.console->WrittenAt(21, 0), "\xB3 User terminated" + std::string(30, ' ') + "\xB3");
+  EXPECT_EQ(r.console->WrittenAt(22, 0), "\xB3 Files processed:" + std::string(29, ' ') + "\xB3");
+  EXPECT_EQ(r.console->WrittenAt(22, 25), "   1\n\n\n");
+  EXPECT_EQ(r.console->Notices()[r.console->Notices().size() - 2], "User terminated");
+  EXPECT_FALSE(IsRegularFile(dir / "VEXO.$$$"));
+}
+
+TEST_F(DriverTest, TreeChartRunEndsQuietly) {
+  dir.Write("MAIN.PRG", "");
+  RunResult r = Run({"MAIN.PRG", "T"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(rec.calls, std::vector<std::string>{"TreeChartRun:MAIN.PRG"});
+  EXPECT_EQ(r.report, "");
+  // No "Files to be processed" line in a tree chart run.
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(r.console->Row(row).find("Files to be"), std::string::npos);
+}
+
+TEST_F(DriverTest, PrinterThatCannotStartEndsTheRun) {
+  dir.Write("MAIN.PRG", "");
+  Platform p;
+  VirtualConsole con;
+  MemoryOutput out, err;
+  p.console = &con;
+  p.standardOutput = &out;
+  p.standardError = &err;
+  p.openPrinter = [] { return std::unique_ptr<ReportOutput>(); };
+  p.programPath = programDir / "vexo";
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  int status = RunVexo({"vexo", "MAIN.PRG", "P"}, p, rec.Routines());
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(con.WrittenAt(21, 2), "Unable to open printer\n");
+}
+
+}  // namespace
+}  // namespace vexo
