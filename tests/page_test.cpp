@@ -1,0 +1,194 @@
+// The P option, file dates and the page heading in both forms.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "driver/status.h"
+#include "report/page.h"
+#include "test_support.h"
+
+namespace vexo {
+namespace {
+
+TEST(ParsePrintOption, WidthsLengthsAndErrors) {
+  struct Case {
+    const char* text;
+    int width, length, textWidth;
+    bool plain;
+    const char* error;  // message of the fatal end, or null
+  } cases[] = {
+      {"P", 80, 58, 64, false, nullptr},
+      {"PN", 80, 58, 70, true, nullptr},
+      {"p65", 65, 58, 55, false, nullptr},
+      {"P234/999", 234, 999, 224, false, nullptr},
+      {"P132/1000", 132, 100, 122, false, nullptr},
+      {"P132/0", 132, 0, 122, false, nullptr},
+      {"Pn132/72", 132, 72, 122, true, nullptr},
+      {"P/72", 80, 72, 70, false, nullptr},
+      {"P1320", 132, 58, 122, false, nullptr},
+      {"P235", 0, 0, 0, false, "Page width must be between 65 and 234.\n"},
+      {"P64", 0, 0, 0, false, "Page width must be between 65 and 234.\n"},
+      {"Pxyz", 0, 0, 0, false, "Page width must be between 65 and 234.\n"},
+      {"P132/9", 0, 0, 0, false, "Page length must be between 10 and 999.\n"},
+  };
+  for (const Case& c : cases) {
+    TestRun t;
+    if (c.error) {
+      try {
+        ParsePrintOption(t.rc, c.text);
+        ADD_FAILURE() << c.text << " was accepted";
+      } catch (const RunEnd& end) {
+        EXPECT_EQ(end.status, 2);
+        EXPECT_EQ(t.console.WrittenAt(21, 2), c.error) << c.text;
+      }
+      continue;
+    }
+    ParsePrintOption(t.rc, c.text);
+    EXPECT_EQ(t.rc.page.PageWidth, c.width) << c.text;
+    EXPECT_EQ(t.rc.page.PageLength, c.length) << c.text;
+    EXPECT_EQ(t.rc.page.TextWidth, c.textWidth) << c.text;
+    EXPECT_EQ(t.rc.page.PlainLines, c.plain) << c.text;
+  }
+}
+
+TEST(FormatDate, TwelveHourClockWithLetter) {
+  auto at = [](int year, int mon, int day, int hour, int min) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = mon - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = min;
+    return FormatDate(tm);
+  };
+  EXPECT_EQ(at(1989, 3, 7, 12, 30), "03-07-89 12:30a");
+  EXPECT_EQ(at(1989, 3, 7, 0, 5), "03-07-89 00:05a");
+  EXPECT_EQ(at(1989, 3, 7, 23, 59), "03-07-89 11:59p");
+  EXPECT_EQ(at(1990, 1, 1, 8, 0), "01-01-90 08:00a");
+  EXPECT_EQ(at(2026, 12, 21, 13, 5), "12-21-26 01:05p");
+}
+
+TEST(FormatFileDate, UsesTheLocalModificationTime) {
+  TempDir d;
+  d.Write("A.PRG", "x");
+  std::tm tm{};
+  tm.tm_year = 90;
+  tm.tm_mon = 0;
+  tm.tm_mday = 1;
+  tm.tm_hour = 8;
+  tm.tm_isdst = -1;
+  time_t t = mktime(&tm);
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (d / "A.PRG").c_str(), times, 0), 0);
+  TestRun run;
+  auto f = InputFile::Open(d / "A.PRG");
+  ASSERT_TRUE(f);
+  FormatFileDate(run.rc, *f);
+  EXPECT_EQ(run.rc.FileDateText, "01-01-90 08:00a");
+}
+
+std::string Heading(int width, const std::string& title, const std::string& label) {
+  std::string rule(static_cast<size_t>(width), '-');
+  return "\n" + title + "\n" + rule + "\n" + label + std::string(static_cast<size_t>(width - 64), ' ') +
+         "   Last modified: 03-07-89 09:05a\n" + rule + "\n\n";
+}
+
+TEST(Heading, PrintedFormAtP) {
+  TestRun t;
+  t.rc.ToPrinter = true;
+  BuildHeadingLines(t.rc);
+  t.rc.CurrentName = "MAIN.PRG";
+  PrintProgramTitle(t.rc);
+  std::string label = "PROGRAM FILE: MAIN.PRG" + std::string(9, ' ');
+  EXPECT_EQ(t.Report(), Heading(80, kTitleText, label));
+  EXPECT_EQ(t.rc.page.LineCount, 7);
+  // The title line is exactly the page width.
+  std::string line = label + std::string(16, ' ') + "   Last modified: 03-07-89 09:05a";
+  EXPECT_EQ(line.size(), 80u);
+}
+
+TEST(Heading, PrintedFormAtP65CutsTheTitle) {
+  TestRun t;
+  t.rc.ToPrinter = true;
+  ParsePrintOption(t.rc, "P65");
+  t.rc.config.horizontal_line = '\xC4';
+  BuildHeadingLines(t.rc);
+  t.rc.CurrentName = "CUST.DBF";
+  PrintDatabaseTitle(t.rc);
+  std::string rule(65, '\xC4');
+  std::string label = "DATABASE: CUST.DBF" + std::string(13, ' ');
+  std::string want = "\n" + std::string(kTitleText, 65) + "\n" + rule + "\n" + label + " " +
+                     "   Last modified: 03-07-89 09:05a\n" + rule + "\n\n";
+  EXPECT_EQ(t.Report(), want);
+}
+
+TEST(Heading, TitleTableLabelsAndCounters) {
+  struct Case {
+    void (*routine)(RunContext&);
+    std::string label;
+    int lineCount;
+  } cases[] = {
+      {PrintViewTitle, "VUE FILE: A.B" + std::string(18, ' '), 7},
+      {PrintSearchTitle, "SEARCH FILE: A.B" + std::string(15, ' '), 7},
+      {PrintTreeTitle, "TREE CHART: A.B" + std::string(16, ' '), 7},
+      {PrintScreenTitle, "SCREEN FORMAT: A.B" + std::string(13, ' '), 7},
+      {PrintXrefTitle, "XREF LISTING: A.B" + std::string(14, ' '), 7},
+      {PrintReportFormTitle, "REPORT FORM: A.B" + std::string(15, ' '), 7},
+      {PrintLabelTitle, "LABEL: A.B" + std::string(21, ' '), 7},
+      {PrintMdxTitle, "MDX: A.B" + std::string(21, ' '), 7},
+  };
+  for (const Case& c : cases) {
+    TestRun t;
+    t.rc.ToFile = true;
+    t.rc.CurrentName = "A.B";
+    c.routine(t.rc);
+    EXPECT_EQ(t.Report(), Heading(80, kTitleText, c.label)) << c.label;
+    EXPECT_EQ(t.rc.page.LineCount, c.lineCount);
+  }
+  TestRun m;
+  m.rc.ToFile = true;
+  m.rc.CurrentName = "A.MEM";
+  PrintMemoryTitle(m.rc);
+  EXPECT_EQ(m.Report(), Heading(80, kTitleText, "MEMORY FILE: A.MEM" + std::string(13, ' ')) +
+                            "Variable   Type  Class   Contents\n\n");
+  EXPECT_EQ(m.rc.page.LineCount, 10);
+  EXPECT_EQ(m.rc.page.SecondLineCount, 10);
+
+  TestRun i;
+  i.rc.ToFile = true;
+  PrintIndexesTitle(i.rc);
+  std::string rule(80, '-');
+  EXPECT_EQ(i.Report(), std::string("\n") + kTitleText + "\n" + rule + "\nINDEXES" + std::string(54, ' ') +
+                            "Last Modified\n" + rule + "\n\n");
+  EXPECT_EQ(i.rc.page.LineCount, 8);
+}
+
+TEST(Heading, LongNamePushesTheLine) {
+  TestRun t;
+  t.rc.ToFile = true;
+  t.rc.CurrentName = "AVERYLONGNAME_OF_A_PROGRAM.PRG";
+  PrintProgramTitle(t.rc);
+  EXPECT_NE(t.Report().find("PROGRAM FILE: AVERYLONGNAME_OF_A_PROGRAM.PRG" + std::string(16, ' ') +
+                            "   Last modified"),
+            std::string::npos);
+}
+
+TEST(Heading, ScreenFormOnATerminal) {
+  TestRun t;
+  MemoryOutput terminal(true);
+  t.rc.out = &terminal;
+  t.rc.CurrentName = "MAIN.PRG";
+  PrintProgramTitle(t.rc);
+  std::string rule(80, '-');
+  // The 80-column title and rule fill their screen lines, so no line ends
+  // follow them; the date part has two leading blanks.
+  EXPECT_EQ(terminal.Text(), std::string("\n") + kTitleText + rule + "PROGRAM FILE: MAIN.PRG" +
+                                 std::string(9, ' ') + std::string(16, ' ') +
+                                 "  Last modified: 03-07-89 09:05a\n" + rule + "\n");
+  EXPECT_EQ(terminal.ScreenLog(), std::string(kTitleText) + "|" + rule + "|" + std::string(16, ' ') +
+                                      "|  Last modified: 03-07-89 09:05a|\n|" + rule);
+  EXPECT_EQ(t.rc.page.LineCount, 7);
+}
+
+}  // namespace
+}  // namespace vexo
