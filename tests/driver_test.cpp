@@ -354,3 +354,20 @@ TEST_F(DriverTest, PrinterThatCannotStartEndsTheRun) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DriverTest, HelpAndVersionGoToStandardOutput) {
+  RunResult v = Run({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.report, "vexo " VEXO_VERSION "\n");
+  RunResult h = Run({"--help"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.report.rfind("Usage: vexo FILESPEC", 0), 0u);
+  // Neither draws anything on the console.
+  EXPECT_EQ(h.console->Row(20), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace vexo

@@ -324,10 +324,41 @@ void EndOfRun(RunContext& rc) {
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
 
+const char* const kHelpText =
+    "Usage: vexo FILESPEC [SWITCH...]\n"
+    "Documents and analyses xBase (dBASE, FoxBASE, Clipper) applications.\n"
+    "\n"
+    "FILESPEC is a file name or a DOS wildcard (* and ?); quote it, as in\n"
+    "  vexo \"*.PRG\" X\n"
+    "\n"
+    "Switches (one letter, either case, no prefix):\n"
+    "  (none)    standard documentation of every file matching FILESPEC\n"
+    "  T         tree chart of the calls of one main program\n"
+    "  L         listing of program files with line numbers, indents and recasing\n"
+    "  R         reformat program files in place (old text kept as NAME.BAK)\n"
+    "  X         cross-reference of variables with line numbers\n"
+    "  S=text    search every file for text (~ stands for a blank)\n"
+    "  P[N][width[/length]]  printed page layout, report to the print spooler\n"
+    "  F=file    append the report to file\n"
+    "\n"
+    "VEXO.CFG is read from the current directory, beside the program, or from\n"
+    "../share/vexo/ beside it.  See vexo(1).\n";
+
 void Run(RunContext& rc, const std::vector<std::string>& args) {
   Console& con = rc.console;
   if (args.size() < 2) {
     ShowUsage(rc);
+    return;
+  }
+  // The usual options of Linux tools; no filespec or switch begins with "--".
+  if (args[1] == "--help") {
+    rc.platform.standardOutput->Write(kHelpText);
+    rc.platform.standardOutput->Flush();
+    return;
+  }
+  if (args[1] == "--version") {
+    rc.platform.standardOutput->Write("vexo " VEXO_VERSION "\n");
+    rc.platform.standardOutput->Flush();
     return;
   }
   con.SetCursor(24, 0);
