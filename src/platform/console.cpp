@@ -101,7 +101,8 @@ std::string VirtualConsole::At(int row, int col, int len) const {
 
 void PlainConsole::Notice(std::string_view text) {
   PollBreak();
-  std::string line(text);
+  // Code page 437 text, shown as Unicode where the locale is UTF-8.
+  std::string line = LocaleIsUtf8() ? Cp437ToUtf8(text) : std::string(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
