@@ -17,26 +17,6 @@ RunContext::RunContext(Platform& p)
 
 void Emit(RunContext& rc, std::string_view text) { rc.out->Write(text); }
 
-namespace {
-
-std::string VFormat(const char* fmt, va_list ap) {
-  va_list copy;
-  va_copy(copy, ap);
-  char small[512];
-  int n = std::vsnprintf(small, sizeof small, fmt, ap);
-  std::string s;
-  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-    s.assign(small, static_cast<size_t>(n));
-  } else if (n >= 0) {
-    s.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(s.data(), s.size(), fmt, copy);
-    s.resize(static_cast<size_t>(n));
-  }
-  va_end(copy);
-  return s;
-}
-
-}  // namespace
 
 void Printf(RunContext& rc, const char* fmt, ...) {
   va_list ap;

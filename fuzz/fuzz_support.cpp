@@ -1,0 +1,78 @@
+#include "fuzz_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "config/config.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/output.h"
+
+namespace vexo {
+
+namespace {
+
+const char* const kConfig =
+    "dialect = dbase3\n"
+    "program = PRG\ndatabase = DBF\nmemory = MEM\nformat = FMT\ndbase4_index = MDX\n"
+    "dbase3_index = NDX\nfox_index = IDX\nclipper_index = NTX\nvue_file = VUE\n"
+    "reportform = FRM\nlabelform = LBL\n"
+    "file_open \"APPEND FROM\"\n"
+    "extension_start\nON TXT SAY 'Text files'\nextension_end\n"
+    "controlwords_start dbase3\nif 0 1\nelse -1 1\nendif -1 0\ndo while 0 1\nenddo -1 0\n"
+    "do case 0 2\ncase -1 1\notherwise -1 1\nendcase -2 0\nprocedure -10 0\ncontrolwords_end\n"
+    "keywords_start dbase3\nuse\nindex\nstore\nreplace\nsay\nget\nread\nclear\nupper\ntrim\n"
+    "keywords_end\n";
+
+}  // namespace
+
+const std::string& FuzzDir() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/vexo-fuzz-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return std::string(d ? d : "/tmp") + "/";
+  }();
+  return dir;
+}
+
+void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
+                 const std::function<void(RunContext&)>& body, bool printer) {
+  std::string bytes = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+  std::string path = FuzzDir() + name;
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  VirtualConsole console;
+  MemoryOutput out, err;
+  Platform p;
+  p.console = &console;
+  p.standardOutput = &out;
+  p.standardError = &err;
+  RunContext rc(p);
+  rc.routines = ReportRoutines::Defaults();
+  try {
+    auto cfg = InputFile::FromBytes(kConfig, InputFile::Mode::Text);
+    rc.WholeConfiguration = true;
+    ReadConfigurationFile(rc, *cfg);
+    rc.ToPrinter = printer;
+    BuildHeadingLines(rc);
+    FileEntry entry;
+    entry.dir = FuzzDir();
+    entry.diskName = name;
+    entry.name = UpperAscii(name);
+    SplitName(entry.name, entry.base, entry.extension);
+    auto in = InputFile::FromBytes(bytes);
+    rc.input = in.get();
+    rc.entry = &entry;
+    rc.CurrentName = entry.name;
+    rc.FileDateText = "03-07-89 09:05a";
+    body(rc);
+  } catch (const RunEnd&) {
+  }
+  ::unlink((FuzzDir() + "VEXO.$$$").c_str());
+}
+
+}  // namespace vexo

@@ -1,0 +1,30 @@
+// Drives the real report routines in-process on fuzzed bytes, with the report
+// going to memory and the console to a virtual screen.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "driver/run_context.h"
+
+namespace vexo {
+
+/// Runs `body` on a fresh run context whose current file holds `data` under
+/// the name `name` (written to a scratch directory too, for routines that
+/// reopen the file by its path).  A configuration with the usual extensions,
+/// control words and keywords is loaded first.  Ends of the run (RunEnd) are
+/// expected and caught.
+void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
+                 const std::function<void(RunContext&)>& body, bool printer = false);
+
+/// The scratch directory of this process (with a final '/').
+const std::string& FuzzDir();
+
+/// The names of the targets, ended by a null.
+extern const char* const kFuzzTargets[];
+/// Runs one input through a target.
+void RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size);
+
+}  // namespace vexo

@@ -1,0 +1,112 @@
+// The fuzz targets: one per reader of outside input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "config/config.h"
+#include "datafiles/datafiles.h"
+#include "driver/run_context.h"
+#include "fuzz_support.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "programs/programs.h"
+#include "screen/screen.h"
+#include "tree/tree.h"
+#include "xref/xref.h"
+
+namespace vexo {
+
+const char* const kFuzzTargets[] = {"database", "ndx",     "idx",     "ntx",    "mdx",    "memory",
+                                    "reportform", "labelform", "view", "program", "listing", "reformat",
+                                    "xref",     "screen",  "search",  "tree",   "config", nullptr};
+
+void RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
+#define TARGET_IS(name) (target == name)
+  if (size > 65536) return;
+  bool printer = size > 0 && (data[0] & 1);
+  if (TARGET_IS("database")) {
+    FuzzOneFile(data, size, "F.DBF", ListDatabase, printer);
+  } else if (TARGET_IS("ndx")) {
+    FuzzOneFile(data, size, "F.NDX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::Dbase); }, printer);
+  } else if (TARGET_IS("idx")) {
+    FuzzOneFile(data, size, "F.IDX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::FoxBase); }, printer);
+  } else if (TARGET_IS("ntx")) {
+    FuzzOneFile(data, size, "F.NTX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::Clipper); }, printer);
+  } else if (TARGET_IS("mdx")) {
+    FuzzOneFile(data, size, "F.MDX", ListMultipleIndex, printer);
+  } else if (TARGET_IS("memory")) {
+    FuzzOneFile(data, size, "F.MEM", ListMemoryFile, printer);
+  } else if (TARGET_IS("reportform")) {
+    FuzzOneFile(data, size, "F.FRM", [](RunContext& rc) {
+      IsReportForm(rc);
+      rc.input->Rewind();
+      ListReportForm(rc);
+    }, printer);
+  } else if (TARGET_IS("labelform")) {
+    FuzzOneFile(data, size, "F.LBL", [](RunContext& rc) {
+      IsLabelForm(rc);
+      rc.input->Rewind();
+      ListLabelForm(rc);
+    }, printer);
+  } else if (TARGET_IS("view")) {
+    FuzzOneFile(data, size, "F.VUE", ListViewFile, printer);
+  } else if (TARGET_IS("program")) {
+    FuzzOneFile(data, size, "F.PRG", DocumentProgram, printer);
+  } else if (TARGET_IS("listing")) {
+    FuzzOneFile(data, size, "F.PRG", [](RunContext& rc) {
+      rc.mode = RunMode::Listing;
+      ListOrReformat(rc);
+    }, printer);
+  } else if (TARGET_IS("reformat")) {
+    FuzzOneFile(data, size, "F.PRG", [](RunContext& rc) {
+      rc.mode = RunMode::Reformat;
+      ListOrReformat(rc);
+      ReplaceWithReformatted(rc);
+    }, printer);
+  } else if (TARGET_IS("xref")) {
+    FuzzOneFile(data, size, "F.PRG", [](RunContext& rc) {
+      rc.mode = RunMode::CrossReference;
+      XrefFile(rc);
+    }, printer);
+  } else if (TARGET_IS("screen")) {
+    FuzzOneFile(data, size, "F.FMT", MapScreenFormat, printer);
+  } else if (TARGET_IS("search")) {
+    std::string text = "use customer";
+    FuzzOneFile(data, size, "F.PRG", [&](RunContext& rc) {
+      rc.mode = RunMode::Search;
+      SearchFile(rc, text);
+    }, printer);
+  } else if (TARGET_IS("tree")) {
+    // The input holds up to four program files separated by NUL bytes:
+    // MAIN.PRG first, then A.PRG, B.PRG, C.PRG, which the others may call.
+    static const char* names[] = {"MAIN.PRG", "A.PRG", "B.PRG", "C.PRG"};
+    std::string bytes = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+      size_t end = bytes.find('\0', start);
+      std::string part = start <= bytes.size() ? bytes.substr(start, end == std::string::npos ? std::string::npos : end - start) : "";
+      if (FILE* f = std::fopen((FuzzDir() + names[i]).c_str(), "wb")) {
+        std::fwrite(part.data(), 1, part.size(), f);
+        std::fclose(f);
+      }
+      start = end == std::string::npos ? bytes.size() + 1 : end + 1;
+    }
+    FuzzOneFile(nullptr, 0, "X.TXT", [](RunContext& rc) {
+      rc.mode = RunMode::TreeChart;
+      TreeChartRun(rc, FuzzDir() + "MAIN.PRG");
+    }, printer);
+  } else if (TARGET_IS("config")) {
+    std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
+      auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
+      rc.WholeConfiguration = printer;
+      ReadConfigurationFile(rc, *in);
+    });
+  }
+#undef TARGET_IS
+}
+
+}  // namespace vexo

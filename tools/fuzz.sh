@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a number of
+# seconds (default 60):   tools/fuzz.sh [seconds] [target...]
+# A crash, sanitizer report, timeout (1 s for one input) or growth beyond
+# 256 MiB stops the target and fails the script; the input is left in
+# fuzz-build/findings/<target>/.  Keep it as fuzz/regressions/<target>/<name>
+# once the fault is fixed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(database ndx idx ntx mdx memory reportform labelform view program
+           listing reformat xref screen search tree config)
+fi
+
+CC=clang CXX=clang++ cmake -S . -B fuzz-build -DVEXO_FUZZ=ON -DVEXO_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build fuzz-build -j "$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}") >/dev/null
+
+seed() {  # target -> the project's own files that start its corpus
+  case $1 in
+    database) ls examples/*.DBF ;; ndx) ls examples/*.NDX ;; idx) ls examples/*.IDX ;;
+    ntx) ls examples/*.NTX ;; mdx) ls examples/*.MDX ;; memory) ls examples/*.MEM ;;
+    reportform) ls examples/*.FRM ;; labelform) ls examples/*.LBL ;; view) ls examples/*.VUE ;;
+    screen) ls examples/*.FMT ;; config) ls config/VEXO.CFG ;;
+    *) ls examples/*.PRG ;;
+  esac 2>/dev/null || true
+}
+
+failed=0
+for t in "${targets[@]}"; do
+  corpus=fuzz-build/corpus/$t
+  findings=fuzz-build/findings/$t
+  mkdir -p "$corpus" "$findings"
+  for f in $(seed "$t"); do cp -f "$f" "$corpus/"; done
+  if [ "$t" = tree ]; then  # program files joined by NUL bytes
+    ( for f in examples/*.PRG; do cat "$f"; printf '\0'; done ) > "$corpus/joined" 2>/dev/null || true
+  fi
+  [ -d "fuzz/regressions/$t" ] && cp -f fuzz/regressions/$t/* "$corpus/" 2>/dev/null || true
+  echo "== $t: ${seconds}s"
+  if ! ./fuzz-build/fuzz_$t "$corpus" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=256 \
+       -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 2> "fuzz-build/$t.log"; then
+    echo "!! $t failed; see fuzz-build/$t.log and $findings/"
+    failed=1
+  fi
+  grep -E "stat::number_of_executed_units|stat::average_exec_per_sec" "fuzz-build/$t.log" | tr '\n' ' '
+  echo
+done
+exit $failed
