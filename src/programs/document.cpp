@@ -203,6 +203,7 @@ constexpr size_t kLinePiece = 254;
 /// again: lines are pieces of at most 254 bytes, each counted.
 ProgramReferences CollectReferences(RunContext& rc) {
   ProgramReferences refs;
+  if (!rc.input) return refs;
   InputFile& in = *rc.input;
   in.Rewind();
   long lineNumber = 0;
@@ -296,6 +297,7 @@ void DocumentProgram(RunContext& rc) {
 
   Emit(rc, rc.ToPrinter ? "\f" : "\n\n\n");
   rc.out->Flush();
+  rc.errors.Flush();
 }
 
 void ProgramPageBreak(RunContext& rc) {
