@@ -92,6 +92,59 @@ TEST_F(WrapLineTest, ListingIndentUsesVerticalLine) {
   EXPECT_EQ(Wrap(line), std::string(64, 'x') + "\n      |  |  " + std::string(6, 'x') + "\n");
 }
 
+TEST_F(WrapLineTest, BreakSearchAndContinuations) {
+  // TextWidth 64, WrapIndent 7: the character of count 65 triggers the
+  // search, which goes back to count 52 before falling back to a hard break.
+  const std::string ind(7, ' ');
+  const std::string a = "a", b = "b", c = "c";
+  auto rep = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string want;
+    int lines;
+  } cases[] = {
+      {"comma at count 52 is the last place searched", rep(a, 52) + "," + rep(b, 30),
+       rep(a, 52) + "\n" + ind + "," + rep(b, 30) + "\n", 2},
+      {"comma at count 51 is not found: hard break", rep(a, 51) + "," + rep(b, 31),
+       rep(a, 51) + "," + rep(b, 12) + "\n" + ind + rep(b, 19) + "\n", 2},
+      {"first line holds 65, continuations 64",
+       rep(a, 65) + " " + rep(b, 64) + " " + rep(c, 10),
+       rep(a, 65) + "\n" + ind + rep(b, 64) + "\n" + ind + rep(c, 10) + "\n", 3},
+      {"hard breaks: 64 characters, then 63 on each continuation", rep(a, 200),
+       rep(a, 64) + "\n" + ind + rep(a, 63) + "\n" + ind + rep(a, 63) + "\n" + ind + rep(a, 10) + "\n", 4},
+      {"a line feed past the width ends the result", rep(a, 65) + "\n" + rep(b, 10) + "\n",
+       rep(a, 65) + "\n\n", 1},
+      {"the carriage return stays on a short line", rep(a, 10) + "\r\n", rep(a, 10) + "\r\n", 1},
+      {"a carriage return past the width is a break", rep(a, 65) + "\r\n",
+       rep(a, 65) + "\n" + ind + "\n", 2},
+      {"a NUL ends the line", "abc" + std::string(1, '\0') + "def", "abc\n", 1},
+  };
+  for (Case& k : cases) {
+    rc.page.LineCount = 0;
+    EXPECT_EQ(Wrap(k.line), k.want) << k.what;
+    EXPECT_EQ(rc.page.LineCount, k.lines) << k.what;
+  }
+}
+
+TEST_F(WrapLineTest, CopiesAtMost500Characters) {
+  rc.page.TextWidth = 1000;
+  std::string line(600, 'a');
+  WrapLine(rc, line);
+  EXPECT_EQ(rc.LineBuffer, std::string(500, 'a') + "\n");
+  EXPECT_EQ(rc.page.LineCount, 1);
+}
+
+TEST_F(WrapLineTest, RemovesLastLineFeedFromLine) {
+  std::string line = "USE A\r\n";
+  WrapLine(rc, line);
+  EXPECT_EQ(line, "USE A\r");
+}
+
 TEST_F(WrapLineTest, TinyTextWidthStillEnds) {
   rc.page.TextWidth = -5;
   std::string out = Wrap(std::string(30, ',') + "\n");

@@ -1,9 +1,304 @@
+// The standard report on a program file: its heading comment and every line
+// that accesses another file, with the line's number, in four sections.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "driver/run_context.h"
+#include "platform/files.h"
+#include "programs/classify.h"
 #include "programs/programs.h"
+#include "source/lines.h"
 
 namespace vexo {
 
-void DocumentProgram(RunContext&) {}
+namespace {
+
+struct Command {
+  std::string_view word;
+  int code;
+};
+
+// In alphabetical order: LookupCommand searches it by halving.
+constexpr std::array<Command, 22> kCommandTable = {{
+    {"alternate", 11}, {"call", 4},    {"case", 9},     {"catalog", 4}, {"do", 8},
+    {"endtext", 7},    {"export", 4},  {"format", 12},  {"import", 4},  {"index", 1},
+    {"label", 3},      {"load", 4},    {"procedure", 2}, {"report", 3},  {"restore", 4},
+    {"run", 4},        {"save", 4},    {"set", 5},      {"text", 6},    {"use", 10},
+    {"view", 4},       {"while", 9},
+}};
+
+constexpr bool TableSorted() {
+  for (size_t i = 1; i < kCommandTable.size(); ++i) {
+    if (!(kCommandTable[i - 1].word < kCommandTable[i].word)) return false;
+  }
+  return true;
+}
+static_assert(TableSorted(), "the command table must stay in alphabetical order");
+
+// Codes of the command table that ClassifyLine treats specially.
+constexpr int kOtherFileCommand = 4;
+constexpr int kSetCommand = 5;
+constexpr int kDoCommand = 8;
+constexpr int kLoopCommand = 9;  // CASE, WHILE
+constexpr int kUseCommand = 10;
+constexpr int kAlternateCommand = 11;
+constexpr int kFormatCommand = 12;
+
+// The delimiter sets with which the words of a line are taken.  A line end
+// ends a word in every set.
+constexpr std::string_view kFirstWordDelims = "\r(\\=: \n";
+constexpr std::string_view kOnSkipDelims = "\r(=: \n\t";
+constexpr std::string_view kOnWordDelims = "\r()[]=: \n\t";
+constexpr std::string_view kSetWordDelims = " \r\n";
+constexpr std::string_view kSettingDelims = "\t\r= \"\n";
+constexpr std::string_view kNameDelims = ". (\r\n";
+
+/// The words of a line, taken one after another, each with its own
+/// delimiters: leading delimiters are passed over, the word runs up to the
+/// next delimiter, and that delimiter is used up with the word.
+class Words {
+ public:
+  explicit Words(std::string_view line) : line_(line) {}
+
+  std::optional<std::string_view> Next(std::string_view delims) {
+    auto isDelim = [&](char c) { return delims.find(c) != std::string_view::npos; };
+    while (pos_ < line_.size() && isDelim(line_[pos_])) ++pos_;
+    if (pos_ >= line_.size()) return std::nullopt;
+    size_t start = pos_;
+    while (pos_ < line_.size() && !isDelim(line_[pos_])) ++pos_;
+    std::string_view word = line_.substr(start, pos_ - start);
+    if (pos_ < line_.size()) ++pos_;
+    return word;
+  }
+
+  /// The next word in small letters; empty when the line has no more.
+  std::string NextLower(std::string_view delims) {
+    auto w = Next(delims);
+    return w ? LowerAscii(*w) : std::string();
+  }
+
+ private:
+  std::string_view line_;
+  size_t pos_ = 0;
+};
+
+/// A word (in small letters) matches a language word as command words do.
+/// A missing word (empty) matches nothing.
+bool IsLanguageWord(std::string_view languageWord, std::string_view word) {
+  return !word.empty() && CompareAbbrev(languageWord, word) == 0;
+}
+
+}  // namespace
+
+int LookupCommand(std::string_view word) {
+  std::string w = LowerAscii(word);
+  int low = 0;
+  int high = static_cast<int>(kCommandTable.size()) - 1;
+  while (low <= high) {
+    int mid = (low + high) / 2;
+    int r = CompareAbbrev(kCommandTable[static_cast<size_t>(mid)].word, w);
+    if (r == 0) return kCommandTable[static_cast<size_t>(mid)].code;
+    if (r < 0) {
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return 0;
+}
+
+bool MatchIgnoringBlanks(std::string_view pattern, std::string_view text) {
+  size_t p = 0;
+  size_t t = 0;
+  for (;;) {
+    p = SkipBlanks(pattern, p);
+    t = SkipBlanks(text, t);
+    if (p >= pattern.size()) return true;
+    if (t >= text.size()) return false;
+    if (LowerChar(pattern[p]) != LowerChar(text[t])) return false;
+    ++p;
+    ++t;
+  }
+}
+
+bool MatchesFileOpen(const RunContext& rc, std::string_view line) {
+  return std::any_of(rc.config.FileOpenList.begin(), rc.config.FileOpenList.end(),
+                     [&](const std::string& pattern) { return MatchIgnoringBlanks(pattern, line); });
+}
+
+int ClassifyLine(const RunContext& rc, std::string_view line) {
+  if (MatchesFileOpen(rc, line)) return kDatabaseReference;
+  if (!line.empty() && line[0] == '!') return kOtherFileReference;
+
+  Words words(line);
+  std::string first = words.NextLower(kFirstWordDelims);
+  if (first.empty()) return kNoReference;
+
+  // ON ERROR DO ..., ON KEY LABEL F1 DO ...: a DO among the words after
+  // the event names a program.
+  if (IsLanguageWord("on", first)) {
+    words.Next(kOnSkipDelims);
+    while (auto w = words.Next(kOnWordDelims)) {
+      if (IsLanguageWord("do", LowerAscii(*w))) return kProgramReference;
+    }
+    return kNoReference;
+  }
+
+  int code = LookupCommand(first);
+  switch (code) {
+    case kSetCommand: {
+      int setting = LookupCommand(words.NextLower(kSetWordDelims));
+      if (setting == kAlternateCommand) {
+        std::string w = words.NextLower(kSettingDelims);
+        if (IsLanguageWord("on", w) || IsLanguageWord("off", w)) return kNoReference;
+        if (IsLanguageWord("to", w)) {
+          return words.Next(kSettingDelims) ? kOtherFileReference : kNoReference;
+        }
+        return kAlternateCommand;
+      }
+      if (setting == kFormatCommand) {
+        words.Next(kSettingDelims);
+        return words.Next(kSettingDelims) ? kReportReference : kNoReference;
+      }
+      return setting;
+    }
+    case kOtherFileCommand:
+      if (IsLanguageWord("save", first) || IsLanguageWord("restore", first)) {
+        std::string w = words.NextLower(kSettingDelims);
+        return IsLanguageWord("screen", w) ? kNoReference : kOtherFileReference;
+      }
+      return kOtherFileReference;
+    case kDoCommand:
+      return LookupCommand(words.NextLower(kNameDelims)) == kLoopCommand ? kNoReference
+                                                                           : kProgramReference;
+    case kUseCommand:
+      return words.Next(kNameDelims) ? kDatabaseReference : kUseCommand;
+    default:
+      return code;
+  }
+}
+
+namespace {
+
+/// A reference line: its number and the line as read.
+struct Reference {
+  long number;
+  std::string text;
+};
+
+/// What the first pass keeps for the output: the lines that the heading
+/// may come from and the lines of each section.
+struct ProgramReferences {
+  std::vector<std::string> headingLines;
+  std::array<std::vector<Reference>, 4> sections;
+};
+
+constexpr size_t kHeadingLines = 10;
+constexpr size_t kLinePiece = 254;
+
+/// Reads the file once, as the report's passes would read it again and
+/// again: lines are pieces of at most 254 bytes, each counted.
+ProgramReferences CollectReferences(RunContext& rc) {
+  ProgramReferences refs;
+  if (!rc.input) return refs;
+  InputFile& in = *rc.input;
+  in.Rewind();
+  long lineNumber = 0;
+  std::string line;
+  auto read = [&]() {
+    if (!in.ReadLine(line, kLinePiece)) return false;
+    ++lineNumber;
+    if (refs.headingLines.size() < kHeadingLines) refs.headingLines.push_back(line);
+    return true;
+  };
+  while (read()) {
+    std::string_view s = std::string_view(line).substr(SkipBlanks(line));
+    if (s.size() < 2 || s[0] == '@' || s[0] == '*') continue;
+    int kind = ClassifyLine(rc, s);
+    if (kind >= kDatabaseReference && kind <= kOtherFileReference) {
+      refs.sections[static_cast<size_t>(kind - 1)].push_back(Reference{lineNumber, line});
+    } else if (kind == kTextStart) {
+      // The lines of a TEXT block are text, never references.
+      while (read()) {
+        std::string_view t = std::string_view(line).substr(SkipBlanks(line));
+        if (ClassifyLine(rc, t) == kTextEnd) break;
+      }
+    }
+  }
+  return refs;
+}
+
+/// The lines of one section, each with its number.
+void PrintReferences(RunContext& rc, const std::vector<Reference>& section) {
+  PageState& p = rc.page;
+  if (section.empty()) {
+    Emit(rc, "\n   **  none found  **\n");
+    p.LineCount += 3;
+    if (rc.ToPrinter) ProgramPageBreak(rc);
+    return;
+  }
+  Emit(rc, "\n");
+  p.LineCount += 1;
+  if (rc.ToPrinter) ProgramPageBreak(rc);
+  for (const Reference& ref : section) {
+    std::string text = ref.text.substr(SkipBlanks(ref.text));
+    WrapLine(rc, text);
+    Printf(rc, "   %-4ld  ", ref.number);
+    Emit(rc, rc.LineBuffer);
+    if (rc.ToPrinter) ProgramPageBreak(rc);
+  }
+}
+
+}  // namespace
+
+void DocumentProgram(RunContext& rc) {
+  PageState& p = rc.page;
+  p.LineCount = 0;
+  p.PageNumber = 1;
+  ProgramReferences refs = CollectReferences(rc);
+
+  PrintProgramTitle(rc);
+  p.LineCount = 6;
+  Emit(rc, "1. Program heading\n\n");
+  p.LineCount += 2;
+
+  // The heading: the '*' comment lines at the top of the file, blank lines
+  // among them allowed, within its first ten lines.
+  p.TextWidth = p.PageWidth;
+  p.WrapIndent = 0;
+  for (const std::string& line : refs.headingLines) {
+    std::string text = line.substr(SkipBlanks(line));
+    if (text.size() < 2) continue;
+    if (text[0] != '*') break;
+    WrapLine(rc, text);
+    Emit(rc, rc.LineBuffer);
+  }
+
+  // Continuation lines of a reference stand under its text.
+  p.WrapIndent = 9;
+  p.TextWidth = static_cast<int16_t>(p.PageWidth - 10);
+  Emit(rc, "\nThis program accesses the following files (at the line # shown)\n");
+  p.LineCount += 2;
+  Emit(rc, "\n2. Databases and Indexes\n");
+  p.LineCount += 2;
+  PrintReferences(rc, refs.sections[0]);
+  Emit(rc, "\n\n3. Programs and Procedures\n");
+  p.LineCount += 3;
+  PrintReferences(rc, refs.sections[1]);
+  Emit(rc, "\n\n4. Reports and Screen Formats\n");
+  p.LineCount += 3;
+  PrintReferences(rc, refs.sections[2]);
+  Emit(rc, "\n\n5. Other files\n");
+  p.LineCount += 3;
+  PrintReferences(rc, refs.sections[3]);
+
+  Emit(rc, rc.ToPrinter ? "\f" : "\n\n\n");
+  rc.out->Flush();
+  rc.errors.Flush();
+}
 
 void ProgramPageBreak(RunContext& rc) {
   PageState& p = rc.page;
