@@ -48,14 +48,10 @@ bool IsFormBreak(char c) { return c != '\0' && std::string_view(".,?;:+- ])").fi
 
 const char* YesNo(bool yes) { return yes ? "Yes" : "No"; }
 
-/// Prints "<label>%s\n" with the expression, or `none` when its number is -1.
-void PrintExpressionLine(RunContext& rc, const char* label, int16_t number, const char* none) {
-  if (number == -1) {
-    Printf(rc, "%s%s", label, none);
-    return;
-  }
+/// Expression `number` as ReadFormExpression leaves it in LineBuffer.
+const char* Expression(RunContext& rc, int16_t number) {
   ReadFormExpression(rc, number);
-  Printf(rc, "%s%s\n", label, rc.LineBuffer.c_str());
+  return rc.LineBuffer.c_str();
 }
 
 }  // namespace
@@ -114,8 +110,11 @@ void ListReportForm(RunContext& rc) {
   PrintReportFormTitle(rc);
 
   const int16_t title = SignedWordAt(rc, kParameters);
-  PrintExpressionLine(rc, "Report Title : ", title, "** no title **\n");
-  Emit(rc, "\n");
+  if (title == -1) {
+    Emit(rc, "Report Title : ** no title **\n\n");
+  } else {
+    Printf(rc, "Report Title : %s\n\n", Expression(rc, title));
+  }
   page.SecondLineCount = 8;
 
   const int16_t group = SignedWordAt(rc, kParameters + 2);
@@ -126,13 +125,21 @@ void ListReportForm(RunContext& rc) {
     Emit(rc, "Group field  : ** no group **\n");
     page.SecondLineCount = 9;
   } else {
-    PrintExpressionLine(rc, "Group key    : ", group, "");
-    PrintExpressionLine(rc, "Group header : ", groupHeader, "** no header **\n");
+    Printf(rc, "Group key    : %s\n", Expression(rc, group));
+    if (groupHeader == -1) {
+      Emit(rc, "Group header : ** no header **\n");
+    } else {
+      Printf(rc, "Group header : %s\n", Expression(rc, groupHeader));
+    }
     page.SecondLineCount = 10;
     if (subgroup != -1) {
-      PrintExpressionLine(rc, "Subgroup     : ", subgroup, "");
-      page.SecondLineCount += 2;
-      PrintExpressionLine(rc, "Sub header   : ", subHeader, "** no header **\n");
+      Printf(rc, "Subgroup     : %s\n", Expression(rc, subgroup));
+      page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 2);
+      if (subHeader == -1) {
+        Emit(rc, "Sub header   : ** no header **\n");
+      } else {
+        Printf(rc, "Sub header   : %s\n", Expression(rc, subHeader));
+      }
     }
   }
 
@@ -177,9 +184,12 @@ void ListReportForm(RunContext& rc) {
     const int16_t header = SignedWordAt(rc, record + 10);
 
     Printf(rc, "Column %2d \n", static_cast<int>(i + 1));
-    PrintExpressionLine(rc, "Header.......: ", header, "none \n");
-    ReadFormExpression(rc, contents);
-    Printf(rc, "Contents.....: %s\n", rc.LineBuffer.c_str());
+    if (header == -1) {
+      Emit(rc, "Header.......: none \n");
+    } else {
+      Printf(rc, "Header.......: %s\n", Expression(rc, header));
+    }
+    Printf(rc, "Contents.....: %s\n", Expression(rc, contents));
     Printf(rc, "Width........: %d\n", width);
     usedWidth += width + 1;
     page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 4);
@@ -190,7 +200,7 @@ void ListReportForm(RunContext& rc) {
     Emit(rc, "\n");
     ++page.SecondLineCount;
   }
-  Printf(rc, "Unused width.: %ld spaces \n", pageWidth - usedWidth);
+  Printf(rc, "Unused width.: %d spaces \n", static_cast<int>(pageWidth - usedWidth));
   if (rc.ToPrinter) Emit(rc, "\f\n");
 }
 
