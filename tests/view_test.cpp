@@ -198,7 +198,7 @@ TEST(ListViewFile, OutOfMemoryEndsTheRunWithStatusOne) {
     return std::make_unique<AreaRecord>();
   };
   try {
-    ListViewFile(run.rc, failSecond);
+    ListViewFileWith(run.rc, failSecond);
     ADD_FAILURE() << "the run goes on";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, kStatusOutOfMemory);

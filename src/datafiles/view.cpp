@@ -183,7 +183,7 @@ void CheckPage(RunContext& rc) {
 
 }  // namespace
 
-void ListViewFile(RunContext& rc, const AreaAllocator& allocate) {
+void ListViewFileWith(RunContext& rc, const AreaAllocator& allocate) {
   std::vector<std::unique_ptr<AreaRecord>> areas;
   int16_t selected = 0;
   try {
@@ -232,7 +232,7 @@ void ListViewFile(RunContext& rc, const AreaAllocator& allocate) {
 }
 
 void ListViewFile(RunContext& rc) {
-  ListViewFile(rc, [] { return std::unique_ptr<AreaRecord>(new (std::nothrow) AreaRecord()); });
+  ListViewFileWith(rc, [] { return std::unique_ptr<AreaRecord>(new (std::nothrow) AreaRecord()); });
 }
 
 }  // namespace vexo

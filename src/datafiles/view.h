@@ -30,6 +30,6 @@ using AreaAllocator = std::function<std::unique_ptr<AreaRecord>()>;
 /// The view file listing with its records made by `allocate`.  When a record
 /// cannot be made, "Allocation error in view file." goes to the report and
 /// the run ends with the out-of-memory status.
-void ListViewFile(RunContext& rc, const AreaAllocator& allocate);
+void ListViewFileWith(RunContext& rc, const AreaAllocator& allocate);
 
 }  // namespace vexo
