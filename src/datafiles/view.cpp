@@ -1,8 +1,238 @@
+// The view file listing: for every work area of a dBASE view, the database,
+// alias, indexes, format, relation and filter.
+#include "datafiles/view.h"
+
+#include <new>
+#include <string_view>
+#include <unordered_map>
+
 #include "datafiles/datafiles.h"
+#include "driver/status.h"
+#include "platform/files.h"
 
 namespace vexo {
 
+namespace {
 
-void ListViewFile(RunContext&) {}
+constexpr uint64_t kHeader = 4;
+constexpr uint64_t kEntries = 24;
+constexpr size_t kTextLimit = 255;
+
+/// Reads the view file's entries one after the other and knows where the
+/// file ends.
+class EntryReader {
+ public:
+  explicit EntryReader(RunContext& rc) : rc_(rc), size_(rc.input->Size()) {}
+
+  /// Places the reader at `offset`; false (and every later read fails) when
+  /// the file ends before it.
+  bool Start(uint64_t offset) {
+    ended_ = offset >= size_ || !rc_.input->Seek(offset);
+    return !ended_;
+  }
+  /// The next signed 16-bit number; false when the file has no two bytes
+  /// left for it.
+  bool Number(int16_t& value) {
+    if (ended_ || rc_.input->Tell() + 2 > size_) {
+      ended_ = true;
+      return false;
+    }
+    value = static_cast<int16_t>(ReadFileWord(rc_));
+    return true;
+  }
+  /// The next NUL-terminated text, read through its NUL (or the end of the
+  /// file) and kept to its first 255 bytes.
+  std::string Text() {
+    std::string text;
+    if (ended_) return text;
+    for (int c; (c = rc_.input->GetByte()) > 0;) {
+      if (text.size() < kTextLimit) text += static_cast<char>(c);
+    }
+    return text;
+  }
+
+ private:
+  RunContext& rc_;
+  uint64_t size_;
+  bool ended_ = false;
+};
+
+/// The words of a text, separated by commas and blanks.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ',' || text[i] == ' ')) ++i;
+    size_t start = i;
+    while (i < text.size() && text[i] != ',' && text[i] != ' ') ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string FirstWord(std::string_view text) {
+  std::vector<std::string> words = Words(text);
+  return words.empty() ? std::string() : words.front();
+}
+
+bool IsWord(const std::string& word, std::string_view keyword) { return UpperAscii(word) == keyword; }
+
+/// The file name without drive, directory or extension.
+std::string BaseName(const std::string& path) {
+  size_t start = path.find_last_of("\\/:");
+  std::string name = start == std::string::npos ? path : path.substr(start + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+/// Fills a record from its area text: the database, ALIAS and its alias,
+/// INDEX and the index files.
+void ParseAreaText(AreaRecord& area, std::string_view text) {
+  std::vector<std::string> words = Words(text);
+  size_t next = 0;
+  if (next < words.size()) area.database = words[next++];
+  if (next < words.size() && IsWord(words[next], "ALIAS")) {
+    ++next;
+    if (next < words.size()) area.alias = words[next++];
+  }
+  if (area.alias.empty()) area.alias = BaseName(area.database);
+  if (next < words.size() && IsWord(words[next], "INDEX")) {
+    area.indexFiles.assign(words.begin() + static_cast<long>(next) + 1, words.end());
+  }
+}
+
+[[noreturn]] void ViewOutOfMemory(RunContext& rc) {
+  Emit(rc, "Allocation error in view file.\n");
+  rc.out->Flush();
+  throw RunEnd{kStatusOutOfMemory};
+}
+
+/// Reads the whole file into `areas`; returns the number of the selected area.
+int16_t ReadAreas(RunContext& rc, const AreaAllocator& allocate, std::vector<std::unique_ptr<AreaRecord>>& areas) {
+  EntryReader reader(rc);
+  int16_t header[6] = {};
+  if (reader.Start(kHeader)) {
+    for (int16_t& value : header) {
+      if (!reader.Number(value)) break;
+    }
+  }
+  const int16_t areaCount = header[0];
+  const int16_t formatCount = header[1];
+  const int16_t relationCount = header[2];
+  const int16_t passedOver = header[3];
+  const int16_t filterCount = header[4];
+
+  reader.Start(kEntries);
+  // The records are held as the file announces them, as far as the file
+  // holds entries for them.
+  std::unordered_map<int16_t, AreaRecord*> byNumber;
+  for (int i = 0; i < areaCount; ++i) {
+    int16_t number;
+    if (!reader.Number(number)) break;
+    std::unique_ptr<AreaRecord> area = allocate();
+    if (!area) ViewOutOfMemory(rc);
+    area->number = number;
+    ParseAreaText(*area, reader.Text());
+    byNumber.try_emplace(number, area.get());
+    areas.push_back(std::move(area));
+  }
+  auto find = [&](int16_t number) -> AreaRecord* {
+    auto it = byNumber.find(number);
+    return it == byNumber.end() ? nullptr : it->second;
+  };
+  for (int i = 0; i < formatCount; ++i) {
+    int16_t number;
+    if (!reader.Number(number)) break;
+    std::string word = FirstWord(reader.Text());
+    if (AreaRecord* area = find(number)) area->formatFile = word;
+  }
+  for (int i = 0; i < relationCount; ++i) {
+    int16_t from;
+    int16_t into;
+    if (!reader.Number(from) || !reader.Number(into)) break;
+    std::string word = FirstWord(reader.Text());
+    AreaRecord* area = find(from);
+    AreaRecord* target = find(into);
+    if (area && target) {
+      area->related = true;
+      area->relatedInto = target->alias;
+      area->relation = word;
+    }
+  }
+  if (passedOver != 0) reader.Text();
+  for (int i = 0; i < filterCount; ++i) {
+    int16_t number;
+    if (!reader.Number(number)) break;
+    std::string word = FirstWord(reader.Text());
+    if (AreaRecord* area = find(number)) area->filter = word;
+  }
+  return header[5];
+}
+
+/// The view listing's page check: footer with the page number, a second form
+/// feed and the title again.
+void CheckPage(RunContext& rc) {
+  PageState& page = rc.page;
+  if (!rc.ToPrinter || page.LineCount < page.PageLength) return;
+  Printf(rc, "   Page %3d\f", page.PageNumber);
+  Emit(rc, "\f");
+  ++page.PageNumber;
+  PrintViewTitle(rc);
+}
+
+}  // namespace
+
+void ListViewFileWith(RunContext& rc, const AreaAllocator& allocate) {
+  std::vector<std::unique_ptr<AreaRecord>> areas;
+  int16_t selected = 0;
+  try {
+    selected = ReadAreas(rc, allocate, areas);
+  } catch (const std::bad_alloc&) {
+    ViewOutOfMemory(rc);
+  }
+
+  PageState& page = rc.page;
+  PrintViewTitle(rc);
+  for (const std::unique_ptr<AreaRecord>& area : areas) {
+    if (area->number == selected) {
+      Emit(rc, "Currently Selected Database:\n");
+      ++page.LineCount;
+    }
+    CheckPage(rc);
+    Printf(rc, "Select area:  %2d, Data base in use:  %-13s   Alias: %s\n\n", area->number + 1,
+           area->database.c_str(), area->alias.c_str());
+    page.LineCount = static_cast<int16_t>(page.LineCount + 2);
+    CheckPage(rc);
+    for (size_t i = 0; i < area->indexFiles.size(); ++i) {
+      Printf(rc, i == 0 ? "    Master index: %-13s\n" : "      Index file: %-13s\n", area->indexFiles[i].c_str());
+      ++page.LineCount;
+      CheckPage(rc);
+    }
+    if (!area->formatFile.empty()) {
+      Printf(rc, "    Format file : %-13s\n", area->formatFile.c_str());
+      ++page.LineCount;
+    }
+    CheckPage(rc);
+    if (area->related) {
+      Printf(rc, "    Related into: %-13s\n", area->relatedInto.c_str());
+      Printf(rc, "    Relation    : %-13s\n", area->relation.c_str());
+      page.LineCount = static_cast<int16_t>(page.LineCount + 2);
+    }
+    CheckPage(rc);
+    if (!area->filter.empty()) {
+      Printf(rc, "    Filter      : %s\n", area->filter.c_str());
+      ++page.LineCount;
+    }
+    CheckPage(rc);
+    Emit(rc, "\n\n");
+    page.LineCount = static_cast<int16_t>(page.LineCount + 2);
+  }
+  if (rc.ToPrinter) Emit(rc, "\f");
+}
+
+void ListViewFile(RunContext& rc) {
+  ListViewFileWith(rc, [] { return std::unique_ptr<AreaRecord>(new (std::nothrow) AreaRecord()); });
+}
 
 }  // namespace vexo

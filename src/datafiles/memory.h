@@ -1,0 +1,17 @@
+// Dates of the memory file listing: day numbers (Julian days) as calendar
+// dates and weekdays.
+#pragma once
+#include <string>
+
+namespace vexo {
+
+/// The date of a day number as "%2d %s %4d%s" (day, month name, year, era:
+/// " A.D." or " B.C." for years below 1000).  Empty when the day number gives
+/// no calendar month, and for day numbers below -1, too large for the integer
+/// steps, or not finite.
+std::string FormatDayNumber(double dayNumber);
+
+/// "Sun" to "Sat" for a day number; empty where FormatDayNumber has no range.
+std::string WeekdayName(double dayNumber);
+
+}  // namespace vexo
