@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/brk.h"
 
@@ -203,7 +204,13 @@ size_t InputFile::ReadAt(uint64_t offset, void* buf, size_t n) {
 bool InputFile::Seek(uint64_t offset) {
   PollBreak();
   ended_ = false;
-  return fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0;
+  if (offset <= static_cast<uint64_t>(INT64_MAX) && fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0) {
+    return true;
+  }
+  // A position beyond what the stream allows (memory files stop at their
+  // end): stand at the end, so that the next read yields nothing.
+  fseeko(f_, 0, SEEK_END);
+  return false;
 }
 
 uint64_t InputFile::Tell() {
