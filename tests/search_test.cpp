@@ -123,6 +123,12 @@ TEST_F(Search, KeyAndEmptyText) {
             "   2  " + std::string(60, 'k') + "\n");
 }
 
+TEST_F(Search, LineNumbersGoPast16Bits) {
+  std::string source;
+  for (int i = 0; i < 70000; ++i) source += "x\n";
+  EXPECT_EQ(Lines("use customer", source + "use customer\n"), "70001  use customer\n");
+}
+
 TEST_F(Search, NoMatchLeavesNoTrace) {
   rc.ToPrinter = true;
   EXPECT_EQ(Find("customer", "USE orders\n"), "");

@@ -1,5 +1,6 @@
 // Reading a screen format file into the screen grid: continued quoted texts,
 // the READ stop and the @ commands.
+#include <algorithm>
 #include <string>
 
 #include "platform/files.h"
