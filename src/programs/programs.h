@@ -17,5 +17,7 @@ void ListOrReformat(RunContext& rc);
 void ReplaceWithReformatted(RunContext& rc);
 /// Every line of the current file that holds the search text.
 void SearchFile(RunContext& rc, const std::string& text);
+/// The page check of the search listing.
+void SearchPageBreak(RunContext& rc);
 
 }  // namespace vexo

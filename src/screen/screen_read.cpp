@@ -1,0 +1,182 @@
+// Reading a screen format file into the screen grid: continued quoted texts,
+// the READ stop and the @ commands.
+#include <algorithm>
+#include <string>
+
+#include "platform/files.h"
+#include "screen/screen.h"
+#include "screen/screen_internal.h"
+#include "source/lines.h"
+
+namespace vexo {
+
+namespace screen {
+
+namespace {
+
+bool IsDelimiter(char c, std::string_view delims) {
+  return c == '\r' || c == '\n' || delims.find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+TokenScanner::TokenScanner(std::string_view text, size_t from)
+    : text_(text.substr(0, text.find('\0'))), pos_(std::min(from, text_.size())) {}
+
+std::optional<std::string_view> TokenScanner::Next(std::string_view delims) {
+  while (pos_ < text_.size() && IsDelimiter(text_[pos_], delims)) ++pos_;
+  if (pos_ >= text_.size()) return std::nullopt;
+  size_t start = pos_;
+  while (pos_ < text_.size() && !IsDelimiter(text_[pos_], delims)) ++pos_;
+  std::string_view token = text_.substr(start, pos_ - start);
+  if (pos_ < text_.size()) ++pos_;  // past the delimiter that ended the token
+  return token;
+}
+
+int64_t ReadNumber(std::optional<std::string_view> token) {
+  if (!token) return 0;
+  constexpr int64_t kLimit = 1'000'000'000'000'000;
+  std::string_view t = *token;
+  size_t i = SkipBlanks(t);
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  int64_t value = 0;
+  for (; i < t.size() && IsAsciiDigit(static_cast<unsigned char>(t[i])); ++i) {
+    if (value < kLimit) value = value * 10 + (t[i] - '0');
+  }
+  if (value > kLimit) value = kLimit;
+  return negative ? -value : value;
+}
+
+bool SameWord(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (UpperChar(word[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace screen
+
+namespace {
+
+using namespace screen;
+
+// The characters that tell how a line ending in a semicolon ends: the nearest
+// one before the semicolon decides whether a quoted text is left open.
+constexpr std::string_view kJoinSet = "1234567890.,?:*/!@#$&'\"-=[()\n\t";
+
+// A continued text keeps this many characters at most; the rest of it would
+// lie beyond the grid.
+constexpr size_t kJoinedLineLimit = 8192;
+
+/// The position of the quote at which the line ends inside a quoted text
+/// that the next line continues; npos when the line is complete.
+size_t OpenQuoteAtEnd(std::string_view line) {
+  size_t end = line.size();
+  while (end > 0 && !IsPrintable(static_cast<unsigned char>(line[end - 1]))) --end;
+  if (end == 0 || line[end - 1] != ';') return std::string_view::npos;
+  for (size_t i = end - 1; i-- > 0;) {
+    if (kJoinSet.find(line[i]) == std::string_view::npos) continue;
+    return (line[i] == '"' || line[i] == '\'') ? i : std::string_view::npos;
+  }
+  return std::string_view::npos;
+}
+
+/// Joins the lines that continue a quoted text onto `line`: the line is cut
+/// at its open quote and the text after the first quote of the next line is
+/// appended, as long as the joined line still ends inside a quoted text.
+void JoinContinuedText(InputFile& in, std::string& line) {
+  std::string next;
+  for (size_t quote; (quote = OpenQuoteAtEnd(line)) != std::string::npos;) {
+    line.resize(quote);
+    if (!in.ReadLine(next, 254)) return;
+    size_t open = next.find_first_of("\"'");
+    if (open == std::string::npos) continue;
+    size_t room = kJoinedLineLimit > line.size() ? kJoinedLineLimit - line.size() : 0;
+    line.append(next, open + 1, room);
+  }
+}
+
+/// The text of a SAY argument that begins with a quote: what follows the
+/// quote up to the same quote or the line end.
+std::string_view QuotedText(std::string_view line, size_t quotePos) {
+  char quote = line[quotePos];
+  size_t end = quotePos + 1;
+  while (end < line.size() && line[end] != quote && line[end] != '\r' && line[end] != '\n' &&
+         line[end] != '\0') {
+    ++end;
+  }
+  return line.substr(quotePos + 1, end - quotePos - 1);
+}
+
+/// A character code from the file; codes outside 1 to 255 draw nothing.
+void PutCode(ScreenGrid& grid, int64_t cell, int64_t code, int64_t count) {
+  if (code < 1 || code > 255) return;
+  char c = static_cast<char>(static_cast<unsigned char>(code));
+  PutRun(grid, cell, std::string_view(&c, 1), count);
+}
+
+/// Draws one @ line; `at` is the position of its '@'.
+void DrawCommand(ScreenGrid& grid, std::string_view line, size_t at) {
+  TokenScanner tokens(line, at);
+  tokens.Next(kGeneralDelims);  // the @
+  int64_t row = ReadNumber(tokens.Next(kGeneralDelims));
+  int64_t col = ReadNumber(tokens.Next(kGeneralDelims));
+  int64_t cell = CellOf(row, col);
+  std::optional<std::string_view> word = tokens.Next(kKeywordDelims);
+  if (!word) return;
+
+  if (SameWord(*word, "SAY")) {
+    std::optional<std::string_view> arg = tokens.Next(kSayDelims);
+    if (arg && (arg->front() == '"' || arg->front() == '\'')) {
+      PutRun(grid, cell, QuotedText(line, static_cast<size_t>(arg->data() - line.data())), 1);
+    } else if (arg && SameWord(*arg, "CHR")) {
+      PutCode(grid, cell, ReadNumber(tokens.Next(kGeneralDelims)), 1);
+    } else {
+      PutCell(grid, cell, '>');
+    }
+  } else if (SameWord(*word, "TO")) {
+    std::optional<std::string_view> row2 = tokens.Next(kGeneralDelims);
+    std::optional<std::string_view> col2 = tokens.Next(kGeneralDelims);
+    if (!row2 || !col2) return;  // no second corner: nothing to draw
+    std::optional<std::string_view> kind = tokens.Next(kGeneralDelims);
+    bool isDouble = kind && SameWord(kind->substr(0, 4), "DOUB");
+    DrawBox(grid, row, col, ReadNumber(row2), ReadNumber(col2), isDouble);
+  } else if (SameWord(*word, "GET")) {
+    PutCell(grid, cell, '<');
+  } else if (SameWord(word->substr(0, 4), "REPL")) {
+    std::optional<std::string_view> arg = tokens.Next(kReplicateDelims);
+    if (!arg) return;
+    if (SameWord(*arg, "CHR")) {
+      int64_t code = ReadNumber(tokens.Next(kKeywordDelims));
+      int64_t count = ReadNumber(tokens.Next(kKeywordDelims));
+      PutCode(grid, cell, code, count);
+    } else {
+      // The first character is the text's quote; the text is kept whole.
+      std::string text(*arg);
+      RemoveChar(text, arg->front());
+      PutRun(grid, cell, text, ReadNumber(tokens.Next(kGeneralDelims)));
+    }
+  }
+}
+
+}  // namespace
+
+void ReadScreenCommands(InputFile& in, ScreenGrid& grid) {
+  grid.fill(' ');
+  std::string line;
+  while (in.ReadLine(line, 254)) {
+    JoinContinuedText(in, line);
+    size_t start = SkipBlanks(line);
+    if (start < line.size() && line[start] == '@') {
+      DrawCommand(grid, line, start);
+      continue;
+    }
+    TokenScanner tokens(line, start);
+    std::optional<std::string_view> word = tokens.Next(kGeneralDelims);
+    if (word && SameWord(*word, "READ")) return;
+  }
+}
+
+}  // namespace vexo
