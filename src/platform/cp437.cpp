@@ -34,7 +34,32 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+const char32_t kLow[32] = {0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                          0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                          0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                          0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+
+bool HarmlessControl(unsigned char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\b';
+}
+
 }  // namespace
+
+std::string TerminalSafe(std::string_view text, bool utf8) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if ((c < 32 && !HarmlessControl(c)) || c == 127) {
+      if (utf8) AppendUtf8(out, c == 127 ? char32_t{0x2302} : kLow[c]);
+      else out += '.';
+    } else if (utf8) {
+      AppendUtf8(out, Cp437ToUnicode(c));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 char32_t Cp437ToUnicode(unsigned char byte) {
   return byte < 128 ? static_cast<char32_t>(byte) : kHigh[byte - 128];

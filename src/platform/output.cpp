@@ -21,11 +21,12 @@ StdioOutput::~StdioOutput() { Close(); }
 
 void StdioOutput::Raw(std::string_view text) {
   if (!f_ || text.empty()) return;
-  if (utf8_) {
-    bool high = false;
-    for (unsigned char c : text) high |= c >= 128;
-    if (high) {
-      std::string u = Cp437ToUtf8(text);
+  if (terminal_) {
+    // Bytes read from users' files must not drive the terminal.
+    bool plain = true;
+    for (unsigned char c : text) plain &= c >= 32 ? (c < 127 || (c >= 128 && !utf8_)) : (c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\b');
+    if (!plain) {
+      std::string u = TerminalSafe(text, utf8_);
       if (std::fwrite(u.data(), 1, u.size(), f_) != u.size()) failed_ = true;
       return;
     }
