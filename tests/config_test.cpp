@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -409,6 +412,25 @@ TEST(ConfigRead, ReadStartsFromDefaults) {
   EXPECT_TRUE(run.rc.config.KeywordArray.empty());
 }
 
+TEST(ConfigRead, DamagedFilesEndCleanly) {
+  // The shipped file with bytes replaced at random (quotes, delimiters, NUL,
+  // Ctrl-Z, line ends, high bytes): every read returns or ends the run with
+  // status 2, never anything else.
+  const std::string shipped = ReadFile(ShippedConfigPath());
+  ASSERT_FALSE(shipped.empty());
+  const char noise[] = {'\'', '"', '\n', '\r', '\t', '=', ' ', '+', '-', '/', '*', '\0', 26, '\xC4', 'x'};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+  for (int round = 0; round < 200; ++round) {
+    std::string text = shipped;
+    for (int i = 0; i < 40; ++i) text[next() % text.size()] = noise[next() % sizeof noise];
+    if (round % 4 == 0) text.resize(next() % text.size());
+    TestRun run;
+    int status = Read(run, text, round % 2 == 0);
+    EXPECT_TRUE(status == kNoEnd || status == kStatusError) << round;
+  }
+}
+
 // ---- word lists and case styles ---------------------------------------------
 
 TEST(WordLists, InsertWordKeepsOrderAndLowersTheWord) {
@@ -522,9 +544,18 @@ TEST(ConfigLocate, OrderOfPlacesAndAnyLetterCase) {
   EXPECT_EQ(RunRecording(dir, &documented).status, 0);
   EXPECT_EQ(documented, (Strings{"A.PRG"}));
 
-  // LocateConfiguration names the file the run takes.
+  // LocateConfiguration names the file the run takes, from the current
+  // directory.
   std::string programDir = dir / "bin/";
-  EXPECT_EQ(LocateConfiguration(programDir), programDir + "vexo.cfg");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir((dir / "work").c_str()), 0);
+  std::string inWork = LocateConfiguration(programDir);
+  std::filesystem::remove(dir / "work/Vexo.Cfg");
+  std::string inBin = LocateConfiguration(programDir);
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(inWork, "Vexo.Cfg");
+  EXPECT_EQ(inBin, programDir + "vexo.cfg");
 }
 
 // ---- the shipped configuration --------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -125,8 +126,8 @@ std::string QuotedText(std::string_view line, size_t from = 0) {
 
 /// The keys of the extension lists, in the order of ExtKey.
 constexpr std::string_view kExtensionKeys[] = {
-    "program",       "database", "memory",     "format",     "dbase4_index", "dbase3_index",
-    "fox_index",     "clipper_index", "vue_file", "reportform", "labelform",
+    "program",   "database",      "memory",   "format",     "dbase4_index", "dbase3_index",
+    "fox_index", "clipper_index", "vue_file", "reportform", "labelform",
 };
 static_assert(std::size(kExtensionKeys) == static_cast<size_t>(ExtKey::Count));
 
@@ -254,7 +255,11 @@ class Reader {
     for (size_t i = 0; i < static_cast<size_t>(ExtKey::Count); ++i) {
       if (key != kExtensionKeys[i]) continue;
       if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
-        cfg_.ExtensionLists[i] = "/" + std::string(*value) + "/";
+        try {
+          cfg_.ExtensionLists[i] = "/" + std::string(*value) + "/";
+        } catch (const std::bad_alloc&) {
+          Error("out of memory\n");  // the list entries say "Out of memory\n"
+        }
         extensionDefined_[i] = true;
       }
       return;
