@@ -1,7 +1,22 @@
+// The configuration reader: VEXO.CFG into the run's settings and word lists.
+//
+// Every line is cut into tokens the way the C library's strtok cuts a text:
+// each token is taken with its own set of delimiters, leading delimiters are
+// passed over, and the delimiter that ends a token is used up with it.  The
+// sets differ from key to key, and the differences matter: a control word may
+// hold blanks, an extension group line knows no tab, and so on.
 #include "config/config.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <optional>
+#include <string_view>
 
 #include "driver/run_context.h"
 #include "driver/status.h"
+#include "platform/files.h"
+#include "source/lines.h"
 
 namespace vexo {
 
@@ -10,21 +25,414 @@ bool Configuration::InList(ExtKey key, const std::string& pattern) const {
 }
 
 void Configuration::Release() {
+  for (std::string& list : ExtensionLists) list.clear();
   ControlWordList.clear();
   KeywordList.clear();
   ExtensionGroupList.clear();
 }
 
-std::string LocateConfiguration(const std::string&) { return {}; }
+namespace {
 
-void ReadConfigurationFile(RunContext&, InputFile&) {}
+using namespace std::string_view_literals;
 
-void ReadConfiguration(RunContext& rc, const std::string&) {
-  // Placeholder until the reader lands: a usable default set of lists.
-  const char* keys[] = {"PRG", "DBF", "MEM", "FMT", "MDX", "NDX", "IDX", "NTX", "VUE", "FRM", "LBL"};
-  for (size_t i = 0; i < static_cast<size_t>(ExtKey::Count); ++i) {
-    rc.config.ExtensionLists[i] = std::string("/") + keys[i] + "/";
+// The delimiter sets of the lines.  "\n" ends every set that a line end
+// could reach; text mode has already turned CR LF into LF.
+constexpr std::string_view kKeySet = "\t\r\\)<>=:, \n"sv;
+constexpr std::string_view kValueSet = "\t\r\\)<>=:, \"\n"sv;          // most values
+constexpr std::string_view kDialectSet = "\t\r= \"\n"sv;               // dialect, dialect_type
+constexpr std::string_view kWordSet = "\t\r\\)<>=:' ,\"\n"sv;          // section names, keywords
+constexpr std::string_view kUdfSet = "\t\r\\)<>=:' ,\"\n("sv;          // user-defined functions
+constexpr std::string_view kControlWordSet = "\t\r\\)<>=:',\"\n"sv;    // no blank
+constexpr std::string_view kFirstNumberSet = "\t\r\\= +/\"\n"sv;       // "+" ends, "-" does not
+constexpr std::string_view kSecondNumberSet = "\t\r\\=+/ \n"sv;
+constexpr std::string_view kGroupSet = "=' \"\n"sv;                    // ON <ext> SAY <msg>
+
+// Room of the word records: longer words are cut to it.
+constexpr size_t kControlWordRoom = 39;
+constexpr size_t kKeywordRoom = 79;
+constexpr size_t kLibraryRoom = 256;
+constexpr size_t kFileOpenRoom = 40;
+constexpr size_t kGroupMessageRoom = 40;
+constexpr size_t kLinePiece = 254;
+
+/// Cuts a text into tokens, each with its own delimiter set, as strtok does.
+class Tokens {
+ public:
+  explicit Tokens(std::string_view text) : text_(text) {}
+
+  /// The next token, or nothing when only delimiters are left.
+  std::optional<std::string_view> Next(std::string_view delimiters) {
+    if (pos_ >= text_.size()) return std::nullopt;
+    size_t start = text_.find_first_not_of(delimiters, pos_);
+    if (start == std::string_view::npos) {
+      pos_ = text_.size();
+      return std::nullopt;
+    }
+    size_t end = text_.find_first_of(delimiters, start);
+    if (end == std::string_view::npos) {
+      pos_ = text_.size();
+      return text_.substr(start);
+    }
+    pos_ = end + 1;  // the delimiter that ended the token is used up
+    return text_.substr(start, end - start);
   }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+/// A number as the C library's atoi reads it: white space, an optional sign,
+/// then the leading digits (none gives 0); held within 16 bits.
+int16_t ReadNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsWhite(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[i])); ++i) {
+    if (value <= 100000) value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  value = std::clamp<long>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+  return static_cast<int16_t>(value);
+}
+
+int16_t NumberOrZero(const std::optional<std::string_view>& token) {
+  return token ? ReadNumber(*token) : 0;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
+}
+
+/// The line without the line end at its end.
+std::string_view WithoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+/// A quoted text: from the first ' or " at or after `from` up to the next
+/// occurrence of the same character.  Without a closing quote the text runs
+/// to the end of the line (its line end excluded); without an opening quote
+/// it is empty.
+std::string QuotedText(std::string_view line, size_t from = 0) {
+  size_t open = line.find_first_of("'\"", from);
+  if (open == std::string_view::npos) return {};
+  std::string_view body = WithoutLineEnd(line.substr(open + 1));
+  size_t close = body.find(line[open]);
+  return std::string(close == std::string_view::npos ? body : body.substr(0, close));
+}
+
+/// The keys of the extension lists, in the order of ExtKey.
+constexpr std::string_view kExtensionKeys[] = {
+    "program",   "database",      "memory",   "format",     "dbase4_index", "dbase3_index",
+    "fox_index", "clipper_index", "vue_file", "reportform", "labelform",
+};
+static_assert(std::size(kExtensionKeys) == static_cast<size_t>(ExtKey::Count));
+
+/// The missing-entry messages of the extension keys, in the order of ExtKey.
+constexpr std::string_view kMissingExtension[] = {
+    "VEXO.CFG error: missing definition for PROGRAM extensions\n",
+    "VEXO.CFG error: missing definition for DATABASE extensions\n",
+    "VEXO.CFG error: missing definition for MEMORY extensions\n",
+    "VEXO.CFG error: missing definition for FORMAT extensions\n",
+    "VEXO.CFG error: missing definition for dBASE4_INDEX extensions\n",
+    "VEXO.CFG error: missing definition for dBASE3_INDEX extensions\n",
+    "VEXO.CFG error: missing definition for FOX_INDEX extensions\n",
+    "VEXO.CFG error: missing definition for CLIPPER_INDEX extensions\n",
+    "VEXO.CFG error: missing definition for VUE_FILE extensions\n",
+    "VEXO.CFG error: missing definition for REPORTFORM extensions\n",
+    "VEXO.CFG error: missing definition for LABELFORM extensions\n",
+};
+static_assert(std::size(kMissingExtension) == static_cast<size_t>(ExtKey::Count));
+
+constexpr std::string_view kOnSyntaxError = "Syntax error in ON <ext> SAY <msg> \n";
+constexpr std::string_view kSaySyntaxError = "Syntax error: must use 'SAY' in <ext> SAY <text> \n";
+
+/// One read of the configuration file.
+class Reader {
+ public:
+  explicit Reader(RunContext& rc) : rc_(rc), cfg_(rc.config) {}
+
+  /// Handles one line piece; false once the reading has stopped.
+  bool Line(std::string_view line) {
+    switch (state_) {
+      case State::Between:
+        BetweenSections(line);
+        break;
+      case State::ControlWords:
+        ControlWordLine(line);
+        break;
+      case State::Keywords:
+        KeywordLine(line, kWordSet, "keywords_end");
+        break;
+      case State::Udf:
+        KeywordLine(line, kUdfSet, "udf_end");
+        break;
+      case State::Extensions:
+        ExtensionLine(line);
+        break;
+      case State::PassingOver:
+        if (IsEndWord(line, endWord_)) state_ = State::Between;
+        break;
+    }
+    return !stopped_;
+  }
+
+  /// The end of the file: a loaded section still open ends here.
+  void EndOfFile() { EndSection(); }
+
+  /// The checks after the reading; messages to the report output, then the
+  /// quiet end when any failed.
+  void CheckEntries() {
+    bool failed = false;
+    auto fail = [&](std::string_view message) {
+      if (!failed) Emit(rc_, "\n\n\n");
+      failed = true;
+      Emit(rc_, message);
+    };
+    if (rc_.WholeConfiguration) {
+      if (!controlWordsRead_) fail("VEXO.CFG error: missing control_words\n");
+      if (!keywordsRead_) fail("VEXO.CFG error: missing key_words\n");
+    }
+    for (size_t i = 0; i < static_cast<size_t>(ExtKey::Count); ++i) {
+      if (!extensionDefined_[i]) fail(kMissingExtension[i]);
+    }
+    if (!dialectDefined_) fail("VEXO.CFG error: missing DIALECT definition.\n");
+    if (failed) FatalExit(rc_, FatalKind::Quiet, "", kStatusError);
+  }
+
+ private:
+  enum class State { Between, ControlWords, Keywords, Udf, Extensions, PassingOver };
+
+  [[noreturn]] void Error(std::string_view message) {
+    FatalExit(rc_, FatalKind::MessageBox, message);
+  }
+
+  /// True when the line's first token is the end word (any case).
+  static bool IsEndWord(std::string_view line, std::string_view endWord) {
+    Tokens tokens(line);
+    std::optional<std::string_view> first = tokens.Next(kKeySet);
+    return first && EqualsIgnoringCase(*first, endWord);
+  }
+
+  /// Blank and comment lines, after leading white space.
+  static bool IsBlankOrComment(std::string_view rest) { return rest.size() < 2 || rest[0] == '*'; }
+
+  void BetweenSections(std::string_view line) {
+    std::string_view rest = line.substr(SkipBlanks(line));
+    if (IsBlankOrComment(rest)) return;
+    Tokens tokens(rest);
+    std::optional<std::string_view> keyToken = tokens.Next(kKeySet);
+    if (!keyToken) return;
+    std::string key = LowerAscii(*keyToken);
+
+    if (key == "controlwords_start" || key == "keywords_start") {
+      if (key == "controlwords_start" && !rc_.WholeConfiguration) {
+        stopped_ = true;  // the quick read ends before the first word section
+        return;
+      }
+      std::optional<std::string_view> dialect = tokens.Next(kWordSet);
+      bool control = key == "controlwords_start";
+      if (dialect && EqualsIgnoringCase(*dialect, cfg_.DialectName)) {
+        state_ = control ? State::ControlWords : State::Keywords;
+      } else {
+        state_ = State::PassingOver;  // another dialect's section
+        endWord_ = control ? "controlwords_end" : "keywords_end";
+      }
+      return;
+    }
+    if (key == "udf_start") {
+      state_ = State::Udf;
+      return;
+    }
+    if (key == "extension_start") {
+      state_ = State::Extensions;
+      return;
+    }
+
+    for (size_t i = 0; i < static_cast<size_t>(ExtKey::Count); ++i) {
+      if (key != kExtensionKeys[i]) continue;
+      if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
+        try {
+          cfg_.ExtensionLists[i] = "/" + std::string(*value) + "/";
+        } catch (const std::bad_alloc&) {
+          Error("out of memory\n");  // the list entries say "Out of memory\n"
+        }
+        extensionDefined_[i] = true;
+      }
+      return;
+    }
+
+    if (key == "dialect") {
+      if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
+        cfg_.DialectName = std::string(*value);
+        dialectDefined_ = true;
+      }
+    } else if (key == "dialect_type") {
+      if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
+        cfg_.CompilerDialect = EqualsIgnoringCase(*value, "compiler");
+      }
+    } else if (key == "tablength") {
+      if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
+        cfg_.tablength = ReadNumber(*value);
+      }
+    } else if (key == "library") {
+      std::string text = QuotedText(line);
+      if (text.size() > kLibraryRoom) Error("Error: LIBRARY > 256 characters");
+      cfg_.LibraryText = std::move(text);
+    } else if (key == "variables" || key == "keywords") {
+      if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
+        ParseCaseStyle(std::string(*value), key == "variables" ? cfg_.VariableCase : cfg_.KeywordCase);
+      }
+    } else if (key == "vertical_line" || key == "branch_line" || key == "endbranch_line" ||
+               key == "horizontal_line") {
+      if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
+        char c = value->front();
+        if (key == "vertical_line") cfg_.vertical_line = c;
+        else if (key == "branch_line") cfg_.branch_line = c;
+        else if (key == "endbranch_line") cfg_.endbranch_line = c;
+        else cfg_.horizontal_line = c;
+      }
+    } else if (key == "file_open") {
+      std::string text = QuotedText(line);
+      if (text.size() > kFileOpenRoom) Error("Error in config file: FILE_OPEN exceeds 40 chars.\n");
+      // A text of nothing but blanks names no command; it would match every
+      // program line, so it is not kept.
+      if (text.find_first_not_of(" \t\r\n\v\f") != std::string::npos) {
+        cfg_.FileOpenList.push_back(std::move(text));
+      }
+    }
+    // Any other key is ignored.
+  }
+
+  void ControlWordLine(std::string_view line) {
+    std::string_view rest = line.substr(SkipBlanks(line));
+    if (IsBlankOrComment(rest)) return;
+    if (IsEndWord(rest, "controlwords_end")) {
+      EndSection();
+      return;
+    }
+    Tokens tokens(rest);
+    std::optional<std::string_view> word = tokens.Next(kControlWordSet);
+    if (!word) return;
+    int16_t before = NumberOrZero(tokens.Next(kFirstNumberSet));
+    int16_t after = NumberOrZero(tokens.Next(kSecondNumberSet));
+    std::string text(word->substr(0, kControlWordRoom));
+    InsertWord(cfg_.ControlWordList, text, before, after);
+  }
+
+  void KeywordLine(std::string_view line, std::string_view delimiters, std::string_view endWord) {
+    // No white space is passed over here: " *x" is a word, not a comment.
+    if (IsBlankOrComment(line)) return;
+    if (IsEndWord(line, endWord)) {
+      EndSection();
+      return;
+    }
+    Tokens tokens(line);
+    std::optional<std::string_view> word = tokens.Next(delimiters);
+    if (!word) return;
+    // The list is put in order once the file is read: a stable sort gives
+    // the order that inserting each word after its equals would give.
+    cfg_.KeywordList.push_back(WordEntry{LowerAscii(word->substr(0, kKeywordRoom)), 0, 0});
+    if (cfg_.KeywordCount < std::numeric_limits<uint16_t>::max()) ++cfg_.KeywordCount;
+  }
+
+  void ExtensionLine(std::string_view line) {
+    std::string_view rest = line.substr(SkipBlanks(line));
+    if (IsBlankOrComment(rest)) return;
+    if (IsEndWord(rest, "extension_end")) {
+      EndSection();
+      return;
+    }
+    Tokens tokens(rest);
+    std::optional<std::string_view> on = tokens.Next(kGroupSet);
+    if (!on || !EqualsIgnoringCase(*on, "on")) Error(kOnSyntaxError);
+    std::optional<std::string_view> extensions = tokens.Next(kGroupSet);
+    if (!extensions) Error(kSaySyntaxError);
+    size_t say = rest.find("SAY");
+    if (say == std::string_view::npos) say = rest.find("say");
+    if (say == std::string_view::npos) Error(kSaySyntaxError);
+    std::string message = QuotedText(rest, say);
+    if (message.size() > kGroupMessageRoom) {
+      Error("Error in config file: extension group exceeds 40 chars.\n");
+    }
+    cfg_.ExtensionGroupList.push_back(ExtensionGroup{"/" + std::string(*extensions) + "/", std::move(message)});
+  }
+
+  /// Ends the section being loaded; the second of the dialect's two word
+  /// sections ends the reading of the file.
+  void EndSection() {
+    if (state_ == State::ControlWords) controlWordsRead_ = true;
+    if (state_ == State::Keywords) keywordsRead_ = true;
+    if ((state_ == State::ControlWords || state_ == State::Keywords) && controlWordsRead_ && keywordsRead_) {
+      stopped_ = true;
+    }
+    state_ = State::Between;
+  }
+
+  RunContext& rc_;
+  Configuration& cfg_;
+  State state_ = State::Between;
+  std::string endWord_;
+  bool stopped_ = false;
+  bool extensionDefined_[static_cast<size_t>(ExtKey::Count)] = {};
+  bool dialectDefined_ = false;
+  bool controlWordsRead_ = false;
+  bool keywordsRead_ = false;
+};
+
+/// Opens the configuration: the current directory, the program's
+/// directory, then the installed share directory; any letter case.
+std::unique_ptr<InputFile> OpenConfiguration(const std::string& programDir, std::string* path) {
+  const std::string dirs[] = {"", programDir, programDir + "../share/vexo/"};
+  for (const std::string& dir : dirs) {
+    std::optional<std::string> name = FindNameIgnoringCase(dir, "VEXO.CFG");
+    if (!name) continue;
+    std::string candidate = dir + *name;
+    if (auto file = InputFile::Open(candidate, InputFile::Mode::Text)) {
+      if (path) *path = candidate;
+      return file;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string LocateConfiguration(const std::string& programDir) {
+  std::string path;
+  OpenConfiguration(programDir, &path);
+  return path;
+}
+
+void ReadConfigurationFile(RunContext& rc, InputFile& in) {
+  rc.config = Configuration{};
+  Reader reader(rc);
+  std::string line;
+  bool stopped = false;
+  while (!stopped && in.ReadLine(line, kLinePiece)) stopped = !reader.Line(line);
+  if (!stopped) reader.EndOfFile();
+
+  Configuration& cfg = rc.config;
+  std::stable_sort(cfg.KeywordList.begin(), cfg.KeywordList.end(),
+                   [](const WordEntry& a, const WordEntry& b) { return a.word < b.word; });
+  if (rc.WholeConfiguration) {
+    cfg.KeywordArray = std::move(cfg.KeywordList);
+    cfg.KeywordList.clear();
+  }
+  reader.CheckEntries();
+}
+
+void ReadConfiguration(RunContext& rc, const std::string& programDir) {
+  rc.config = Configuration{};
+  std::unique_ptr<InputFile> file = OpenConfiguration(programDir, nullptr);
+  if (!file) {
+    ShowMessage(rc, 21, 2, "VEXO.CFG file not found.         \n\n\n");
+    FatalExit(rc, FatalKind::Quiet, "", kStatusError);
+  }
+  ReadConfigurationFile(rc, *file);
 }
 
 }  // namespace vexo
