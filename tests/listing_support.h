@@ -12,6 +12,7 @@
 #include "programs/listing.h"
 #include "programs/programs.h"
 #include "report/page.h"
+#include "source/lines.h"
 #include "test_support.h"
 
 namespace vexo {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/status.h"
+#include "platform/brk.h"
 #include "listing_support.h"
 
 namespace vexo {
@@ -126,10 +127,12 @@ const char* const kSample =
     "Return\n";
 
 TEST_F(ReformatTest, ReformattingTwiceChangesNothing) {
-  std::string once = Reformat(kSample);
+  std::string once = Reformat(kSample, "ONCE.PRG");
   EXPECT_NE(once, kSample);
-  std::string twice = Reformat(once);
+  std::string twice = Reformat(once, "TWICE.PRG");
   EXPECT_EQ(twice, once);
+  EXPECT_EQ(dir.Read("TWICE.BAK"), once);
+  EXPECT_EQ(rc.exitStatus, 0);
 }
 
 TEST_F(ReformatTest, OnlyLeadingWhiteSpaceAndWordCaseChange) {
@@ -162,6 +165,48 @@ TEST_F(ReformatTest, OnlyLeadingWhiteSpaceAndWordCaseChange) {
       p = end;
     }
   }
+}
+
+TEST_F(ReformatTest, PropertiesHoldForGeneratedPrograms) {
+  // Programs made of random lines: control words, strings, comments, text
+  // blocks, continuations and blank lines, in random case and indentation.
+  const char* const pieces[] = {"if a", "else", "endif", "do while .t.", "enddo", "do case", "case x = 1",
+                                "otherwise", "endcase", "text", "endtext", "note a Note", "* a Comment",
+                                "use Cust index CustName", "x = myFunc(y) + 'Str ing' + [Br'acket]",
+                                "? \"Say \" + Name && Trailing Comment", "total = total + ;", "", "@ 1,2 say 'x'",
+                                "store 1 to Count", "y = \"open string"};
+  const char* const blanks[] = {"", " ", "   ", "\t", " \t "};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int file = 0; file < 60; ++file) {
+    std::string text;
+    int lines = 1 + static_cast<int>(next(40));
+    for (int i = 0; i < lines; ++i) {
+      std::string line = pieces[next(sizeof pieces / sizeof *pieces)];
+      for (char& c : line) {
+        if (next(3) == 0) c = next(2) ? UpperChar(c) : LowerChar(c);
+      }
+      text += blanks[next(5)] + line + "\n";
+    }
+    rc.ContinuationPending = false;
+    rc.OpenQuote = 0;
+    std::string name = "G" + std::to_string(file);
+    std::string once = Reformat(text, name + "A.PRG");
+    rc.ContinuationPending = false;
+    rc.OpenQuote = 0;
+    EXPECT_EQ(Reformat(once, name + "B.PRG"), once) << text;
+    EXPECT_EQ(dir.Read(name + "B.BAK"), once);
+    std::vector<std::string> a = SplitLines(text), b = SplitLines(once);
+    ASSERT_EQ(a.size(), b.size()) << text;
+    for (size_t i = 0; i < a.size(); ++i) {
+      auto stripped = [](const std::string& l) { return LowerAscii(l.substr(std::min(l.size(), SkipBlanks(l)))); };
+      EXPECT_EQ(stripped(a[i]), stripped(b[i])) << text;
+    }
+  }
+  EXPECT_EQ(rc.exitStatus, 0) << run.err.Text();
 }
 
 TEST_F(ReformatTest, KeepsCrLfPermissionsAndBytesAfterCtrlZ) {
@@ -208,7 +253,8 @@ TEST_F(ReformatTest, PrinterFlagIsClearedForTheRestOfTheRun) {
 
 TEST_F(ReformatTest, StaleWorkFileIsReplaced) {
   dir.Write("VEXO.$$$", "stale");
-  EXPECT_EQ(Reformat("x\n"), "x\n");
+  EXPECT_EQ(Reformat("X\n"), "x\n");
+  EXPECT_EQ(dir.Read("MAIN.BAK"), "X\n");
   EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
   EXPECT_EQ(rc.exitStatus, 0);
 }
@@ -353,6 +399,48 @@ TEST_F(ReformatTest, WorkFileThatCannotBeCreatedEndsTheRun) {
   EXPECT_TRUE(fs::is_directory(dir / "VEXO.$$$"));
   const auto& notices = run.console.Notices();
   EXPECT_NE(std::find(notices.begin(), notices.end(), "File creation error: VEXO.$$$"), notices.end());
+}
+
+/// A console on which a Ctrl-Break comes while the line count is shown.
+class BreakingConsole : public VirtualConsole {
+ public:
+  void Stream(std::string_view text) override {
+    if (text.find('\b') != std::string_view::npos) RaiseBreak();
+    VirtualConsole::Stream(text);
+  }
+};
+
+TEST(ReformatBreak, BreakLeavesNoWorkFileAndTheOriginal) {
+  TempDir dir;
+  dir.Write("A.PRG", kOriginal);
+  BreakingConsole console;
+  MemoryOutput out, err;
+  Platform p;
+  p.console = &console;
+  p.standardOutput = &out;
+  p.standardError = &err;
+  RunContext rc(p);
+  SetTestDialect(rc.config);
+  rc.mode = RunMode::Reformat;
+  FileEntry e;
+  e.dir = dir.path() + "/";
+  e.diskName = e.name = "A.PRG";
+  SplitName(e.name, e.base, e.extension);
+  rc.entry = &e;
+  rc.CurrentName = e.name;
+  SetBreakHandler([&rc] { OnBreak(rc); });
+  int status = -1;
+  try {
+    ListOrReformat(rc);
+    ReplaceWithReformatted(rc);
+  } catch (const RunEnd& end) {
+    status = end.status;
+  }
+  SetBreakHandler(nullptr);
+  ClearBreak();
+  EXPECT_EQ(status, kStatusBreak);
+  EXPECT_EQ(dir.Read("A.PRG"), kOriginal);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"A.PRG"});
 }
 
 // ---- whole runs ----------------------------------------------------------------
