@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,9 @@ struct RunContext {
   int exitStatus = 0;
   /// The reformat's work file while it exists; removed by every cleanup.
   std::string workFilePath;
+  /// The backups NAME.BAK made in this run, as (device, inode): a backup of
+  /// this run is never removed to make room for another.
+  std::set<std::pair<uint64_t, uint64_t>> BackupsMade;
 
   ReportRoutines routines;
 };

@@ -1,8 +1,511 @@
+// The listing and the reformatter: one engine reads a program file, follows
+// the nesting of control structures through the configured control words,
+// indents every statement to its depth and recases its words.  The L run
+// writes the listing to the report; the R run writes the work file VEXO.$$$
+// beside the program file, which ReplaceWithReformatted then puts in its place.
+#include "programs/listing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 #include "driver/run_context.h"
+#include "driver/status.h"
+#include "platform/brk.h"
 #include "programs/programs.h"
+#include "source/lines.h"
 
 namespace vexo {
 
-void ListOrReformat(RunContext&) {}
+Listing::Listing(RunContext& r) : rc(r), reformat(r.mode == RunMode::Reformat) {}
+
+namespace {
+
+constexpr const char* kWorkFileName = "VEXO.$$$";
+constexpr char kCtrlZ = 26;
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (size_t i = 0; i < lowerPrefix.size(); ++i) {
+    if (LowerChar(text[i]) != lowerPrefix[i]) return false;
+  }
+  return true;
+}
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+/// "&&" at `i`: the rest of the text is an inline comment.
+bool CommentStartsAt(const std::string& text, size_t i) {
+  return text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&';
+}
+
+}  // namespace
+
+// ---- the line-level routines ------------------------------------------------
+
+bool MatchControlWord(std::string_view word, std::string_view line) {
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < word.size() && IsWhite(static_cast<unsigned char>(word[i]))) ++i;
+    if (i == word.size()) break;
+    while (j < line.size() && IsWhite(static_cast<unsigned char>(line[j]))) ++j;
+    if (j == line.size() || line[j] == '(') return false;
+    if (LowerChar(word[i]) != LowerChar(line[j])) return false;
+    ++i;
+    ++j;
+  }
+  // The word must end where the line's word ends: white space (its line end
+  // counts) must follow.
+  return j < line.size() && IsWhite(static_cast<unsigned char>(line[j]));
+}
+
+int FindControlWord(const RunContext& rc, std::string_view statement, const WordEntry** current) {
+  const WordList& words = rc.config.ControlWordList;
+  if (words.empty()) return kPlainLine;
+  if (StartsWithIgnoringCase(statement, "text")) return kTextLine;
+  if (StartsWithIgnoringCase(statement, "note")) return kNoteLine;
+  for (const WordEntry& e : words) {
+    if (MatchControlWord(e.word, statement)) {
+      if (current) *current = &e;
+      return kControlLine;
+    }
+  }
+  return kPlainLine;
+}
+
+void RecaseLine(RunContext& rc, std::string& text) {
+  const Configuration& cfg = rc.config;
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n && !IsLineEnd(text[i])) {
+    char c = text[i];
+    if (rc.OpenQuote || c == '\'' || c == '"' || c == '[') {
+      if (!rc.OpenQuote) {
+        rc.OpenQuote = c == '[' ? ']' : c;
+        ++i;
+      }
+      while (i < n && text[i] != rc.OpenQuote && !IsLineEnd(text[i])) ++i;
+      if (i == n) return;  // the string goes on in the next text
+      rc.OpenQuote = 0;
+      if (IsLineEnd(text[i])) return;
+      ++i;  // past the closing character
+      continue;
+    }
+    if (CommentStartsAt(text, i)) return;
+    if (IsWordStart(static_cast<unsigned char>(c))) {
+      size_t start = i++;
+      // "&&" also ends a word that runs into it ("x&& note"): what follows is
+      // a comment, whose case is kept.
+      while (i < n && IsWordChar(static_cast<unsigned char>(text[i])) && !CommentStartsAt(text, i)) ++i;
+      std::string_view word(text.data() + start, i - start);
+      bool keyword = (i < n && text[i] == '(') || IsKeyword(cfg.KeywordArray, word);
+      ApplyCase(keyword ? cfg.KeywordCase : cfg.VariableCase, text.data() + start, i - start);
+      continue;
+    }
+    ++i;
+  }
+}
+
+bool EndsWithContinuation(std::string_view line) {
+  for (size_t k = line.size(); k-- > 0;) {
+    unsigned char c = static_cast<unsigned char>(line[k]);
+    if (c < 32 || c == 127 || c >= 128) continue;
+    return c == ';';
+  }
+  return false;
+}
+
+namespace {
+
+void Out(Listing& l, std::string_view text) {
+  if (l.reformat) {
+    if (l.work) l.work(text);
+  } else {
+    Emit(l.rc, text);
+  }
+}
+
+/// IndentLevel times one character (the vertical line in the listing, a
+/// space in the reformatted file) and tablength - 1 spaces.
+void WriteIndentation(Listing& l) {
+  RunContext& rc = l.rc;
+  const size_t levels = rc.IndentLevel > 0 ? static_cast<size_t>(rc.IndentLevel) : 0;
+  if (levels == 0) return;
+  std::string step(1, l.reformat ? ' ' : rc.config.vertical_line);
+  if (rc.config.tablength > 1) step.append(static_cast<size_t>(rc.config.tablength - 1), ' ');
+  // Written in pieces of bounded size: a deep level with a long tab length
+  // makes a long indentation, never a large allocation.
+  const size_t perChunk = std::max<size_t>(1, 4096 / step.size());
+  std::string chunk;
+  for (size_t k = 0; k < std::min(perChunk, levels); ++k) chunk += step;
+  for (size_t left = levels; left > 0;) {
+    size_t k = std::min(left, perChunk);
+    Out(l, std::string_view(chunk.data(), k * step.size()));
+    left -= k;
+  }
+}
+
+void WriteStatement(Listing& l, std::string statement, bool recase) {
+  RunContext& rc = l.rc;
+  if (rc.IndentLevel < 0) rc.IndentLevel = 0;
+  // A statement is empty when nothing but its line end is left; a single
+  // character without a line end (the last line of a file) is kept.
+  const bool empty = statement.empty();
+  // Recased as a whole before it is wrapped, so that a wrapped statement
+  // reads the same as its reformatted line.
+  if (recase && !empty) RecaseLine(rc, statement);
+  if (l.reformat) {
+    WriteIndentation(l);
+    if (!empty) Out(l, statement);
+    else if (l.lineEnded) Out(l, "\n");
+    return;
+  }
+  WrapLine(rc, statement);
+  Printf(rc, "%4ld  ", static_cast<long>(l.ListingLineNumber));
+  WriteIndentation(l);
+  Emit(rc, empty ? std::string_view("\n") : std::string_view(rc.LineBuffer));
+}
+
+}  // namespace
+
+void WriteCodeLine(Listing& l, std::string statement) { WriteStatement(l, std::move(statement), true); }
+
+void WriteCommentLine(Listing& l, std::string statement) { WriteStatement(l, std::move(statement), false); }
+
+namespace {
+
+// ---- reading the program file -------------------------------------------------
+
+/// The lines of the program file.  The listing reads pieces of at most 254
+/// characters, each a line of its own.  The reformatter reads each line whole
+/// (a long line is never cut apart in the new text; each 254-character piece
+/// still counts in the line number) and keeps every byte, NUL bytes included.
+class LineSource {
+ public:
+  LineSource(Listing& l, InputFile& in) : l_(l), in_(in) {}
+
+  bool Next(std::string& line) {
+    long pieces = 1;
+    if (!l_.reformat) {
+      if (!in_.ReadLine(line, 254)) return false;
+    } else {
+      line.clear();
+      for (int c; (c = in_.GetByte()) >= 0;) {
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+      }
+      if (line.empty()) return false;
+      pieces = static_cast<long>((line.size() + 253) / 254);
+    }
+    l_.ListingLineNumber += pieces;
+    l_.lineEnded = line.back() == '\n';
+    if (l_.reformat) ConsolePrintf(l_.rc, "%5ld\b\b\b\b\b", static_cast<long>(l_.ListingLineNumber));
+    return true;
+  }
+
+ private:
+  Listing& l_;
+  InputFile& in_;
+};
+
+void PageCheck(RunContext& rc) {
+  if (rc.ToPrinter) ProgramPageBreak(rc);
+}
+
+/// A text block line, written as it stands: no indentation, no recasing.
+void WriteTextBlockLine(Listing& l, std::string& line) {
+  RunContext& rc = l.rc;
+  if (l.reformat) {
+    Out(l, line);
+    return;
+  }
+  WrapLine(rc, line);
+  Printf(rc, "%4ld  ", static_cast<long>(l.ListingLineNumber));
+  Emit(rc, rc.LineBuffer);
+}
+
+/// The lines after TEXT up to the one whose first word begins with "endt",
+/// which is written as a statement; or up to the end of the file.
+void TextBlock(Listing& l, LineSource& src) {
+  std::string line;
+  while (src.Next(line)) {
+    size_t s = SkipBlanks(line);
+    std::string_view statement(line.data() + s, line.size() - s);
+    if (StartsWithIgnoringCase(statement, "endt")) {
+      WriteCodeLine(l, std::string(statement));
+      return;
+    }
+    WriteTextBlockLine(l, line);
+    PageCheck(l.rc);
+  }
+}
+
+void HandleLine(Listing& l, LineSource& src, const std::string& line) {
+  RunContext& rc = l.rc;
+  const std::string statement = line.substr(SkipBlanks(line));
+  const char first = statement.empty() ? '\0' : statement[0];
+  if (first == '*') {
+    WriteCommentLine(l, statement);
+  } else if (first == '@' || first == '?' || rc.ContinuationPending) {
+    WriteCodeLine(l, statement);
+    rc.ContinuationPending = EndsWithContinuation(statement);
+  } else {
+    if (statement.size() > 2) rc.ContinuationPending = EndsWithContinuation(statement);
+    const WordEntry* entry = nullptr;
+    switch (FindControlWord(rc, statement, &entry)) {
+      case kNoteLine:
+        WriteCommentLine(l, statement);
+        break;
+      case kControlLine: {
+        PageState& page = rc.page;
+        const long before = rc.IndentLevel;
+        rc.IndentLevel = static_cast<int16_t>(rc.IndentLevel + entry->IndentBefore);
+        WriteCodeLine(l, statement);
+        PageCheck(rc);
+        rc.IndentLevel = static_cast<int16_t>(rc.IndentLevel + entry->IndentAfter);
+        long long width = page.TextWidth - static_cast<long long>(rc.IndentLevel - before) * rc.config.tablength;
+        page.TextWidth = static_cast<int16_t>(width);
+        if (rc.IndentLevel < 0) {
+          rc.IndentLevel = 0;
+          page.TextWidth = static_cast<int16_t>(page.PageWidth - 8);
+        }
+        return;
+      }
+      case kTextLine:
+        WriteCodeLine(l, statement);
+        PageCheck(rc);
+        TextBlock(l, src);
+        return;
+      default:
+        WriteCodeLine(l, statement);
+        break;
+    }
+  }
+  PageCheck(rc);
+}
+
+// ---- the work file ------------------------------------------------------------
+
+/// What the reformatter must know of the program file's bytes: the line end
+/// of its first line, and where a Ctrl-Z ends its text (the bytes from there
+/// on are carried over unchanged).
+struct SourceShape {
+  bool crlf = false;
+  bool hasTail = false;
+  uint64_t tailOffset = 0;
+  uint64_t size = 0;
+  std::unique_ptr<InputFile> bytes;
+};
+
+bool ExamineSource(const std::string& path, SourceShape& shape) {
+  shape.bytes = InputFile::Open(path, InputFile::Mode::Binary);
+  if (!shape.bytes) return false;
+  shape.size = shape.bytes->Size();
+  bool lineEndSeen = false;
+  char previous = 0;
+  uint64_t offset = 0;
+  char buf[65536];
+  for (size_t n; (n = shape.bytes->Read(buf, sizeof buf)) > 0; offset += n) {
+    for (size_t k = 0; k < n; ++k) {
+      if (buf[k] == kCtrlZ) {
+        shape.hasTail = true;
+        shape.tailOffset = offset + k;
+        return true;
+      }
+      if (buf[k] == '\n' && !lineEndSeen) {
+        lineEndSeen = true;
+        shape.crlf = previous == '\r';
+      }
+      previous = buf[k];
+    }
+  }
+  return true;
+}
+
+/// VEXO.$$$: created new, never through an existing link; every write is
+/// checked, so that a file that could not be written whole never replaces
+/// the program file.
+class WorkFile {
+ public:
+  ~WorkFile() {
+    if (f_) std::fclose(f_);
+  }
+
+  /// Creates the file beside the program file with the program file's
+  /// permissions (`like`, when known).  A stale regular file of the name is
+  /// removed first; a link or a directory of the name makes creation fail.
+  static std::unique_ptr<WorkFile> Create(const std::string& path, const struct stat* like, bool crlf) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like ? 0600 : 0666);
+    if (fd < 0) return nullptr;
+    if (like) {
+      mode_t mode = like->st_mode & 07777;
+      if (like->st_uid != ::geteuid() || like->st_gid != ::getegid()) {
+        // Ownership can only be given by a privileged user; without it the
+        // set-id bits are not carried over.
+        if (::fchown(fd, like->st_uid, like->st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+      }
+      if (::fchmod(fd, mode) != 0) {
+        // The work file keeps its private permissions; the text is still whole.
+      }
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+      ::close(fd);
+      ::unlink(path.c_str());
+      return nullptr;
+    }
+    std::unique_ptr<WorkFile> w(new WorkFile);
+    w->f_ = f;
+    w->crlf_ = crlf;
+    return w;
+  }
+
+  /// Text whose "\n" line ends become the file's own line end.
+  void Text(std::string_view text) {
+    if (!crlf_) {
+      Raw(text);
+      return;
+    }
+    size_t from = 0;
+    for (size_t k; (k = text.find('\n', from)) != std::string_view::npos; from = k + 1) {
+      Raw(text.substr(from, k - from));
+      Raw("\r\n");
+    }
+    Raw(text.substr(from));
+  }
+
+  void Raw(std::string_view bytes) {
+    PollBreak();
+    if (error_ || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) error_ = errno ? errno : EIO;
+  }
+
+  void Fail(int error) {
+    if (!error_) error_ = error;
+  }
+
+  /// Flushes the text to the disk and closes the file; false when any write
+  /// failed.
+  bool Close() {
+    if (std::fflush(f_) != 0) Fail(errno);
+    if (::fsync(::fileno(f_)) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
+    if (std::fclose(f_) != 0) Fail(errno);
+    f_ = nullptr;
+    return error_ == 0;
+  }
+
+  int Error() const { return error_; }
+
+ private:
+  WorkFile() = default;
+  std::FILE* f_ = nullptr;
+  bool crlf_ = false;
+  int error_ = 0;
+};
+
+/// Carries the bytes from the Ctrl-Z on over unchanged.
+void CopyTail(SourceShape& shape, WorkFile& work) {
+  if (!shape.hasTail) return;
+  uint64_t offset = shape.tailOffset;
+  char buf[65536];
+  while (offset < shape.size) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, shape.size - offset));
+    size_t n = shape.bytes->ReadAt(offset, buf, want);
+    if (n == 0) {
+      work.Fail(EIO);
+      return;
+    }
+    work.Raw(std::string_view(buf, n));
+    offset += n;
+  }
+}
+
+/// Ends the work file.  When it could not be written or the program file
+/// could not be read to its end, the work file is removed: the program file
+/// is then not replaced.
+void FinishWorkFile(RunContext& rc, WorkFile& work, SourceShape& shape, InputFile& in) {
+  // The text read must have ended where the text of the file ends: at its
+  // Ctrl-Z (read) or at its last byte; anything else is a read error.
+  uint64_t expected = shape.hasTail ? shape.tailOffset + 1 : shape.size;
+  bool readWhole = in.Tell() == expected;
+  CopyTail(shape, work);
+  bool written = work.Close();
+  if (readWhole && written) return;
+  ::unlink(rc.workFilePath.c_str());
+  rc.workFilePath.clear();
+  std::string program = rc.entry->DiskPath();
+  if (!written) {
+    ErrorPrintf(rc, "vexo: %s not reformatted: the work file %s could not be written (%s)\n",
+                program.c_str(), kWorkFileName, std::strerror(work.Error()));
+  } else {
+    ErrorPrintf(rc, "vexo: %s not reformatted: it could not be read to its end\n", program.c_str());
+  }
+  rc.exitStatus = kStatusError;
+}
+
+}  // namespace
+
+void ListOrReformat(RunContext& rc) {
+  Listing l(rc);
+  PageState& page = rc.page;
+  rc.IndentLevel = 0;
+  page.PageNumber = 1;
+  page.TextWidth = static_cast<int16_t>(page.PageWidth - 8);
+  page.WrapIndent = 6;
+
+  std::unique_ptr<InputFile> in;
+  SourceShape shape;
+  if (rc.entry) {
+    in = InputFile::Open(rc.entry->DiskPath(), InputFile::Mode::Text);
+    if (in && l.reformat && !ExamineSource(rc.entry->DiskPath(), shape)) in.reset();
+  }
+  if (!in) {
+    Printf(rc, "\n\n\n\nFile access error: %s\n", rc.CurrentName.c_str());
+    rc.out->Flush();
+    throw RunEnd{kStatusError};
+  }
+
+  std::unique_ptr<WorkFile> work;
+  if (!l.reformat) {
+    PrintProgramTitle(rc);
+  } else {
+    std::string path = rc.entry->dir + kWorkFileName;
+    struct stat like {};
+    bool known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
+    work = WorkFile::Create(path, known ? &like : nullptr, shape.crlf);
+    if (!work) FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");
+    rc.workFilePath = path;
+    // For the rest of the run: the work file never receives titles, footers
+    // or form feeds, and later reports break no pages.
+    rc.ToPrinter = false;
+    l.work = [&work](std::string_view text) { work->Text(text); };
+  }
+
+  LineSource src(l, *in);
+  std::string line;
+  while (src.Next(line)) HandleLine(l, src, line);
+
+  CursorPos cursor = rc.console.ReadCursor();
+  rc.console.SetCursor(24, 2);
+  if (!l.reformat && rc.ToPrinter) {
+    while (page.LineCount < page.PageLength) {
+      Emit(rc, "\n");
+      ++page.LineCount;
+    }
+    Printf(rc, "\n\nPage %3d\n\f", page.PageNumber);
+  }
+  if (work) FinishWorkFile(rc, *work, shape, *in);
+  in.reset();
+  rc.IndentLevel = 0;
+  rc.console.SetCursor(cursor.row, cursor.col);
+}
 
 }  // namespace vexo

@@ -1,0 +1,82 @@
+// The listing (L) and the reformatter (R) of program files: the line-level
+// routines behind ListOrReformat and the replacement of a reformatted file.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "config/words.h"
+
+namespace vexo {
+
+struct RunContext;
+struct FileEntry;
+
+/// The answers of FindControlWord.
+constexpr int kPlainLine = -1;
+constexpr int kNoteLine = 0;
+constexpr int kControlLine = 1;
+constexpr int kTextLine = 2;
+
+/// One listing or reformat of a program file in progress.
+struct Listing {
+  explicit Listing(RunContext& r);
+  RunContext& rc;
+  /// The R run: text goes to `work` instead of the report.
+  bool reformat;
+  /// The number of the source line last read (each piece of at most 254
+  /// characters counts as a line).
+  int ListingLineNumber = 0;
+  /// Whether the line being written ended with a line end.
+  bool lineEnded = true;
+  /// The control word FindControlWord matched last.
+  const WordEntry* current = nullptr;
+  /// The R run's output; "\n" stands for the file's line end.
+  std::function<void(std::string_view)> work;
+};
+
+/// kTextLine when the statement's first four characters are "text" (any
+/// case), kNoteLine for "note", kControlLine when an entry of the control word
+/// list matches (it becomes `*current`), kPlainLine otherwise.  With an empty
+/// control word list every statement is a plain line.
+int FindControlWord(const RunContext& rc, std::string_view statement, const WordEntry** current);
+
+/// True when `controlWord`, white space ignored, matches the start of `line`
+/// (white space ignored, letter case ignored) and white space follows it in
+/// the line; a '(' where the word goes on ends the match with no.
+bool MatchControlWord(std::string_view controlWord, std::string_view line);
+
+/// Recases the words of `text` in place up to its end or a line end: words
+/// followed by '(' and keywords take the keyword case, other words the
+/// variable case; quoted and bracketed strings and the text after "&&" keep
+/// theirs.  A string still open at the end of the text stays open in
+/// rc.OpenQuote for the next text.
+void RecaseLine(RunContext& rc, std::string& text);
+
+/// True when the last character of the line that is not a control
+/// character, DEL or above 127 is ';' (trailing blanks hide it).
+bool EndsWithContinuation(std::string_view line);
+
+/// Writes one statement (a line without its leading white space) at the
+/// current depth: with its line number in the L run, recased.
+void WriteCodeLine(Listing& l, std::string statement);
+/// The same without recasing (comment lines).
+void WriteCommentLine(Listing& l, std::string statement);
+
+/// The name of the backup of a program file: its directory and base as on
+/// disk, with ".BAK" in the letter case of the file's own extension.
+std::string BackupPath(const FileEntry& entry);
+
+/// The file system steps of the replacement; tests make one of them fail.
+struct ReplaceSteps {
+  std::function<int(const char*)> unlink;
+  std::function<int(const char*, const char*)> rename;
+  /// A second name for a file, not following a link.
+  std::function<int(const char*, const char*)> link;
+  static ReplaceSteps System();
+};
+
+/// ReplaceWithReformatted with the given steps.
+void ReplaceWithReformatted(RunContext& rc, const ReplaceSteps& steps);
+
+}  // namespace vexo

@@ -1,0 +1,546 @@
+// The reformatter (R run) and the replacement of a program file by its
+// reformatted text: indentation, recasing, the bytes it must keep, and the
+// failures that must leave the original file as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "driver/status.h"
+#include "platform/brk.h"
+#include "listing_support.h"
+
+namespace vexo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size() - 1;
+    lines.push_back(text.substr(from, end - from + 1));
+    from = end + 1;
+  }
+  return lines;
+}
+
+std::string WithoutLeadingBlanks(const std::string& line) { return line.substr(line.find_first_not_of(" \t")); }
+
+class ReformatTest : public ProgramFileTest {};
+
+TEST_F(ReformatTest, IfExampleByteForByte) {
+  NoChange();
+  EXPECT_EQ(Reformat("IF X\n? X\nENDIF\n"), "IF X\n  ? X\nENDIF\n");
+  EXPECT_EQ(dir.Read("MAIN.BAK"), "IF X\n? X\nENDIF\n");
+  EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
+  EXPECT_EQ(rc.exitStatus, 0);
+  EXPECT_EQ(run.Report(), "");  // no title, no line numbers in the report
+}
+
+TEST_F(ReformatTest, Structures) {
+  NoChange();
+  struct Case {
+    const char* what;
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"ENDIF without IF stays at depth 0", "ENDIF\nX = 1\nIF A\nY\nENDIF\n", "ENDIF\nX = 1\nIF A\n  Y\nENDIF\n"},
+      {"ELSE at depth 0", "ELSE\nX\n", "ELSE\n  X\n"},
+      {"continuation line is not a control word", "IF A\nX = 1 + ;\nENDIF\nENDIF\nZ\n",
+       "IF A\n  X = 1 + ;\n  ENDIF\nENDIF\nZ\n"},
+      {"blank after the semicolon hides it", "IF A\nX = 1 + ; \nENDIF\nZ\n", "IF A\n  X = 1 + ; \nENDIF\nZ\n"},
+      {"? and @ lines continue too", "IF A\n? 'a', ;\nENDIF\n@ 1,2 SAY 'x'\nENDIF\n",
+       "IF A\n  ? 'a', ;\n  ENDIF\n  @ 1,2 SAY 'x'\nENDIF\n"},
+      {"text block kept as it stands", "IF A\n   TEXT\n  Keep  this\nif not\n   ENDTEXT\nENDIF\n",
+       "IF A\n  TEXT\n  Keep  this\nif not\n  ENDTEXT\nENDIF\n"},
+      {"TEXTURE = 1 starts a text block", "TEXTURE = 1\nIF A\nendtext\nIF B\nX\nENDIF\n",
+       "TEXTURE = 1\nIF A\nendtext\nIF B\n  X\nENDIF\n"},
+      {"text block up to the end of the file", "TEXT\n  a\n  b", "TEXT\n  a\n  b"},
+      {"empty lines inside a block", "IF A\n\n \t \nENDIF\n", "IF A\n  \n  \nENDIF\n"},
+      {"comment lines", "IF A\n* note\n   NOTE more\n&& x\nENDIF\n", "IF A\n  * note\n  NOTE more\n  && x\nENDIF\n"},
+      {"case levels", "DO CASE\nCASE A\nX\nOTHERWISE\nY\nENDCASE\n",
+       "DO CASE\n  CASE A\n    X\n  OTHERWISE\n    Y\nENDCASE\n"},
+      {"leading tabs go", "\t\tX = 1\n  \tIF A\n\t\tB\n ENDIF\n", "X = 1\nIF A\n  B\nENDIF\n"},
+      {"last line without a line end", "IF A\nX", "IF A\n  X"},
+      {"white space at the end of the file", "X\n   ", "X\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    rc.ContinuationPending = false;
+    std::string name = "T" + std::to_string(n++) + ".PRG";
+    EXPECT_EQ(Reformat(c.in, name), c.want) << c.what;
+    EXPECT_EQ(dir.Read("T" + std::to_string(n - 1) + ".BAK"), c.in) << c.what;
+  }
+  EXPECT_EQ(rc.exitStatus, 0);
+}
+
+TEST_F(ReformatTest, RecasingOutsideStringsAndComments) {
+  EXPECT_EQ(Reformat("use customer index custname\n"
+                     "x = myfunc(x) + 'Use It' + [Index] && Use This\n"),
+            "USE customer INDEX custname\n"
+            "x = MYFUNC(x) + 'Use It' + [Index] && Use This\n");
+}
+
+/// A program with every kind of line, in the letter case of a hurried user.
+const char* const kSample =
+    "* MAIN.PRG  Customer Menu\n"
+    "  NOTE Written For The Test\n"
+    "use Customer index CustName\n"
+    "Do While .T.\n"
+    "   @ 1,2 Say \"Choice:\" Get nChoice\n"
+    "Read\n"
+    "  IF nChoice = 1   && Add A Customer\n"
+    "     Do AddCust\n"
+    "  Else\n"
+    "     x = MyFunc(nChoice) + [Bracket Text] + 'Single Quoted'\n"
+    "\n"
+    "  EndIf\n"
+    " text\n"
+    "   Plain Text, Kept As Is\n"
+    "    if this were code\n"
+    " endtext\n"
+    "  Total = Total + ;\n"
+    "        Amount\n"
+    "EndDo\n"
+    "Return\n";
+
+TEST_F(ReformatTest, ReformattingTwiceChangesNothing) {
+  std::string once = Reformat(kSample, "ONCE.PRG");
+  EXPECT_NE(once, kSample);
+  std::string twice = Reformat(once, "TWICE.PRG");
+  EXPECT_EQ(twice, once);
+  EXPECT_EQ(dir.Read("TWICE.BAK"), once);
+  EXPECT_EQ(rc.exitStatus, 0);
+}
+
+TEST_F(ReformatTest, OnlyLeadingWhiteSpaceAndWordCaseChange) {
+  std::string out = Reformat(kSample);
+  std::vector<std::string> before = SplitLines(kSample), after = SplitLines(out);
+  ASSERT_EQ(before.size(), after.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == "\n") {
+      EXPECT_EQ(after[i].find_first_not_of(' '), after[i].size() - 1) << i;
+      continue;
+    }
+    std::string a = WithoutLeadingBlanks(before[i]), b = WithoutLeadingBlanks(after[i]);
+    EXPECT_EQ(LowerAscii(a), LowerAscii(b)) << "line " << i + 1;
+    // Comment lines keep every byte after their indentation, the lines of
+    // the text block every byte.
+    if (a[0] == '*' || i == 1) {
+      EXPECT_EQ(a, b);
+    }
+    if (i == 13 || i == 14) {
+      EXPECT_EQ(before[i], after[i]);
+    }
+    // Strings and the text after && keep their bytes.
+    for (size_t p = 0; p < a.size(); ++p) {
+      char close = a[p] == '[' ? ']' : a[p];
+      if (close != '"' && close != '\'' && close != ']' && !(a[p] == '&' && a[p + 1] == '&')) continue;
+      size_t end = a[p] == '&' ? a.size() : a.find(close, p + 1);
+      ASSERT_NE(end, std::string::npos);
+      std::string piece = a.substr(p, end - p);
+      EXPECT_NE(b.find(piece), std::string::npos) << piece;
+      p = end;
+    }
+  }
+}
+
+TEST_F(ReformatTest, PropertiesHoldForGeneratedPrograms) {
+  // Programs made of random lines: control words, strings, comments, text
+  // blocks, continuations and blank lines, in random case and indentation.
+  const char* const pieces[] = {"if a", "else", "endif", "do while .t.", "enddo", "do case", "case x = 1",
+                                "otherwise", "endcase", "text", "endtext", "note a Note", "* a Comment",
+                                "use Cust index CustName", "x = myFunc(y) + 'Str ing' + [Br'acket]",
+                                "? \"Say \" + Name && Trailing Comment", "total = total + ;", "", "@ 1,2 say 'x'",
+                                "store 1 to Count", "y = \"open string"};
+  const char* const blanks[] = {"", " ", "   ", "\t", " \t "};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int file = 0; file < 60; ++file) {
+    std::string text;
+    int lines = 1 + static_cast<int>(next(40));
+    for (int i = 0; i < lines; ++i) {
+      std::string line = pieces[next(sizeof pieces / sizeof *pieces)];
+      for (char& c : line) {
+        if (next(3) == 0) c = next(2) ? UpperChar(c) : LowerChar(c);
+      }
+      text += blanks[next(5)] + line + "\n";
+    }
+    rc.ContinuationPending = false;
+    rc.OpenQuote = 0;
+    std::string name = "G" + std::to_string(file);
+    std::string once = Reformat(text, name + "A.PRG");
+    rc.ContinuationPending = false;
+    rc.OpenQuote = 0;
+    EXPECT_EQ(Reformat(once, name + "B.PRG"), once) << text;
+    EXPECT_EQ(dir.Read(name + "B.BAK"), once);
+    std::vector<std::string> a = SplitLines(text), b = SplitLines(once);
+    ASSERT_EQ(a.size(), b.size()) << text;
+    for (size_t i = 0; i < a.size(); ++i) {
+      auto stripped = [](const std::string& l) { return LowerAscii(l.substr(std::min(l.size(), SkipBlanks(l)))); };
+      EXPECT_EQ(stripped(a[i]), stripped(b[i])) << text;
+    }
+  }
+  EXPECT_EQ(rc.exitStatus, 0) << run.err.Text();
+}
+
+TEST_F(ReformatTest, KeepsCrLfPermissionsAndBytesAfterCtrlZ) {
+  std::string lf = Reformat(kSample, "LF.PRG");
+  std::string crlf;
+  for (char c : std::string(kSample)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string want;
+  for (char c : lf) want += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  // A Ctrl-Z ends the text; what follows it is carried over unchanged.
+  crlf += "\x1a" "Use Junk\r\n";
+  want += "\x1a" "Use Junk\r\n";
+  rc.mode = RunMode::Reformat;
+  Program("CRLF.PRG", crlf);
+  ASSERT_EQ(::chmod((dir / "CRLF.PRG").c_str(), 0640), 0);
+  ListOrReformat(rc);
+  ReplaceWithReformatted(rc);
+  EXPECT_EQ(dir.Read("CRLF.PRG"), want);
+  EXPECT_EQ(dir.Read("CRLF.BAK"), crlf);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "CRLF.PRG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(ReformatTest, LongLinesAndNulBytesAreKeptWhole) {
+  // A line of 300 characters, with a string across the 254th character and
+  // a comment at its end, stays one line: only word case changes.
+  std::string longLine = "IF x = '" + std::string(280, 'A') + "' && Keep Me\n";
+  std::string text = longLine + "Use A\0B\n"s + "ENDIF\n";
+  std::string want = longLine + "  USE a\0b\n"s + "ENDIF\n";
+  EXPECT_EQ(Reformat(text), want);
+  // Each piece of at most 254 characters counts as a line: the long line is
+  // lines 1 and 2, and the console shows 4 for the last.
+  EXPECT_NE(run.console.StreamLog().find("    2\b\b\b\b\b"), std::string::npos);
+  EXPECT_NE(run.console.StreamLog().find("    4\b\b\b\b\b"), std::string::npos);
+}
+
+TEST_F(ReformatTest, PrinterFlagIsClearedForTheRestOfTheRun) {
+  rc.ToPrinter = true;
+  std::string out = Reformat("IF A\nX\nENDIF\n");
+  EXPECT_FALSE(rc.ToPrinter);
+  EXPECT_EQ(out.find('\f'), std::string::npos);
+  EXPECT_EQ(run.Report(), "");
+}
+
+TEST_F(ReformatTest, StaleWorkFileIsReplaced) {
+  dir.Write("VEXO.$$$", "stale");
+  EXPECT_EQ(Reformat("X\n"), "x\n");
+  EXPECT_EQ(dir.Read("MAIN.BAK"), "X\n");
+  EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
+  EXPECT_EQ(rc.exitStatus, 0);
+}
+
+TEST(BackupPath, LetterCaseOfTheExtension) {
+  struct Case {
+    const char* disk;
+    const char* want;
+  } cases[] = {
+      {"main.prg", "sub/main.bak"}, {"MAIN.PRG", "sub/MAIN.BAK"}, {"Main.Prg", "sub/Main.Bak"},
+      {"a.p", "sub/a.bak"},         {"A.P", "sub/A.BAK"},         {"noext", "sub/noext.BAK"},
+      {"x.1", "sub/x.BAK"},
+  };
+  for (const Case& c : cases) {
+    FileEntry e;
+    e.dir = "sub/";
+    e.diskName = c.disk;
+    EXPECT_EQ(BackupPath(e), c.want);
+  }
+}
+
+// ---- failures: the original always keeps its bytes under its own name -------
+
+const char* const kOriginal = "if a\n? b\nendif\n";
+
+TEST_F(ReformatTest, BackupOfAnotherFileOfThisRunIsNeverRemoved) {
+  Reformat(kOriginal, "A.PRG");
+  ASSERT_EQ(dir.Read("A.BAK"), kOriginal);
+  EXPECT_EQ(Reformat("use x\n", "A.PRX"), "use x\n");
+  EXPECT_EQ(dir.Read("A.BAK"), kOriginal);
+  EXPECT_EQ(rc.exitStatus, kStatusError);
+  EXPECT_NE(run.err.Text().find("A.PRX"), std::string::npos) << run.err.Text();
+  EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
+  // The same file twice in one run: its first backup stays too.
+  Reformat(dir.Read("A.PRG"), "A.PRG");
+  EXPECT_EQ(dir.Read("A.BAK"), kOriginal);
+}
+
+TEST_F(ReformatTest, FileIsNeverItsOwnBackup) {
+  EXPECT_EQ(Reformat(kOriginal, "OLD.BAK"), kOriginal);
+  EXPECT_EQ(rc.exitStatus, kStatusError);
+  EXPECT_NE(run.err.Text().find("OLD.BAK"), std::string::npos);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"OLD.BAK"});
+}
+
+TEST_F(ReformatTest, BackupThatIsADirectory) {
+  for (bool empty : {true, false}) {
+    fs::create_directories(dir / "A.BAK");
+    if (!empty) dir.Write("A.BAK/inner", "keep");
+    EXPECT_EQ(Reformat(kOriginal, "A.PRG"), kOriginal);
+    EXPECT_TRUE(fs::is_directory(dir / "A.BAK"));
+    if (!empty) {
+      EXPECT_EQ(dir.Read("A.BAK/inner"), "keep");
+    }
+    EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
+    EXPECT_EQ(rc.exitStatus, kStatusError);
+    EXPECT_NE(run.err.Text().find("A.PRG"), std::string::npos);
+    fs::remove_all(dir / "A.BAK");
+  }
+}
+
+TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
+  struct Case {
+    const char* what;
+    bool linkWorks;
+    int failRename;  // which rename call fails (1 = first), 0 = none
+  } cases[] = {
+      {"backup cannot be made", false, 1},
+      {"new text cannot take the name after a second name", true, 1},
+      {"new text cannot take the name after a rename: undone", false, 2},
+  };
+  for (const Case& c : cases) {
+    rc.exitStatus = 0;
+    run.err.Clear();
+    fs::remove(dir / "A.BAK");
+    rc.mode = RunMode::Reformat;
+    Program("A.PRG", kOriginal);
+    ListOrReformat(rc);
+    ASSERT_TRUE(Exists(dir / "VEXO.$$$"));
+    ReplaceSteps steps = ReplaceSteps::System();
+    int renames = 0;
+    auto realRename = steps.rename;
+    steps.rename = [&](const char* from, const char* to) {
+      if (++renames == c.failRename) {
+        errno = EIO;
+        return -1;
+      }
+      return realRename(from, to);
+    };
+    if (!c.linkWorks) {
+      steps.link = [](const char*, const char*) {
+        errno = EPERM;
+        return -1;
+      };
+    }
+    ReplaceWithReformatted(rc, steps);
+    EXPECT_EQ(dir.Read("A.PRG"), kOriginal) << c.what;
+    EXPECT_FALSE(Exists(dir / "VEXO.$$$")) << c.what;
+    EXPECT_TRUE(rc.workFilePath.empty());
+    EXPECT_EQ(rc.exitStatus, kStatusError) << c.what;
+    EXPECT_NE(run.err.Text().find("A.PRG not reformatted"), std::string::npos) << run.err.Text();
+  }
+}
+
+TEST_F(ReformatTest, WorkFileThatCannotBeWrittenWholeIsNotUsed) {
+  // A file size limit stands in for a full disk: writes past it fail.
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "use customer\n";
+  Program("BIG.PRG", text);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  rc.mode = RunMode::Reformat;
+  ListOrReformat(rc);
+  ReplaceWithReformatted(rc);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(dir.Read("BIG.PRG"), text);
+  EXPECT_FALSE(Exists(dir / "BIG.BAK"));
+  EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
+  EXPECT_EQ(rc.exitStatus, kStatusError);
+  EXPECT_NE(run.err.Text().find("BIG.PRG not reformatted"), std::string::npos) << run.err.Text();
+}
+
+TEST_F(ReformatTest, WorkFileThatCannotBeCreatedEndsTheRun) {
+  // A directory of the name: the work file cannot be created, even by root.
+  fs::create_directories(dir / "VEXO.$$$");
+  rc.mode = RunMode::Reformat;
+  Program("A.PRG", kOriginal);
+  try {
+    ListOrReformat(rc);
+    FAIL() << "the run should have ended";
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.status, kStatusError);
+  }
+  EXPECT_EQ(dir.Read("A.PRG"), kOriginal);
+  EXPECT_TRUE(fs::is_directory(dir / "VEXO.$$$"));
+  const auto& notices = run.console.Notices();
+  EXPECT_NE(std::find(notices.begin(), notices.end(), "File creation error: VEXO.$$$"), notices.end());
+}
+
+/// A console on which a Ctrl-Break comes while the line count is shown.
+class BreakingConsole : public VirtualConsole {
+ public:
+  void Stream(std::string_view text) override {
+    if (text.find('\b') != std::string_view::npos) RaiseBreak();
+    VirtualConsole::Stream(text);
+  }
+};
+
+TEST(ReformatBreak, BreakLeavesNoWorkFileAndTheOriginal) {
+  TempDir dir;
+  dir.Write("A.PRG", kOriginal);
+  BreakingConsole console;
+  MemoryOutput out, err;
+  Platform p;
+  p.console = &console;
+  p.standardOutput = &out;
+  p.standardError = &err;
+  RunContext rc(p);
+  SetTestDialect(rc.config);
+  rc.mode = RunMode::Reformat;
+  FileEntry e;
+  e.dir = dir.path() + "/";
+  e.diskName = e.name = "A.PRG";
+  SplitName(e.name, e.base, e.extension);
+  rc.entry = &e;
+  rc.CurrentName = e.name;
+  SetBreakHandler([&rc] { OnBreak(rc); });
+  int status = -1;
+  try {
+    ListOrReformat(rc);
+    ReplaceWithReformatted(rc);
+  } catch (const RunEnd& end) {
+    status = end.status;
+  }
+  SetBreakHandler(nullptr);
+  ClearBreak();
+  EXPECT_EQ(status, kStatusBreak);
+  EXPECT_EQ(dir.Read("A.PRG"), kOriginal);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"A.PRG"});
+}
+
+// ---- whole runs ----------------------------------------------------------------
+
+class ReformatRunTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override { dir.Write("VEXO.CFG", TestConfigText()); }
+  RunResult Run(std::vector<std::string> args, ReportRoutines routines = TestRoutines()) {
+    return RunInDir(dir.path(), args, dir.path(), std::move(routines));
+  }
+};
+
+TEST_F(ReformatRunTest, SubdirectoryWithAnExistingBackup) {
+  dir.Write("sub/main.prg", kOriginal);
+  dir.Write("sub/main.bak", "older text\n");
+  RunResult r = Run({"sub/*.PRG", "R"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(dir.Read("sub/main.prg"), "IF a\n  ? b\nENDIF\n");
+  EXPECT_EQ(dir.Read("sub/main.bak"), kOriginal);
+  EXPECT_EQ(Names(dir / "sub"), (std::vector<std::string>{"main.bak", "main.prg"}));
+  // "Line: " at row 22, column 35, then the line number kept in place.
+  const std::string& log = r.console->StreamLog();
+  EXPECT_NE(log.find("Line: "), std::string::npos);
+  EXPECT_NE(log.find("    3\b\b\b\b\b"), std::string::npos);
+}
+
+TEST_F(ReformatRunTest, WithPrinterNoFormFeedsAndNoPageBreaksLater) {
+  dir.Write("A.PRG", "if a\nx\nendif\n");
+  dir.Write("B.PRG", "do while .t.\ny\nenddo\n");
+  dir.Write("C.TXT", "other\n");
+  std::vector<bool> printerSeen;
+  bool printerAtEnd = true;
+  ReportRoutines routines = TestRoutines();
+  auto reformat = routines.ListOrReformat;
+  routines.ListOrReformat = [&](RunContext& rc) {
+    printerSeen.push_back(rc.ToPrinter);
+    reformat(rc);
+  };
+  routines.ListUndocumentedFiles = [&](RunContext& rc) { printerAtEnd = rc.ToPrinter; };
+  RunResult r = Run({"*.*", "R", "P"}, routines);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(printerSeen, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(printerAtEnd);
+  EXPECT_EQ(dir.Read("A.PRG"), "IF a\n  x\nENDIF\n");
+  EXPECT_EQ(dir.Read("B.PRG"), "DO WHILE .t.\n  y\nENDDO\n");
+  for (const std::string* text : {&r.printer, &r.report}) EXPECT_EQ(text->find('\f'), std::string::npos);
+}
+
+TEST_F(ReformatRunTest, FailedReplacementLetsTheRunGoOn) {
+  dir.Write("A.PRG", kOriginal);
+  dir.Write("A.BAK/inner", "keep");
+  dir.Write("B.PRG", kOriginal);
+  RunResult r = Run({"*.PRG", "R"});
+  EXPECT_EQ(r.status, kStatusError);
+  EXPECT_EQ(dir.Read("A.PRG"), kOriginal);
+  EXPECT_EQ(dir.Read("A.BAK/inner"), "keep");
+  EXPECT_NE(r.errors.find("A.PRG"), std::string::npos) << r.errors;
+  EXPECT_EQ(dir.Read("B.PRG"), "IF a\n  ? b\nENDIF\n");
+  EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
+}
+
+TEST_F(ReformatRunTest, WorkFileNameThatIsALinkIsNeverFollowed) {
+  dir.Write("elsewhere/target.txt", "precious\n");
+  dir.Write("A.PRG", kOriginal);
+  for (const std::string& target : {dir / "elsewhere/target.txt", dir / "elsewhere/missing.txt"}) {
+    ASSERT_EQ(::symlink(target.c_str(), (dir / "VEXO.$$$").c_str()), 0);
+    RunResult r = Run({"*.PRG", "R"});
+    EXPECT_EQ(r.status, kStatusError);
+    EXPECT_EQ(dir.Read("A.PRG"), kOriginal);
+    EXPECT_EQ(dir.Read("elsewhere/target.txt"), "precious\n");
+    EXPECT_FALSE(Exists(dir / "elsewhere/missing.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "VEXO.$$$"));
+    EXPECT_FALSE(Exists(dir / "A.BAK"));
+    fs::remove(dir / "VEXO.$$$");
+  }
+}
+
+TEST_F(ReformatRunTest, ReadOnlyDirectory) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root writes into read-only directories; the same failure is forced by a directory "
+                    "named VEXO.$$$ in WorkFileThatCannotBeCreatedEndsTheRun";
+  }
+  dir.Write("ro/A.PRG", kOriginal);
+  ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
+  RunResult r = Run({"ro/*.PRG", "R"});
+  ::chmod((dir / "ro").c_str(), 0755);
+  EXPECT_EQ(r.status, kStatusError);
+  EXPECT_EQ(dir.Read("ro/A.PRG"), kOriginal);
+  EXPECT_EQ(Names(dir / "ro"), std::vector<std::string>{"A.PRG"});
+}
+
+TEST_F(ReformatRunTest, ListingRunWritesNoFile) {
+  dir.Write("A.PRG", kOriginal);
+  RunResult r = Run({"*.PRG", "L"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.report.find("   2  | ? b\n"), std::string::npos) << r.report;
+  EXPECT_EQ(dir.Read("A.PRG"), kOriginal);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"A.PRG", "VEXO.CFG"}));
+}
+
+}  // namespace
+}  // namespace vexo
