@@ -180,7 +180,7 @@ TEST_F(BadInput, HugeLinesAndNulBytesInEveryRun) {
   dir.Write("ZERO.PRG", std::string(5000, '\0'));
   dir.Write("ZERO.DBF", std::string(5000, '\0'));
   for (const char* args : {"\"*.*\"", "\"*.PRG\" L", "\"*.PRG\" X", "\"*.*\" S=aaa", "MAIN.PRG T",
-                           "ZERO.PRG T", "\"*.PRG\" L P"}) {
+                           "ZERO.PRG T", "\"*.PRG\" L P F=out.txt"}) {
     Outcome o = RunBinary(dir.path(), args);
     ExpectClean(o, 0, args);
   }

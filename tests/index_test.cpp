@@ -133,7 +133,9 @@ TEST(IndexRun, ThreeIndexFilesUnderOneTitle) {
   dir.Write("CUSTNO.NTX", KeyFile(22, "CUSTNO"));
   dir.Write("items.idx", KeyFile(16, "ITEMNO"));
   for (const char* name : {"CUSTNAME.NDX", "CUSTNO.NTX", "items.idx"}) SetModified(dir / name);
-  RunResult r = RunInDir(dir.path(), {"*.*"});
+  TempDir programDir;
+  programDir.Write("VEXO.CFG", kMinimalConfig);
+  RunResult r = RunInDir(dir.path(), {"*.*"}, programDir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.report, IndexesTitle() +
                           "FOXBASE INDEX: ITEMS.IDX                                     03-07-89 09:05a\n"
