@@ -29,8 +29,8 @@ seed() {  # target -> the project's own files that start its corpus
   esac 2>/dev/null || true
 }
 
-failed=0
-for t in "${targets[@]}"; do
+run_target() {
+  local t=$1
   corpus=fuzz-build/corpus/$t
   findings=fuzz-build/findings/$t
   mkdir -p "$corpus" "$findings"
@@ -39,13 +39,23 @@ for t in "${targets[@]}"; do
     ( for f in examples/*.PRG; do cat "$f"; printf '\0'; done ) > "$corpus/joined" 2>/dev/null || true
   fi
   [ -d "fuzz/regressions/$t" ] && cp -f fuzz/regressions/$t/* "$corpus/" 2>/dev/null || true
-  echo "== $t: ${seconds}s"
-  if ! ./fuzz-build/fuzz_$t "$corpus" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=256 \
+  if ./fuzz-build/fuzz_$t "$corpus" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=256 \
        -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 2> "fuzz-build/$t.log"; then
+    echo "ok $t: $(grep -E 'stat::(number_of_executed_units|average_exec_per_sec)' "fuzz-build/$t.log" | awk '{print $2}' | paste -sd' ' | awk '{print $1" runs, "$2" per second"}')"
+  else
     echo "!! $t failed; see fuzz-build/$t.log and $findings/"
-    failed=1
+    return 1
   fi
-  grep -E "stat::number_of_executed_units|stat::average_exec_per_sec" "fuzz-build/$t.log" | tr '\n' ' '
-  echo
+}
+
+# The targets run side by side, as many at a time as there are processors.
+jobs_max=$(nproc)
+pids=()
+failed=0
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do sleep 1; done
+  run_target "$t" &
+  pids+=($!)
 done
+for p in "${pids[@]}"; do wait "$p" || failed=1; done
 exit $failed
