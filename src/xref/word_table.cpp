@@ -1,0 +1,157 @@
+#include "xref/word_table.h"
+
+#include <new>
+#include <utility>
+
+#include "driver/run_context.h"
+#include "driver/status.h"
+#include "platform/files.h"
+
+namespace vexo {
+
+void Occurrences::Add(uint64_t line) {
+  // The difference is taken modulo 2^64, so a number below the last one
+  // (never made by the file pass) still reads back as it was given.
+  uint64_t delta = line - last_;
+  uint8_t buf[10];
+  size_t n = 0;
+  while (delta >= 0x80) {
+    buf[n++] = static_cast<uint8_t>(delta | 0x80);
+    delta >>= 7;
+  }
+  buf[n++] = static_cast<uint8_t>(delta);
+  // Inserting at the end either succeeds whole or leaves the bytes as they were.
+  bytes_.insert(bytes_.end(), buf, buf + n);
+  last_ = line;
+  ++count_;
+}
+
+std::vector<uint64_t> Occurrences::Lines() const {
+  std::vector<uint64_t> lines;
+  ForEach([&](uint64_t l) { lines.push_back(l); });
+  return lines;
+}
+
+void ClearWordTable(WordTable& table) {
+  for (WordSlot& slot : table.slots) slot = WordSlot{};
+  table.where.clear();
+  table.exhausted.reset();
+  table.sorted = false;
+}
+
+void ReleaseWordTable(WordTable& table) { ClearWordTable(table); }
+
+int HashWord(std::string_view word) {
+  uint16_t h = 0;
+  for (size_t i = word.size(); i-- > 0;) {
+    int c = static_cast<int8_t>(static_cast<unsigned char>(word[i]));
+    h = static_cast<uint16_t>(static_cast<int>(h) * 257 + c);
+  }
+  int value = static_cast<int16_t>(h);
+  int magnitude = value < 0 ? -value : value;  // 0 to 32768
+  return magnitude % kWordTableSize;
+}
+
+int ProbeSlot(int home, int k) {
+  int64_t s = (static_cast<int64_t>(home) + static_cast<int64_t>(k) * k) % kWordTableSize;
+  return static_cast<int>(s < 0 ? s + kWordTableSize : s);
+}
+
+namespace {
+
+/// The probe sequence walked slot by slot, each word compared: the lookup as
+/// the table defines it, used once the sort has moved the slots.
+int ScanForSlot(const WordTable& table, const std::string& word, int home) {
+  for (int k = 0; k <= kProbeLimit; ++k) {
+    int s = ProbeSlot(home, k);
+    const WordSlot& slot = table.slots[static_cast<size_t>(s)];
+    if (slot.Empty() || slot.word == word) return s;
+  }
+  return -1;
+}
+
+[[noreturn]] void OutOfMemory(RunContext& rc, const char* message) {
+  Emit(rc, message);
+  rc.errors.Flush();
+  FatalExit(rc, FatalKind::Quiet, "", kStatusError);
+}
+
+}  // namespace
+
+int FindSlot(RunContext& rc, WordTable& table, std::string& word) {
+  if (word.empty()) Emit(rc, "Hash: Word of no length\n");
+  for (char& c : word) c = LowerChar(c);
+  int home = HashWord(word);
+  if (table.sorted) return ScanForSlot(table, word, home);
+
+  // A word held stands in the first slot of its sequence that was empty
+  // when it came, and the slots before it are all still taken; so the scan
+  // would stop at it.  A word not held stops at the first empty slot.
+  auto it = table.where.find(word);
+  if (it != table.where.end()) return it->second;
+  if (table.exhausted.test(static_cast<size_t>(home))) return -1;
+  for (int k = 0; k <= kProbeLimit; ++k) {
+    int s = ProbeSlot(home, k);
+    if (table.slots[static_cast<size_t>(s)].Empty()) return s;
+  }
+  table.exhausted.set(static_cast<size_t>(home));
+  return -1;
+}
+
+int EnterWord(RunContext& rc, WordTable& table, std::string& word) {
+  for (char& c : word) c = LowerChar(c);
+  int s = FindSlot(rc, table, word);
+  if (s < 0) return 1;
+  WordSlot& slot = table.slots[static_cast<size_t>(s)];
+  if (slot.Empty()) {
+    try {
+      slot.word = word;
+      slot.occurrences.Add(table.CurrentLine);
+      if (!table.sorted) table.where.emplace(word, s);
+    } catch (const std::bad_alloc&) {
+      slot = WordSlot{};
+      OutOfMemory(rc, "Out of memory in MakeOccurrence.\n");
+    }
+  } else {
+    try {
+      slot.occurrences.Add(table.CurrentLine);
+    } catch (const std::bad_alloc&) {
+      OutOfMemory(rc, "Out of storage memory.\n");
+    }
+  }
+  return 0;
+}
+
+int CompareSlots(const WordTable& table, int a, int b) {
+  const WordSlot& sa = table.slots[static_cast<size_t>(a)];
+  const WordSlot& sb = table.slots[static_cast<size_t>(b)];
+  if (sa.Empty()) return -1;
+  if (sb.Empty()) return 1;
+  const std::string& x = sa.word;
+  const std::string& y = sb.word;
+  size_t n = x.size() < y.size() ? x.size() : y.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char cx = static_cast<unsigned char>(UpperChar(x[i]));
+    unsigned char cy = static_cast<unsigned char>(UpperChar(y[i]));
+    if (cx != cy) return cx < cy ? -1 : 1;
+  }
+  if (x.size() == y.size()) return 0;
+  return x.size() < y.size() ? -1 : 1;
+}
+
+void SortWordTable(WordTable& table, int n) {
+  if (n > kWordTableSize) n = kWordTableSize;
+  for (int gap = n / 2; gap > 0; gap /= 2) {
+    for (int i = gap; i < n; ++i) {
+      for (int j = i - gap; j >= 0; j -= gap) {
+        if (CompareSlots(table, j, j + gap) < 0) break;
+        std::swap(table.slots[static_cast<size_t>(j)], table.slots[static_cast<size_t>(j + gap)]);
+      }
+    }
+  }
+  table.sorted = true;
+  table.where.clear();
+  table.exhausted.reset();
+}
+
+}  // namespace vexo
