@@ -204,7 +204,7 @@ class LineSource {
       pieces = static_cast<long>((line.size() + 253) / 254);
     }
     l_.ListingLineNumber += pieces;
-    l_.lineEnded = line.back() == '\n';
+    l_.lineEnded = !line.empty() && line.back() == '\n';
     if (l_.reformat) ConsolePrintf(l_.rc, "%5ld\b\b\b\b\b", static_cast<long>(l_.ListingLineNumber));
     return true;
   }
