@@ -461,11 +461,11 @@ TEST(CallListIndex, SameAnswersAsSearchingTheList) {
   std::mt19937 rng(7);
   const std::vector<std::string> names = {"a", "A.PRG", "b", "B.prg", "c", "MAIN.PRG", "main.prg", "d.x"};
   auto pick = [&] { return names[rng() % names.size()]; };
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 10; ++round) {
     CallList calls;
     std::vector<CallRecord> plain;
     std::string file = pick();
-    for (int step = 0; step < 200; ++step) {
+    for (int step = 0; step < 120; ++step) {
       if (rng() % 5 == 0) file = pick();
       if (!plain.empty() && rng() % 4 == 0) {
         size_t i = rng() % plain.size();

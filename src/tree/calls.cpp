@@ -2,7 +2,6 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -21,27 +20,34 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// ---- CallList ---------------------------------------------------------------
-
-std::string CallList::CalleeKey(size_t run, std::string_view callee) {
-  std::string key(sizeof run, '\0');
-  std::memcpy(key.data(), &run, sizeof run);
-  key += UpperAscii(callee);
-  return key;
+size_t NameHash::operator()(std::string_view s) const noexcept {
+  // FNV-1a over the upper-case bytes.
+  uint64_t h = 14695981039346656037ull;
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(UpperChar(c));
+    h *= 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
 }
 
+// ---- CallList ---------------------------------------------------------------
+
 void CallList::IndexCallee(size_t i) {
-  std::vector<size_t>& at = calleesInRun_[CalleeKey(runStart_[i], records_[i].callee)];
+  NameMap<std::vector<size_t>>& run = calleesInRun_[runOf_[i]];
+  auto it = run.find(records_[i].callee);
+  if (it == run.end()) it = run.emplace(records_[i].callee, std::vector<size_t>()).first;
+  std::vector<size_t>& at = it->second;
   at.insert(std::lower_bound(at.begin(), at.end(), i), i);
 }
 
 void CallList::UnindexCallee(size_t i) {
-  auto it = calleesInRun_.find(CalleeKey(runStart_[i], records_[i].callee));
-  if (it == calleesInRun_.end()) return;
+  NameMap<std::vector<size_t>>& run = calleesInRun_[runOf_[i]];
+  auto it = run.find(records_[i].callee);
+  if (it == run.end()) return;
   std::vector<size_t>& at = it->second;
   auto pos = std::lower_bound(at.begin(), at.end(), i);
   if (pos != at.end() && *pos == i) at.erase(pos);
-  if (at.empty()) calleesInRun_.erase(it);
+  if (at.empty()) run.erase(it);
 }
 
 size_t CallList::Append(CallRecord record) {
@@ -50,10 +56,10 @@ size_t CallList::Append(CallRecord record) {
   record.number = static_cast<uint32_t>(i);
   records_.push_back(std::move(record));
   const CallRecord& r = records_.back();
-  firstByProc_.emplace(UpperAscii(r.proc), i);
-  firstByFile_.emplace(UpperAscii(r.file), i);
-  bool sameRun = i > 0 && SameName(records_[i - 1].file, r.file);
-  runStart_.push_back(sameRun ? runStart_[i - 1] : i);
+  if (firstByProc_.find(r.proc) == firstByProc_.end()) firstByProc_.emplace(r.proc, i);
+  if (firstByFile_.find(r.file) == firstByFile_.end()) firstByFile_.emplace(r.file, i);
+  if (i == 0 || !SameName(records_[i - 1].file, r.file)) calleesInRun_.emplace_back();
+  runOf_.push_back(calleesInRun_.size() - 1);
   IndexCallee(i);
   return i;
 }
@@ -66,13 +72,13 @@ void CallList::SetCallee(size_t i, std::string callee) {
 }
 
 std::optional<size_t> CallList::FindCallByProc(std::string_view name) const {
-  auto it = firstByProc_.find(UpperAscii(name));
+  auto it = firstByProc_.find(name);
   if (it == firstByProc_.end()) return std::nullopt;
   return it->second;
 }
 
 std::optional<size_t> CallList::FindCallByFile(std::string_view name) const {
-  auto it = firstByFile_.find(UpperAscii(name));
+  auto it = firstByFile_.find(name);
   if (it == firstByFile_.end()) return std::nullopt;
   return it->second;
 }
@@ -100,8 +106,9 @@ bool CallList::IsRecordedCall(std::string_view file, std::string_view proc,
   // r's run; one of them calls the name when the last such call is at r or
   // behind it.
   if (!SameName(records_[*r].file, file)) return false;
-  auto it = calleesInRun_.find(CalleeKey(runStart_[*r], *name));
-  return it != calleesInRun_.end() && it->second.back() >= *r;
+  const NameMap<std::vector<size_t>>& run = calleesInRun_[runOf_[*r]];
+  auto it = run.find(*name);
+  return it != run.end() && it->second.back() >= *r;
 }
 
 // ---- DiskNames --------------------------------------------------------------
@@ -117,45 +124,46 @@ const DiskNames::Listing& DiskNames::ListingOf(const std::string& dir) {
     if (!e) break;
     PollBreak();
     std::string name = e->d_name;
-    auto [pos, fresh] = listing.firstByUpper.emplace(UpperAscii(name), name);
+    auto [pos, fresh] = listing.first.emplace(name, name);
     if (!fresh && name < pos->second) pos->second = name;
     listing.names.insert(std::move(name));
   }
   return listings_.emplace(dir, std::move(listing)).first->second;
 }
 
+std::optional<std::string> DiskNames::Entry(const std::string& dir, std::string_view name) {
+  const Listing& listing = ListingOf(dir);
+  if (!listing.listed) return std::string(name);
+  auto it = listing.first.find(name);
+  if (it == listing.first.end()) return std::nullopt;  // not there in any letter case
+  if (listing.names.find(name) != listing.names.end()) return std::string(name);
+  return it->second;
+}
+
 std::optional<std::string> DiskNames::Resolve(std::string_view name) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') == std::string_view::npos) {
     // A name of the directory itself, as FindNameIgnoringCase finds it.
-    const Listing& listing = ListingOf(base_);
-    std::string whole(name);
-    if (!listing.listed || listing.names.count(whole)) return base_ + whole;
-    auto it = listing.firstByUpper.find(UpperAscii(whole));
-    if (it != listing.firstByUpper.end()) return base_ + it->second;
+    if (std::optional<std::string> entry = Entry(base_, name)) return base_ + *entry;
     if (name.find('\\') == std::string_view::npos) return std::nullopt;
   }
-  std::vector<std::string_view> parts;
+  std::string path = base_;
   size_t start = 0;
+  bool any = false;
   while (start <= name.size()) {
     size_t end = name.find_first_of("/\\", start);
     if (end == std::string_view::npos) end = name.size();
-    if (end > start) parts.push_back(name.substr(start, end - start));
+    if (end > start) {
+      if (any) path += '/';
+      // `path` is the directory of this part, ending in '/' (or empty).
+      std::optional<std::string> entry = Entry(path, name.substr(start, end - start));
+      if (!entry) return std::nullopt;
+      path += *entry;
+      any = true;
+    }
     start = end + 1;
   }
-  if (parts.empty()) return std::nullopt;
-  std::string path = base_;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    std::string part(parts[k]);
-    const Listing& listing = ListingOf(path);
-    if (listing.listed && !listing.names.count(part)) {
-      auto it = listing.firstByUpper.find(UpperAscii(part));
-      if (it == listing.firstByUpper.end()) return std::nullopt;
-      part = it->second;
-    }
-    path += part;
-    if (k + 1 < parts.size()) path += '/';
-  }
+  if (!any) return std::nullopt;
   return path;
 }
 

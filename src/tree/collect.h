@@ -3,6 +3,7 @@
 // reference found becomes a CallRecord of the one ordered CallList.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,19 @@ bool SameName(std::string_view a, std::string_view b);
 /// True when the name holds a point.
 inline bool HasPoint(std::string_view name) { return name.find('.') != std::string_view::npos; }
 
+/// Hashing and comparing names without regard to letter case, so that a
+/// map keyed by names can be asked with any text.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept;
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return SameName(a, b); }
+};
+template <typename T>
+using NameMap = std::unordered_map<std::string, T, NameHash, NameEqual>;
+
 /// The records in order of creation, with hash indexes that give the same
 /// answers as searching the list from its head.
 class CallList {
@@ -89,17 +103,16 @@ class CallList {
                       const std::string* name) const;
 
  private:
-  static std::string CalleeKey(size_t run, std::string_view callee);
   void IndexCallee(size_t i);
   void UnindexCallee(size_t i);
 
-  std::vector<CallRecord> records_;
-  std::unordered_map<std::string, size_t> firstByProc_;
-  std::unordered_map<std::string, size_t> firstByFile_;
-  /// For each record, the position where its run of same-file records starts.
-  std::vector<size_t> runStart_;
-  /// Run start and callee -> the positions within that run, ascending.
-  std::unordered_map<std::string, std::vector<size_t>> calleesInRun_;
+  std::deque<CallRecord> records_;
+  NameMap<size_t> firstByProc_;
+  NameMap<size_t> firstByFile_;
+  /// For each record, the run of same-file records it belongs to.
+  std::vector<size_t> runOf_;
+  /// For each run, each callee's positions within it, ascending.
+  std::vector<NameMap<std::vector<size_t>>> calleesInRun_;
 };
 
 /// Finds called programs and procedure files on disk relative to the main
@@ -119,11 +132,19 @@ class DiskNames {
   bool CanOpen(std::string_view name);
 
  private:
+  struct ExactHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+  };
   struct Listing {
     bool listed = false;  // when the directory cannot be listed, names are taken as given
-    std::unordered_set<std::string> names;
-    std::unordered_map<std::string, std::string> firstByUpper;
+    std::unordered_set<std::string, ExactHash, std::equal_to<>> names;
+    /// For each name without regard to case, the first in byte order.
+    NameMap<std::string> first;
   };
+  /// The entry of `dir` for a name: the name itself when it is there, else
+  /// the first that differs only in letter case.
+  std::optional<std::string> Entry(const std::string& dir, std::string_view name);
   const Listing& ListingOf(const std::string& dir);
 
   std::string base_;

@@ -3,6 +3,7 @@
 #include "tree/tree.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,7 @@ class ChartLine {
   void Append(std::string_view s) { text_ += s; }
   void Append(char c) { text_ += c; }
   void AppendKept(std::string_view s) {
-    kept_.emplace_back(text_.size(), text_.size() + s.size());
+    if (keptCount_ < kept_.size()) kept_[keptCount_++] = {text_.size(), text_.size() + s.size()};
     text_ += s;
   }
   void DropLineEnd() {
@@ -67,13 +68,15 @@ class ChartLine {
 
  private:
   bool IsKept(size_t i) const {
-    for (const auto& [from, to] : kept_) {
-      if (i >= from && i < to) return true;
+    for (size_t k = 0; k < keptCount_; ++k) {
+      if (i >= kept_[k].first && i < kept_[k].second) return true;
     }
     return false;
   }
   std::string text_;
-  std::vector<std::pair<size_t, size_t>> kept_;
+  // A line shows at most a name, a procedure file's name and the cut label.
+  std::array<std::pair<size_t, size_t>, 3> kept_{};
+  size_t keptCount_ = 0;
 };
 
 const char* OnLabel(CallOrigin origin) {
@@ -159,7 +162,7 @@ class TreeWalk {
       marked = true;
     }
     ChartLine line;
-    line.Append(TreeIndent(rc_, level));
+    line.Append(Indent(level));
     if (marked) line.Append(cfg.horizontal_line);
     line.AppendKept(UpperAscii(rec.callee));
     if (label) {
@@ -234,6 +237,13 @@ class TreeWalk {
     }
   }
 
+  const std::string& Indent(int level) {
+    size_t at = static_cast<size_t>(level);
+    if (indents_.size() <= at) indents_.resize(at + 1);
+    if (indents_[at].empty()) indents_[at] = TreeIndent(rc_, level);
+    return indents_[at];
+  }
+
   void WritePending() {
     if (pending_.empty()) return;
     Emit(rc_, pending_.text());
@@ -247,6 +257,7 @@ class TreeWalk {
   size_t pos_ = 0;
   ChartLine pending_;
   int previousLevel_ = 0;
+  std::vector<std::string> indents_;  // the prefix of each level, once made
 };
 
 const std::string kBoxTop = "\xDA" + std::string(46, '\xC4') + "\xBF";
