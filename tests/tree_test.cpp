@@ -389,6 +389,30 @@ TEST_F(TreeTest, RingResumesAfterTheCut) {
   EXPECT_EQ(Chart(), want + "MAIN.PRG (End)\n\n\n\n\n");
 }
 
+TEST_F(TreeTest, RingsWithManyCallsStaySmall) {
+  // Every program of the menu goes back to the menu: after the first chain
+  // is cut, a call back into the ring is marked at once instead of being
+  // unrolled for every choice at every level.
+  Write("MAIN.PRG", "do menu\n");
+  Write("MENU.PRG", "do p1\ndo p2\ndo p3\ndo p4\ndo p5\n");
+  for (int k = 1; k <= 5; ++k) Write("P" + std::to_string(k) + ".PRG", "do menu\n");
+  auto prefix = [](int level) {
+    std::string s;
+    for (int i = 1; i < level; ++i) s += "  |";
+    return s;
+  };
+  std::string want = "MAIN.PRG\n";
+  for (int level = 1; level < 21; ++level) want += prefix(level) + "  -" + (level % 2 ? "MENU.PRG\n" : "P1.PRG\n");
+  want += prefix(21) + "  +MENU.PRG -(Continues)\n";
+  for (int level = 18; level >= 2; level -= 2) {
+    for (int k = 2; k <= 5; ++k) {
+      want += prefix(level) + "  -P" + std::to_string(k) + ".PRG\n";
+      want += prefix(level + 1) + "  +MENU.PRG -(Continues)\n";
+    }
+  }
+  EXPECT_EQ(Chart(), want + "MAIN.PRG (End)\n\n\n\n\n");
+}
+
 TEST_F(TreeTest, MainProgramNotFound) {
   TreeChartRun(rc, dir / "MISSING.PRG");
   EXPECT_EQ(rc.exitStatus, kStatusError);
@@ -522,7 +546,6 @@ TEST_F(TreeTest, LargeTreeIsChartedQuickly) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 5.0);
   RecordProperty("seconds", std::to_string(seconds));
-  std::printf("charted in %.3f s\n", seconds);
   size_t lines = 0;
   for (char c : body) lines += c == '\n';
   EXPECT_EQ(lines, 1 + 50000 + 5u);  // main, the calls, the end line and four empty lines

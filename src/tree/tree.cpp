@@ -152,7 +152,7 @@ class TreeWalk {
     bool marked;
     int level;
     if (isDo) {
-      path_.push_back(rec.number);
+      path_.push_back({rec.number, kNoTarget});
       level = static_cast<int>(path_.size());
       label = OnLabel(rec.origin);
       marked = label != nullptr;
@@ -193,6 +193,15 @@ class TreeWalk {
       path_.pop_back();
       return false;
     }
+    if (chainCut_ && OnPath(*found)) {
+      // Once a chain has been cut at the depth limit, a ring is not unrolled
+      // again: with several calls around a ring the chart would otherwise
+      // grow with every level of every ring.
+      MarkCut();
+      path_.pop_back();
+      return false;
+    }
+    path_.back().target = *found;
     if (calls_[*found].kind == CallKind::Procedure) {
       pending_.DropLineEnd();
       pending_.Append(' ');
@@ -212,15 +221,29 @@ class TreeWalk {
   /// goes on, the path is cut back by two calls, and the walk goes on after
   /// the call now on top of it, as when that call's records are done.
   void CutPath() {
+    MarkCut();
+    chainCut_ = true;
+    path_.resize(path_.size() - 2);
+    pos_ = *calls_.FindCallByNumber(path_.back().number);
+    path_.pop_back();
+  }
+
+  /// The pending line shows that the chain goes on there.
+  void MarkCut() {
     pending_.DropLineEnd();
     pending_.Append(' ');
     std::string label(1, rc_.config.horizontal_line);
     label += kTreeCutLabel;
     pending_.AppendKept(label);
     pending_.Append('\n');
-    path_.resize(path_.size() - 2);
-    pos_ = *calls_.FindCallByNumber(path_.back());
-    path_.pop_back();
+  }
+
+  /// True when a call on the path already led to this record.
+  bool OnPath(size_t target) const {
+    for (const PathEntry& e : path_) {
+      if (e.target == target) return true;
+    }
+    return false;
   }
 
   /// Moves on to the next record of the current procedure, climbing back up
@@ -232,7 +255,7 @@ class TreeWalk {
         return false;
       }
       if (path_.empty()) return true;
-      pos_ = *calls_.FindCallByNumber(path_.back());
+      pos_ = *calls_.FindCallByNumber(path_.back().number);
       path_.pop_back();
     }
   }
@@ -253,7 +276,13 @@ class TreeWalk {
 
   RunContext& rc_;
   const CallList& calls_;
-  std::vector<uint32_t> path_;  // numbers of the DO records on the path
+  static constexpr size_t kNoTarget = static_cast<size_t>(-1);
+  struct PathEntry {
+    uint32_t number;  // the DO record
+    size_t target;    // where the walk went on from it
+  };
+  std::vector<PathEntry> path_;
+  bool chainCut_ = false;  // a chain has been cut at the depth limit
   size_t pos_ = 0;
   ChartLine pending_;
   int previousLevel_ = 0;

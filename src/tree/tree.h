@@ -22,7 +22,8 @@ void TreePageBreak(RunContext& rc);
 void WriteTreeChart(RunContext& rc, const CallList& calls, const std::string& mainName);
 
 /// The deepest path of calls the chart follows; a deeper chain is cut back
-/// and marked with kTreeCutLabel.
+/// and marked with kTreeCutLabel.  After the first such cut, a call back into
+/// a program or procedure already on the path is marked at once.
 constexpr size_t kTreeMaxPath = 20;
 /// What a line shows where the chart stops following a chain that goes on.
 constexpr const char* kTreeCutLabel = "(Continues)";
