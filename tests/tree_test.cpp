@@ -313,6 +313,37 @@ TEST_F(TreeTest, EndBranchSkipsShallowerLevelsAndKeepsNames) {
             "MAIN.PRG (End)\n\n\n\n\n");
 }
 
+TEST_F(TreeTest, CompiledDialectLooksCallsUpAsPrograms) {
+  rc.config.CompilerDialect = true;
+  Write("MAIN.PRG", "do ext\ndo z\n");
+  Write("EXT.PRG", "do x\n");
+  Write("Z.PRG", "procedure x.prg\n");
+  EXPECT_EQ(Chart(),
+            "MAIN.PRG\n"
+            "  -EXT.PRG\n"
+            "  |  -X +(Procedure file: Z.PRG)\n"
+            "  -+Z.PRG\n"
+            "MAIN.PRG (End)\n\n\n\n\n");
+}
+
+TEST(MarkExternalCalls, UnknownTargetsAndProgramNames) {
+  CallList calls;
+  auto add = [&](const char* file, const char* callee, CallKind kind = CallKind::Do) {
+    CallRecord r;
+    r.kind = kind;
+    r.file = r.proc = file;
+    r.callee = callee;
+    calls.Append(r);
+  };
+  add("MAIN.PRG", "SUB");
+  add("MAIN.PRG", "NOWHERE");
+  add("MAIN.PRG", "GONE.FRM", CallKind::Report);
+  add("sub.prg", "MAIN.PRG");
+  MarkExternalCalls(calls);
+  EXPECT_EQ(Describe(calls), (Records{"0 1 MAIN.PRG>SUB.PRG", "9 1 MAIN.PRG>NOWHERE",
+                                      "3 1 MAIN.PRG>GONE.FRM", "0 1 sub.prg>MAIN.PRG"}));
+}
+
 TEST(TreeIndent, TabLengthAndLineCharacters) {
   TestRun run;
   EXPECT_EQ(TreeIndent(run.rc, 1), "  -");
