@@ -1,9 +1,354 @@
+// The tree chart run: console status, collection, and the depth-first walk
+// over the call list that draws the chart.
 #include "tree/tree.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
 #include "driver/run_context.h"
+#include "driver/status.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "report/page.h"
+#include "tree/collect.h"
 
 namespace vexo {
 
-void TreeChartRun(RunContext&, const std::string&) {}
+std::string TreeIndent(const RunContext& rc, int level) {
+  const Configuration& cfg = rc.config;
+  size_t tab = static_cast<size_t>(std::clamp<int>(cfg.tablength, 0, 18));
+  std::string prefix;
+  prefix.reserve(static_cast<size_t>(std::max(level, 1)) * (tab + 1));
+  for (int i = 1; i < level; ++i) {
+    prefix.append(tab, ' ');
+    prefix += cfg.vertical_line;
+  }
+  prefix.append(tab, ' ');
+  prefix += cfg.branch_line;
+  return prefix;
+}
+
+void TreePageBreak(RunContext& rc) {
+  if (rc.ToPrinter && rc.page.LineCount >= rc.page.PageLength) {
+    Emit(rc, "\f");
+    ++rc.page.PageNumber;
+    PrintTreeTitle(rc);
+  }
+}
+
+namespace {
+
+/// A chart line being built.  The names it shows are remembered, so that
+/// turning its branch into an end branch never changes a name that holds the
+/// branch character.
+class ChartLine {
+ public:
+  bool empty() const { return text_.empty(); }
+  const std::string& text() const { return text_; }
+  void Append(std::string_view s) { text_ += s; }
+  void Append(char c) { text_ += c; }
+  void AppendKept(std::string_view s) {
+    if (keptCount_ < kept_.size()) kept_[keptCount_++] = {text_.size(), text_.size() + s.size()};
+    text_ += s;
+  }
+  void DropLineEnd() {
+    if (!text_.empty() && text_.back() == '\n') text_.pop_back();
+  }
+  /// The last branch character outside the names becomes the end branch.
+  void MarkEndBranch(char branch, char endBranch) {
+    for (size_t i = text_.size(); i-- > 0;) {
+      if (text_[i] == branch && !IsKept(i)) {
+        text_[i] = endBranch;
+        return;
+      }
+    }
+  }
+
+ private:
+  bool IsKept(size_t i) const {
+    for (size_t k = 0; k < keptCount_; ++k) {
+      if (i >= kept_[k].first && i < kept_[k].second) return true;
+    }
+    return false;
+  }
+  std::string text_;
+  // A line shows at most a name, a procedure file's name and the cut label.
+  std::array<std::pair<size_t, size_t>, 3> kept_{};
+  size_t keptCount_ = 0;
+};
+
+const char* OnLabel(CallOrigin origin) {
+  switch (origin) {
+    case CallOrigin::OnKey:
+      return "On Key";
+    case CallOrigin::OnSelection:
+      return "On Selection";
+    case CallOrigin::OnPage:
+      return "On Page";
+    case CallOrigin::OnError:
+      return "On Error";
+    case CallOrigin::OnReadError:
+      return "On Readerror";
+    default:
+      return nullptr;
+  }
+}
+
+/// The label of a record that is not followed (anything but a DO call).
+const char* CallLabel(const CallRecord& r) {
+  switch (r.kind) {
+    case CallKind::Format:
+      return "Format";
+    case CallKind::Label:
+      return "Label";
+    case CallKind::Report:
+      return "Report";
+    case CallKind::Procedure:
+      return "Procedure";
+    case CallKind::Run:
+      return "Run";
+    case CallKind::Macro:
+      return "Macro";
+    default:
+      break;
+  }
+  if (const char* on = OnLabel(r.origin)) return on;
+  if (r.kind == CallKind::External && r.origin != CallOrigin::Disk) return "External";
+  return nullptr;
+}
+
+class TreeWalk {
+ public:
+  TreeWalk(RunContext& rc, const CallList& calls) : rc_(rc), calls_(calls) {}
+
+  void Run(const std::string& mainName) {
+    const Configuration& cfg = rc_.config;
+    pending_.AppendKept(mainName);
+    pending_.Append('\n');
+    ++rc_.page.LineCount;
+    for (;;) {
+      if (path_.size() > kTreeMaxPath) {
+        CutPath();
+      } else if (Step()) {
+        continue;  // the first call inside the called program comes next
+      }
+      if (AdvanceCall()) break;
+    }
+    pending_.MarkEndBranch(cfg.branch_line, cfg.endbranch_line);
+    Emit(rc_, pending_.text());
+    Printf(rc_, "%s (End)\n\n\n\n\n", mainName.c_str());
+  }
+
+ private:
+  /// Charts the record at the current position.  True when the walk goes on
+  /// with the record now current, without moving on.
+  bool Step() {
+    const Configuration& cfg = rc_.config;
+    const CallRecord& rec = calls_[pos_];
+    bool isDo = rec.kind == CallKind::Do;
+    const char* label;
+    bool marked;
+    int level;
+    if (isDo) {
+      path_.push_back({rec.number, kNoTarget});
+      level = static_cast<int>(path_.size());
+      label = OnLabel(rec.origin);
+      marked = label != nullptr;
+    } else {
+      level = static_cast<int>(path_.size()) + 1;
+      label = CallLabel(rec);
+      marked = true;
+    }
+    ChartLine line;
+    line.Append(Indent(level));
+    if (marked) line.Append(cfg.horizontal_line);
+    line.AppendKept(UpperAscii(rec.callee));
+    if (label) {
+      line.Append(" (");
+      line.Append(label);
+      line.Append(')');
+    }
+    line.Append('\n');
+
+    if (previousLevel_ > level) pending_.MarkEndBranch(cfg.branch_line, cfg.endbranch_line);
+    WritePending();
+    pending_ = std::move(line);
+    previousLevel_ = level;
+    if (!isDo) return false;
+
+    std::optional<size_t> found = calls_.FindCallByProc(rec.callee);
+    if (!found && cfg.CompilerDialect) found = calls_.FindCallByName(rec.callee);
+    if (!found && !cfg.CompilerDialect && !rec.procFile) {
+      std::string asFile = rec.callee;
+      if (!HasPoint(asFile)) asFile += ".prg";
+      found = calls_.FindCallByFile(asFile);
+    }
+    if (!found) {
+      pending_.DropLineEnd();
+      pending_.Append(' ');
+      pending_.Append(cfg.horizontal_line);
+      pending_.Append("(External\n");
+      path_.pop_back();
+      return false;
+    }
+    if (chainCut_ && OnPath(*found)) {
+      // Once a chain has been cut at the depth limit, a ring is not unrolled
+      // again: with several calls around a ring the chart would otherwise
+      // grow with every level of every ring.
+      MarkCut();
+      path_.pop_back();
+      return false;
+    }
+    path_.back().target = *found;
+    if (calls_[*found].kind == CallKind::Procedure) {
+      pending_.DropLineEnd();
+      pending_.Append(' ');
+      pending_.Append(cfg.horizontal_line);
+      pending_.Append("(Procedure file: ");
+      pending_.AppendKept(calls_[*found].file);
+      pending_.Append(")\n");
+      pos_ = *found;
+      return false;
+    }
+    pos_ = *found;
+    return true;
+  }
+
+  /// The path has grown past its limit, as a program that calls itself
+  /// through others makes it: the line just charted shows that the chain
+  /// goes on, the path is cut back by two calls, and the walk goes on after
+  /// the call now on top of it, as when that call's records are done.
+  void CutPath() {
+    MarkCut();
+    chainCut_ = true;
+    path_.resize(path_.size() - 2);
+    pos_ = *calls_.FindCallByNumber(path_.back().number);
+    path_.pop_back();
+  }
+
+  /// The pending line shows that the chain goes on there.
+  void MarkCut() {
+    pending_.DropLineEnd();
+    pending_.Append(' ');
+    std::string label(1, rc_.config.horizontal_line);
+    label += kTreeCutLabel;
+    pending_.AppendKept(label);
+    pending_.Append('\n');
+  }
+
+  /// True when a call on the path already led to this record.
+  bool OnPath(size_t target) const {
+    for (const PathEntry& e : path_) {
+      if (e.target == target) return true;
+    }
+    return false;
+  }
+
+  /// Moves on to the next record of the current procedure, climbing back up
+  /// the path when it has none.  True when the walk is done.
+  bool AdvanceCall() {
+    for (;;) {
+      if (pos_ + 1 < calls_.size() && SameName(calls_[pos_ + 1].proc, calls_[pos_].proc)) {
+        ++pos_;
+        return false;
+      }
+      if (path_.empty()) return true;
+      pos_ = *calls_.FindCallByNumber(path_.back().number);
+      path_.pop_back();
+    }
+  }
+
+  const std::string& Indent(int level) {
+    size_t at = static_cast<size_t>(level);
+    if (indents_.size() <= at) indents_.resize(at + 1);
+    if (indents_[at].empty()) indents_[at] = TreeIndent(rc_, level);
+    return indents_[at];
+  }
+
+  void WritePending() {
+    if (pending_.empty()) return;
+    Emit(rc_, pending_.text());
+    ++rc_.page.LineCount;
+    TreePageBreak(rc_);
+  }
+
+  RunContext& rc_;
+  const CallList& calls_;
+  static constexpr size_t kNoTarget = static_cast<size_t>(-1);
+  struct PathEntry {
+    uint32_t number;  // the DO record
+    size_t target;    // where the walk went on from it
+  };
+  std::vector<PathEntry> path_;
+  bool chainCut_ = false;  // a chain has been cut at the depth limit
+  size_t pos_ = 0;
+  ChartLine pending_;
+  int previousLevel_ = 0;
+  std::vector<std::string> indents_;  // the prefix of each level, once made
+};
+
+const std::string kBoxTop = "\xDA" + std::string(46, '\xC4') + "\xBF";
+const std::string kBoxBottom = "\xC0" + std::string(46, '\xC4') + "\xD9";
+
+}  // namespace
+
+void WriteTreeChart(RunContext& rc, const CallList& calls, const std::string& mainName) {
+  if (calls.empty()) return;
+  TreeWalk(rc, calls).Run(mainName);
+}
+
+void TreeChartRun(RunContext& rc, const std::string& mainName) {
+  Console& con = rc.console;
+  std::string dir, name;
+  SplitPath(mainName, dir, name);
+  TreeCollection tc(dir);
+  std::unique_ptr<InputFile> in = tc.disk.Open(name);
+  if (!in) {
+    ShowMessage(rc, 21, 2, Format("%s not found.                 ", mainName.c_str()));
+    rc.exitStatus = kStatusError;
+    return;
+  }
+  FormatFileDate(rc, *in);
+  in.reset();
+
+  // The main program is named without its directory from here on, in upper
+  // case; the programs it calls are looked for in its directory.
+  std::string main = UpperAscii(name);
+  con.SetCursor(21, 2);
+  ConsolePrintf(rc, "Tree:      %13s        ", main.c_str());
+  if (!CollectProgramTree(rc, tc, main)) return;
+
+  con.SetCursor(21, 2);
+  con.Stream(std::string(45, ' '));
+  con.SetCursor(22, 2);
+  con.Stream("Processing file tree...                      ");
+  MarkExternalCalls(tc.calls);
+  con.SetCursor(21, 2);
+  ConsolePrintf(rc, "Calls processed:          %4d", tc.CallsProcessed);
+  con.SetCursor(22, 2);
+  con.Stream("Output in progress.                          ");
+
+  con.SetCursor(24, 0);
+  Emit(rc, "\n\n");
+  rc.CurrentName = main;
+  rc.page.PageNumber = 1;
+  PrintTreeTitle(rc);
+  WriteTreeChart(rc, tc.calls, main);
+
+  con.SetCursor(20, 0);
+  con.Stream(kBoxTop + "\n");
+  con.Stream("\xB3" + std::string(46, ' ') + "\xB3\n");
+  con.Stream("\xB3 Done." + std::string(40, ' ') + "\xB3\n");
+  con.Stream(kBoxBottom);
+  con.SetCursor(21, 2);
+  ConsolePrintf(rc, "Calls processed:          %4d\n\n\n", tc.CallsProcessed);
+  con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
+
+  if (rc.ToPrinter) Emit(rc, "\f");
+  rc.out->Flush();
+  rc.errors.Flush();
+}
 
 }  // namespace vexo

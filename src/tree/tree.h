@@ -5,8 +5,27 @@
 namespace vexo {
 
 struct RunContext;
+class CallList;
 
 /// The whole tree chart run for the main program named as typed.
 void TreeChartRun(RunContext& rc, const std::string& mainName);
+
+/// The prefix of a chart line at a level of 1 or more.
+std::string TreeIndent(const RunContext& rc, int level);
+
+/// Page break of the chart: with P, a form feed and the title once the page
+/// is full.
+void TreePageBreak(RunContext& rc);
+
+/// Writes the chart body of collected calls: the main program's line, the
+/// calls depth-first and the "(End)" line.
+void WriteTreeChart(RunContext& rc, const CallList& calls, const std::string& mainName);
+
+/// The deepest path of calls the chart follows; a deeper chain is cut back
+/// and marked with kTreeCutLabel.  After the first such cut, a call back into
+/// a program or procedure already on the path is marked at once.
+constexpr size_t kTreeMaxPath = 20;
+/// What a line shows where the chart stops following a chain that goes on.
+constexpr const char* kTreeCutLabel = "(Continues)";
 
 }  // namespace vexo

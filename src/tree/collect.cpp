@@ -1,0 +1,328 @@
+// Reading the program files of the tree chart: the statements that call,
+// the procedure headings and the form references become call records.
+#include "tree/collect.h"
+
+#include <new>
+#include <unordered_set>
+
+#include "driver/run_context.h"
+#include "driver/status.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "source/lines.h"
+
+namespace vexo {
+namespace {
+
+constexpr std::string_view kWordDelims = "\r(=: \n\t";
+constexpr std::string_view kNameDelims = "\r \n\t";
+constexpr std::string_view kDoDelims = " \r:=( +-\n\t";
+constexpr std::string_view kOnDelims = "\r()[]=: \n\t";
+constexpr std::string_view kLibraryDelims = "\r/ \n\t";
+
+/// Cuts a line into tokens one after another, each with its own delimiter
+/// set: leading delimiters are passed over, and the delimiter that ends a
+/// token is used up with it.  A line end always ends a token.
+class Tokens {
+ public:
+  explicit Tokens(std::string_view text) : text_(text) {}
+  std::optional<std::string_view> Next(std::string_view delims) {
+    while (pos_ < text_.size() && IsDelim(text_[pos_], delims)) ++pos_;
+    if (pos_ >= text_.size()) return std::nullopt;
+    size_t start = pos_;
+    while (pos_ < text_.size() && !IsDelim(text_[pos_], delims)) ++pos_;
+    std::string_view token = text_.substr(start, pos_ - start);
+    if (pos_ < text_.size()) ++pos_;
+    return token;
+  }
+
+ private:
+  static bool IsDelim(char c, std::string_view delims) {
+    return c == '\r' || c == '\n' || delims.find(c) != std::string_view::npos;
+  }
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+std::string WithExtension(std::string_view name, const char* ext) {
+  std::string s(name);
+  if (!HasPoint(s)) s += ext;
+  return s;
+}
+
+bool Matches(const char* languageWord, std::string_view token) {
+  return CompareAbbrev(languageWord, LowerAscii(token)) == 0;
+}
+
+/// The "Scanning:" status line for a file about to be read.
+void ShowScanning(RunContext& rc, const std::string& name, int callsProcessed) {
+  std::string base, ext;
+  SplitName(UpperAscii(name), base, ext);
+  // Names are shown as far as they fit in the status line.
+  if (base.size() > 29) base.resize(29);
+  if (ext.size() > 8) ext.resize(8);
+  rc.console.SetCursor(22, 2);
+  ConsolePrintf(rc, "Scanning:   %8s%-4s  %4d   Line:     ", base.c_str(), ext.c_str(), callsProcessed);
+}
+
+/// The first word of a line from its first non-blank character, or none
+/// when fewer than two characters remain there.
+std::optional<std::string> FirstWord(std::string_view line, Tokens& tokens) {
+  size_t p = SkipBlanks(line);
+  if (line.size() - p < 2) return std::nullopt;
+  tokens = Tokens(line.substr(p));
+  std::optional<std::string_view> word = tokens.Next(kWordDelims);
+  if (!word) return std::nullopt;
+  return LowerAscii(*word);
+}
+
+/// One program file being read.
+class FileReader {
+ public:
+  FileReader(RunContext& rc, TreeCollection& tc, std::string fileName)
+      : rc_(rc), tc_(tc), fileName_(std::move(fileName)), entryOrigin_(tc.CurrentOrigin) {}
+
+  void Read(InputFile& in) {
+    std::string line;
+    while (in.ReadLine(line, 254)) {
+      ShowLine();
+      if (!Statement(line, in)) break;
+    }
+  }
+  int LineNumber() const { return lineNumber_; }
+  bool NamedProcedureFile() const { return namedProcedureFile_; }
+
+ private:
+  void ShowLine() { ConsolePrintf(rc_, "\b\b\b\b%4d", ++lineNumber_); }
+
+  /// One line; false when the rest of the file is not to be read.
+  bool Statement(std::string_view line, InputFile& in) {
+    size_t p = SkipBlanks(line);
+    if (line.size() - p < 2) return true;
+    if (line[p] == '*' || line[p] == '@' || line[p] == '?') return true;
+    Tokens tokens(line);
+    std::optional<std::string> first = FirstWord(line, tokens);
+    if (!first) return true;
+    const std::string& t = *first;
+    if (CompareAbbrev("text", t) == 0) return SkipTextBlock(in);
+    if (CompareAbbrev("procedure", t) == 0) {
+      if (auto name = tokens.Next(kNameDelims)) tc_.CurrentProc = std::string(*name);
+      if (!tc_.calls.IsRecordedCall(fileName_, tc_.CurrentProc, nullptr)) {
+        MakeRecord(CallKind::Procedure, tc_.CurrentProc);
+      }
+    } else if (CompareAbbrev("run", t) == 0 || t[0] == '!') {
+      if (auto name = tokens.Next(kNameDelims)) Call(CallKind::Run, *name);
+    } else if (CompareAbbrev("report", t) == 0) {
+      FormCall(tokens, CallKind::Report, ".frm");
+    } else if (CompareAbbrev("label", t) == 0) {
+      FormCall(tokens, CallKind::Label, ".lbl");
+    } else if (CompareAbbrev("set", t) == 0) {
+      SetStatement(tokens);
+    } else if (CompareAbbrev("do", t) == 0) {
+      auto name = tokens.Next(kDoDelims);
+      if (!name) return true;
+      std::string callee = LowerAscii(*name);
+      if (CompareAbbrev("case", callee) == 0 || CompareAbbrev("while", callee) == 0) return true;
+      Call(KindOf(callee), callee);
+    } else if (CompareAbbrev("on", t) == 0) {
+      OnStatement(tokens);
+    }
+    return true;
+  }
+
+  static CallKind KindOf(std::string_view name) {
+    return name.find('&') != std::string_view::npos ? CallKind::Macro : CallKind::Do;
+  }
+
+  /// Lines up to ENDTEXT are passed over; false when the file ends first.
+  bool SkipTextBlock(InputFile& in) {
+    std::string line;
+    while (in.ReadLine(line, 254)) {
+      ShowLine();
+      Tokens tokens(line);
+      std::optional<std::string> first = FirstWord(line, tokens);
+      if (first && CompareAbbrev("endtext", *first) == 0) return true;
+    }
+    return false;
+  }
+
+  void FormCall(Tokens& tokens, CallKind kind, const char* ext) {
+    if (!tokens.Next(kNameDelims)) return;  // FORM
+    if (auto name = tokens.Next(kNameDelims)) Call(kind, WithExtension(*name, ext));
+  }
+
+  void SetStatement(Tokens& tokens) {
+    auto what = tokens.Next(kWordDelims);
+    if (!what) return;
+    if (Matches("procedure", *what)) {
+      namedProcedureFile_ = true;
+      tokens.Next(kNameDelims);  // TO
+      auto name = tokens.Next(kNameDelims);
+      if (!name) {
+        tc_.ProcFileName.clear();
+        return;
+      }
+      tc_.ProcFileName = WithExtension(*name, ".prg");
+      try {
+        if (tc_.allocationHook) tc_.allocationHook(true);
+        tc_.ProcFileStack.push_back(tc_.ProcFileName);
+      } catch (const std::bad_alloc&) {
+        FatalExit(rc_, FatalKind::MessageBox, "Out of memory!\n", kStatusOutOfMemory);
+      }
+    } else if (Matches("format", *what)) {
+      FormCall(tokens, CallKind::Format, ".fmt");
+    }
+  }
+
+  void OnStatement(Tokens& tokens) {
+    auto event = tokens.Next(kWordDelims);
+    if (!event) return;
+    CallOrigin origin;
+    if (Matches("key", *event)) {
+      origin = CallOrigin::OnKey;
+    } else if (Matches("selection", *event)) {
+      origin = CallOrigin::OnSelection;
+    } else if (Matches("page", *event)) {
+      origin = CallOrigin::OnPage;
+    } else if (Matches("error", *event)) {
+      origin = CallOrigin::OnError;
+    } else if (Matches("readerror", *event)) {
+      origin = CallOrigin::OnReadError;
+    } else {
+      return;
+    }
+    for (;;) {
+      auto word = tokens.Next(kOnDelims);
+      if (!word) return;
+      if (SameName(*word, "do")) break;
+    }
+    auto name = tokens.Next(kWordDelims);
+    if (!name) return;
+    tc_.CurrentOrigin = origin;
+    Call(KindOf(*name), *name);
+    tc_.CurrentOrigin = entryOrigin_;
+  }
+
+  /// A call record, unless this procedure already calls the name.
+  void Call(CallKind kind, std::string_view name) {
+    std::string callee(name);
+    if (tc_.calls.IsRecordedCall(fileName_, tc_.CurrentProc, &callee)) return;
+    MakeRecord(kind, callee);
+  }
+
+  void MakeRecord(CallKind kind, const std::string& callee) {
+    if (tc_.allocationHook) tc_.allocationHook(false);
+    CallRecord r;
+    r.kind = kind;
+    r.origin = tc_.CurrentOrigin;
+    r.file = UpperAscii(fileName_);
+    r.proc = UpperAscii(tc_.CurrentProc);
+    r.callee = UpperAscii(callee);
+    if (!tc_.ProcFileName.empty()) r.procFile = UpperAscii(tc_.ProcFileName);
+    tc_.calls.Append(std::move(r));
+  }
+
+  RunContext& rc_;
+  TreeCollection& tc_;
+  std::string fileName_;
+  CallOrigin entryOrigin_;
+  int lineNumber_ = 0;
+  bool namedProcedureFile_ = false;
+};
+
+/// Reads the procedure files still on the stack, the last pushed first.  A
+/// procedure file met again in the same round is counted but not read again:
+/// procedure files that only name each other would otherwise be read for
+/// ever.
+void ReadProcedureFiles(RunContext& rc, TreeCollection& tc) {
+  std::unordered_set<std::string> read;
+  while (!tc.ProcFileStack.empty()) {
+    std::string name = std::move(tc.ProcFileStack.back());
+    tc.ProcFileStack.pop_back();
+    ShowScanning(rc, name, tc.CallsProcessed);
+    ++tc.CallsProcessed;
+    if (read.insert(UpperAscii(name)).second) CollectCalls(rc, tc, name);
+  }
+}
+
+}  // namespace
+
+void CollectCalls(RunContext& rc, TreeCollection& tc, const std::string& name) {
+  std::string fileName = WithExtension(name, ".prg");
+  tc.CurrentProc = fileName;
+  if (tc.calls.FindCallByFile(fileName)) return;
+  auto barren = tc.barrenFiles.find(fileName);
+  if (barren != tc.barrenFiles.end()) {
+    if (barren->second > 0) ConsolePrintf(rc, "\b\b\b\b%4d", barren->second);
+    return;
+  }
+  std::unique_ptr<InputFile> in = tc.disk.Open(fileName);
+  if (!in) return;
+  size_t before = tc.calls.size();
+  FileReader reader(rc, tc, fileName);
+  reader.Read(*in);
+  if (tc.calls.size() == before && !reader.NamedProcedureFile()) {
+    tc.barrenFiles[fileName] = reader.LineNumber();
+  }
+}
+
+bool CollectProgramTree(RunContext& rc, TreeCollection& tc, const std::string& mainName) {
+  try {
+    ShowScanning(rc, mainName, tc.CallsProcessed);
+    tc.CurrentOrigin = CallOrigin::Call;
+    CollectCalls(rc, tc, mainName);
+    if (tc.calls.empty()) {
+      ShowMessage(rc, 22, 2, Format("No calls for %s                       ", mainName.c_str()));
+      return false;
+    }
+    rc.console.SetCursor(22, 2);
+
+    Tokens library(rc.config.LibraryText);
+    while (auto name = library.Next(kLibraryDelims)) {
+      // A configured library makes the run behave as for a compiled dialect.
+      rc.config.CompilerDialect = true;
+      std::string file(*name);
+      ShowScanning(rc, file, tc.CallsProcessed);
+      ++tc.CallsProcessed;
+      tc.CurrentOrigin = CallOrigin::Library;
+      CollectCalls(rc, tc, file);
+    }
+
+    // Breadth-first over the list itself: every record's callee is read in
+    // turn, which appends the records of the files it reaches behind it.
+    tc.CurrentOrigin = CallOrigin::Call;
+    for (size_t i = 0;; ++i) {
+      ReadProcedureFiles(rc, tc);
+      if (i >= tc.calls.size()) break;
+      std::string callee = tc.calls[i].callee;
+      ShowScanning(rc, callee, tc.CallsProcessed);
+      ++tc.CallsProcessed;
+      CollectCalls(rc, tc, callee);
+      std::string diskName = WithExtension(callee, ".PRG");
+      if (tc.disk.CanOpen(diskName)) {
+        tc.calls.SetOrigin(i, CallOrigin::Disk);
+        tc.calls.SetCallee(i, diskName);
+      }
+      rc.console.SetCursor(22, 2);
+    }
+  } catch (const std::bad_alloc&) {
+    CursorPos at = rc.console.ReadCursor();
+    ShowMessage(rc, at.row, at.col, "out of memory!\n");
+    throw RunEnd{kStatusOutOfMemory};
+  }
+  return true;
+}
+
+void MarkExternalCalls(CallList& calls) {
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].kind != CallKind::Do) continue;
+    const std::string& callee = calls[i].callee;
+    if (!calls.FindCallByName(callee)) {
+      calls.SetKind(i, CallKind::External);
+    } else if (!HasPoint(callee) && calls.FindCallByFile(callee + ".prg")) {
+      calls.SetCallee(i, callee + ".PRG");
+    }
+  }
+}
+
+}  // namespace vexo
