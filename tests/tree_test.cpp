@@ -15,6 +15,17 @@
 namespace vexo {
 namespace {
 
+/// A directory holding only a VEXO.CFG, standing for the program's own.
+std::string ConfigDir() {
+  static TempDir dir;
+  static bool written = false;
+  if (!written) {
+    dir.Write("VEXO.CFG", kMinimalConfig);
+    written = true;
+  }
+  return dir.path();
+}
+
 /// Gives a file the modification time 03-07-89 09:05 (local time).
 void SetDate(const std::string& path) {
   std::tm tm{};
@@ -229,7 +240,7 @@ TEST_F(TreeTest, ReportAndExternalsChart) {
   Write("MAIN.PRG", "do menu\ndo cleanup\n");
   Write("menu.prg", "report form sales\ndo calc\n");
   Write("SALES.FRM", "\x02\x00\x10\x00");
-  RunResult r = RunInDir(dir.path(), {"MAIN.PRG", "T"});
+  RunResult r = RunInDir(dir.path(), {"MAIN.PRG", "T"}, ConfigDir());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.report, TreeHeading("MAIN.PRG") +
                           "MAIN.PRG\n"
@@ -248,7 +259,7 @@ TEST_F(TreeTest, ReportAndExternalsChart) {
 TEST_F(TreeTest, ProcedureFileChart) {
   Write("MAIN.PRG", "set procedure to procs\ndo calc\n");
   Write("PROCS.PRG", "procedure calc\ndo printit\n");
-  RunResult r = RunInDir(dir.path(), {"MAIN.PRG", "T"});
+  RunResult r = RunInDir(dir.path(), {"MAIN.PRG", "T"}, ConfigDir());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.report, TreeHeading("MAIN.PRG") +
                           "MAIN.PRG\n"
@@ -453,7 +464,7 @@ TEST_F(TreeTest, MainProgramNotFound) {
   EXPECT_EQ(run.Report(), "");
 
   Write("MAIN.PRG", "do a\n");
-  RunResult r = RunInDir(dir.path(), {"*.PRG", "T"});
+  RunResult r = RunInDir(dir.path(), {"*.PRG", "T"}, ConfigDir());
   EXPECT_EQ(r.status, kStatusError);
   EXPECT_EQ(r.console->At(21, 2, 30), "*.PRG not found.              ");
   EXPECT_EQ(r.report, "");
@@ -461,7 +472,7 @@ TEST_F(TreeTest, MainProgramNotFound) {
 
 TEST_F(TreeTest, NoCallsInMainProgram) {
   Write("main.prg", "? 'hello'\ndo while .t.\nenddo\n");
-  RunResult r = RunInDir(dir.path(), {"MAIN.PRG", "T"});
+  RunResult r = RunInDir(dir.path(), {"MAIN.PRG", "T"}, ConfigDir());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console->At(22, 2, 44), "No calls for MAIN.PRG                       ");
   EXPECT_EQ(r.console->At(21, 2, 32), "Tree:           MAIN.PRG        ");
