@@ -21,8 +21,9 @@ const char* const kConfig =
     "reportform = FRM\nlabelform = LBL\n"
     "file_open \"APPEND FROM\"\n"
     "extension_start\nON TXT SAY 'Text files'\nextension_end\n"
-    "controlwords_start dbase3\nif 0 1\nelse -1 1\nendif -1 0\ndo while 0 1\nenddo -1 0\n"
-    "do case 0 2\ncase -1 1\notherwise -1 1\nendcase -2 0\nprocedure -10 0\ncontrolwords_end\n"
+    "controlwords_start dbase3\n\"if\" 0 1\n\"else\" -1 1\n\"endif\" -1 0\n\"do while\" 0 1\n"
+    "\"enddo\" -1 0\n\"do case\" 0 2\n\"case\" -1 1\n\"otherwise\" -1 1\n\"endcase\" -2 0\n"
+    "\"procedure\" -10 0\ncontrolwords_end\n"
     "keywords_start dbase3\nuse\nindex\nstore\nreplace\nsay\nget\nread\nclear\nupper\ntrim\n"
     "keywords_end\n";
 

@@ -226,7 +226,7 @@ TEST(ConfigRead, Numbers) {
   struct Case {
     const char* value;
     int16_t want;
-  } cases[] = {{"4", 4}, {"x", 0}, {"-3", -3}, {"+5", 5}, {"12abc", 12}, {"99999999999", 32767}, {"-40000", -32768}};
+  } cases[] = {{"4", 4}, {"x", 0}, {"-3", -3}, {"+5", 5}, {"12abc", 12}, {"18", 18}, {"19", 18}, {"99999999999", 18}, {"-40000", -32768}};
   for (const Case& k : cases) {
     TestRun run;
     EXPECT_EQ(Read(run, kKeys + "tablength " + k.value + "\n", false), kNoEnd);

@@ -544,3 +544,26 @@ TEST_F(ReformatRunTest, ListingRunWritesNoFile) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(ReformatNesting, DeepNestingStopsAtTheDeepestLevel) {
+  TempDir dir, programDir;
+  programDir.Write("VEXO.CFG", kMinimalConfig);
+  std::string text;
+  for (int i = 0; i < 70; ++i) text += "if x\n";
+  text += "y = 1\n";
+  dir.Write("DEEP.PRG", text);
+  RunResult r = RunInDir(dir.path(), {"DEEP.PRG", "R"}, programDir.path());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::string out = dir.Read("DEEP.PRG");
+  // Line n (from 1) stands at depth min(n - 1, 64), two blanks a level.
+  std::string want;
+  for (int i = 0; i < 70; ++i) want += std::string(static_cast<size_t>(2 * std::min(i, 64)), ' ') + "if x\n";
+  want += std::string(128, ' ') + "y = 1\n";
+  EXPECT_EQ(out, want);
+}
+
+}  // namespace
+}  // namespace vexo

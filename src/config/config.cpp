@@ -276,7 +276,9 @@ class Reader {
       }
     } else if (key == "tablength") {
       if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
-        cfg_.tablength = ReadNumber(*value);
+        // Wider steps serve no listing and would let a configuration make
+        // every indented line enormous.
+        cfg_.tablength = std::min<int16_t>(ReadNumber(*value), kMaxTablength);
       }
     } else if (key == "library") {
       std::string text = QuotedText(line);

@@ -27,6 +27,9 @@ enum class ExtKey {
   Count
 };
 
+/// The widest indentation step a configuration can set.
+constexpr int16_t kMaxTablength = 18;
+
 struct Configuration {
   std::string DialectName;
   bool CompilerDialect = false;

@@ -214,6 +214,13 @@ class LineSource {
   InputFile& in_;
 };
 
+/// A nesting level changed by a control word's number, kept within
+/// kMaxIndentLevel (a negative level is reset by the caller).
+int16_t Nested(int16_t level, int16_t change) {
+  int next = level + change;
+  return static_cast<int16_t>(std::min<int>(next, kMaxIndentLevel));
+}
+
 void PageCheck(RunContext& rc) {
   if (rc.ToPrinter) ProgramPageBreak(rc);
 }
@@ -265,16 +272,16 @@ void HandleLine(Listing& l, LineSource& src, const std::string& line) {
       case kControlLine: {
         PageState& page = rc.page;
         const long before = rc.IndentLevel;
-        rc.IndentLevel = static_cast<int16_t>(rc.IndentLevel + entry->IndentBefore);
+        rc.IndentLevel = Nested(rc.IndentLevel, entry->IndentBefore);
         WriteCodeLine(l, statement);
         PageCheck(rc);
-        rc.IndentLevel = static_cast<int16_t>(rc.IndentLevel + entry->IndentAfter);
-        long long width = page.TextWidth - static_cast<long long>(rc.IndentLevel - before) * rc.config.tablength;
-        page.TextWidth = static_cast<int16_t>(width);
+        rc.IndentLevel = Nested(rc.IndentLevel, entry->IndentAfter);
+        l.textWidth -= static_cast<long long>(rc.IndentLevel - before) * rc.config.tablength;
         if (rc.IndentLevel < 0) {
           rc.IndentLevel = 0;
-          page.TextWidth = static_cast<int16_t>(page.PageWidth - 8);
+          l.textWidth = page.PageWidth - 8;
         }
+        page.TextWidth = static_cast<int16_t>(std::clamp<long long>(l.textWidth, kMinTextWidth, INT16_MAX));
         return;
       }
       case kTextLine:
@@ -459,6 +466,7 @@ void ListOrReformat(RunContext& rc) {
   rc.IndentLevel = 0;
   page.PageNumber = 1;
   page.TextWidth = static_cast<int16_t>(page.PageWidth - 8);
+  l.textWidth = page.TextWidth;
   page.WrapIndent = 6;
 
   std::unique_ptr<InputFile> in;

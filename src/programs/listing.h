@@ -19,6 +19,12 @@ constexpr int kControlLine = 1;
 constexpr int kTextLine = 2;
 
 /// One listing or reformat of a program file in progress.
+/// Nesting deeper than this is written at this depth: no real program nests
+/// so deep, and it keeps the indentation of a hostile file bounded.
+constexpr int16_t kMaxIndentLevel = 64;
+/// The narrowest wrapping width of a deeply nested listing line.
+constexpr long long kMinTextWidth = 20;
+
 struct Listing {
   explicit Listing(RunContext& r);
   RunContext& rc;
@@ -29,6 +35,9 @@ struct Listing {
   int ListingLineNumber = 0;
   /// Whether the line being written ended with a line end.
   bool lineEnded = true;
+  /// The text width the nesting asks for; the page's TextWidth follows it but
+  /// never drops below kMinTextWidth.
+  long long textWidth = 0;
   /// The control word FindControlWord matched last.
   const WordEntry* current = nullptr;
   /// The R run's output; "\n" stands for the file's line end.
