@@ -198,16 +198,7 @@ TEST(DocumentProgram, WholeReportPrintedWithPageBreak) {
 TEST(DocumentProgram, WholeRunWithPrintOptionIntoFile) {
   TempDir dir;
   dir.Write("MAIN.PRG", kMainProgram);
-  std::tm tm{};
-  tm.tm_year = 89;
-  tm.tm_mon = 2;
-  tm.tm_mday = 7;
-  tm.tm_hour = 9;
-  tm.tm_min = 5;
-  tm.tm_isdst = -1;
-  utimbuf times{};
-  times.actime = times.modtime = std::mktime(&tm);
-  ASSERT_EQ(utime((dir / "MAIN.PRG").c_str(), &times), 0);
+  SetTestDate(dir / "MAIN.PRG");
   RunResult r = RunInDir(dir.path(), {"MAIN.PRG", "P/20", "F=out.txt"}, std::string(VEXO_SOURCE_DIR) + "/config");
   EXPECT_EQ(r.status, 0) << r.errors;
   // With both P and F the run adds nothing after the report.

@@ -115,17 +115,7 @@ TEST(ListIndexFile, FullPageRepeatsTheTitle) {
   EXPECT_EQ(run.rc.page.LineCount, 8);
 }
 
-void SetModified(const std::string& path) {
-  std::tm tm{};
-  tm.tm_year = 89;
-  tm.tm_mon = 2;
-  tm.tm_mday = 7;
-  tm.tm_hour = 9;
-  tm.tm_min = 5;
-  tm.tm_isdst = -1;
-  timespec times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
+void SetModified(const std::string& path) { SetTestDate(path); }
 
 TEST(IndexRun, ThreeIndexFilesUnderOneTitle) {
   TempDir dir;

@@ -64,6 +64,10 @@ RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args,
 /// The shipped configuration file's path in the source tree.
 std::string ShippedConfigPath();
 
+/// Gives a file the modification time 03-07-89 09:05 (local time), the date
+/// text "03-07-89 09:05a".
+void SetTestDate(const std::string& path);
+
 /// Reads a whole file.
 std::string ReadFile(const std::string& path);
 

@@ -26,19 +26,7 @@ std::string ConfigDir() {
   return dir.path();
 }
 
-/// Gives a file the modification time 03-07-89 09:05 (local time).
-void SetDate(const std::string& path) {
-  std::tm tm{};
-  tm.tm_year = 89;
-  tm.tm_mon = 2;
-  tm.tm_mday = 7;
-  tm.tm_hour = 9;
-  tm.tm_min = 5;
-  tm.tm_isdst = -1;
-  utimbuf times{};
-  times.actime = times.modtime = std::mktime(&tm);
-  utime(path.c_str(), &times);
-}
+void SetDate(const std::string& path) { SetTestDate(path); }
 
 /// The report's start: two line ends, then the printed page heading with the
 /// TREE CHART title.

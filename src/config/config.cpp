@@ -17,6 +17,7 @@
 #include "driver/status.h"
 #include "platform/files.h"
 #include "source/lines.h"
+#include "source/tokens.h"
 
 namespace vexo {
 
@@ -55,32 +56,6 @@ constexpr size_t kFileOpenRoom = 40;
 constexpr size_t kGroupMessageRoom = 40;
 constexpr size_t kLinePiece = 254;
 
-/// Cuts a text into tokens, each with its own delimiter set, as strtok does.
-class Tokens {
- public:
-  explicit Tokens(std::string_view text) : text_(text) {}
-
-  /// The next token, or nothing when only delimiters are left.
-  std::optional<std::string_view> Next(std::string_view delimiters) {
-    if (pos_ >= text_.size()) return std::nullopt;
-    size_t start = text_.find_first_not_of(delimiters, pos_);
-    if (start == std::string_view::npos) {
-      pos_ = text_.size();
-      return std::nullopt;
-    }
-    size_t end = text_.find_first_of(delimiters, start);
-    if (end == std::string_view::npos) {
-      pos_ = text_.size();
-      return text_.substr(start);
-    }
-    pos_ = end + 1;  // the delimiter that ended the token is used up
-    return text_.substr(start, end - start);
-  }
-
- private:
-  std::string_view text_;
-  size_t pos_ = 0;
-};
 
 /// A number as the C library's atoi reads it: white space, an optional sign,
 /// then the leading digits (none gives 0); held within 16 bits.

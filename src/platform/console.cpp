@@ -18,11 +18,7 @@ VirtualConsole::VirtualConsole() : cells_(kRows, std::string(kCols, ' ')) {}
 
 void VirtualConsole::SetCursor(int row, int col) {
   PollBreak();
-  if (row < 0) row = 0;
-  if (row >= kRows) row = kRows - 1;
-  if (col < 0) col = 0;
-  if (col >= kCols) col = kCols - 1;
-  cur_ = {row, col};
+  cur_ = ClampToScreen(row, col);
 }
 
 void VirtualConsole::Scroll() {
@@ -144,12 +140,8 @@ void TerminalConsole::MoveTo(int row, int col) {
 
 void TerminalConsole::SetCursor(int row, int col) {
   PollBreak();
-  if (row < 0) row = 0;
-  if (row >= kRows) row = kRows - 1;
-  if (col < 0) col = 0;
-  if (col >= kCols) col = kCols - 1;
-  cur_ = {row, col};
-  MoveTo(row, col);
+  cur_ = ClampToScreen(row, col);
+  MoveTo(cur_.row, cur_.col);
 }
 
 void TerminalConsole::Stream(std::string_view text) {

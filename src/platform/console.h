@@ -106,6 +106,12 @@ class TerminalConsole : public Console {
   CursorPos cur_{0, 0};
 };
 
+/// A position kept on the 25 x 80 screen.
+inline CursorPos ClampToScreen(int row, int col) {
+  auto clamp = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
+  return {clamp(row, Console::kRows - 1), clamp(col, Console::kCols - 1)};
+}
+
 /// Opens the console of a real run: the terminal when /dev/tty opens, the
 /// plain console otherwise.
 std::unique_ptr<Console> OpenSystemConsole();

@@ -11,6 +11,7 @@
 #include "programs/classify.h"
 #include "programs/programs.h"
 #include "source/lines.h"
+#include "source/tokens.h"
 
 namespace vexo {
 
@@ -59,30 +60,15 @@ constexpr std::string_view kNameDelims = ". (\r\n";
 /// The words of a line, taken one after another, each with its own
 /// delimiters: leading delimiters are passed over, the word runs up to the
 /// next delimiter, and that delimiter is used up with the word.
-class Words {
+class Words : public Tokens {
  public:
-  explicit Words(std::string_view line) : line_(line) {}
-
-  std::optional<std::string_view> Next(std::string_view delims) {
-    auto isDelim = [&](char c) { return delims.find(c) != std::string_view::npos; };
-    while (pos_ < line_.size() && isDelim(line_[pos_])) ++pos_;
-    if (pos_ >= line_.size()) return std::nullopt;
-    size_t start = pos_;
-    while (pos_ < line_.size() && !isDelim(line_[pos_])) ++pos_;
-    std::string_view word = line_.substr(start, pos_ - start);
-    if (pos_ < line_.size()) ++pos_;
-    return word;
-  }
+  using Tokens::Tokens;
 
   /// The next word in small letters; empty when the line has no more.
   std::string NextLower(std::string_view delims) {
     auto w = Next(delims);
     return w ? LowerAscii(*w) : std::string();
   }
-
- private:
-  std::string_view line_;
-  size_t pos_ = 0;
 };
 
 /// A word (in small letters) matches a language word as command words do.
@@ -300,14 +286,16 @@ void DocumentProgram(RunContext& rc) {
   rc.errors.Flush();
 }
 
-void ProgramPageBreak(RunContext& rc) {
+void FooterPageBreak(RunContext& rc, void (*title)(RunContext&)) {
   PageState& p = rc.page;
   if (p.LineCount < p.PageLength) return;
   Printf(rc, "\n\nPage %3d\n", p.PageNumber);
   ++p.PageNumber;
   Emit(rc, "\n\f");
-  PrintProgramTitle(rc);
+  title(rc);
   p.LineCount = 6;
 }
+
+void ProgramPageBreak(RunContext& rc) { FooterPageBreak(rc, PrintProgramTitle); }
 
 }  // namespace vexo

@@ -57,15 +57,7 @@ bool IsEndText(std::string_view line) {
 
 }  // namespace
 
-void SearchPageBreak(RunContext& rc) {
-  PageState& page = rc.page;
-  if (page.LineCount < page.PageLength) return;
-  Printf(rc, "\n\nPage %3d\n", page.PageNumber);
-  ++page.PageNumber;
-  Emit(rc, "\n\f");
-  PrintSearchTitle(rc);
-  page.LineCount = 6;
-}
+void SearchPageBreak(RunContext& rc) { FooterPageBreak(rc, PrintSearchTitle); }
 
 void SearchFile(RunContext& rc, const std::string& text) {
   PageState& page = rc.page;

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "source/lines.h"
+#include "source/tokens.h"
 
 namespace vexo {
 namespace {
@@ -20,29 +21,6 @@ constexpr std::string_view kDoDelims = " \r:=( +-\n\t";
 constexpr std::string_view kOnDelims = "\r()[]=: \n\t";
 constexpr std::string_view kLibraryDelims = "\r/ \n\t";
 
-/// Cuts a line into tokens one after another, each with its own delimiter
-/// set: leading delimiters are passed over, and the delimiter that ends a
-/// token is used up with it.  A line end always ends a token.
-class Tokens {
- public:
-  explicit Tokens(std::string_view text) : text_(text) {}
-  std::optional<std::string_view> Next(std::string_view delims) {
-    while (pos_ < text_.size() && IsDelim(text_[pos_], delims)) ++pos_;
-    if (pos_ >= text_.size()) return std::nullopt;
-    size_t start = pos_;
-    while (pos_ < text_.size() && !IsDelim(text_[pos_], delims)) ++pos_;
-    std::string_view token = text_.substr(start, pos_ - start);
-    if (pos_ < text_.size()) ++pos_;
-    return token;
-  }
-
- private:
-  static bool IsDelim(char c, std::string_view delims) {
-    return c == '\r' || c == '\n' || delims.find(c) != std::string_view::npos;
-  }
-  std::string_view text_;
-  size_t pos_ = 0;
-};
 
 std::string WithExtension(std::string_view name, const char* ext) {
   std::string s(name);

@@ -1,0 +1,38 @@
+// Cutting a line into tokens, each with its own delimiter set, as the C
+// library's strtok does: leading delimiters are passed over, the token runs up
+// to the next delimiter, and that delimiter is used up with it.  A line end
+// (carriage return or line feed) always ends a token, whether or not the set
+// names it.
+#pragma once
+#include <optional>
+#include <string_view>
+
+namespace vexo {
+
+class Tokens {
+ public:
+  explicit Tokens(std::string_view text) : text_(text) {}
+
+  /// The next token, or nothing when only delimiters are left.
+  std::optional<std::string_view> Next(std::string_view delimiters) {
+    while (pos_ < text_.size() && IsDelimiter(text_[pos_], delimiters)) ++pos_;
+    if (pos_ >= text_.size()) return std::nullopt;
+    size_t start = pos_;
+    while (pos_ < text_.size() && !IsDelimiter(text_[pos_], delimiters)) ++pos_;
+    std::string_view token = text_.substr(start, pos_ - start);
+    if (pos_ < text_.size()) ++pos_;
+    return token;
+  }
+
+  /// Where the next token search begins.
+  size_t Position() const { return pos_; }
+
+ private:
+  static bool IsDelimiter(char c, std::string_view delimiters) {
+    return c == '\r' || c == '\n' || delimiters.find(c) != std::string_view::npos;
+  }
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+}  // namespace vexo
