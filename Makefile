@@ -18,7 +18,7 @@ demo: build
 	./$(BUILD)/vexo "examples/*.*"
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVEXO_SANITIZE=ON -DVEXO_WERROR=ON -DCMAKE_BUILD_TYPE=Debug"
