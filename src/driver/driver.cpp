@@ -117,9 +117,9 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry) {
 
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs) {
   std::vector<FileEntry> found;
-  for (const std::string& spec : fileArgs) {
+  for (const std::string& filespec : fileArgs) {
     std::string dir, pattern;
-    SplitPath(spec, dir, pattern);
+    SplitPath(filespec, dir, pattern);
     for (const std::string& name : SearchDirectory(dir, pattern)) found.push_back(MakeEntry(dir, name));
   }
   // A sort that keeps equal entries in the order found gives the same set as
