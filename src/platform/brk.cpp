@@ -19,7 +19,10 @@ void InstallBreakSignals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A closed pipe or a file-size limit makes the write fail (and the run
+  // report it) instead of killing the process with a work file left behind.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void RaiseBreak() { g_break = 1; }

@@ -7,7 +7,8 @@
 
 namespace vexo {
 
-/// Installs the signal handlers for SIGINT and SIGTERM (and ignores SIGPIPE).
+/// Installs the signal handlers for SIGINT and SIGTERM (and ignores SIGPIPE
+/// and SIGXFSZ).
 void InstallBreakSignals();
 /// Sets the flag as the signal handler would; tests use it.
 void RaiseBreak();
