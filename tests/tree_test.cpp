@@ -574,7 +574,14 @@ TEST_F(TreeTest, LargeTreeIsChartedQuickly) {
   auto start = std::chrono::steady_clock::now();
   std::string body = Chart();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 5.0);
+  // Linear lookups would take minutes; the sanitizers slow everything down
+  // several times, and tests run side by side.
+#if defined(__SANITIZE_ADDRESS__)
+  const double bound = 30.0;
+#else
+  const double bound = 5.0;
+#endif
+  EXPECT_LT(seconds, bound);
   RecordProperty("seconds", std::to_string(seconds));
   size_t lines = 0;
   for (char c : body) lines += c == '\n';
