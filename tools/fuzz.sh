@@ -5,6 +5,9 @@
 # 256 MiB stops the target and fails the script; the input is left in
 # fuzz-build/findings/<target>/.  Keep it as fuzz/regressions/<target>/<name>
 # once the fault is fixed.
+# FUZZ_RUNS=N runs N inputs per target instead of a time, and FUZZ_SEED=S
+# fixes the random seed, so that a run can be repeated exactly (CI does);
+# FUZZ_TIMEOUT sets the seconds allowed for one input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -29,6 +32,10 @@ seed() {  # target -> the project's own files that start its corpus
   esac 2>/dev/null || true
 }
 
+limits=(-timeout="${FUZZ_TIMEOUT:-1}" -rss_limit_mb=256 -max_len=65536)
+if [ -n "${FUZZ_RUNS:-}" ]; then limits+=(-runs="$FUZZ_RUNS"); else limits+=(-max_total_time="$seconds"); fi
+[ -n "${FUZZ_SEED:-}" ] && limits+=(-seed="$FUZZ_SEED")
+
 run_target() {
   local t=$1
   corpus=fuzz-build/corpus/$t
@@ -39,8 +46,8 @@ run_target() {
     ( for f in examples/*.PRG; do cat "$f"; printf '\0'; done ) > "$corpus/joined" 2>/dev/null || true
   fi
   [ -d "fuzz/regressions/$t" ] && cp -f fuzz/regressions/$t/* "$corpus/" 2>/dev/null || true
-  if ./fuzz-build/fuzz_$t "$corpus" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=256 \
-       -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 2> "fuzz-build/$t.log"; then
+  if ./fuzz-build/fuzz_$t "$corpus" "${limits[@]}" -artifact_prefix="$findings/" -print_final_stats=1 \
+       2> "fuzz-build/$t.log"; then
     echo "ok $t: $(grep -E 'stat::(number_of_executed_units|average_exec_per_sec)' "fuzz-build/$t.log" | awk '{print $2}' | paste -sd' ' | awk '{print $1" runs, "$2" per second"}')"
   else
     echo "!! $t failed; see fuzz-build/$t.log and $findings/"
