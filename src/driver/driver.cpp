@@ -263,7 +263,7 @@ void ProcessFileSet(RunContext& rc) {
     rc.entry = &e;
     FormatFileDate(rc, *file);
     rc.CurrentName = e.base + e.extension;
-    std::string pattern = "/" + (e.extension.empty() ? std::string() : e.extension.substr(1)) + "/";
+    std::string pattern = e.MatchPattern();
     if (IsSingleKeyIndexExtension(rc, e, pattern)) {
       rc.IndexRun = true;
     } else {
@@ -377,7 +377,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
 void DispatchFile(RunContext& rc, const FileEntry& e) {
   const Configuration& cfg = rc.config;
   ReportRoutines& r = rc.routines;
-  std::string pattern = "/" + (e.extension.empty() ? std::string() : e.extension.substr(1)) + "/";
+  std::string pattern = e.MatchPattern();
   auto in = [&](ExtKey k) { return cfg.InList(k, pattern); };
   auto indexTitle = [&] {
     if (!rc.IndexTitleShown) {

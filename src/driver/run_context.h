@@ -32,6 +32,10 @@ struct FileEntry {
   std::string diskName;
   std::string dir;
   std::string DiskPath() const { return dir + diskName; }
+  /// The extension without its point (empty when there is none).
+  std::string BareExtension() const { return extension.empty() ? std::string() : extension.substr(1); }
+  /// "/EXT/", the text looked for in an extension list ("//" without one).
+  std::string MatchPattern() const { return "/" + BareExtension() + "/"; }
 };
 
 /// Thrown to end the run: after FatalExit's cleanup, the break handling, or

@@ -15,11 +15,6 @@ namespace {
 /// length: its own fixed limit.
 constexpr int kUndocumentedPageLines = 58;
 
-/// The extension without its point (empty for a name without one).
-std::string BareExtension(const FileEntry& e) {
-  return e.extension.empty() ? std::string() : e.extension.substr(1);
-}
-
 class UndocumentedReport {
  public:
   explicit UndocumentedReport(RunContext& rc)
@@ -34,7 +29,7 @@ class UndocumentedReport {
       bool titled = false;
       for (UndocumentedEntry& u : rc_.UndocumentedList) {
         if (u.listed) continue;
-        std::string pattern = "/" + BareExtension(*u.entry) + "/";
+        std::string pattern = u.entry->MatchPattern();
         if (group.extensions.find(pattern) == std::string::npos) continue;
         if (!titled) {
           Printf(rc_, "\n\n<*** %s ***>\n", group.message.c_str());
@@ -66,7 +61,7 @@ class UndocumentedReport {
  private:
   void PrintEntry(UndocumentedEntry& u) {
     PageState& p = rc_.page;
-    Printf(rc_, "%-9s%-3s   ", u.entry->base.c_str(), BareExtension(*u.entry).c_str());
+    Printf(rc_, "%-9s%-3s   ", u.entry->base.c_str(), u.entry->BareExtension().c_str());
     u.listed = true;
     if (++column_ < entriesPerRow_) return;
     Emit(rc_, "\n");
