@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test asan install uninstall clean
+.PHONY: all build setup-build setup-test demo test asan install uninstall clean
 
 all: build
 
@@ -14,10 +14,20 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Set-up: install the missing Debian packages (tools/setup.sh says how when
+# it cannot install them itself).
+setup-build:
+	tools/setup.sh build
+
+setup-test:
+	tools/setup.sh test
+
+demo: setup-build
+	$(MAKE) build
 	./$(BUILD)/vexo "examples/*.*"
 
-test: build
+test: setup-test
+	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 asan:
