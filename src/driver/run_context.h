@@ -22,6 +22,26 @@ enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference
 
 enum class IndexKind { Dbase, FoxBase, Clipper };
 
+/// The modes the long options add beside the seed's runs.  The last mode
+/// given wins; None leaves the seed's mode in charge.
+enum class LongMode { None, Calls, Callers, Unused, Uses, Symbols, Json, Sql, Html };
+
+/// What the long options asked for.  An optional value that was not given
+/// (`--calls` without `=NAME`) leaves the matching string empty.
+struct LongOptions {
+  LongMode mode = LongMode::None;
+  std::string modeName;      // NAME of --calls=, --callers=, --unused=, --uses
+  std::string sqlDialect;    // sqlite or postgresql
+  std::string htmlDir;       // DIR of --html=
+  std::string format = "text";  // text or dot
+  std::string dialect;       // --dialect=NAME, empty when not given
+  std::string configPath;    // --config=FILE, empty when not given
+  std::string encoding = "CP437";
+  bool brief = false;
+  bool utf8 = false;
+  bool recursive = false;
+};
+
 /// One file of the file set.  name, base and extension are in capitals, as
 /// reports show them; diskName is the name as it stands on disk and dir the
 /// directory it was found in (with its final '/', or empty).
@@ -97,6 +117,7 @@ struct RunContext {
 
   // Run settings.
   RunMode mode = RunMode::Documentation;
+  LongOptions opt;
   bool ToFile = false;
   bool ToPrinter = true;
   bool WholeConfiguration = false;
