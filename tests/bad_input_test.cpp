@@ -184,10 +184,12 @@ TEST_F(BadInput, HugeLinesAndNulBytesInEveryRun) {
     Outcome o = RunBinary(dir.path(), args);
     ExpectClean(o, 0, args);
   }
-  // The reformat keeps every byte of a one-line file (its case aside).
+  // The reformat keeps every byte of a one-line file (its case aside); a
+  // file it leaves as it is, is not replaced and gets no backup.
   Outcome o = RunBinary(dir.path(), "MAIN.PRG R");
   ExpectClean(o, 0, "R");
-  EXPECT_EQ(dir.Read("MAIN.BAK"), std::string(1 << 20, 'a'));
+  EXPECT_TRUE(dir.Read("MAIN.PRG") == std::string(1 << 20, 'a'));
+  EXPECT_FALSE(IsRegularFile(dir / "MAIN.BAK"));
 }
 
 TEST_F(BadInput, ConfigurationWithVeryLongLines) {

@@ -91,7 +91,12 @@ TEST_F(ReformatTest, Structures) {
     rc.ContinuationPending = false;
     std::string name = "T" + std::to_string(n++) + ".PRG";
     EXPECT_EQ(Reformat(c.in, name), c.want) << c.what;
-    EXPECT_EQ(dir.Read("T" + std::to_string(n - 1) + ".BAK"), c.in) << c.what;
+    // A file the reformat leaves as it is keeps its name and gets no backup.
+    if (std::string(c.want) == c.in) {
+      EXPECT_FALSE(Exists(dir / ("T" + std::to_string(n - 1) + ".BAK"))) << c.what;
+    } else {
+      EXPECT_EQ(dir.Read("T" + std::to_string(n - 1) + ".BAK"), c.in) << c.what;
+    }
   }
   EXPECT_EQ(rc.exitStatus, 0);
 }
@@ -131,7 +136,7 @@ TEST_F(ReformatTest, ReformattingTwiceChangesNothing) {
   EXPECT_NE(once, kSample);
   std::string twice = Reformat(once, "TWICE.PRG");
   EXPECT_EQ(twice, once);
-  EXPECT_EQ(dir.Read("TWICE.BAK"), once);
+  EXPECT_FALSE(Exists(dir / "TWICE.BAK"));
   EXPECT_EQ(rc.exitStatus, 0);
 }
 
@@ -198,7 +203,7 @@ TEST_F(ReformatTest, PropertiesHoldForGeneratedPrograms) {
     rc.ContinuationPending = false;
     rc.OpenQuote = 0;
     EXPECT_EQ(Reformat(once, name + "B.PRG"), once) << text;
-    EXPECT_EQ(dir.Read(name + "B.BAK"), once);
+    EXPECT_FALSE(Exists(dir / (name + "B.BAK")));
     std::vector<std::string> a = SplitLines(text), b = SplitLines(once);
     ASSERT_EQ(a.size(), b.size()) << text;
     for (size_t i = 0; i < a.size(); ++i) {

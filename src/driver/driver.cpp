@@ -17,6 +17,14 @@ RunContext::RunContext(Platform& p)
 
 void Emit(RunContext& rc, std::string_view text) { rc.out->Write(text); }
 
+void RemoveWorkFile(RunContext& rc) {
+  if (!rc.workFilePath.empty()) RemoveIfSameFile(rc.workFilePath, rc.workFileId);
+  rc.workFilePath.clear();
+  rc.workFileId = FileStamp{};
+  rc.workFileLock.Reset();
+  rc.sourceStamp.reset();
+}
+
 
 void Printf(RunContext& rc, const char* fmt, ...) {
   va_list ap;
@@ -165,6 +173,9 @@ void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
         if (!file) FatalExit(rc, FatalKind::MessageBox, "Unable to open output file\n");
         if (rc.ownedOutput) rc.ownedOutput->Close();
         rc.ownedOutput = std::move(file);
+        rc.reportFileName = name;
+        // From here on no read of the run opens the report file.
+        SetReportFile(rc.ownedOutput->Stamp());
         rc.out = rc.ownedOutput.get();
         rc.ToFile = true;
         break;
@@ -210,6 +221,34 @@ void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
     rc.ownedOutput = std::move(printer);
     rc.out = rc.ownedOutput.get();
   }
+}
+
+/// The F= file is never read as one of the files documented: one with a
+/// kind of the configuration stops the run before anything is written; one
+/// of no known kind (a text file matched by "*.*") is left out of the set.
+void LeaveOutTheReportFile(RunContext& rc) {
+  if (!rc.ownedOutput) return;
+  auto report = rc.ownedOutput->Stamp();
+  if (!report || !report->regular) return;
+  auto refuse = [&] {
+    ErrorPrintf(rc, "vexo: %s: the report file is one of the files being documented\n", rc.reportFileName.c_str());
+    throw RunEnd{kStatusError};
+  };
+  std::vector<FileEntry> kept;
+  kept.reserve(rc.FileSet.size());
+  for (FileEntry& e : rc.FileSet) {
+    auto stamp = StampOfPath(e.DiskPath());
+    if (!stamp || !stamp->SameFile(*report)) {
+      kept.push_back(std::move(e));
+      continue;
+    }
+    std::string pattern = e.MatchPattern();
+    for (int k = 0; k < static_cast<int>(ExtKey::Count); ++k) {
+      if (rc.config.InList(static_cast<ExtKey>(k), pattern)) refuse();
+    }
+  }
+  if (kept.empty()) refuse();
+  rc.FileSet = std::move(kept);
 }
 
 std::string ProgramDirectory(const std::string& programPath) {
@@ -292,12 +331,15 @@ void EndOfRun(RunContext& rc) {
   rc.config.Release();
   if (!(rc.ToPrinter && rc.ToFile)) Emit(rc, "\n\n\n\n");
   rc.out->Flush();
-  if (rc.out->Failed()) {
+  // One message for a report that failed, whether the writes or the close
+  // (the spooler's end) told it.
+  bool failed = rc.out->Failed();
+  if (failed) {
     ErrorPrintf(rc, "vexo: the report could not be written completely\n");
     rc.exitStatus = kStatusError;
   }
   NormalEndBox(rc);
-  if (rc.ownedOutput && !rc.ownedOutput->Close()) {
+  if (rc.ownedOutput && !rc.ownedOutput->Close() && !failed) {
     ErrorPrintf(rc, "vexo: the report could not be written completely\n");
     rc.exitStatus = kStatusError;
   }
@@ -363,6 +405,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   rc.ToPrinter = false;
   ParseSwitches(rc, std::vector<std::string>(args.begin() + static_cast<long>(firstSwitch), args.end()));
   ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
+  LeaveOutTheReportFile(rc);
 
   if (rc.mode == RunMode::TreeChart) {
     rc.routines.TreeChartRun(rc, args[1]);
@@ -448,6 +491,7 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
 int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRoutines routines) {
   RunContext rc(platform);
   rc.routines = std::move(routines);
+  SetReportFile(std::nullopt);
   int status = kStatusOk;
   try {
     try {
@@ -461,6 +505,7 @@ int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRout
   }
   SetBreakHandler(nullptr);
   if (rc.ownedOutput) rc.ownedOutput->Close();
+  SetReportFile(std::nullopt);
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -155,14 +156,28 @@ struct RunContext {
   /// Raised to 2 by failures that let the run go on (a program file that
   /// could not be replaced, a report output that failed).
   int exitStatus = 0;
-  /// The reformat's work file while it exists; removed by every cleanup.
+  /// The reformat's work file while it exists; removed by every cleanup,
+  /// but only while the name is still the file this run created
+  /// (workFileId).  workFileLock holds the file's lock until the
+  /// replacement is over: another run takes a locked work file as busy.
   std::string workFilePath;
+  /// The name the F= switch gave the report file, for messages.
+  std::string reportFileName;
+  FileStamp workFileId;
+  UniqueFd workFileLock;
+  /// The program file as the reformat opened it: it is replaced only when
+  /// its name still names that file in that state.
+  std::optional<FileStamp> sourceStamp;
   /// The backups NAME.BAK made in this run, as (device, inode): a backup of
   /// this run is never removed to make room for another.
   std::set<std::pair<uint64_t, uint64_t>> BackupsMade;
 
   ReportRoutines routines;
 };
+
+/// Removes the reformat's work file when its name is still the file this
+/// run created, and lets go of its lock.
+void RemoveWorkFile(RunContext& rc);
 
 /// Report text through the report output.
 void Emit(RunContext& rc, std::string_view text);

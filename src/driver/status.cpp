@@ -49,10 +49,7 @@ void DrawStatusBox(RunContext& rc) {
 }
 
 void ReleaseRunMemory(RunContext& rc) {
-  if (!rc.workFilePath.empty()) {
-    ::unlink(rc.workFilePath.c_str());
-    rc.workFilePath.clear();
-  }
+  RemoveWorkFile(rc);
   rc.config.Release();
   rc.out->Flush();
 }

@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -61,11 +63,72 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp s;
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.size = static_cast<uint64_t>(st.st_size);
+  s.mtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  s.mtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  s.regular = S_ISREG(st.st_mode);
+  return s;
+}
+
+std::optional<FileStamp>& ReportFile() {
+  static std::optional<FileStamp> file;
+  return file;
+}
+
+std::function<void(const std::string&)>& BeforeOpenHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+/// Closes a directory handle on every path out of a scan.
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+DirHandle OpenDirectory(const std::string& dir) { return DirHandle(::opendir(dir.empty() ? "." : dir.c_str())); }
+
+}  // namespace
+
+std::optional<FileStamp> StampOfPath(const std::string& path, bool followLinks) {
+  struct stat st {};
+  int r = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (r != 0) return std::nullopt;
+  return StampOf(st);
+}
+
+std::optional<FileStamp> StampOfDescriptor(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+  return StampOf(st);
+}
+
+bool RemoveIfSameFile(const std::string& path, const FileStamp& id) {
+  auto now = StampOfPath(path, false);
+  if (!now || !now->SameFile(id)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+void UniqueFd::Reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+void SetReportFile(std::optional<FileStamp> file) { ReportFile() = file; }
+
+void SetBeforeOpenHook(std::function<void(const std::string&)> hook) { BeforeOpenHook() = std::move(hook); }
+
 std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern) {
   std::vector<std::string> names;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  DirHandle d = OpenDirectory(dir);
   if (!d) return names;
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = ::readdir(d.get())) {
     PollBreak();
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;
@@ -73,7 +136,6 @@ std::vector<std::string> SearchDirectory(const std::string& dir, std::string_vie
     if (!IsRegularFile(dir + name)) continue;
     names.push_back(std::move(name));
   }
-  ::closedir(d);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -82,15 +144,14 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
   if (name.empty()) return std::nullopt;
   struct stat st {};
   if (::stat((dir + name).c_str(), &st) == 0) return name;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  DirHandle d = OpenDirectory(dir);
   if (!d) return std::nullopt;
   std::optional<std::string> found;
   std::string want = UpperAscii(name);
   std::vector<std::string> candidates;
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = ::readdir(d.get())) {
     if (UpperAscii(e->d_name) == want) candidates.emplace_back(e->d_name);
   }
-  ::closedir(d);
   if (!candidates.empty()) {
     std::sort(candidates.begin(), candidates.end());
     found = candidates.front();
@@ -131,9 +192,23 @@ InputFile::~InputFile() {
 
 std::unique_ptr<InputFile> InputFile::Open(const std::string& path, Mode mode) {
   PollBreak();
-  if (!IsRegularFile(path)) return nullptr;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return nullptr;
+  if (BeforeOpenHook()) BeforeOpenHook()(path);
+  // Opened without waiting (a FIFO put in the file's place must not hang
+  // the run), then taken only when it is a regular file.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      (ReportFile() && ReportFile()->SameFile(StampOf(st)))) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
   return std::unique_ptr<InputFile>(new InputFile(f, mode, {}));
 }
 
@@ -229,6 +304,11 @@ uint64_t InputFile::Size() {
   struct stat st {};
   if (::fstat(fileno(f_), &st) != 0) return 0;
   return static_cast<uint64_t>(st.st_size);
+}
+
+std::optional<FileStamp> InputFile::Stamp() const {
+  if (!memory_.empty() || !f_) return std::nullopt;
+  return StampOfDescriptor(fileno(f_));
 }
 
 std::optional<std::tm> InputFile::ModificationTime() {

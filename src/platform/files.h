@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,65 @@ inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char
 
 bool IsRegularFile(const std::string& path);
 
+/// What stat says of a file: which file it is (device and inode) and its
+/// state (size, modification time to the nanosecond).
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t mtimeSeconds = 0;
+  int64_t mtimeNanoseconds = 0;
+  bool regular = false;
+  /// The same file, whatever its state.
+  bool SameFile(const FileStamp& o) const { return device == o.device && inode == o.inode; }
+  /// The same file in the same state.
+  bool operator==(const FileStamp& o) const = default;
+};
+
+/// The stamp of the file a path names (following links, or of the link
+/// itself); nothing when there is no such file.
+std::optional<FileStamp> StampOfPath(const std::string& path, bool followLinks = true);
+/// The stamp of an open file descriptor.
+std::optional<FileStamp> StampOfDescriptor(int fd);
+
+/// Removes `path` only when it still names the file `id` (not following a
+/// link): a file another program put under the name is left alone.
+bool RemoveIfSameFile(const std::string& path, const FileStamp& id);
+
+/// An owned file descriptor, closed on every path.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.Release()) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept {
+    if (this != &o) Reset(o.Release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int Get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+/// The file the run writes its report into: InputFile::Open never opens it,
+/// whatever name it is given by (nothing lifts the rule).
+void SetReportFile(std::optional<FileStamp> file);
+
+/// A test seam: called with the path just before every InputFile::Open
+/// opens it (a test swaps the file there).  Empty in a real run.
+void SetBeforeOpenHook(std::function<void(const std::string&)> hook);
+
 /// A file open for reading.  Binary mode reads bytes as they are; text mode
 /// follows DOS text files: CR LF reads as LF, a lone LF ends a line and a
 /// Ctrl-Z byte ends the text.  Every read polls for a break.
@@ -75,6 +135,8 @@ class InputFile {
   /// The local modification time, when known.
   std::optional<std::tm> ModificationTime();
   Mode GetMode() const { return mode_; }
+  /// The stamp of the open file (nothing for a file in memory).
+  std::optional<FileStamp> Stamp() const;
 
  private:
   InputFile(std::FILE* f, Mode mode, std::string memory);

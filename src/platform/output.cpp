@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/brk.h"
 #include "platform/cp437.h"
@@ -85,10 +86,21 @@ void MemoryOutput::WriteScreen(std::string_view text) {
   screen_.append(text);
 }
 
+std::optional<FileStamp> StdioOutput::Stamp() const {
+  if (!f_) return std::nullopt;
+  return StampOfDescriptor(fileno(f_));
+}
+
 std::unique_ptr<ReportOutput> OpenAppendFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "a+");
-  if (!f) return nullptr;
-  std::fseek(f, 0, SEEK_END);
+  // Write-only: a FIFO's reader that leaves makes the writes fail, as it
+  // should; the run never holds the read end itself.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "a");
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
   return std::make_unique<StdioOutput>(f, true, false, false);
 }
 
@@ -98,20 +110,36 @@ namespace {
 class SpoolerOutput : public StdioOutput {
  public:
   SpoolerOutput(std::FILE* f, pid_t pid) : StdioOutput(f, true, false, false), pid_(pid) {}
-  ~SpoolerOutput() override { Close(); }
-  bool Close() override {
-    bool ok = StdioOutput::Close();
-    if (pid_ > 0) {
-      int status = 0;
-      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      pid_ = -1;
-    }
-    return ok;
-  }
+  ~SpoolerOutput() override { Finish(false); }
+  bool Close() override { return Finish(true); }
 
  private:
+  /// Closes the spooler's input and waits for it to end.  A break while
+  /// waiting leaves the spooler to finish on its own and, when `polling`,
+  /// runs the break handler at once.
+  bool Finish(bool polling) {
+    bool ok = StdioOutput::Close();
+    if (pid_ <= 0) return ok;
+    int status = 0;
+    for (;;) {
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) break;
+      if (r < 0 && errno != EINTR) {
+        pid_ = -1;
+        return false;
+      }
+      if (BreakPending()) {
+        pid_ = -1;
+        if (polling) PollBreak();
+        return false;
+      }
+      struct timespec pause {0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    pid_ = -1;
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   pid_t pid_;
 };
 

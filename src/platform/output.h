@@ -3,8 +3,11 @@
 #pragma once
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/files.h"
 
 namespace vexo {
 
@@ -25,6 +28,8 @@ class ReportOutput {
   /// Ends the output; for the printer, waits for the spooler.  Returns false
   /// when something went wrong.
   virtual bool Close() { Flush(); return !Failed(); }
+  /// The file the output goes to, when it is one (the F= file).
+  virtual std::optional<FileStamp> Stamp() const { return std::nullopt; }
 };
 
 /// Output onto a C stream (standard output or an opened file).
@@ -40,6 +45,7 @@ class StdioOutput : public ReportOutput {
   bool IsTerminal() const override { return terminal_; }
   bool Failed() const override { return failed_; }
   bool Close() override;
+  std::optional<FileStamp> Stamp() const override;
 
  private:
   void Raw(std::string_view text);

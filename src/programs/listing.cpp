@@ -6,6 +6,7 @@
 #include "programs/listing.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -335,9 +336,11 @@ bool ExamineSource(const std::string& path, SourceShape& shape) {
   return true;
 }
 
-/// VEXO.$$$: created new, never through an existing link; every write is
-/// checked, so that a file that could not be written whole never replaces
-/// the program file.
+/// VEXO.$$$: created new, never through an existing link, and locked while
+/// it is in use; every write is checked, so that a file that could not be
+/// written whole never replaces the program file.  The text written is
+/// compared with the program file's bytes as it goes: a file the reformat
+/// leaves as it is, is not replaced.
 class WorkFile {
  public:
   ~WorkFile() {
@@ -345,33 +348,61 @@ class WorkFile {
   }
 
   /// Creates the file beside the program file with the program file's
-  /// permissions (`like`, when known).  A stale regular file of the name is
-  /// removed first; a link or a directory of the name makes creation fail.
-  static std::unique_ptr<WorkFile> Create(const std::string& path, const struct stat* like, bool crlf) {
+  /// permissions (`like`, when known), and locks it; `lock` receives a
+  /// descriptor that holds the lock after the file is closed.  A stale
+  /// regular file of the name is removed first; one that another run holds
+  /// locked is busy.  On failure `why` says what went wrong.
+  static std::unique_ptr<WorkFile> Create(const std::string& path, const struct stat* like, bool crlf,
+                                          std::unique_ptr<InputFile> original, UniqueFd& lock,
+                                          std::string& why) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like ? 0600 : 0666);
-    if (fd < 0) return nullptr;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      UniqueFd old(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      if (old) {
+        if (::flock(old.Get(), LOCK_EX | LOCK_NB) != 0) {
+          why = "in use by another run";
+          return nullptr;
+        }
+        // Left behind by a run that ended without cleaning up; removed while
+        // it is locked here, and only if the name still is this file.
+        if (auto id = StampOfDescriptor(old.Get())) RemoveIfSameFile(path, *id);
+      }
+    }
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like ? 0600 : 0666));
+    if (!fd) {
+      why = std::strerror(errno);
+      return nullptr;
+    }
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      why = "in use by another run";
+      ::unlink(path.c_str());
+      return nullptr;
+    }
     if (like) {
       mode_t mode = like->st_mode & 07777;
       if (like->st_uid != ::geteuid() || like->st_gid != ::getegid()) {
         // Ownership can only be given by a privileged user; without it the
         // set-id bits are not carried over.
-        if (::fchown(fd, like->st_uid, like->st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+        if (::fchown(fd.Get(), like->st_uid, like->st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
       }
-      if (::fchmod(fd, mode) != 0) {
+      if (::fchmod(fd.Get(), mode) != 0) {
         // The work file keeps its private permissions; the text is still whole.
       }
     }
-    std::FILE* f = ::fdopen(fd, "wb");
+    UniqueFd held(::dup(fd.Get()));
+    std::FILE* f = held ? ::fdopen(fd.Get(), "wb") : nullptr;
     if (!f) {
-      ::close(fd);
+      why = std::strerror(errno);
       ::unlink(path.c_str());
       return nullptr;
     }
+    fd.Release();
+    lock = std::move(held);
     std::unique_ptr<WorkFile> w(new WorkFile);
     w->f_ = f;
     w->crlf_ = crlf;
+    w->original_ = std::move(original);
+    w->same_ = w->original_ != nullptr;
     return w;
   }
 
@@ -392,6 +423,7 @@ class WorkFile {
   void Raw(std::string_view bytes) {
     PollBreak();
     if (error_ || bytes.empty()) return;
+    if (same_) Compare(bytes);
     if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) error_ = errno ? errno : EIO;
   }
 
@@ -399,23 +431,42 @@ class WorkFile {
     if (!error_) error_ = error;
   }
 
-  /// Flushes the text to the disk and closes the file; false when any write
-  /// failed.
+  /// Closes the file; false when any write failed.  A new text that differs
+  /// from the program file's is flushed to the disk first.
   bool Close() {
+    if (same_) {
+      char extra;
+      same_ = original_->Read(&extra, 1) == 0;
+    }
     if (std::fflush(f_) != 0) Fail(errno);
-    if (::fsync(::fileno(f_)) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
+    if (!same_ && ::fsync(::fileno(f_)) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
     if (std::fclose(f_) != 0) Fail(errno);
     f_ = nullptr;
     return error_ == 0;
   }
 
   int Error() const { return error_; }
+  /// After Close: the new text is byte for byte the program file's text.
+  bool Unchanged() const { return same_; }
 
  private:
   WorkFile() = default;
+
+  void Compare(std::string_view bytes) {
+    char buf[65536];
+    while (same_ && !bytes.empty()) {
+      size_t want = std::min(bytes.size(), sizeof buf);
+      size_t n = original_->Read(buf, want);
+      same_ = n == want && std::memcmp(buf, bytes.data(), n) == 0;
+      bytes.remove_prefix(want);
+    }
+  }
+
   std::FILE* f_ = nullptr;
   bool crlf_ = false;
   int error_ = 0;
+  std::unique_ptr<InputFile> original_;  // the program file's bytes, for the comparison
+  bool same_ = false;
 };
 
 /// Carries the bytes from the Ctrl-Z on over unchanged.
@@ -445,9 +496,9 @@ void FinishWorkFile(RunContext& rc, WorkFile& work, SourceShape& shape, InputFil
   bool readWhole = in.Tell() == expected;
   CopyTail(shape, work);
   bool written = work.Close();
-  if (readWhole && written) return;
-  ::unlink(rc.workFilePath.c_str());
-  rc.workFilePath.clear();
+  if (readWhole && written && !work.Unchanged()) return;
+  RemoveWorkFile(rc);
+  if (readWhole && written) return;  // nothing to replace: the file keeps its text and time
   std::string program = rc.entry->DiskPath();
   if (!written) {
     ErrorPrintf(rc, "vexo: %s not reformatted: the work file %s could not be written (%s)\n",
@@ -488,9 +539,16 @@ void ListOrReformat(RunContext& rc) {
     std::string path = rc.entry->dir + kWorkFileName;
     struct stat like {};
     bool known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
-    work = WorkFile::Create(path, known ? &like : nullptr, shape.crlf);
-    if (!work) FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");
+    rc.sourceStamp = in->Stamp();
+    std::string why;
+    work = WorkFile::Create(path, known ? &like : nullptr, shape.crlf,
+                            InputFile::Open(rc.entry->DiskPath(), InputFile::Mode::Binary), rc.workFileLock, why);
+    if (!work) {
+      ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.entry->dir.c_str(), kWorkFileName, why.c_str());
+      FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");
+    }
     rc.workFilePath = path;
+    if (auto id = StampOfDescriptor(rc.workFileLock.Get())) rc.workFileId = *id;
     // For the rest of the run: the work file never receives titles, footers
     // or form feeds, and later reports break no pages.
     rc.ToPrinter = false;

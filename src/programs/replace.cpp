@@ -61,15 +61,23 @@ std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
   const std::string& work = rc.workFilePath;
   int error = 0;
 
-  struct stat ps {}, bs {};
-  if (::lstat(program.c_str(), &ps) != 0) {
+  struct stat ps {}, bs {}, read {};
+  if (::lstat(program.c_str(), &ps) != 0 || ::stat(program.c_str(), &read) != 0) {
     error = errno;
     return Reason("the file cannot be found", error);
   }
+  // The name must still be the file that was read, as it was read: an
+  // editor that saved a new text meanwhile keeps it.
+  auto now = StampOfPath(program);
+  if (!rc.sourceStamp || !now || !(*now == *rc.sourceStamp)) return "it was changed while it was reformatted";
+  // The work file must still be the one this run wrote.
+  auto workNow = StampOfPath(work, false);
+  if (!workNow || !workNow->SameFile(rc.workFileId)) return "the work file " + work + " was replaced by another program";
   if (::lstat(backup.c_str(), &bs) == 0) {
     // Another name of the file itself (a file system that ignores letter
-    // case, or a second link) is never removed.
-    if (FileId(bs) == FileId(ps)) return backup + " is the file itself";
+    // case, a second link, or the file a link of the program's name leads
+    // to) is never removed.
+    if (FileId(bs) == FileId(ps) || FileId(bs) == FileId(read)) return backup + " is the file itself";
     if (rc.BackupsMade.count(FileId(bs))) {
       return backup + " holds the backup of another file reformatted in this run";
     }
@@ -114,11 +122,11 @@ void ReplaceWithReformatted(RunContext& rc, const ReplaceSteps& steps) {
   std::string why = Replace(rc, steps);
   if (!why.empty()) {
     // Whatever failed, the work file goes; it is the only file of ours left.
-    ::unlink(rc.workFilePath.c_str());
+    RemoveWorkFile(rc);
     ErrorPrintf(rc, "vexo: %s not reformatted: %s\n", rc.entry->DiskPath().c_str(), why.c_str());
     rc.exitStatus = kStatusError;
   }
-  rc.workFilePath.clear();
+  RemoveWorkFile(rc);
 }
 
 void ReplaceWithReformatted(RunContext& rc) { ReplaceWithReformatted(rc, ReplaceSteps::System()); }
