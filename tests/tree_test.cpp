@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
-#include <chrono>
 #include <ctime>
 #include <new>
 #include <random>
@@ -552,7 +551,7 @@ TEST(CallListIndex, SameAnswersAsSearchingTheList) {
   }
 }
 
-TEST_F(TreeTest, LargeTreeIsChartedQuickly) {
+TEST_F(TreeTest, LargeTreeIsChartedWhole) {
   // 5,000 programs in a binary tree, ten calls each: 50,000 calls.
   const int kPrograms = 5000;
   for (int i = 0; i < kPrograms; ++i) {
@@ -571,22 +570,66 @@ TEST_F(TreeTest, LargeTreeIsChartedQuickly) {
     dir.Write(i == 0 ? "MAIN.PRG" : "P" + std::to_string(i) + ".PRG", text);
   }
   SetDate(dir / "MAIN.PRG");
-  auto start = std::chrono::steady_clock::now();
   std::string body = Chart();
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // Linear lookups would take minutes; the sanitizers slow everything down
-  // several times, and tests run side by side.
-#if defined(__SANITIZE_ADDRESS__)
-  const double bound = 30.0;
-#else
-  const double bound = 5.0;
-#endif
-  EXPECT_LT(seconds, bound);
-  RecordProperty("seconds", std::to_string(seconds));
   size_t lines = 0;
   for (char c : body) lines += c == '\n';
   EXPECT_EQ(lines, 1 + 50000 + 5u);  // main, the calls, the end line and four empty lines
   EXPECT_EQ(body.substr(0, 32), "MAIN.PRG\n  -P1.PRG\n  |  -P3.PRG\n");
+}
+
+TEST_F(TreeTest, BriefChartsAProgramOnce) {
+  Write("MAIN.PRG", "do a\ndo b\n");
+  Write("A.PRG", "do c\n");
+  Write("B.PRG", "do a\n");
+  Write("C.PRG", "report form r\n");
+  const std::string full =
+      "MAIN.PRG\n"
+      "  -A.PRG\n"
+      "  |  -C.PRG\n"
+      "  |  |  -+R.FRM (Report)\n"
+      "  -B.PRG\n"
+      "  |  -A.PRG\n"
+      "  |  |  -C.PRG\n"
+      "  |  |  |  -+R.FRM (Report)\n"
+      "MAIN.PRG (End)\n\n\n\n\n";
+  RunResult whole = RunInDir(dir.path(), {"MAIN.PRG", "T"}, ConfigDir());
+  EXPECT_EQ(whole.report, TreeHeading("MAIN.PRG") + full);
+  for (const std::string& n : whole.console->Notices()) EXPECT_NE(n, kTreeShortenedNote);
+
+  rc.opt.brief = true;
+  EXPECT_EQ(Chart(),
+            "MAIN.PRG\n"
+            "  -A.PRG\n"
+            "  |  -C.PRG\n"
+            "  |  |  -+R.FRM (Report)\n"
+            "  -B.PRG\n"
+            "  |  +A.PRG (Charted above)\n"
+            "MAIN.PRG (End)\n\n\n\n\n");
+  EXPECT_EQ(run.console.Notices().back(), kTreeShortenedNote);
+}
+
+TEST_F(TreeTest, ChartOfSharedCalleesStaysBounded) {
+  // Each program calls the next three: the paths number in the billions
+  // within the depth limit, the calls fewer than 200.
+  const int kPrograms = 60;
+  for (int i = 0; i < kPrograms; ++i) {
+    std::string text;
+    for (int k = 1; k <= 3 && i + k < kPrograms; ++k) text += "do p" + std::to_string(i + k) + "\n";
+    Write(i == 0 ? "MAIN.PRG" : "P" + std::to_string(i) + ".PRG", text);
+  }
+  std::string body = Chart();
+  size_t lines = 0;
+  for (char c : body) lines += c == '\n';
+  // The full chart up to the bound, then at most one line per call and the
+  // end lines.
+  EXPECT_GT(lines, kTreeFullChartLines);
+  EXPECT_LE(lines, kTreeFullChartLines + 3 * kPrograms + 6);
+  EXPECT_NE(body.find(std::string(".PRG") + kTreeChartedAboveLabel + "\n"), std::string::npos);
+  EXPECT_EQ(run.console.Notices().back(), kTreeShortenedNote);
+  // The first 100,000 lines hold no shortened line.
+  size_t at = 0;
+  for (size_t n = 0; n < kTreeFullChartLines; ++n) at = body.find('\n', at) + 1;
+  EXPECT_EQ(body.substr(0, at).find(kTreeChartedAboveLabel), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -121,7 +122,9 @@ const char* CallLabel(const CallRecord& r) {
 
 class TreeWalk {
  public:
-  TreeWalk(RunContext& rc, const CallList& calls) : rc_(rc), calls_(calls) {}
+  TreeWalk(RunContext& rc, const CallList& calls, bool brief) : rc_(rc), calls_(calls), brief_(brief) {}
+
+  bool Shortened() const { return shortened_; }
 
   void Run(const std::string& mainName) {
     const Configuration& cfg = rc_.config;
@@ -202,18 +205,28 @@ class TreeWalk {
       return false;
     }
     path_.back().target = *found;
-    if (calls_[*found].kind == CallKind::Procedure) {
+    const bool procedureFile = calls_[*found].kind == CallKind::Procedure;
+    if (procedureFile) {
       pending_.DropLineEnd();
       pending_.Append(' ');
       pending_.Append(cfg.horizontal_line);
       pending_.Append("(Procedure file: ");
       pending_.AppendKept(calls_[*found].file);
       pending_.Append(")\n");
-      pos_ = *found;
+    }
+    // Past the bound (or from the start when brief), a program already
+    // charted in full is one line: the chart then grows with the calls, not
+    // with the paths through them.
+    if ((brief_ || linesWritten_ >= kTreeFullChartLines) && charted_.count(*found)) {
+      pending_.DropLineEnd();
+      pending_.Append(kTreeChartedAboveLabel);
+      pending_.Append('\n');
+      shortened_ = true;
+      path_.pop_back();
       return false;
     }
     pos_ = *found;
-    return true;
+    return !procedureFile;
   }
 
   /// The path has grown past its limit, as a program that calls itself
@@ -256,6 +269,8 @@ class TreeWalk {
       }
       if (path_.empty()) return true;
       pos_ = *calls_.FindCallByNumber(path_.back().number);
+      // The calls the path entry led to are all charted.
+      if (path_.back().target != kNoTarget) charted_.insert(path_.back().target);
       path_.pop_back();
     }
   }
@@ -271,6 +286,7 @@ class TreeWalk {
     if (pending_.empty()) return;
     Emit(rc_, pending_.text());
     ++rc_.page.LineCount;
+    ++linesWritten_;
     TreePageBreak(rc_);
   }
 
@@ -287,6 +303,10 @@ class TreeWalk {
   ChartLine pending_;
   int previousLevel_ = 0;
   std::vector<std::string> indents_;  // the prefix of each level, once made
+  bool brief_;
+  bool shortened_ = false;
+  size_t linesWritten_ = 0;
+  std::unordered_set<size_t> charted_;  // records whose calls were charted in full
 };
 
 const std::string kBoxTop = "\xDA" + std::string(46, '\xC4') + "\xBF";
@@ -294,9 +314,11 @@ const std::string kBoxBottom = "\xC0" + std::string(46, '\xC4') + "\xD9";
 
 }  // namespace
 
-void WriteTreeChart(RunContext& rc, const CallList& calls, const std::string& mainName) {
-  if (calls.empty()) return;
-  TreeWalk(rc, calls).Run(mainName);
+bool WriteTreeChart(RunContext& rc, const CallList& calls, const std::string& mainName, bool brief) {
+  if (calls.empty()) return false;
+  TreeWalk walk(rc, calls, brief);
+  walk.Run(mainName);
+  return walk.Shortened();
 }
 
 void TreeChartRun(RunContext& rc, const std::string& mainName) {
@@ -335,7 +357,7 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   rc.CurrentName = main;
   rc.page.PageNumber = 1;
   PrintTreeTitle(rc);
-  WriteTreeChart(rc, tc.calls, main);
+  bool shortened = WriteTreeChart(rc, tc.calls, main, rc.opt.brief);
 
   con.SetCursor(20, 0);
   con.Stream(kBoxTop + "\n");
@@ -345,6 +367,7 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   con.SetCursor(21, 2);
   ConsolePrintf(rc, "Calls processed:          %4d\n\n\n", tc.CallsProcessed);
   con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
+  if (shortened) con.Notice(kTreeShortenedNote);
 
   if (rc.ToPrinter) Emit(rc, "\f");
   rc.out->Flush();

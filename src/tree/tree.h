@@ -18,8 +18,18 @@ std::string TreeIndent(const RunContext& rc, int level);
 void TreePageBreak(RunContext& rc);
 
 /// Writes the chart body of collected calls: the main program's line, the
-/// calls depth-first and the "(End)" line.
-void WriteTreeChart(RunContext& rc, const CallList& calls, const std::string& mainName);
+/// calls depth-first and the "(End)" line.  Returns true when the chart was
+/// shortened: a program whose calls were charted in full is then charted
+/// again as its one line, labelled kTreeChartedAboveLabel.  That happens
+/// from the first line past kTreeFullChartLines, or from the start with
+/// `brief`.
+bool WriteTreeChart(RunContext& rc, const CallList& calls, const std::string& mainName, bool brief = false);
+
+/// The chart lines charted in full, unrolling every path.
+constexpr size_t kTreeFullChartLines = 100000;
+constexpr const char* kTreeChartedAboveLabel = " (Charted above)";
+/// The console's note after a shortened chart.
+constexpr const char* kTreeShortenedNote = "Chart shortened: a program charted once is not charted again";
 
 /// The deepest path of calls the chart follows; a deeper chain is cut back
 /// and marked with kTreeCutLabel.  After the first such cut, a call back into
