@@ -248,6 +248,41 @@ TEST_F(ReformatTest, LongLinesAndNulBytesAreKeptWhole) {
   EXPECT_NE(run.console.StreamLog().find("    4\b\b\b\b\b"), std::string::npos);
 }
 
+std::string Repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+TEST_F(ReformatTest, LinesLongerThanAPieceReformatAsIfWhole) {
+  // Each line runs over several 64 KB pieces of the reader.
+  struct Case {
+    const char* what;
+    std::string in, want;
+  } cases[] = {
+      {"words across the cuts", "   use " + Repeat("ABC ", 40000) + "\nX\n", "USE " + Repeat("abc ", 40000) + "\nx\n"},
+      {"comment begun in the first piece", "X = 1 && " + Repeat("ABC ", 40000) + "\n",
+       "x = 1 && " + Repeat("ABC ", 40000) + "\n"},
+      {"string open across the cuts", "? '" + Repeat("ABC ", 40000) + "' + ABC\n",
+       "? '" + Repeat("ABC ", 40000) + "' + abc\n"},
+      {"continuation at the end of a long line", "IF A\nX = " + Repeat("B + ", 30000) + ";\nENDIF\nY\n",
+       "IF a\n  x = " + Repeat("b + ", 30000) + ";\n  ENDIF\n  y\n"},
+      {"leading blanks longer than a piece", std::string(100000, ' ') + "USE A\n", "USE a\n"},
+      {"one word longer than a piece", std::string(200000, 'X') + "\n", std::string(200000, 'x') + "\n"},
+      {"CR LF line ends", "USE " + Repeat("A ", 40000) + "\r\nX\r\n", "USE " + Repeat("a ", 40000) + "\r\nx\r\n"},
+      {"text block line kept as it stands", "TEXT\n" + Repeat("Ab ", 30000) + "\nENDTEXT\n",
+       "TEXT\n" + Repeat("Ab ", 30000) + "\nENDTEXT\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    rc.ContinuationPending = false;
+    rc.OpenQuote = 0;
+    std::string name = "LONG" + std::to_string(n++) + ".PRG";
+    EXPECT_TRUE(Reformat(c.in, name) == c.want) << c.what;
+  }
+  EXPECT_EQ(rc.exitStatus, 0) << run.err.Text();
+}
+
 TEST_F(ReformatTest, PrinterFlagIsClearedForTheRestOfTheRun) {
   rc.ToPrinter = true;
   std::string out = Reformat("IF A\nX\nENDIF\n");

@@ -80,7 +80,7 @@ int FindControlWord(const RunContext& rc, std::string_view statement, const Word
   return kPlainLine;
 }
 
-void RecaseLine(RunContext& rc, std::string& text) {
+bool RecaseLine(RunContext& rc, std::string& text) {
   const Configuration& cfg = rc.config;
   const size_t n = text.size();
   size_t i = 0;
@@ -92,13 +92,13 @@ void RecaseLine(RunContext& rc, std::string& text) {
         ++i;
       }
       while (i < n && text[i] != rc.OpenQuote && !IsLineEnd(text[i])) ++i;
-      if (i == n) return;  // the string goes on in the next text
+      if (i == n) return false;  // the string goes on in the next text
       rc.OpenQuote = 0;
-      if (IsLineEnd(text[i])) return;
+      if (IsLineEnd(text[i])) return false;
       ++i;  // past the closing character
       continue;
     }
-    if (CommentStartsAt(text, i)) return;
+    if (CommentStartsAt(text, i)) return true;
     if (IsWordStart(static_cast<unsigned char>(c))) {
       size_t start = i++;
       // "&&" also ends a word that runs into it ("x&& note"): what follows is
@@ -111,6 +111,7 @@ void RecaseLine(RunContext& rc, std::string& text) {
     }
     ++i;
   }
+  return false;
 }
 
 bool EndsWithContinuation(std::string_view line) {
@@ -160,11 +161,12 @@ void WriteStatement(Listing& l, std::string statement, bool recase) {
   const bool empty = statement.empty();
   // Recased as a whole before it is wrapped, so that a wrapped statement
   // reads the same as its reformatted line.
-  if (recase && !empty) RecaseLine(rc, statement);
+  const bool comment = recase && !empty && RecaseLine(rc, statement);
   if (l.reformat) {
     WriteIndentation(l);
     if (!empty) Out(l, statement);
-    else if (l.lineEnded) Out(l, "\n");
+    else if (l.lineEnded && !l.lineGoesOn) Out(l, "\n");
+    if (l.lineGoesOn && l.restOfLine) l.restOfLine(recase && !comment, empty);
     return;
   }
   WrapLine(rc, statement);
@@ -184,35 +186,126 @@ namespace {
 // ---- reading the program file -------------------------------------------------
 
 /// The lines of the program file.  The listing reads pieces of at most 254
-/// characters, each a line of its own.  The reformatter reads each line whole
-/// (a long line is never cut apart in the new text; each 254-character piece
-/// still counts in the line number) and keeps every byte, NUL bytes included.
+/// characters, each a line of its own.  The reformatter keeps every line
+/// whole in the new text (each 254-character piece still counts in the line
+/// number) and keeps every byte, NUL bytes included; a line longer than
+/// kPiece is read and written piece by piece, so that memory stays flat
+/// whatever the line's length.  Pieces are cut after a character that is
+/// neither part of a word nor '&', so that words, "&&" and a word's "(" stay
+/// in one piece (a word longer than a piece is the exception).
 class LineSource {
  public:
+  static constexpr size_t kPiece = 65536;
+
   LineSource(Listing& l, InputFile& in) : l_(l), in_(in) {}
 
   bool Next(std::string& line) {
     long pieces = 1;
+    long_ = false;
     if (!l_.reformat) {
       if (!in_.ReadLine(line, 254)) return false;
     } else {
-      line.clear();
-      for (int c; (c = in_.GetByte()) >= 0;) {
-        line += static_cast<char>(c);
-        if (c == '\n') break;
+      if (!ReadPiece(line)) return false;
+      uint64_t length = line.size();
+      if (goesOn_) {
+        long_ = true;
+        length += ScanRest();
       }
-      if (line.empty()) return false;
-      pieces = static_cast<long>((line.size() + 253) / 254);
+      pieces = static_cast<long>((length + 253) / 254);
     }
     l_.ListingLineNumber += pieces;
-    l_.lineEnded = !line.empty() && line.back() == '\n';
+    l_.lineEnded = long_ ? restEnded_ : (!line.empty() && line.back() == '\n');
+    l_.lineGoesOn = goesOn_;
     if (l_.reformat) ConsolePrintf(l_.rc, "%5ld\b\b\b\b\b", static_cast<long>(l_.ListingLineNumber));
     return true;
   }
 
+  /// True when the line just read ends (after its first piece) with ';' as
+  /// EndsWithContinuation sees it.
+  bool EndsWithContinuation(std::string_view statement) const {
+    if (long_ && restLast_) return restLast_ == ';';
+    return vexo::EndsWithContinuation(statement);
+  }
+
+  bool LineGoesOn() const { return goesOn_; }
+
+  /// Writes the rest of a long line through `out`.
+  void StreamRest(bool recase, bool skipBlanks, const std::function<void(std::string_view)>& out) {
+    std::string piece;
+    bool comment = false;
+    while (goesOn_ && ReadPiece(piece)) {
+      if (skipBlanks) {
+        size_t s = SkipBlanks(piece);
+        piece.erase(0, s);
+        if (piece.empty()) continue;
+        skipBlanks = false;
+      }
+      if (recase && !comment) comment = RecaseLine(l_.rc, piece);
+      out(piece);
+    }
+    if (skipBlanks && restEnded_) out("\n");
+    l_.lineGoesOn = false;
+  }
+
  private:
+  /// The next piece of the current line: up to its line end or kPiece
+  /// bytes.  goesOn_ tells that the line continues after it.
+  bool ReadPiece(std::string& piece) {
+    piece.swap(carry_);
+    carry_.clear();
+    goesOn_ = false;
+    if (!piece.empty() && piece.back() == '\n') return true;
+    for (int c; piece.size() < kPiece && (c = in_.GetByte()) >= 0;) {
+      piece += static_cast<char>(c);
+      if (c == '\n') return true;
+    }
+    if (piece.size() < kPiece) return !piece.empty();
+    goesOn_ = true;
+    for (size_t k = piece.size(); k-- > 0;) {
+      unsigned char c = static_cast<unsigned char>(piece[k]);
+      if (!IsWordChar(c) && c != '&') {
+        carry_.assign(piece, k + 1, std::string::npos);
+        piece.resize(k + 1);
+        break;
+      }
+    }
+    return true;
+  }
+
+  /// Reads ahead to the end of the line and back: its length after the
+  /// first piece, whether it ends with a line end, and its last character
+  /// that EndsWithContinuation looks at.
+  uint64_t ScanRest() {
+    uint64_t here = in_.Tell();
+    uint64_t length = carry_.size();
+    restLast_ = 0;
+    for (char c : carry_) NoteLast(c);
+    restEnded_ = false;
+    for (int c; (c = in_.GetByte()) >= 0;) {
+      ++length;
+      if (c == '\n') {
+        restEnded_ = true;
+        break;
+      }
+      NoteLast(static_cast<char>(c));
+    }
+    in_.Seek(here);
+    return length;
+  }
+
+  void NoteLast(char ch) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 32 || c == 127 || c >= 128) return;
+    restLast_ = ch;
+  }
+
   Listing& l_;
   InputFile& in_;
+  std::string carry_;      // read past the cut, the start of the next piece
+  bool goesOn_ = false;    // the line continues after the piece read last
+  bool long_ = false;      // the line being handled is read in pieces
+  bool restEnded_ = true;  // the long line ends with a line end
+  char restLast_ = 0;      // its last character that is not a control one
 };
 
 /// A nesting level changed by a control word's number, kept within
@@ -231,6 +324,7 @@ void WriteTextBlockLine(Listing& l, std::string& line) {
   RunContext& rc = l.rc;
   if (l.reformat) {
     Out(l, line);
+    if (l.lineGoesOn && l.restOfLine) l.restOfLine(false, false);
     return;
   }
   WrapLine(rc, line);
@@ -262,9 +356,9 @@ void HandleLine(Listing& l, LineSource& src, const std::string& line) {
     WriteCommentLine(l, statement);
   } else if (first == '@' || first == '?' || rc.ContinuationPending) {
     WriteCodeLine(l, statement);
-    rc.ContinuationPending = EndsWithContinuation(statement);
+    rc.ContinuationPending = src.EndsWithContinuation(statement);
   } else {
-    if (statement.size() > 2) rc.ContinuationPending = EndsWithContinuation(statement);
+    if (statement.size() > 2) rc.ContinuationPending = src.EndsWithContinuation(statement);
     const WordEntry* entry = nullptr;
     switch (FindControlWord(rc, statement, &entry)) {
       case kNoteLine:
@@ -556,6 +650,11 @@ void ListOrReformat(RunContext& rc) {
   }
 
   LineSource src(l, *in);
+  if (l.reformat) {
+    l.restOfLine = [&l, &src](bool recase, bool skipBlanks) {
+      src.StreamRest(recase, skipBlanks, [&l](std::string_view text) { Out(l, text); });
+    };
+  }
   std::string line;
   while (src.Next(line)) HandleLine(l, src, line);
 

@@ -35,6 +35,8 @@ struct Listing {
   int ListingLineNumber = 0;
   /// Whether the line being written ended with a line end.
   bool lineEnded = true;
+  /// The R run: the line being written goes on after the piece read.
+  bool lineGoesOn = false;
   /// The text width the nesting asks for; the page's TextWidth follows it but
   /// never drops below kMinTextWidth.
   long long textWidth = 0;
@@ -42,6 +44,11 @@ struct Listing {
   const WordEntry* current = nullptr;
   /// The R run's output; "\n" stands for the file's line end.
   std::function<void(std::string_view)> work;
+  /// The R run reads a long line in pieces: after the first piece is
+  /// written, this writes the rest of the line (recased or as it stands;
+  /// leading blanks skipped while nothing of the statement was written).
+  /// Does nothing when the line was read whole.
+  std::function<void(bool recase, bool skipBlanks)> restOfLine;
 };
 
 /// kTextLine when the statement's first four characters are "text" (any
@@ -60,7 +67,8 @@ bool MatchControlWord(std::string_view controlWord, std::string_view line);
 /// variable case; quoted and bracketed strings and the text after "&&" keep
 /// theirs.  A string still open at the end of the text stays open in
 /// rc.OpenQuote for the next text.
-void RecaseLine(RunContext& rc, std::string& text);
+/// Returns true when an "&&" comment begins in the text.
+bool RecaseLine(RunContext& rc, std::string& text);
 
 /// True when the last character of the line that is not a control
 /// character, DEL or above 127 is ';' (trailing blanks hide it).
