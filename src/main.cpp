@@ -1,8 +1,9 @@
 // vexo: documents and analyses xBase applications.
 #include <unistd.h>
 
-#include <clocale>
 #include <climits>
+#include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
   platform.standardError = &standardError;
   platform.openPrinter = vexo::OpenPrintSpooler;
   platform.programPath = programPath;
+  if (const char* cfg = std::getenv("VEXO_CONFIG")) platform.configVariable = cfg;
   return vexo::RunVexo(args, platform);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "driver/driver.h"
+#include "driver/options.h"
 #include "driver/status.h"
 #include "platform/brk.h"
 #include "test_support.h"
@@ -367,6 +368,97 @@ TEST_F(DriverTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(h.report.rfind("Usage: vexo FILESPEC", 0), 0u);
   // Neither draws anything on the console.
   EXPECT_EQ(h.console->Row(20), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+// ---- long options --------------------------------------------------------------
+
+TEST_F(DriverTest, ShortHelpAndOptionsAnywhere) {
+  RunResult h = Run({"-h"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.report, HelpText());
+  EXPECT_NE(h.report.find("  -h, --help"), std::string::npos);
+  // An option after the filespec and the switches.
+  dir.Write("MAIN.PRG", "x\n");
+  RunResult v = Run({"MAIN.PRG", "X", "--version"});
+  EXPECT_EQ(v.report, "vexo " VEXO_VERSION "\n");
+  EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(DriverTest, BadOptionsEndTheRunBeforeAnything) {
+  dir.Write("MAIN.PRG", "x\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"MAIN.PRG", "--xref"}, "vexo: unknown option '--xref' (see vexo --help)\n"},
+      {{"--vers"}, "vexo: unknown option '--vers' (see vexo --help)\n"},
+      {{"MAIN.PRG", "-x"}, "vexo: unknown option '-x' (see vexo --help)\n"},
+      {{"MAIN.PRG", "--brief=yes"}, "vexo: option '--brief' takes no value (see vexo --help)\n"},
+      {{"MAIN.PRG", "--config"}, "vexo: option '--config' needs a value (see vexo --help)\n"},
+      {{"MAIN.PRG", "--config="}, "vexo: option '--config' needs a value (see vexo --help)\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, kStatusError) << c.error;
+    EXPECT_EQ(r.errors, c.error);
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(r.console->Row(20), std::string(80, ' ')) << c.error;
+  }
+  EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(DriverTest, WordsThatLookLikeOptionsButNameFiles) {
+  // An existing file that begins with '-' is a file; after "--" every word
+  // is a file or a switch.
+  dir.Write("-A.PRG", "x\n");
+  dir.Write("--B.PRG", "x\n");
+  RunResult r = Run({"-A.PRG", "--B.PRG"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"DocumentProgram:--B.PRG", "DocumentProgram:-A.PRG"}));
+  rec.calls.clear();
+  RunResult after = Run({"--", "-A.PRG"});
+  EXPECT_EQ(after.status, 0) << after.errors;
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"DocumentProgram:-A.PRG"}));
+}
+
+TEST_F(DriverTest, ConfigurationNamedByOptionOrEnvironment) {
+  dir.Write("MAIN.PRG", "x\n");
+  dir.Write("mine.cfg", kMinimalConfig);
+  std::string beside = programDir / "VEXO.CFG";
+  auto show = [&](std::vector<std::string> args, std::optional<std::string> variable) {
+    return RunInDir(dir.path(), args, programDir.path(), rec.Routines(), variable);
+  };
+  EXPECT_EQ(show({"--show-config"}, std::nullopt).report, beside + "\n");
+  EXPECT_EQ(show({"--show-config"}, "mine.cfg").report, "mine.cfg\n");
+  // The option goes before the variable; its value may be the next word.
+  EXPECT_EQ(show({"--show-config", "--config", "other.cfg"}, "mine.cfg").errors,
+            "vexo: other.cfg: No such file or directory\n");
+  EXPECT_EQ(show({"--config=mine.cfg", "--show-config"}, "other.cfg").report, "mine.cfg\n");
+  // A named file that cannot be read stops the run: no fallback to the
+  // VEXO.CFG beside the program.
+  RunResult missing = show({"MAIN.PRG", "--config=none.cfg"}, std::nullopt);
+  EXPECT_EQ(missing.status, kStatusError);
+  EXPECT_EQ(missing.errors, "vexo: none.cfg: No such file or directory\n");
+  EXPECT_TRUE(rec.calls.empty());
+  RunResult named = show({"MAIN.PRG"}, "mine.cfg");
+  EXPECT_EQ(named.status, 0) << named.errors;
+  EXPECT_EQ(rec.calls, std::vector<std::string>{"DocumentProgram:MAIN.PRG"});
+}
+
+TEST_F(DriverTest, NoConfigurationListsThePlacesLookedIn) {
+  TempDir bare;
+  dir.Write("MAIN.PRG", "x\n");
+  RunResult r = RunInDir(dir.path(), {"MAIN.PRG"}, bare.path(), rec.Routines());
+  EXPECT_EQ(r.status, kStatusError);
+  EXPECT_NE(r.console->Row(21).find("VEXO.CFG file not found."), std::string::npos);
+  EXPECT_EQ(r.errors, "vexo: VEXO.CFG not found; looked in: ./VEXO.CFG, " + bare.path() + "/VEXO.CFG, " +
+                          bare.path() + "/../share/vexo/VEXO.CFG\n");
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ void SetTestDate(const std::string& path) {
 std::string ShippedConfigPath() { return std::string(VEXO_SOURCE_DIR) + "/config/VEXO.CFG"; }
 
 RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args,
-                   const std::string& programDir, ReportRoutines routines) {
+                   const std::string& programDir, ReportRoutines routines,
+                   std::optional<std::string> configVariable) {
   RunResult r;
   r.console = std::make_unique<VirtualConsole>();
   MemoryOutput out, err;
@@ -108,6 +109,7 @@ RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args,
     return std::make_unique<Capture>(printed);
   };
   p.programPath = (programDir.empty() ? cwd : programDir) + "/vexo";
+  p.configVariable = std::move(configVariable);
   char old[4096];
   if (!getcwd(old, sizeof old)) old[0] = 0;
   if (chdir(cwd.c_str()) != 0) return r;

@@ -2,6 +2,7 @@
 // report output and error stream, and scoped temporary directories.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,11 @@ struct RunResult {
 
 /// Runs VEXO in-process with the arguments (without the program name) from
 /// the directory `cwd`; VEXO.CFG beside the program is taken from `programDir`.
+/// `configVariable` stands for $VEXO_CONFIG.
 RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args,
                    const std::string& programDir = "",
-                   ReportRoutines routines = ReportRoutines::Defaults());
+                   ReportRoutines routines = ReportRoutines::Defaults(),
+                   std::optional<std::string> configVariable = std::nullopt);
 
 /// The shipped configuration file's path in the source tree.
 std::string ShippedConfigPath();

@@ -596,16 +596,20 @@ TEST_F(TreeTest, BriefChartsAProgramOnce) {
   EXPECT_EQ(whole.report, TreeHeading("MAIN.PRG") + full);
   for (const std::string& n : whole.console->Notices()) EXPECT_NE(n, kTreeShortenedNote);
 
+  const std::string brief =
+      "MAIN.PRG\n"
+      "  -A.PRG\n"
+      "  |  -C.PRG\n"
+      "  |  |  -+R.FRM (Report)\n"
+      "  -B.PRG\n"
+      "  |  +A.PRG (Charted above)\n"
+      "MAIN.PRG (End)\n\n\n\n\n";
+  RunResult shortened = RunInDir(dir.path(), {"--brief", "MAIN.PRG", "T"}, ConfigDir());
+  EXPECT_EQ(shortened.status, 0) << shortened.errors;
+  EXPECT_EQ(shortened.report, TreeHeading("MAIN.PRG") + brief);
+  EXPECT_EQ(shortened.console->Notices().back(), kTreeShortenedNote);
   rc.opt.brief = true;
-  EXPECT_EQ(Chart(),
-            "MAIN.PRG\n"
-            "  -A.PRG\n"
-            "  |  -C.PRG\n"
-            "  |  |  -+R.FRM (Report)\n"
-            "  -B.PRG\n"
-            "  |  +A.PRG (Charted above)\n"
-            "MAIN.PRG (End)\n\n\n\n\n");
-  EXPECT_EQ(run.console.Notices().back(), kTreeShortenedNote);
+  EXPECT_EQ(Chart(), brief);
 }
 
 TEST_F(TreeTest, ChartOfSharedCalleesStaysBounded) {

@@ -7,7 +7,11 @@
 // hold blanks, an extension group line knows no tab, and so on.
 #include "config/config.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -360,16 +364,37 @@ class Reader {
   bool keywordsRead_ = false;
 };
 
-/// Opens the configuration: the current directory, the program's
-/// directory, then the installed share directory; any letter case.
-std::unique_ptr<InputFile> OpenConfiguration(const std::string& programDir, std::string* path) {
+/// Opens the configuration: the named file, or else the current directory,
+/// the program's directory, then the installed share directory, any letter
+/// case of VEXO.CFG.
+std::unique_ptr<InputFile> OpenConfiguration(ConfigurationSearch& search, const std::string& programDir) {
+  if (!search.named.empty()) {
+    search.tried.push_back(search.named);
+    struct stat st {};
+    if (::stat(search.named.c_str(), &st) != 0) {
+      search.reason = std::strerror(errno);
+      return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      search.reason = "not a regular file";
+      return nullptr;
+    }
+    auto file = InputFile::Open(search.named, InputFile::Mode::Text);
+    if (!file) {
+      search.reason = errno ? std::strerror(errno) : "cannot be read";
+      return nullptr;
+    }
+    search.found = search.named;
+    return file;
+  }
   const std::string dirs[] = {"", programDir, programDir + "../share/vexo/"};
   for (const std::string& dir : dirs) {
+    search.tried.push_back((dir.empty() ? "./" : dir) + "VEXO.CFG");
     std::optional<std::string> name = FindNameIgnoringCase(dir, "VEXO.CFG");
     if (!name) continue;
     std::string candidate = dir + *name;
     if (auto file = InputFile::Open(candidate, InputFile::Mode::Text)) {
-      if (path) *path = candidate;
+      search.found = candidate;
       return file;
     }
   }
@@ -378,10 +403,19 @@ std::unique_ptr<InputFile> OpenConfiguration(const std::string& programDir, std:
 
 }  // namespace
 
-std::string LocateConfiguration(const std::string& programDir) {
-  std::string path;
-  OpenConfiguration(programDir, &path);
-  return path;
+ConfigurationSearch FindConfiguration(const std::string& named, const std::string& programDir) {
+  ConfigurationSearch search;
+  search.named = named;
+  OpenConfiguration(search, programDir);
+  return search;
+}
+
+std::string LocateConfiguration(const std::string& programDir) { return FindConfiguration("", programDir).found; }
+
+std::string NamedConfiguration(const RunContext& rc) {
+  if (!rc.opt.configPath.empty()) return rc.opt.configPath;
+  if (rc.platform.configVariable) return *rc.platform.configVariable;
+  return {};
 }
 
 void ReadConfigurationFile(RunContext& rc, InputFile& in) {
@@ -404,9 +438,19 @@ void ReadConfigurationFile(RunContext& rc, InputFile& in) {
 
 void ReadConfiguration(RunContext& rc, const std::string& programDir) {
   rc.config = Configuration{};
-  std::unique_ptr<InputFile> file = OpenConfiguration(programDir, nullptr);
+  ConfigurationSearch search;
+  search.named = NamedConfiguration(rc);
+  std::unique_ptr<InputFile> file = OpenConfiguration(search, programDir);
+  if (!file && !search.named.empty()) {
+    // A named file is the configuration: no other is taken in its place.
+    ErrorPrintf(rc, "vexo: %s: %s\n", search.named.c_str(), search.reason.c_str());
+    FatalExit(rc, FatalKind::Quiet, "", kStatusError);
+  }
   if (!file) {
     ShowMessage(rc, 21, 2, "VEXO.CFG file not found.         \n\n\n");
+    std::string places;
+    for (const std::string& p : search.tried) places += (places.empty() ? "" : ", ") + p;
+    ErrorPrintf(rc, "vexo: VEXO.CFG not found; looked in: %s\n", places.c_str());
     FatalExit(rc, FatalKind::Quiet, "", kStatusError);
   }
   ReadConfigurationFile(rc, *file);

@@ -64,6 +64,19 @@ struct Configuration {
 /// Returns the path found (any letter case of VEXO.CFG), or empty.
 std::string LocateConfiguration(const std::string& programDir);
 
+/// Where a run looks for its configuration: the file `named` (--config, then
+/// $VEXO_CONFIG), with no other place when one is named; else the places of
+/// LocateConfiguration.
+struct ConfigurationSearch {
+  std::string named;               // empty when none is named
+  std::string found;               // the path taken, empty when none
+  std::string reason;              // why the named file cannot be read
+  std::vector<std::string> tried;  // the places looked in
+};
+ConfigurationSearch FindConfiguration(const std::string& named, const std::string& programDir);
+/// The file --config or $VEXO_CONFIG names for the run, or empty.
+std::string NamedConfiguration(const RunContext& rc);
+
 /// Reads VEXO.CFG into `rc.config`, whole or up to the first control-word
 /// section as `rc.WholeConfiguration` says.  Ends the run through FatalExit
 /// when the file is missing or holds an error.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "config/config.h"
+#include "driver/options.h"
 #include "driver/status.h"
 #include "platform/brk.h"
 #include "platform/format.h"
@@ -346,41 +347,39 @@ void EndOfRun(RunContext& rc) {
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
 
-const char* const kHelpText =
-    "Usage: vexo FILESPEC [SWITCH...]\n"
-    "Documents and analyses xBase (dBASE, FoxBASE, Clipper) applications.\n"
-    "\n"
-    "FILESPEC is a file name or a DOS wildcard (* and ?); quote it, as in\n"
-    "  vexo \"*.PRG\" X\n"
-    "\n"
-    "Switches (one letter, either case, no prefix):\n"
-    "  (none)    standard documentation of every file matching FILESPEC\n"
-    "  T         tree chart of the calls of one main program\n"
-    "  L         listing of program files with line numbers, indents and recasing\n"
-    "  R         reformat program files in place (old text kept as NAME.BAK)\n"
-    "  X         cross-reference of variables with line numbers\n"
-    "  S=text    search every file for text (~ stands for a blank)\n"
-    "  P[N][width[/length]]  printed page layout, report to the print spooler\n"
-    "  F=file    append the report to file\n"
-    "\n"
-    "VEXO.CFG is read from the current directory, beside the program, or from\n"
-    "../share/vexo/ beside it.  See vexo(1).\n";
+void WriteToStandardOutput(RunContext& rc, const std::string& text) {
+  rc.platform.standardOutput->Write(text);
+  rc.platform.standardOutput->Flush();
+}
 
 void Run(RunContext& rc, const std::vector<std::string>& args) {
   Console& con = rc.console;
-  if (args.size() < 2) {
+  // The long options are taken out and checked before anything else; the
+  // switches' rules read the words that remain.
+  std::vector<std::string> words;
+  if (auto problem = TakeLongOptions(args, rc.opt, words)) {
+    ErrorPrintf(rc, "vexo: %s (see vexo --help)\n", problem->c_str());
+    throw RunEnd{kStatusError};
+  }
+  if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
+  if (rc.opt.version) return WriteToStandardOutput(rc, "vexo " VEXO_VERSION "\n");
+  if (rc.opt.showConfig) {
+    ConfigurationSearch search =
+        FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
+    if (search.found.empty()) {
+      if (!search.named.empty()) {
+        ErrorPrintf(rc, "vexo: %s: %s\n", search.named.c_str(), search.reason.c_str());
+      } else {
+        std::string places;
+        for (const std::string& p : search.tried) places += (places.empty() ? "" : ", ") + p;
+        ErrorPrintf(rc, "vexo: VEXO.CFG not found; looked in: %s\n", places.c_str());
+      }
+      throw RunEnd{kStatusError};
+    }
+    return WriteToStandardOutput(rc, search.found + "\n");
+  }
+  if (words.empty()) {
     ShowUsage(rc);
-    return;
-  }
-  // The usual options of Linux tools; no filespec or switch begins with "--".
-  if (args[1] == "--help") {
-    rc.platform.standardOutput->Write(kHelpText);
-    rc.platform.standardOutput->Flush();
-    return;
-  }
-  if (args[1] == "--version") {
-    rc.platform.standardOutput->Write("vexo " VEXO_VERSION "\n");
-    rc.platform.standardOutput->Flush();
     return;
   }
   con.SetCursor(24, 0);
@@ -393,9 +392,9 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   // A shell expands an unquoted wildcard before the program sees it: the
   // first argument and every following one that names an existing file are
   // the files of the set; the switches follow.
-  size_t firstSwitch = 2;
-  while (firstSwitch < args.size() && IsRegularFile(args[firstSwitch])) ++firstSwitch;
-  std::vector<std::string> fileArgs(args.begin() + 1, args.begin() + static_cast<long>(firstSwitch));
+  size_t firstSwitch = 1;
+  while (firstSwitch < words.size() && IsRegularFile(words[firstSwitch])) ++firstSwitch;
+  std::vector<std::string> fileArgs(words.begin(), words.begin() + static_cast<long>(firstSwitch));
   rc.FileSet = BuildFileSet(fileArgs);
   if (rc.FileSet.empty()) {
     ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
@@ -403,12 +402,12 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   }
 
   rc.ToPrinter = false;
-  ParseSwitches(rc, std::vector<std::string>(args.begin() + static_cast<long>(firstSwitch), args.end()));
+  ParseSwitches(rc, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
   ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
   LeaveOutTheReportFile(rc);
 
   if (rc.mode == RunMode::TreeChart) {
-    rc.routines.TreeChartRun(rc, args[1]);
+    rc.routines.TreeChartRun(rc, words[0]);
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
   ProcessFileSet(rc);

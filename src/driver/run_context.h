@@ -23,24 +23,13 @@ enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference
 
 enum class IndexKind { Dbase, FoxBase, Clipper };
 
-/// The modes the long options add beside the seed's runs.  The last mode
-/// given wins; None leaves the seed's mode in charge.
-enum class LongMode { None, Calls, Callers, Unused, Uses, Symbols, Json, Sql, Html };
-
-/// What the long options asked for.  An optional value that was not given
-/// (`--calls` without `=NAME`) leaves the matching string empty.
+/// What the long options asked for.
 struct LongOptions {
-  LongMode mode = LongMode::None;
-  std::string modeName;      // NAME of --calls=, --callers=, --unused=, --uses
-  std::string sqlDialect;    // sqlite or postgresql
-  std::string htmlDir;       // DIR of --html=
-  std::string format = "text";  // text or dot
-  std::string dialect;       // --dialect=NAME, empty when not given
-  std::string configPath;    // --config=FILE, empty when not given
-  std::string encoding = "CP437";
-  bool brief = false;
-  bool utf8 = false;
-  bool recursive = false;
+  std::string configPath;  // --config=FILE, empty when not given
+  bool brief = false;      // --brief: the tree chart charts a program once
+  bool help = false;       // --help or -h
+  bool version = false;
+  bool showConfig = false;
 };
 
 /// One file of the file set.  name, base and extension are in capitals, as
@@ -98,6 +87,8 @@ struct Platform {
   std::function<std::unique_ptr<ReportOutput>()> openPrinter;
   /// The program's own path (to find VEXO.CFG beside it).
   std::string programPath;
+  /// The value of $VEXO_CONFIG, when it is set.
+  std::optional<std::string> configVariable;
 };
 
 /// A file of the set that no report documented.

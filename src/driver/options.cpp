@@ -1,0 +1,193 @@
+// The long options.  The one-letter switches have no prefix character and
+// every existing file named on the line is a file of the set, so each word
+// is first classed here: the value of the option before it, a file, "--",
+// or an option word.  Only the option words go through getopt_long, which
+// splits "--name=value", takes a required value from the next word and
+// tells a missing value; its own messages are off, and since it also takes
+// unique abbreviations, each name it matched is compared with the word as
+// given.
+#include "driver/options.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+
+namespace vexo {
+namespace {
+
+// clang-format off
+const std::vector<OptionRow> kOptionTable = {
+    {"help", 'h', OptionValue::None, "", "show this text and end",
+     [](LongOptions& o, const std::string&) { o.help = true; }},
+    {"version", 0, OptionValue::None, "", "show the version (one line) and end",
+     [](LongOptions& o, const std::string&) { o.version = true; }},
+    {"show-config", 0, OptionValue::None, "", "show the path of the VEXO.CFG a run would read, and end",
+     [](LongOptions& o, const std::string&) { o.showConfig = true; }},
+    {"config", 0, OptionValue::Required, "FILE", "read FILE as the configuration (before $VEXO_CONFIG)",
+     [](LongOptions& o, const std::string& v) { o.configPath = v; }},
+    {"brief", 0, OptionValue::None, "", "tree chart: chart the calls of each program only once",
+     [](LongOptions& o, const std::string&) { o.brief = true; }},
+};
+// clang-format on
+
+constexpr int kFirstLongCode = 256;
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+/// "--name" of "--name=value".
+std::string OptionName(const std::string& word) { return word.substr(0, word.find('=')); }
+
+const OptionRow* FindRow(const std::string& word) {
+  if (word.size() == 2 && word[0] == '-' && word[1] != '-') {
+    for (const OptionRow& row : kOptionTable) {
+      if (row.shortName == word[1]) return &row;
+    }
+    return nullptr;
+  }
+  if (word.rfind("--", 0) != 0) return nullptr;
+  std::string name = OptionName(word).substr(2);
+  for (const OptionRow& row : kOptionTable) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+std::string Unknown(const std::string& word) { return "unknown option '" + OptionName(word) + "'"; }
+
+/// Parses the option words with getopt_long.
+std::optional<std::string> ParseOptionWords(const std::vector<std::string>& optionWords, LongOptions& opt) {
+  std::vector<option> longopts;
+  for (size_t i = 0; i < kOptionTable.size(); ++i) {
+    const OptionRow& row = kOptionTable[i];
+    int hasArg = row.value == OptionValue::None       ? no_argument
+                 : row.value == OptionValue::Required ? required_argument
+                                                      : optional_argument;
+    longopts.push_back(option{row.name, hasArg, nullptr, kFirstLongCode + static_cast<int>(i)});
+  }
+  longopts.push_back(option{nullptr, 0, nullptr, 0});
+  std::string shortOpts = "+:";  // stop at a non-option; ':' tells a missing value
+  for (const OptionRow& row : kOptionTable) {
+    if (row.shortName) shortOpts += row.shortName;
+  }
+
+  std::vector<std::string> storage{"vexo"};
+  storage.insert(storage.end(), optionWords.begin(), optionWords.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(storage.size());
+
+  opterr = 0;
+  optind = 0;  // a fresh scan (a process may hold several runs)
+  for (;;) {
+    int at = optind == 0 ? 1 : optind;
+    int index = -1;
+    int c = getopt_long(argc, argv.data(), shortOpts.c_str(), longopts.data(), &index);
+    if (c == -1) {
+      if (optind < argc) return Unknown(storage[static_cast<size_t>(optind)]);
+      break;
+    }
+    const std::string& word = storage[static_cast<size_t>(at)];
+    const OptionRow* row = FindRow(word);
+    if (c == '?') {
+      if (row && row->value == OptionValue::None && word.find('=') != std::string::npos) {
+        return "option '" + OptionName(word) + "' takes no value";
+      }
+      return Unknown(word);
+    }
+    if (c == ':') {
+      if (!row) return Unknown(word);
+      return "option '--" + std::string(row->name) + "' needs a value";
+    }
+    // getopt_long takes "--ver" for "--version": only exact names are
+    // options here.
+    if (!row || (c >= kFirstLongCode && row != &kOptionTable[static_cast<size_t>(c - kFirstLongCode)])) {
+      return Unknown(word);
+    }
+    std::string value = optarg ? optarg : "";
+    if (row->value == OptionValue::Required && value.empty()) {
+      return "option '--" + std::string(row->name) + "' needs a value";
+    }
+    row->apply(opt, value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<OptionRow>& OptionTable() { return kOptionTable; }
+
+std::optional<std::string> TakeLongOptions(const std::vector<std::string>& args, LongOptions& opt,
+                                           std::vector<std::string>& words) {
+  std::vector<std::string> optionWords;
+  bool optionsEnded = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (optionsEnded) {
+      words.push_back(word);
+    } else if (word == "--") {
+      optionsEnded = true;
+    } else if (word == "-" && !Exists(word)) {
+      return Unknown(word);  // a lone "-" is no option, and no file either
+    } else if (word.size() < 2 || word[0] != '-' || Exists(word)) {
+      words.push_back(word);  // a filespec, a file of the set or a switch
+    } else {
+      const OptionRow* row = FindRow(word);
+      if (!row && word[1] != '-') return Unknown(word);  // "-x", "-hx": no such short option
+      optionWords.push_back(word);
+      // A required value may be the next word, whatever it looks like.
+      if (row && row->value == OptionValue::Required && word.find('=') == std::string::npos && word[1] == '-' &&
+          i + 1 < args.size()) {
+        optionWords.push_back(args[++i]);
+      }
+    }
+  }
+  return ParseOptionWords(optionWords, opt);
+}
+
+std::string HelpText() {
+  std::string text =
+      "Usage: vexo FILESPEC [SWITCH...] [OPTION...]\n"
+      "Documents and analyses xBase (dBASE, FoxBASE, Clipper) applications.\n"
+      "\n"
+      "FILESPEC is a file name or a DOS wildcard (* and ?); quote it, as in\n"
+      "  vexo \"*.PRG\" X\n"
+      "\n"
+      "Switches (one letter, either case, no prefix):\n"
+      "  (none)    standard documentation of every file matching FILESPEC\n"
+      "  T         tree chart of the calls of one main program\n"
+      "  L         listing of program files with line numbers, indents and recasing\n"
+      "  R         reformat program files in place (old text kept as NAME.BAK)\n"
+      "  X         cross-reference of variables with line numbers\n"
+      "  S=text    search every file of the set, binary ones too, for text (~ stands\n"
+      "            for a blank); only program lines are searched: '*' comments,\n"
+      "            NOTE and '@' lines, the inside of TEXT blocks and the text\n"
+      "            after && are passed over\n"
+      "  P[N][width[/length]]  printed page layout, report to the print spooler\n"
+      "  F=file    append the report to file\n"
+      "\n"
+      "Options (anywhere on the line; \"--\" ends them):\n";
+  for (const OptionRow& row : kOptionTable) {
+    std::string left = "  ";
+    left += row.shortName ? std::string("-") + row.shortName + ", " : std::string("    ");
+    left += std::string("--") + row.name;
+    if (row.value == OptionValue::Required) left += std::string("=") + row.valueName;
+    if (row.value == OptionValue::Optional) left += std::string("[=") + row.valueName + "]";
+    if (left.size() < 26) {
+      left.resize(26, ' ');
+    } else {
+      left += "\n" + std::string(26, ' ');
+    }
+    text += left + row.help + "\n";
+  }
+  text +=
+      "\n"
+      "VEXO.CFG is the file of --config, else of $VEXO_CONFIG, else the first found\n"
+      "in the current directory, beside the program, or in ../share/vexo/ beside it.\n"
+      "Exit status: 0 done, 1 out of memory, 2 error, 130 interrupted.  See vexo(1).\n";
+  return text;
+}
+
+}  // namespace vexo
