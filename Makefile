@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build setup-build setup-test demo test asan install uninstall clean
+.PHONY: all build setup-build setup-test demo test asan bench install uninstall clean
 
 all: build
 
@@ -29,6 +29,12 @@ demo: setup-build
 test: setup-test
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# Times every run kind against the plain tools on a generated application
+# (tools/bench.py says how).
+bench: setup-test
+	$(MAKE) build
+	python3 tools/bench.py --vexo $(BUILD)/vexo
 
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVEXO_SANITIZE=ON -DVEXO_WERROR=ON -DCMAKE_BUILD_TYPE=Debug"
