@@ -5,13 +5,16 @@
 namespace vexo {
 namespace {
 
-volatile std::sig_atomic_t g_break = 0;
 std::function<void()> g_handler;
 bool g_handling = false;
 
-extern "C" void OnSignal(int) { g_break = 1; }
+extern "C" void OnSignal(int) { detail::g_breakFlag = 1; }
 
 }  // namespace
+
+namespace detail {
+volatile std::sig_atomic_t g_breakFlag = 0;
+}  // namespace detail
 
 void InstallBreakSignals() {
   struct sigaction sa {};
@@ -25,17 +28,17 @@ void InstallBreakSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void RaiseBreak() { g_break = 1; }
-void ClearBreak() { g_break = 0; }
-bool BreakPending() { return g_break != 0; }
+void RaiseBreak() { detail::g_breakFlag = 1; }
+void ClearBreak() { detail::g_breakFlag = 0; }
+bool BreakPending() { return detail::g_breakFlag != 0; }
 
 void SetBreakHandler(std::function<void()> handler) {
   g_handler = std::move(handler);
   g_handling = false;
 }
 
-void PollBreak() {
-  if (!g_break || g_handling || !g_handler) return;
+void detail::RunBreakHandler() {
+  if (!g_breakFlag || g_handling || !g_handler) return;
   g_handling = true;
   // The handler ends the run by throwing; the flag stays set so that nothing
   // else takes it for a new break, and g_handling keeps later polls quiet.

@@ -3,6 +3,7 @@
 // handler the run installed (cleanup, break box, unwinding); polls made while
 // the handler works are ignored.
 #pragma once
+#include <csignal>
 #include <functional>
 
 namespace vexo {
@@ -18,7 +19,14 @@ bool BreakPending();
 /// The routine that the first poll after a break runs.  It normally ends the
 /// run by throwing; an empty function disables break handling.
 void SetBreakHandler(std::function<void()> handler);
-/// Called by every I/O operation.
-void PollBreak();
+namespace detail {
+extern volatile std::sig_atomic_t g_breakFlag;
+void RunBreakHandler();
+}  // namespace detail
+
+/// Called by every I/O operation; costs a flag test until a break comes.
+inline void PollBreak() {
+  if (detail::g_breakFlag) detail::RunBreakHandler();
+}
 
 }  // namespace vexo

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/brk.h"
 
@@ -183,11 +185,18 @@ void SplitName(std::string_view name, std::string& base, std::string& ext) {
 
 // ---- InputFile -------------------------------------------------------------
 
-InputFile::InputFile(std::FILE* f, Mode mode, std::string memory)
-    : f_(f), mode_(mode), memory_(std::move(memory)) {}
+InputFile::InputFile(int fd, Mode mode, std::string memory)
+    : fd_(fd), mode_(mode), memory_(std::move(memory)), data_(memory_.data()) {
+  if (fd_ < 0) {
+    len_ = memory_.size();
+  } else {
+    memory_.resize(kBlock);
+    data_ = memory_.data();
+  }
+}
 
 InputFile::~InputFile() {
-  if (f_) std::fclose(f_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::unique_ptr<InputFile> InputFile::Open(const std::string& path, Mode mode) {
@@ -204,38 +213,42 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, Mode mode) {
     ::close(fd);
     return nullptr;
   }
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (!f) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<InputFile>(new InputFile(f, mode, {}));
+  return std::unique_ptr<InputFile>(new InputFile(fd, mode, {}));
 }
 
 std::unique_ptr<InputFile> InputFile::FromBytes(std::string bytes, Mode mode) {
-  std::unique_ptr<InputFile> in(new InputFile(nullptr, mode, std::move(bytes)));
-  // fmemopen needs a buffer of at least one byte; an empty file is /dev/null.
-  in->f_ = in->memory_.empty() ? std::fopen("/dev/null", "rb")
-                               : fmemopen(in->memory_.data(), in->memory_.size(), "rb");
-  if (!in->f_) return nullptr;
-  return in;
+  return std::unique_ptr<InputFile>(new InputFile(-1, mode, std::move(bytes)));
 }
 
-int InputFile::GetByte() {
+bool InputFile::Refill() {
+  if (fd_ < 0) return false;
   PollBreak();
-  if (ended_) return -1;
-  int c = std::fgetc(f_);
-  if (c == EOF) return -1;
-  if (mode_ == Mode::Text) {
-    if (c == 26) {
-      ended_ = true;
-      return -1;
+  start_ += len_;
+  pos_ = 0;
+  len_ = 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, memory_.data(), kBlock);
+    if (n < 0 && errno == EINTR) {
+      PollBreak();
+      continue;
     }
-    if (c == '\r') {
-      int next = std::fgetc(f_);
-      if (next == '\n') return '\n';
-      if (next != EOF) std::ungetc(next, f_);
-    }
+    // A read error ends the file here; the readers check that they got
+    // what they expected.
+    len_ = n > 0 ? static_cast<size_t>(n) : 0;
+    return len_ > 0;
+  }
+}
+
+int InputFile::TextByte(int c) {
+  if (c == 26) {
+    ended_ = true;
+    return -1;
+  }
+  // CR: a CR LF pair reads as LF.
+  if (pos_ == len_ && !Refill()) return c;
+  if (data_[pos_] == '\n') {
+    ++pos_;
+    return '\n';
   }
   return c;
 }
@@ -245,17 +258,55 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
   PollBreak();
   if (max == 0) return false;
   if (mode_ == Mode::Binary) {
-    // Fast path: the C library's own line read, as the pieces are defined.
-    char buf[1024];
-    size_t room = std::min(max + 1, sizeof buf);
-    if (!std::fgets(buf, static_cast<int>(room), f_)) return false;
-    // fgets stops after a line feed; a NUL byte within the piece ends the text.
-    line.assign(buf);
-    return true;
+    // The C library's line read into a buffer of at most 1,024 bytes: up to
+    // 1,023 characters, through the line feed; the text ends at a NUL.
+    const size_t cap = std::min<size_t>(max, 1023);
+    size_t taken = 0;
+    bool any = false;
+    bool cut = false;
+    while (taken < cap) {
+      if (pos_ == len_ && !Refill()) break;
+      size_t room = std::min(cap - taken, len_ - pos_);
+      const char* from = data_ + pos_;
+      const char* lf = static_cast<const char*>(std::memchr(from, '\n', room));
+      size_t n = lf ? static_cast<size_t>(lf - from) + 1 : room;
+      if (!cut) {
+        const char* nul = static_cast<const char*>(std::memchr(from, '\0', n));
+        if (nul) {
+          line.append(from, static_cast<size_t>(nul - from));
+          cut = true;
+        } else {
+          line.append(from, n);
+        }
+      }
+      pos_ += n;
+      taken += n;
+      any = true;
+      if (lf) break;
+    }
+    return any;
   }
   bool any = false;
   bool cut = false;
   while (line.size() < max) {
+    if (!ended_ && pos_ < len_ && !cut) {
+      // Plain characters straight from the block, up to one that needs a
+      // closer look (line feed, CR, Ctrl-Z, NUL) or the piece's end.
+      const char* from = data_ + pos_;
+      size_t room = std::min(max - line.size(), len_ - pos_);
+      size_t n = 0;
+      while (n < room) {
+        char ch = from[n];
+        if (ch == '\n' || ch == '\r' || ch == 26 || ch == 0) break;
+        ++n;
+      }
+      if (n > 0) {
+        line.append(from, n);
+        pos_ += n;
+        any = true;
+        continue;
+      }
+    }
     int c = GetByte();
     if (c < 0) break;
     any = true;
@@ -268,7 +319,16 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
 
 size_t InputFile::Read(void* buf, size_t n) {
   PollBreak();
-  return std::fread(buf, 1, n, f_);
+  char* to = static_cast<char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    if (pos_ == len_ && !Refill()) break;
+    size_t k = std::min(n - done, len_ - pos_);
+    std::memcpy(to + done, data_ + pos_, k);
+    pos_ += k;
+    done += k;
+  }
+  return done;
 }
 
 size_t InputFile::ReadAt(uint64_t offset, void* buf, size_t n) {
@@ -279,42 +339,43 @@ size_t InputFile::ReadAt(uint64_t offset, void* buf, size_t n) {
 bool InputFile::Seek(uint64_t offset) {
   PollBreak();
   ended_ = false;
-  if (offset <= static_cast<uint64_t>(INT64_MAX) && fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0) {
+  if (fd_ < 0) {
+    // A file in memory stops at its end.
+    if (offset > memory_.size()) {
+      pos_ = len_;
+      return false;
+    }
+    pos_ = static_cast<size_t>(offset);
     return true;
   }
-  // A position beyond what the stream allows (memory files stop at their
-  // end): stand at the end, so that the next read yields nothing.
-  fseeko(f_, 0, SEEK_END);
-  return false;
-}
-
-uint64_t InputFile::Tell() {
-  off_t t = ftello(f_);
-  return t < 0 ? 0 : static_cast<uint64_t>(t);
+  if (offset >= start_ && offset <= start_ + len_) {
+    pos_ = static_cast<size_t>(offset - start_);
+    return true;
+  }
+  if (offset > static_cast<uint64_t>(INT64_MAX) || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return false;
+  }
+  start_ = offset;
+  pos_ = 0;
+  len_ = 0;
+  return true;
 }
 
 uint64_t InputFile::Size() {
-  if (!memory_.empty() || fileno(f_) < 0) {
-    off_t here = ftello(f_);
-    fseeko(f_, 0, SEEK_END);
-    off_t end = ftello(f_);
-    fseeko(f_, here, SEEK_SET);
-    return end < 0 ? 0 : static_cast<uint64_t>(end);
-  }
+  if (fd_ < 0) return memory_.size();
   struct stat st {};
-  if (::fstat(fileno(f_), &st) != 0) return 0;
+  if (::fstat(fd_, &st) != 0) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
 
 std::optional<FileStamp> InputFile::Stamp() const {
-  if (!memory_.empty() || !f_) return std::nullopt;
-  return StampOfDescriptor(fileno(f_));
+  if (fd_ < 0) return std::nullopt;
+  return StampOfDescriptor(fd_);
 }
 
 std::optional<std::tm> InputFile::ModificationTime() {
-  int fd = fileno(f_);
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
   std::tm tm {};
   time_t t = st.st_mtime;
   if (!localtime_r(&t, &tm)) return std::nullopt;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/brk.h"
+
 namespace vexo {
 
 /// True when `name` matches the DOS wildcard pattern (`*`, `?`), letter case
@@ -104,11 +106,12 @@ void SetBeforeOpenHook(std::function<void(const std::string&)> hook);
 
 /// A file open for reading.  Binary mode reads bytes as they are; text mode
 /// follows DOS text files: CR LF reads as LF, a lone LF ends a line and a
-/// Ctrl-Z byte ends the text.  Every read polls for a break.
+/// Ctrl-Z byte ends the text.  The file is read in large blocks; reads poll
+/// for a break.
 class InputFile {
  public:
   enum class Mode { Binary, Text };
-  /// Opens a file; null when it cannot be opened.
+  /// Opens a file; null when it cannot be opened or is not a regular file.
   static std::unique_ptr<InputFile> Open(const std::string& path, Mode mode = Mode::Binary);
   /// A file whose contents are the given bytes (tests and fuzzing).
   static std::unique_ptr<InputFile> FromBytes(std::string bytes, Mode mode = Mode::Binary);
@@ -116,20 +119,32 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  /// Reads the next line piece of at most `max` bytes, ending after its line
-  /// feed, as the C library's line read does; the piece is cut at a NUL byte
-  /// it holds.  False at the end of the file.
+  /// Reads the next line piece, ending after its line feed, as the C
+  /// library's line read into a buffer of min(max + 1, 1024) bytes does in
+  /// binary mode; in text mode the piece holds at most `max` characters.
+  /// The piece is cut at a NUL byte it holds (in text mode the rest of the
+  /// line up to its line feed is then passed over).  False at the end of the
+  /// file.
   bool ReadLine(std::string& line, size_t max = 254);
   /// The next byte, or -1 at the end (or at Ctrl-Z in text mode).
-  int GetByte();
-  /// Reads up to `n` bytes; returns how many were read.
+  int GetByte() {
+    PollBreak();
+    if (ended_) return -1;
+    if (pos_ == len_ && !Refill()) return -1;
+    int c = static_cast<unsigned char>(data_[pos_++]);
+    if (mode_ == Mode::Text && (c == 26 || c == '\r')) return TextByte(c);
+    return c;
+  }
+  /// Reads up to `n` bytes as they are; returns how many were read.
   size_t Read(void* buf, size_t n);
   /// Reads `n` bytes at `offset`; bytes beyond the end are not read and the
   /// count of those read is returned.
   size_t ReadAt(uint64_t offset, void* buf, size_t n);
+  /// Stands at `offset`.  A file in memory cannot go past its end: it then
+  /// stands at the end and the answer is false.
   bool Seek(uint64_t offset);
   void Rewind() { Seek(0); }
-  uint64_t Tell();
+  uint64_t Tell() const { return start_ + pos_; }
   /// The length of the file in bytes.
   uint64_t Size();
   /// The local modification time, when known.
@@ -139,11 +154,21 @@ class InputFile {
   std::optional<FileStamp> Stamp() const;
 
  private:
-  InputFile(std::FILE* f, Mode mode, std::string memory);
-  std::FILE* f_;
+  InputFile(int fd, Mode mode, std::string memory);
+  /// Reads the next block; false at the end of the file.
+  bool Refill();
+  /// The text-mode meaning of a CR or Ctrl-Z just read.
+  int TextByte(int c);
+
+  static constexpr size_t kBlock = 65536;
+  int fd_;                 // -1 for a file in memory
   Mode mode_;
-  std::string memory_;  // backing store of FromBytes
-  bool ended_ = false;  // Ctrl-Z seen in text mode
+  std::string memory_;     // the bytes of a file in memory, or the block buffer
+  const char* data_;       // the bytes at hand
+  uint64_t start_ = 0;     // the file offset of data_[0]
+  size_t pos_ = 0;         // the next byte in data_
+  size_t len_ = 0;         // bytes at hand
+  bool ended_ = false;     // Ctrl-Z seen in text mode
 };
 
 }  // namespace vexo
