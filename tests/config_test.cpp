@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -672,6 +673,40 @@ TEST(ShippedConfig, ServesTheClipperDialectToo) {
   EXPECT_TRUE(IsKeyword(run.rc.config.KeywordArray, "memvar"));
   EXPECT_TRUE(std::any_of(run.rc.config.ControlWordList.begin(), run.rc.config.ControlWordList.end(),
                           [](const WordEntry& e) { return e.word == "begin sequence"; }));
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(KeywordIndex, SameAnswersAsTheBinarySearch) {
+  // Keywords and the words looked up are drawn from a small alphabet, so
+  // that prefixes, abbreviations of three, four and more letters and exact
+  // matches all come up.
+  std::mt19937 rng(7);
+  auto word = [&](size_t maxLength) {
+    std::string w(1 + rng() % maxLength, 'a');
+    for (char& c : w) c = "abcE_"[rng() % 5];
+    return w;
+  };
+  for (int round = 0; round < 50; ++round) {
+    std::vector<WordEntry> keywords;
+    for (int i = 0, n = static_cast<int>(rng() % 40); i < n; ++i) keywords.push_back(WordEntry{word(9)});
+    std::stable_sort(keywords.begin(), keywords.end(),
+                     [](const WordEntry& a, const WordEntry& b) { return a.word < b.word; });
+    Configuration cfg;
+    cfg.KeywordArray = keywords;
+    cfg.keywordIndex.Build(keywords);
+    ASSERT_TRUE(cfg.keywordIndex.BuiltFor(keywords.size()));
+    for (int k = 0; k < 400; ++k) {
+      std::string w = k % 4 == 0 && !keywords.empty() ? keywords[rng() % keywords.size()].word.substr(0, 1 + rng() % 8)
+                                                      : word(8);
+      if (k % 3 == 0) w = UpperAscii(w);
+      EXPECT_EQ(cfg.IsKeyword(w), IsKeyword(keywords, w)) << w;
+    }
+  }
 }
 
 }  // namespace

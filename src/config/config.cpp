@@ -29,6 +29,15 @@ bool Configuration::InList(ExtKey key, const std::string& pattern) const {
   return List(key).find(pattern) != std::string::npos;
 }
 
+bool Configuration::IsKeyword(std::string_view word) const {
+  if (!keywordIndex.BuiltFor(KeywordArray.size())) return vexo::IsKeyword(KeywordArray, word);
+  if (KeywordArray.empty()) return false;
+  char small[64];
+  if (word.size() > sizeof small) return keywordIndex.Contains(LowerAscii(word));
+  for (size_t i = 0; i < word.size(); ++i) small[i] = LowerChar(word[i]);
+  return keywordIndex.Contains(std::string_view(small, word.size()));
+}
+
 void Configuration::Release() {
   for (std::string& list : ExtensionLists) list.clear();
   ControlWordList.clear();
@@ -431,6 +440,7 @@ void ReadConfigurationFile(RunContext& rc, InputFile& in) {
                    [](const WordEntry& a, const WordEntry& b) { return a.word < b.word; });
   if (rc.WholeConfiguration) {
     cfg.KeywordArray = std::move(cfg.KeywordList);
+    cfg.keywordIndex.Build(cfg.KeywordArray);
     cfg.KeywordList.clear();
   }
   reader.CheckEntries();

@@ -50,6 +50,10 @@ struct Configuration {
   uint16_t KeywordCount = 0;
   /// The sorted keywords after a whole read (every word is held).
   std::vector<WordEntry> KeywordArray;
+  /// The spellings KeywordArray takes, built with it by the reader.
+  KeywordIndex keywordIndex;
+  /// IsKeyword over KeywordArray, through the index when it was built for it.
+  bool IsKeyword(std::string_view word) const;
   std::vector<ExtensionGroup> ExtensionGroupList;
 
   const std::string& List(ExtKey key) const { return ExtensionLists[static_cast<size_t>(key)]; }

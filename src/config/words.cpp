@@ -67,7 +67,17 @@ bool ParseCaseStyle(const std::string& value, CaseStyle& style) {
 
 bool IsKeyword(const std::vector<WordEntry>& keywords, std::string_view word) {
   if (keywords.empty()) return false;
-  std::string w = LowerAscii(word);
+  // The word in small letters, on the stack when it is short (words are).
+  char small[64];
+  std::string large;
+  std::string_view w;
+  if (word.size() <= sizeof small) {
+    for (size_t i = 0; i < word.size(); ++i) small[i] = LowerChar(word[i]);
+    w = std::string_view(small, word.size());
+  } else {
+    large = LowerAscii(word);
+    w = large;
+  }
   int low = 0, high = static_cast<int>(keywords.size()) - 1;
   while (low <= high) {
     int mid = (low + high) / 2;
@@ -77,6 +87,70 @@ bool IsKeyword(const std::vector<WordEntry>& keywords, std::string_view word) {
     else high = mid - 1;
   }
   return false;
+}
+
+uint64_t KeywordIndex::Hash(std::string_view s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+void KeywordIndex::Insert(size_t offset, size_t length) {
+  if (length == 0) {
+    hasEmpty_ = true;
+    return;
+  }
+  Entry entry{static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
+  std::string_view s = At(entry);
+  size_t mask = table_.size() - 1;
+  for (size_t i = Hash(s) & mask;; i = (i + 1) & mask) {
+    if (table_[i].length == 0) {
+      table_[i] = entry;
+      return;
+    }
+    if (At(table_[i]) == s) return;
+  }
+}
+
+void KeywordIndex::Build(const std::vector<WordEntry>& keywordArray) {
+  Clear();
+  // A keyword takes itself, and each prefix of four letters or more.
+  size_t spellings = 0;
+  for (const WordEntry& e : keywordArray) spellings += 1 + (e.word.size() > 4 ? e.word.size() - 4 : 0);
+  size_t capacity = 16;
+  while (capacity < 2 * spellings) capacity *= 2;
+  size_t total = 0;
+  for (const WordEntry& e : keywordArray) total += e.word.size();
+  text_.reserve(total);
+  for (const WordEntry& e : keywordArray) text_ += e.word;
+  table_.assign(capacity, Entry{});
+  size_t at = 0;
+  for (const WordEntry& e : keywordArray) {
+    size_t length = e.word.size();
+    Insert(at, length);
+    for (size_t n = 4; n < length; ++n) Insert(at, n);
+    at += length;
+  }
+  built_ = true;
+  size_ = keywordArray.size();
+}
+
+bool KeywordIndex::Contains(std::string_view word) const {
+  if (word.empty()) return hasEmpty_;
+  if (table_.empty()) return false;
+  size_t mask = table_.size() - 1;
+  for (size_t i = Hash(word) & mask;; i = (i + 1) & mask) {
+    if (table_[i].length == 0) return false;
+    if (At(table_[i]) == word) return true;
+  }
+}
+
+void KeywordIndex::Clear() {
+  text_.clear();
+  table_.clear();
+  hasEmpty_ = false;
+  built_ = false;
+  size_ = 0;
 }
 
 }  // namespace vexo

@@ -3,6 +3,7 @@
 // groups, and the recasing styles.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,36 @@ bool ParseCaseStyle(const std::string& value, CaseStyle& style);
 /// (compared in small letters) is a keyword or an abbreviation of one of at
 /// least four letters.
 bool IsKeyword(const std::vector<WordEntry>& keywordArray, std::string_view word);
+
+/// The same answer as IsKeyword over one sorted keyword array, from a hash
+/// set of every spelling it takes (each keyword, and each of its prefixes of
+/// four letters or more), built once.
+class KeywordIndex {
+ public:
+  void Build(const std::vector<WordEntry>& keywordArray);
+  /// True once built from an array of `size` words.
+  bool BuiltFor(size_t size) const { return built_ && size_ == size; }
+  /// `word` is in small letters.
+  bool Contains(std::string_view word) const;
+  void Clear();
+
+ private:
+  static uint64_t Hash(std::string_view s);
+  void Insert(size_t offset, size_t length);
+  // Open addressing over a power-of-two table of spellings, each a piece
+  // of `text_` (offset and length, so that a copy of the index stands on
+  // its own); a length of 0 marks a free entry (the empty spelling is kept
+  // aside).
+  struct Entry {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+  };
+  std::string_view At(const Entry& e) const { return std::string_view(text_).substr(e.offset, e.length); }
+  std::string text_;
+  std::vector<Entry> table_;
+  bool hasEmpty_ = false;
+  bool built_ = false;
+  size_t size_ = 0;
+};
 
 }  // namespace vexo

@@ -190,8 +190,8 @@ InputFile::InputFile(int fd, Mode mode, std::string memory)
   if (fd_ < 0) {
     len_ = memory_.size();
   } else {
-    memory_.resize(kBlock);
-    data_ = memory_.data();
+    block_.reset(new char[kBlock]);
+    data_ = block_.get();
   }
 }
 
@@ -227,7 +227,7 @@ bool InputFile::Refill() {
   pos_ = 0;
   len_ = 0;
   for (;;) {
-    ssize_t n = ::read(fd_, memory_.data(), kBlock);
+    ssize_t n = ::read(fd_, block_.get(), kBlock);
     if (n < 0 && errno == EINTR) {
       PollBreak();
       continue;

@@ -163,7 +163,8 @@ class InputFile {
   static constexpr size_t kBlock = 65536;
   int fd_;                 // -1 for a file in memory
   Mode mode_;
-  std::string memory_;     // the bytes of a file in memory, or the block buffer
+  std::string memory_;     // the bytes of a file in memory
+  std::unique_ptr<char[]> block_;  // the block buffer of a file on disk
   const char* data_;       // the bytes at hand
   uint64_t start_ = 0;     // the file offset of data_[0]
   size_t pos_ = 0;         // the next byte in data_

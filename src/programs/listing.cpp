@@ -105,7 +105,7 @@ bool RecaseLine(RunContext& rc, std::string& text) {
       // a comment, whose case is kept.
       while (i < n && IsWordChar(static_cast<unsigned char>(text[i])) && !CommentStartsAt(text, i)) ++i;
       std::string_view word(text.data() + start, i - start);
-      bool keyword = (i < n && text[i] == '(') || IsKeyword(cfg.KeywordArray, word);
+      bool keyword = (i < n && text[i] == '(') || cfg.IsKeyword(word);
       ApplyCase(keyword ? cfg.KeywordCase : cfg.VariableCase, text.data() + start, i - start);
       continue;
     }

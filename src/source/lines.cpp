@@ -12,15 +12,6 @@ size_t SkipBlanks(std::string_view text, size_t from) {
   return i;
 }
 
-bool IsWordStart(unsigned char c) {
-  return IsAsciiLetter(c) || c == '\\' || c == '.' || c == '_' || c == '&';
-}
-
-bool IsWordChar(unsigned char c) {
-  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '\\' || c == ':' || c == '&' || c == '_' ||
-         c == '.';
-}
-
 int CompareAbbrev(std::string_view k, std::string_view w) {
   size_t i = 0;
   for (; i < w.size(); ++i) {

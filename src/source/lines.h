@@ -19,9 +19,13 @@ inline bool IsWhite(unsigned char c) {
 /// there is none).  The text ends at its end or at a NUL.
 size_t SkipBlanks(std::string_view text, size_t from = 0);
 /// A letter, or one of backslash, point, underscore, ampersand.
-bool IsWordStart(unsigned char c);
+inline bool IsWordStart(unsigned char c) {
+  return IsAsciiLetter(c) || c == '\\' || c == '.' || c == '_' || c == '&';
+}
 /// A letter, a digit, or one of backslash, colon, ampersand, underscore, point.
-bool IsWordChar(unsigned char c);
+inline bool IsWordChar(unsigned char c) {
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '\\' || c == ':' || c == '&' || c == '_' || c == '.';
+}
 /// Compares a word with a language word (held in small letters): 0 when the
 /// word equals it or is a prefix of it of at least four characters; -1 when
 /// the word lies after it, 1 when before.

@@ -1,5 +1,6 @@
 #include "xref/word_table.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -33,7 +34,8 @@ std::vector<uint64_t> Occurrences::Lines() const {
 }
 
 void ClearWordTable(WordTable& table) {
-  for (WordSlot& slot : table.slots) slot = WordSlot{};
+  for (int s : table.used) table.slots[static_cast<size_t>(s)] = WordSlot{};
+  table.used.clear();
   table.where.clear();
   table.exhausted.reset();
   table.sorted = false;
@@ -87,6 +89,14 @@ int FindSlot(RunContext& rc, WordTable& table, std::string& word) {
   // A word held stands in the first slot of its sequence that was empty
   // when it came, and the slots before it are all still taken; so the scan
   // would stop at it.  A word not held stops at the first empty slot.
+  // Most words are found, or found missing, within a few probes; the map
+  // answers for the long sequences of a crowded table.
+  constexpr int kDirectProbes = 8;
+  for (int k = 0; k < kDirectProbes; ++k) {
+    int s = ProbeSlot(home, k);
+    const WordSlot& slot = table.slots[static_cast<size_t>(s)];
+    if (slot.Empty() || slot.word == word) return s;
+  }
   auto it = table.where.find(word);
   if (it != table.where.end()) return it->second;
   if (table.exhausted.test(static_cast<size_t>(home))) return -1;
@@ -105,10 +115,13 @@ int EnterWord(RunContext& rc, WordTable& table, std::string& word) {
   WordSlot& slot = table.slots[static_cast<size_t>(s)];
   if (slot.Empty()) {
     try {
+      table.used.reserve(table.used.size() + 1);
       slot.word = word;
       slot.occurrences.Add(table.CurrentLine);
       if (!table.sorted) table.where.emplace(word, s);
+      table.used.push_back(s);
     } catch (const std::bad_alloc&) {
+      table.where.erase(word);
       slot = WordSlot{};
       OutOfMemory(rc, "Out of memory in MakeOccurrence.\n");
     }
@@ -141,14 +154,35 @@ int CompareSlots(const WordTable& table, int a, int b) {
 
 void SortWordTable(WordTable& table, int n) {
   if (n > kWordTableSize) n = kWordTableSize;
-  for (int gap = n / 2; gap > 0; gap /= 2) {
-    for (int i = gap; i < n; ++i) {
-      for (int j = i - gap; j >= 0; j -= gap) {
-        if (CompareSlots(table, j, j + gap) < 0) break;
-        std::swap(table.slots[static_cast<size_t>(j)], table.slots[static_cast<size_t>(j + gap)]);
-      }
-    }
+  if (n < 0) n = 0;
+  // The order CompareSlots defines is total on the slots a table holds
+  // (distinct words, empty slots alike), so any sort gives the order of
+  // the Shell sort: the empty slots first, then the words ascending.
+  std::vector<int> words;
+  for (int s : table.used) {
+    if (s < n) words.push_back(s);
   }
+  // CompareSlots' order, from each word's bytes with a to z made capitals,
+  // folded once.
+  std::vector<std::pair<std::string, int>> keys;
+  keys.reserve(words.size());
+  for (int s : words) keys.emplace_back(UpperAscii(table.slots[static_cast<size_t>(s)].word), s);
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 0; i < keys.size(); ++i) words[i] = keys[i].second;
+  std::vector<WordSlot> moved;
+  moved.reserve(words.size());
+  for (int s : words) moved.push_back(std::move(table.slots[static_cast<size_t>(s)]));
+  for (int s : words) table.slots[static_cast<size_t>(s)] = WordSlot{};
+  std::vector<int> used;
+  for (int s : table.used) {
+    if (s >= n) used.push_back(s);
+  }
+  int at = n - static_cast<int>(moved.size());
+  for (WordSlot& slot : moved) {
+    used.push_back(at);
+    table.slots[static_cast<size_t>(at++)] = std::move(slot);
+  }
+  table.used = std::move(used);
   table.sorted = true;
   table.where.clear();
   table.exhausted.reset();

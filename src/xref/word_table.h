@@ -82,6 +82,9 @@ struct WordTable {
   std::bitset<kWordTableSize> exhausted;
   /// Set by the sort: the table is then no longer a hash table.
   bool sorted = false;
+  /// The occupied slots, so that clearing and sorting cost what the words
+  /// held cost, not the whole table.
+  std::vector<int> used;
 };
 
 /// Makes every slot empty.

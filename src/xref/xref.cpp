@@ -35,18 +35,23 @@ bool IsTokenDelimiter(char c) {
          c == '\n';
 }
 
-/// The line's first token in small letters: the first run of characters
-/// that are not delimiters (empty when there is none).
-std::string FirstToken(std::string_view line) {
+/// The line's first token: the first run of characters that are not
+/// delimiters (empty when there is none).
+std::string_view FirstToken(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && IsTokenDelimiter(line[i])) ++i;
   size_t end = i;
   while (end < line.size() && !IsTokenDelimiter(line[end])) ++end;
-  return LowerAscii(line.substr(i, end - i));
+  return line.substr(i, end - i);
 }
 
+/// True when `s` in small letters begins with `prefix` (small letters).
 bool BeginsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (LowerChar(s[i]) != prefix[i]) return false;
+  }
+  return true;
 }
 
 /// Counts a printed line; the count stops at its largest value (it only
@@ -72,7 +77,7 @@ bool Enter(RunContext& rc, WordTable& table, std::string_view word) {
 
 void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
   for (char& c : line) c = LowerChar(c);
-  const std::vector<WordEntry>& keywords = rc.config.KeywordArray;
+  const Configuration& cfg = rc.config;
   const std::string_view text(line);
   size_t pos = 0;
 
@@ -84,7 +89,7 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
         CompareAbbrev("function", word) == 0) {
       return;  // a heading or a DO call
     }
-    if (!IsKeyword(keywords, word) && At(text, end) != '(' && !Enter(rc, table, word)) return;
+    if (!cfg.IsKeyword(word) && At(text, end) != '(' && !Enter(rc, table, word)) return;
     // The character after the word is passed over unexamined.
     pos = end + 1;
   }
@@ -113,7 +118,7 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
       pos = end;  // the next character is examined
       continue;
     }
-    if (!IsKeyword(keywords, word) && next != '(' && !Enter(rc, table, word)) return;
+    if (!cfg.IsKeyword(word) && next != '(' && !Enter(rc, table, word)) return;
     pos = end + 1;
   }
 }
@@ -127,21 +132,49 @@ void XrefPageBreak(RunContext& rc) {
   rc.page.LineCount = 9;
 }
 
+/// Appends `text` padded with blanks to `width` on the right.
+void AppendPadded(std::string& out, std::string_view text, size_t width) {
+  out.append(text);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+/// Appends a line number as "%-4llu " would.
+void AppendNumber(std::string& out, uint64_t n) {
+  char digits[20];
+  size_t k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  for (size_t i = k; i-- > 0;) out += digits[i];
+  if (k < 4) out.append(4 - k, ' ');
+  out += ' ';
+}
+
 void PrintWordTable(RunContext& rc, const WordTable& table) {
+  // Each row is built whole and written at once; a page break comes only
+  // between rows.
+  std::string row;
   for (const WordSlot& slot : table.slots) {
     if (slot.Empty()) continue;
-    Printf(rc, "\n%-12s  ", slot.word.c_str());
+    row = "\n";
+    // The word is written up to a NUL it holds, as a C string would be.
+    AppendPadded(row, std::string_view(slot.word.c_str()), 12);
+    row += "  ";
     int counter = 0;
     slot.occurrences.ForEach([&](uint64_t line) {
       if (counter == 12) {
+        Emit(rc, row);
+        row.clear();
         CountLine(rc);
         XrefPageBreak(rc);
-        Emit(rc, "\n              ");
+        row = "\n              ";
         counter = 0;
       }
-      Printf(rc, "%-4llu ", static_cast<unsigned long long>(line));
+      AppendNumber(row, line);
       ++counter;
     });
+    Emit(rc, row);
     CountLine(rc);
     XrefPageBreak(rc);
   }
@@ -156,7 +189,11 @@ void XrefFile(RunContext& rc) {
     FatalExit(rc, FatalKind::Quiet, "", kStatusError);
   }
 
-  auto table = std::make_unique<WordTable>();
+  // One table serves every file of the run: clearing it costs what the last
+  // file's words cost.
+  static std::unique_ptr<WordTable> reused;
+  if (!reused) reused = std::make_unique<WordTable>();
+  WordTable* table = reused.get();
   ClearWordTable(*table);
   table->CurrentLine = 1;
   bool inTextBlock = false;
@@ -164,7 +201,7 @@ void XrefFile(RunContext& rc) {
   while (in->ReadLine(line, kLinePiece)) {
     size_t p = SkipBlanks(line);
     if (line.size() >= 2 && At(line, p) != '*') {
-      std::string t = FirstToken(line);
+      std::string_view t = FirstToken(line);
       if (!BeginsWith(t, "note")) {
         if (BeginsWith(t, "text")) {
           inTextBlock = true;
