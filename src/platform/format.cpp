@@ -29,4 +29,19 @@ std::string Format(const char* fmt, ...) {
   return out;
 }
 
+void AppendDecimal(std::string& out, long long n, int width) {
+  char digits[24];
+  size_t k = 0;
+  bool negative = n < 0;
+  // Through unsigned arithmetic, so that the smallest value has a magnitude.
+  unsigned long long m = negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  do {
+    digits[k++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m > 0);
+  if (negative) digits[k++] = '-';
+  if (width > 0 && k < static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - k, ' ');
+  for (size_t i = k; i-- > 0;) out += digits[i];
+}
+
 }  // namespace vexo

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -16,7 +17,22 @@ extern char** environ;
 namespace vexo {
 
 StdioOutput::StdioOutput(std::FILE* f, bool owned, bool terminal, bool utf8)
-    : f_(f), owned_(owned), terminal_(terminal), utf8_(utf8 && terminal) {}
+    : f_(f), owned_(owned), terminal_(terminal), utf8_(utf8 && terminal) {
+  // A report goes out in large writes; a terminal keeps its line buffering
+  // and standard error its own.  A stream the output does not own outlives
+  // it, so standard output gets a buffer that lasts as long as the process.
+  if (f_ && !terminal_ && f_ != stderr) {
+    static char standardOutputBuffer[kBuffer];
+    char* buffer = standardOutputBuffer;
+    if (owned_) {
+      buffer_.reset(new char[kBuffer]);
+      buffer = buffer_.get();
+    } else if (f_ != stdout) {
+      buffer = nullptr;
+    }
+    if (buffer) std::setvbuf(f_, buffer, _IOFBF, kBuffer);
+  }
+}
 
 StdioOutput::~StdioOutput() { Close(); }
 
@@ -38,9 +54,13 @@ void StdioOutput::Raw(std::string_view text) {
 void StdioOutput::Write(std::string_view text) {
   PollBreak();
   Raw(text);
-  for (char c : text) {
-    if (c == '\n' || c == '\r' || c == '\f') column_ = 0;
-    else ++column_;
+  // The screen column: what follows the text's last line end.
+  size_t k = text.size();
+  while (k > 0 && text[k - 1] != '\n' && text[k - 1] != '\r' && text[k - 1] != '\f') --k;
+  if (k == 0) {
+    column_ += static_cast<int>(std::min<size_t>(text.size(), 1u << 20));
+  } else {
+    column_ = static_cast<int>(std::min<size_t>(text.size() - k, 1u << 20));
   }
 }
 

@@ -55,6 +55,8 @@ class StdioOutput : public ReportOutput {
   bool utf8_;
   bool failed_ = false;
   int column_ = 0;  // screen column, for the 80-column wrap of WriteScreen
+  static constexpr size_t kBuffer = 65536;
+  std::unique_ptr<char[]> buffer_;
 };
 
 /// Output kept in memory; tests read it back.

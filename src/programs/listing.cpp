@@ -19,6 +19,7 @@
 #include "driver/run_context.h"
 #include "driver/status.h"
 #include "platform/brk.h"
+#include "platform/format.h"
 #include "programs/programs.h"
 #include "source/lines.h"
 
@@ -142,15 +143,28 @@ void WriteIndentation(Listing& l) {
   std::string step(1, l.reformat ? ' ' : rc.config.vertical_line);
   if (rc.config.tablength > 1) step.append(static_cast<size_t>(rc.config.tablength - 1), ' ');
   // Written in pieces of bounded size: a deep level with a long tab length
-  // makes a long indentation, never a large allocation.
+  // makes a long indentation, never a large allocation.  The piece is made
+  // once per file.
   const size_t perChunk = std::max<size_t>(1, 4096 / step.size());
-  std::string chunk;
-  for (size_t k = 0; k < std::min(perChunk, levels); ++k) chunk += step;
+  std::string& chunk = l.indentChunk;
+  if (chunk.size() != perChunk * step.size() || chunk.compare(0, step.size(), step) != 0) {
+    chunk.clear();
+    for (size_t k = 0; k < perChunk; ++k) chunk += step;
+  }
   for (size_t left = levels; left > 0;) {
     size_t k = std::min(left, perChunk);
     Out(l, std::string_view(chunk.data(), k * step.size()));
     left -= k;
   }
+}
+
+/// The listing's "%4ld  " before each line.
+void WriteLineNumber(Listing& l) {
+  std::string& text = l.numberText;
+  text.clear();
+  AppendDecimal(text, l.ListingLineNumber, 4);
+  text += "  ";
+  Emit(l.rc, text);
 }
 
 void WriteStatement(Listing& l, std::string statement, bool recase) {
@@ -170,7 +184,7 @@ void WriteStatement(Listing& l, std::string statement, bool recase) {
     return;
   }
   WrapLine(rc, statement);
-  Printf(rc, "%4ld  ", static_cast<long>(l.ListingLineNumber));
+  WriteLineNumber(l);
   WriteIndentation(l);
   Emit(rc, empty ? std::string_view("\n") : std::string_view(rc.LineBuffer));
 }
@@ -328,7 +342,7 @@ void WriteTextBlockLine(Listing& l, std::string& line) {
     return;
   }
   WrapLine(rc, line);
-  Printf(rc, "%4ld  ", static_cast<long>(l.ListingLineNumber));
+  WriteLineNumber(l);
   Emit(rc, rc.LineBuffer);
 }
 

@@ -37,6 +37,9 @@ struct Listing {
   bool lineEnded = true;
   /// The R run: the line being written goes on after the piece read.
   bool lineGoesOn = false;
+  /// Kept from line to line: the indentation piece, the line number text.
+  std::string indentChunk;
+  std::string numberText;
   /// The text width the nesting asks for; the page's TextWidth follows it but
   /// never drops below kMinTextWidth.
   long long textWidth = 0;
