@@ -1,12 +1,14 @@
 // The S run: every line of a file that holds the search text, blanks and
 // letter case ignored, with its line number.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "driver/run_context.h"
 #include "programs/programs.h"
+#include "platform/format.h"
 #include "source/lines.h"
 
 namespace vexo {
@@ -23,27 +25,49 @@ std::string Squeezed(std::string_view text) {
   return key;
 }
 
-/// The line as the search compares it: no white space, cut before an
-/// inline comment ("&&"), in capitals.
-std::string LineKey(std::string_view line) {
-  std::string key = Squeezed(line);
-  size_t comment = key.find("&&");
-  if (comment != std::string::npos) key.resize(comment);
-  return key;
+/// The line as the search compares it, into `key`: no white space, cut
+/// before an inline comment ("&&"), in capitals.
+void LineKey(std::string_view line, std::string& key) {
+  key.clear();
+  for (char c : line) {
+    if (IsWhite(static_cast<unsigned char>(c))) continue;
+    if (c == '&' && !key.empty() && key.back() == '&') {
+      key.pop_back();
+      return;
+    }
+    key += UpperChar(c);
+  }
+}
+
+/// False when the line cannot hold the key: its first character is in the
+/// line in neither letter case (a test far cheaper than the key).
+bool MayHold(std::string_view line, char first) {
+  char lower = LowerChar(first);
+  return std::memchr(line.data(), first, line.size()) ||
+         (lower != first && std::memchr(line.data(), lower, line.size()));
+}
+
+bool IsDelimiter(char c) {
+  return c == '\t' || c == '\r' || c == '(' || c == '\\' || c == '=' || c == ':' || c == ' ' || c == '\n';
 }
 
 /// The first word of a text: the first run of characters that are not
 /// word delimiters, after any delimiters at its start.
 std::optional<std::string_view> FirstWord(std::string_view text) {
-  constexpr std::string_view kDelims = "\t\r(\\=: \n";
-  size_t start = text.find_first_not_of(kDelims);
-  if (start == std::string_view::npos) return std::nullopt;
-  size_t end = text.find_first_of(kDelims, start);
-  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  size_t start = 0;
+  while (start < text.size() && IsDelimiter(text[start])) ++start;
+  if (start == text.size()) return std::nullopt;
+  size_t end = start;
+  while (end < text.size() && !IsDelimiter(text[end])) ++end;
+  return text.substr(start, end - start);
 }
 
 bool IsWord(std::optional<std::string_view> word, std::string_view lower) {
-  return word && LowerAscii(*word) == lower;
+  if (!word || word->size() != lower.size()) return false;
+  for (size_t i = 0; i < lower.size(); ++i) {
+    if (LowerChar((*word)[i]) != lower[i]) return false;
+  }
+  return true;
 }
 
 /// The line that ends a TEXT block: ENDTEXT, whole or cut to at least four
@@ -70,6 +94,7 @@ void SearchFile(RunContext& rc, const std::string& text) {
   // Line numbers are not cut to 16 bits: a long file keeps true numbers.
   uint64_t number = 0;
   std::string line;
+  std::string key;
   while (in.ReadLine(line, 254)) {
     ++number;
     size_t start = SkipBlanks(line);
@@ -91,7 +116,9 @@ void SearchFile(RunContext& rc, const std::string& text) {
       start = SkipBlanks(line);
     }
 
-    if (LineKey(line).find(searchKey) == std::string::npos) continue;
+    if (!searchKey.empty() && !MayHold(line, searchKey[0])) continue;
+    LineKey(line, key);
+    if (key.find(searchKey) == std::string::npos) continue;
     if (!titled) {
       PrintSearchTitle(rc);
       Printf(rc, "Search string: %s\n\n", text.c_str());
@@ -99,7 +126,10 @@ void SearchFile(RunContext& rc, const std::string& text) {
     }
     std::string shown = line.substr(start);
     WrapLine(rc, shown);
-    Printf(rc, "%4llu  ", static_cast<unsigned long long>(number));
+    std::string prefix;
+    AppendDecimal(prefix, static_cast<long long>(number), 4);
+    prefix += "  ";
+    Emit(rc, prefix);
     Emit(rc, rc.LineBuffer);
     ++page.LineCount;
     if (rc.ToPrinter) SearchPageBreak(rc);
