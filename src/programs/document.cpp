@@ -80,7 +80,17 @@ bool IsLanguageWord(std::string_view languageWord, std::string_view word) {
 }  // namespace
 
 int LookupCommand(std::string_view word) {
-  std::string w = LowerAscii(word);
+  // Commands are short: a longer word is lowered in full only when needed.
+  char small[32];
+  std::string large;
+  std::string_view w;
+  if (word.size() <= sizeof small) {
+    for (size_t i = 0; i < word.size(); ++i) small[i] = LowerChar(word[i]);
+    w = std::string_view(small, word.size());
+  } else {
+    large = LowerAscii(word);
+    w = large;
+  }
   int low = 0;
   int high = static_cast<int>(kCommandTable.size()) - 1;
   while (low <= high) {
@@ -111,8 +121,16 @@ bool MatchIgnoringBlanks(std::string_view pattern, std::string_view text) {
 }
 
 bool MatchesFileOpen(const RunContext& rc, std::string_view line) {
-  return std::any_of(rc.config.FileOpenList.begin(), rc.config.FileOpenList.end(),
-                     [&](const std::string& pattern) { return MatchIgnoringBlanks(pattern, line); });
+  // The first characters that are not blanks must agree before the whole
+  // pattern is compared.
+  const size_t t = SkipBlanks(line);
+  const char first = t < line.size() ? LowerChar(line[t]) : '\0';
+  return std::any_of(rc.config.FileOpenList.begin(), rc.config.FileOpenList.end(), [&](const std::string& pattern) {
+    size_t p = SkipBlanks(pattern);
+    if (p >= pattern.size()) return true;
+    if (t >= line.size() || LowerChar(pattern[p]) != first) return false;
+    return MatchIgnoringBlanks(pattern, line);
+  });
 }
 
 int ClassifyLine(const RunContext& rc, std::string_view line) {

@@ -6,12 +6,6 @@
 
 namespace vexo {
 
-size_t SkipBlanks(std::string_view text, size_t from) {
-  size_t i = from;
-  while (i < text.size() && IsWhite(static_cast<unsigned char>(text[i]))) ++i;
-  return i;
-}
-
 int CompareAbbrev(std::string_view k, std::string_view w) {
   size_t i = 0;
   for (; i < w.size(); ++i) {

@@ -17,7 +17,11 @@ inline bool IsWhite(unsigned char c) {
 
 /// Position of the first character that is not white space (the end when
 /// there is none).  The text ends at its end or at a NUL.
-size_t SkipBlanks(std::string_view text, size_t from = 0);
+inline size_t SkipBlanks(std::string_view text, size_t from = 0) {
+  size_t i = from;
+  while (i < text.size() && IsWhite(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
 /// A letter, or one of backslash, point, underscore, ampersand.
 inline bool IsWordStart(unsigned char c) {
   return IsAsciiLetter(c) || c == '\\' || c == '.' || c == '_' || c == '&';

@@ -4,6 +4,7 @@
 // (carriage return or line feed) always ends a token, whether or not the set
 // names it.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -15,10 +16,20 @@ class Tokens {
 
   /// The next token, or nothing when only delimiters are left.
   std::optional<std::string_view> Next(std::string_view delimiters) {
-    while (pos_ < text_.size() && IsDelimiter(text_[pos_], delimiters)) ++pos_;
+    // The set as a table of 256 bits, made once per token.
+    uint64_t set[4] = {};
+    auto add = [&set](unsigned char c) { set[c >> 6] |= uint64_t{1} << (c & 63); };
+    add('\r');
+    add('\n');
+    for (char c : delimiters) add(static_cast<unsigned char>(c));
+    auto isDelimiter = [&set](char ch) {
+      unsigned char c = static_cast<unsigned char>(ch);
+      return ((set[c >> 6] >> (c & 63)) & 1) != 0;
+    };
+    while (pos_ < text_.size() && isDelimiter(text_[pos_])) ++pos_;
     if (pos_ >= text_.size()) return std::nullopt;
     size_t start = pos_;
-    while (pos_ < text_.size() && !IsDelimiter(text_[pos_], delimiters)) ++pos_;
+    while (pos_ < text_.size() && !isDelimiter(text_[pos_])) ++pos_;
     std::string_view token = text_.substr(start, pos_ - start);
     if (pos_ < text_.size()) ++pos_;
     return token;
@@ -28,9 +39,6 @@ class Tokens {
   size_t Position() const { return pos_; }
 
  private:
-  static bool IsDelimiter(char c, std::string_view delimiters) {
-    return c == '\r' || c == '\n' || delimiters.find(c) != std::string_view::npos;
-  }
   std::string_view text_;
   size_t pos_ = 0;
 };
