@@ -99,8 +99,19 @@ TEST(InputFile, BlockReaderFollowsTheRules) {
           ASSERT_TRUE(file);
           PlainReader plain(bytes, text);
           std::string want, got;
-          // Lines and single bytes in turn.
+          // Lines, single bytes and whole lines kept byte for byte, in turn.
           for (int step = 0;; ++step) {
+            if (step % 11 == 5) {
+              std::string a, b;
+              for (int c; a.size() < max && (c = plain.GetByte()) >= 0;) {
+                a += static_cast<char>(c);
+                if (c == '\n') break;
+              }
+              bool ended = file->AppendLine(b, max);
+              ASSERT_EQ(a, b) << "round " << round << " step " << step;
+              ASSERT_EQ(ended, !a.empty() && a.back() == '\n');
+              continue;
+            }
             if (step % 7 == 3) {
               int a = plain.GetByte(), b = file->GetByte();
               ASSERT_EQ(a, b) << "round " << round << " step " << step;

@@ -280,7 +280,7 @@ TEST(SafetyPlatform, BreakDuringTheDirectoryScanClosesTheDirectory) {
 TEST(SafetyPlatform, BreakWhileTheSpoolerPrintsEndsTheWait) {
   TempDir dir;
   // A spooler that takes its time and then fails.
-  dir.Write("lp", "#!/bin/sh\ncat >/dev/null\nsleep 5\nexit 1\n");
+  dir.Write("lp", "#!/bin/sh\ncat >/dev/null; sleep 5; exit 1\n");
   ASSERT_EQ(::chmod((dir / "lp").c_str(), 0755), 0);
   std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);

@@ -317,6 +317,35 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
   return any;
 }
 
+bool InputFile::AppendLine(std::string& out, size_t max) {
+  PollBreak();
+  while (out.size() < max) {
+    if (!ended_ && pos_ < len_) {
+      // Plain bytes straight from the block, up to a line feed or one that
+      // text mode reads differently.
+      const char* from = data_ + pos_;
+      size_t room = std::min(max - out.size(), len_ - pos_);
+      size_t n = 0;
+      if (mode_ == Mode::Binary) {
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', room));
+        n = lf ? static_cast<size_t>(lf - from) : room;
+      } else {
+        while (n < room && from[n] != '\n' && from[n] != '\r' && from[n] != 26) ++n;
+      }
+      if (n > 0) {
+        out.append(from, n);
+        pos_ += n;
+        continue;
+      }
+    }
+    int c = GetByte();
+    if (c < 0) return false;
+    out += static_cast<char>(c);
+    if (c == '\n') return true;
+  }
+  return false;
+}
+
 size_t InputFile::Read(void* buf, size_t n) {
   PollBreak();
   char* to = static_cast<char*>(buf);

@@ -126,6 +126,10 @@ class InputFile {
   /// line up to its line feed is then passed over).  False at the end of the
   /// file.
   bool ReadLine(std::string& line, size_t max = 254);
+  /// Appends to `out` the bytes GetByte would give, through the next line
+  /// feed, while `out` is shorter than `max`; every byte is kept, NUL
+  /// included.  True when it stopped after a line feed.
+  bool AppendLine(std::string& out, size_t max);
   /// The next byte, or -1 at the end (or at Ctrl-Z in text mode).
   int GetByte() {
     PollBreak();

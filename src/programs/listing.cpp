@@ -269,10 +269,7 @@ class LineSource {
     carry_.clear();
     goesOn_ = false;
     if (!piece.empty() && piece.back() == '\n') return true;
-    for (int c; piece.size() < kPiece && (c = in_.GetByte()) >= 0;) {
-      piece += static_cast<char>(c);
-      if (c == '\n') return true;
-    }
+    if (in_.AppendLine(piece, kPiece)) return true;
     if (piece.size() < kPiece) return !piece.empty();
     goesOn_ = true;
     for (size_t k = piece.size(); k-- > 0;) {
