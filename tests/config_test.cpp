@@ -111,6 +111,34 @@ TEST(ConfigRead, DialectSelectionIgnoresCase) {
   EXPECT_EQ(run.rc.config.KeywordCount, 2);
 }
 
+TEST(ConfigRead, DialectChosenForTheRun) {
+  std::string text = kKeys +  // dialect dBASE3, no dialect_type
+                     "controlwords_start CLIPPER compiler\n'while' 0 1\ncontrolwords_end\n"
+                     "keywords_start clipper compiler\nmemvar\nkeywords_end\n"
+                     "controlwords_start DBASE3\n'if' 0 1\ncontrolwords_end\n"
+                     "keywords_start dbase3\nuse\nkeywords_end\n";
+  // Without the option the file's dialect holds; the words after the name
+  // change nothing.
+  TestRun plain;
+  EXPECT_EQ(Read(plain, text, true), kNoEnd);
+  EXPECT_EQ(Words(plain.rc.config.ControlWordList), (Strings{"if"}));
+  EXPECT_FALSE(plain.rc.config.CompilerDialect);
+
+  TestRun chosen;
+  chosen.rc.opt.dialect = "Clipper";
+  EXPECT_EQ(Read(chosen, text, true), kNoEnd);
+  EXPECT_EQ(chosen.rc.config.DialectName, "Clipper");
+  EXPECT_EQ(Words(chosen.rc.config.ControlWordList), (Strings{"while"}));
+  EXPECT_EQ(Words(chosen.rc.config.KeywordArray), (Strings{"memvar"}));
+  EXPECT_TRUE(chosen.rc.config.CompilerDialect);
+
+  TestRun unknown;
+  unknown.rc.opt.dialect = "fox";
+  EXPECT_EQ(Read(unknown, text, true), kStatusError);
+  EXPECT_EQ(unknown.err.Text(),
+            "vexo: --dialect=fox: the configuration has no such dialect (it has: CLIPPER, DBASE3)\n");
+}
+
 TEST(ConfigRead, EarlyStopAfterTheSecondDialectSection) {
   std::string keysButLabel = kKeys.substr(0, kKeys.find("labelform")) + "dialect dBASE3\n";
   std::string text = keysButLabel + kSections +

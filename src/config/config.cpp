@@ -141,7 +141,12 @@ constexpr std::string_view kSaySyntaxError = "Syntax error: must use 'SAY' in <e
 /// One read of the configuration file.
 class Reader {
  public:
-  explicit Reader(RunContext& rc) : rc_(rc), cfg_(rc.config) {}
+  explicit Reader(RunContext& rc) : rc_(rc), cfg_(rc.config) {
+    if (!rc.opt.dialect.empty()) {
+      cfg_.DialectName = rc.opt.dialect;
+      dialectDefined_ = true;
+    }
+  }
 
   /// Handles one line piece; false once the reading has stopped.
   bool Line(std::string_view line) {
@@ -180,6 +185,13 @@ class Reader {
       failed = true;
       Emit(rc_, message);
     };
+    if (!rc_.opt.dialect.empty() && !chosenSectionSeen_) {
+      std::string names;
+      for (const std::string& n : dialects_) names += (names.empty() ? "" : ", ") + n;
+      ErrorPrintf(rc_, "vexo: --dialect=%s: the configuration has no such dialect (it has: %s)\n",
+                  rc_.opt.dialect.c_str(), names.empty() ? "none" : names.c_str());
+      FatalExit(rc_, FatalKind::Quiet, "", kStatusError);
+    }
     if (rc_.WholeConfiguration) {
       if (!controlWordsRead_) fail("VEXO.CFG error: missing control_words\n");
       if (!keywordsRead_) fail("VEXO.CFG error: missing key_words\n");
@@ -223,8 +235,18 @@ class Reader {
       }
       std::optional<std::string_view> dialect = tokens.Next(kWordSet);
       bool control = key == "controlwords_start";
+      if (dialect) NoteDialect(*dialect);
       if (dialect && EqualsIgnoringCase(*dialect, cfg_.DialectName)) {
         state_ = control ? State::ControlWords : State::Keywords;
+        chosenSectionSeen_ = true;
+        // The section may say its dialect's kind; a dialect chosen on the
+        // command line takes it.
+        if (std::optional<std::string_view> kind = tokens.Next(kWordSet)) {
+          if (!rc_.opt.dialect.empty()) {
+            if (EqualsIgnoringCase(*kind, "compiler")) cfg_.CompilerDialect = true;
+            if (EqualsIgnoringCase(*kind, "interpreter")) cfg_.CompilerDialect = false;
+          }
+        }
       } else {
         state_ = State::PassingOver;  // another dialect's section
         endWord_ = control ? "controlwords_end" : "keywords_end";
@@ -255,11 +277,14 @@ class Reader {
 
     if (key == "dialect") {
       if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
-        cfg_.DialectName = std::string(*value);
+        // --dialect names the dialect in place of the file's key.
+        cfg_.DialectName = rc_.opt.dialect.empty() ? std::string(*value) : rc_.opt.dialect;
         dialectDefined_ = true;
       }
     } else if (key == "dialect_type") {
       if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
+        // Read before the word sections, so that a kind named on the chosen
+        // dialect's section line comes after it and wins.
         cfg_.CompilerDialect = EqualsIgnoringCase(*value, "compiler");
       }
     } else if (key == "tablength") {
@@ -369,6 +394,15 @@ class Reader {
   bool stopped_ = false;
   bool extensionDefined_[static_cast<size_t>(ExtKey::Count)] = {};
   bool dialectDefined_ = false;
+  bool chosenSectionSeen_ = false;   // a word section of the chosen dialect
+  std::vector<std::string> dialects_;  // every dialect named by a word section
+
+  void NoteDialect(std::string_view name) {
+    for (const std::string& n : dialects_) {
+      if (EqualsIgnoringCase(n, name)) return;
+    }
+    if (dialects_.size() < 64) dialects_.emplace_back(name);
+  }
   bool controlWordsRead_ = false;
   bool keywordsRead_ = false;
 };

@@ -403,6 +403,8 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
 
   rc.ToPrinter = false;
   ParseSwitches(rc, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
+  // A dialect chosen for the run needs its word sections: the whole file.
+  if (!rc.opt.dialect.empty()) rc.WholeConfiguration = true;
   ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
   LeaveOutTheReportFile(rc);
 

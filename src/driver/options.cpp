@@ -24,6 +24,8 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string&) { o.showConfig = true; }},
     {"config", 0, OptionValue::Required, "FILE", "read FILE as the configuration (before $VEXO_CONFIG)",
      [](LongOptions& o, const std::string& v) { o.configPath = v; }},
+    {"dialect", 0, OptionValue::Required, "NAME", "use the configuration's dialect sections NAME and their kind",
+     [](LongOptions& o, const std::string& v) { o.dialect = v; }},
     {"brief", 0, OptionValue::None, "", "tree chart: chart the calls of each program only once",
      [](LongOptions& o, const std::string&) { o.brief = true; }},
 };

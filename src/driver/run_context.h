@@ -26,6 +26,7 @@ enum class IndexKind { Dbase, FoxBase, Clipper };
 /// What the long options asked for.
 struct LongOptions {
   std::string configPath;  // --config=FILE, empty when not given
+  std::string dialect;     // --dialect=NAME, empty when not given
   bool brief = false;      // --brief: the tree chart charts a program once
   bool help = false;       // --help or -h
   bool version = false;
