@@ -603,7 +603,9 @@ ShippedSections ParseShipped(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   std::regex dialectLine(R"(^dialect\s*=?\s*(\S+)\s*$)", std::regex::icase);
-  std::regex startLine(R"(^(controlwords_start|keywords_start|udf_start)\s*(\S*)\s*$)", std::regex::icase);
+  // A word section's line may name the dialect's kind after its name.
+  std::regex startLine(R"(^(controlwords_start|keywords_start|udf_start)\s*(\S*)(\s+(compiler|interpreter))?\s*$)",
+                       std::regex::icase);
   std::regex controlLine(R"re(^\s*"([^"]+)"\s+([+-]?\d+)\s+([+-]?\d+)\s*$)re");
   std::string section;
   bool counting = false;
