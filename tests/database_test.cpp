@@ -122,12 +122,35 @@ TEST(ListDatabase, UnknownTypesLongCharacterFieldsAndNames) {
                              Field("LONGTEXT", 'C', 44, 1), Field("ELEVENCHARS", 'N', 5, 1)});
   std::string want = Title("CUSTOMER.DBF") + Heading("    1") +
                      "    1   lower       ?              5          No        1       5\n"
-                     "    2   BLOB        ?             10          No        6      15\n"
-                     "    3   ZERO        ?              1          No       16      16\n"
+                     "    2   BLOB        Binary        10          No        6      15\n"
+                     "    3   ZERO        NullFlags      1          No       16      16\n"
                      "    4   LONGTEXT    Character    300          No       17     316\n"
                      "    5   ELEVENCHARS  Numeric        5   1      No      317     321\n"
                      "\n        Total                    400\n";
   EXPECT_EQ(List(run, bytes), want);
+}
+
+TEST(ListDatabase, NewerFieldTypesAreNamed) {
+  struct Case {
+    char type;
+    const char* name;  // in a dBASE table, then in a Visual FoxPro one
+    const char* vfpName;
+  } cases[] = {{'I', "Integer", "Integer"},     {'B', "Binary", "Double"},     {'Y', "Currency", "Currency"},
+               {'T', "DateTime", "DateTime"},   {'G', "General", "General"},   {'P', "Picture", "Picture"},
+               {'V', "Varchar", "Varchar"},     {'Q', "Varbinary", "Varbinary"}, {'W', "Blob", "Blob"},
+               {'0', "NullFlags", "NullFlags"}, {'@', "Timestamp", "Timestamp"}, {'+', "AutoInc", "AutoInc"},
+               {'O', "Double", "Double"},       {'X', "?", "?"}};
+  for (const Case& c : cases) {
+    for (unsigned char version : {0x03, 0x30}) {
+      TestRun run;
+      std::string bytes = Table(0, 8, {Field("F", c.type, 8, 0)});
+      bytes[0] = static_cast<char>(version);
+      std::string name = version == 0x30 ? c.vfpName : c.name;
+      name.resize(9, ' ');
+      std::string line = "    1   F           " + name + "      8          No        1       8\n";
+      EXPECT_NE(List(run, bytes).find(line), std::string::npos) << c.type << " " << int(version);
+    }
+  }
 }
 
 TEST(ListDatabase, TerminatorEndsTheDescriptors) {

@@ -279,13 +279,14 @@ TEST_F(ScreenReport, PrinterGetsPlainBoxCharacters) {
   EXPECT_EQ(run.Report(), want);
 }
 
-TEST_F(ScreenReport, PrinterLayoutIntoAFileKeepsBoxCharacters) {
+TEST_F(ScreenReport, PrinterLayoutIntoAFileGetsPlainBoxCharactersToo) {
+  // P chooses the printed layout whether the pages go to the printer or to
+  // an F= file.
   rc.ToPrinter = true;
   rc.ToFile = true;
   run.SetInput("ENTRY.FMT", source);
   MapScreenFormat(rc);
-  std::string want = Heading() + kRuler +
-                     Rows("\xCD", "\xBA", "\xC9", "\xBB", "\xC8", "\xBC", "\xC4") + Legend() + table + "\f";
+  std::string want = Heading() + kRuler + Rows("-", "|", "+", "+", "+", "+", "-") + Legend() + table + "\f";
   EXPECT_EQ(run.Report(), want);
 }
 

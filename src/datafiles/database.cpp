@@ -22,7 +22,11 @@ constexpr size_t kNameLength = 11;
 /// The byte that ends the descriptors in the header.
 constexpr unsigned char kHeaderTerminator = 0x0D;
 
-const char* TypeName(unsigned char letter) {
+/// The type column: the classic six letters, and the newer types of dBASE,
+/// FoxPro and Visual FoxPro tables, each name at most 9 characters.  B is a
+/// double in Visual FoxPro tables (version bytes 0x30 to 0x32) and a binary
+/// memo in dBASE ones.
+const char* TypeName(unsigned char letter, unsigned char version) {
   switch (letter) {
     case 'C': return "Character";
     case 'D': return "Date";
@@ -30,6 +34,19 @@ const char* TypeName(unsigned char letter) {
     case 'L': return "Logical";
     case 'M': return "Memo";
     case 'N': return "Numeric";
+    case 'I': return "Integer";
+    case 'B': return version >= 0x30 && version <= 0x32 ? "Double" : "Binary";
+    case 'Y': return "Currency";
+    case 'T': return "DateTime";
+    case 'G': return "General";
+    case 'P': return "Picture";
+    case 'V': return "Varchar";
+    case 'Q': return "Varbinary";
+    case 'W': return "Blob";
+    case '0': return "NullFlags";
+    case '@': return "Timestamp";
+    case '+': return "AutoInc";
+    case 'O': return "Double";
     default: return "?";
   }
 }
@@ -45,7 +62,7 @@ void PrintColumnHeading(RunContext& rc, unsigned long records) {
 void ListDatabase(RunContext& rc) {
   InputFile& in = *rc.input;
   in.Rewind();
-  unsigned char head[4];
+  unsigned char head[4] = {};
   in.Read(head, sizeof head);  // version and date of the last update: not shown
   uint32_t low = ReadFileWord(rc);
   uint32_t high = ReadFileWord(rc);
@@ -81,10 +98,10 @@ void ListDatabase(RunContext& rc) {
     uint16_t begin = static_cast<uint16_t>(runningEnd + 1);
     uint16_t end = static_cast<uint16_t>(runningEnd + width);
     if (decimals != 0) {
-      Printf(rc, "  %3d   %-10s  %-9s    %3u  %2u     %3s     %4u    %4u\n", i, name, TypeName(type), width,
+      Printf(rc, "  %3d   %-10s  %-9s    %3u  %2u     %3s     %4u    %4u\n", i, name, TypeName(type, head[0]), width,
              decimals, tag, static_cast<unsigned>(begin), static_cast<unsigned>(end));
     } else {
-      Printf(rc, "  %3d   %-10s  %-9s    %3u         %3s     %4u    %4u\n", i, name, TypeName(type), width, tag,
+      Printf(rc, "  %3d   %-10s  %-9s    %3u         %3s     %4u    %4u\n", i, name, TypeName(type, head[0]), width, tag,
              static_cast<unsigned>(begin), static_cast<unsigned>(end));
     }
     rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 1);

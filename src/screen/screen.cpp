@@ -92,14 +92,13 @@ void MapScreenFormat(RunContext& rc) {
   ReadScreenCommands(*rc.input, grid);
 
   PrintScreenTitle(rc);
-  // The report shows the screen as it is, except on paper: the printer
-  // gets plain characters for the box-drawing codes.
+  // The report shows the screen as it is, except in the printed layout:
+  // P gets plain characters for the box-drawing codes, whether the pages go
+  // to the printer or to an F= file.
   const bool onScreen = !PrintedForm(rc);
   if (rc.ToPrinter) {
-    if (!rc.ToFile) {
-      for (unsigned char& cell : grid) {
-        if (cell > 127) cell = static_cast<unsigned char>(PlainBoxChar(cell));
-      }
+    for (unsigned char& cell : grid) {
+      if (cell > 127) cell = static_cast<unsigned char>(PlainBoxChar(cell));
     }
   } else {
     Emit(rc, "\n\n");
