@@ -8,6 +8,7 @@
 #include "driver/options.h"
 #include "driver/status.h"
 #include "platform/brk.h"
+#include "tree/tree.h"
 #include "test_support.h"
 
 namespace vexo {
@@ -459,6 +460,65 @@ TEST_F(DriverTest, NoConfigurationListsThePlacesLookedIn) {
   EXPECT_NE(r.console->Row(21).find("VEXO.CFG file not found."), std::string::npos);
   EXPECT_EQ(r.errors, "vexo: VEXO.CFG not found; looked in: ./VEXO.CFG, " + bare.path() + "/VEXO.CFG, " +
                           bare.path() + "/../share/vexo/VEXO.CFG\n");
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+// ---- the status box ----------------------------------------------------------
+
+/// True when the rows of the status box hold its frame whole and nothing
+/// right of it.
+void ExpectBoxWhole(const VirtualConsole& con) {
+  for (int row = 21; row <= 22; ++row) {
+    EXPECT_EQ(con.At(row, 0, 1), "\xB3") << row;
+    EXPECT_EQ(con.At(row, 47, 1), "\xB3") << row << ": " << con.Row(row);
+    EXPECT_EQ(con.At(row, 48, 32), std::string(32, ' ')) << row << ": " << con.Row(row);
+  }
+}
+
+TEST(StatusBox, LongNamesAreCutInsideTheBox) {
+  TempDir dir;
+  dir.Write("VEXO.CFG", kMinimalConfig);
+  const std::string name = "ACCOUNTS_RECEIVABLE_MONTHLY.PRG";
+  dir.Write(name, "x = 1\n");
+  RunResult doc = RunInDir(dir.path(), {name, "F=out.txt"}, dir.path());
+  EXPECT_EQ(doc.status, 0) << doc.errors;
+  // "Scanning " and the name in the 12 columns of an 8.3 name.
+  bool shown = false;
+  for (const auto& [pos, text] : doc.console->Writes()) shown |= text.find("Scanning ACCOUNTS_RE~     1") == 0;
+  EXPECT_TRUE(shown);
+  ExpectBoxWhole(*doc.console);
+
+  RunResult tree = RunInDir(dir.path(), {name, "T"}, dir.path());
+  ExpectBoxWhole(*tree.console);
+  // The notice keeps the whole name.
+  ASSERT_FALSE(tree.console->Notices().empty());
+  EXPECT_EQ(tree.console->Notices().back(), "No calls for " + name);
+  const std::string absent = "NO_SUCH_PROGRAM_OF_A_VERY_LONG_NAME.PRG";
+  TestRun missing;
+  DrawStatusBox(missing.rc);
+  TreeChartRun(missing.rc, absent);
+  EXPECT_EQ(missing.rc.exitStatus, kStatusError);
+  EXPECT_EQ(missing.console.At(21, 2, 44), "NO_SUCH_PROGRAM_OF_A_VERY_LONG_N~ not found.");
+  EXPECT_EQ(missing.console.Notices().back(), absent + " not found.");
+  ExpectBoxWhole(missing.console);
+}
+
+TEST(StatusBox, NotDrawnWhenTheReportGoesIntoAPipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int saved = ::dup(STDOUT_FILENO);
+  ASSERT_EQ(::dup2(fds[1], STDOUT_FILENO), STDOUT_FILENO);
+  std::unique_ptr<Console> con = OpenSystemConsole();
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_NE(dynamic_cast<PlainConsole*>(con.get()), nullptr);
 }
 
 }  // namespace

@@ -311,7 +311,8 @@ void ProcessFileSet(RunContext& rc) {
       if (rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) {
         CursorPos pos = con.ReadCursor();
         con.SetCursor(pos.row, 2);
-        con.Direct(Format("Scanning %8s%-3s  %4d              ", e.base.c_str(), e.extension.c_str(),
+        con.Direct(Format("Scanning %s  %4d              ",
+                          FitInBox(Format("%8s%-3s", e.base.c_str(), e.extension.c_str()), 12).c_str(),
                           rc.FilesProcessed + 1));
       }
       rc.IndexRun = false;

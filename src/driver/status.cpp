@@ -40,6 +40,29 @@ void ShowMessage(RunContext& rc, int row, int col, std::string_view text) {
   rc.console.Notice(Trimmed(text));
 }
 
+void ShowMessage(RunContext& rc, int row, int col, std::string_view boxText, std::string_view noticeText) {
+  rc.console.SetCursor(row, col);
+  rc.console.Stream(boxText);
+  rc.console.Notice(Trimmed(noticeText));
+}
+
+std::string FitInBox(std::string_view name, size_t width) {
+  if (name.size() <= width) return std::string(name);
+  if (width == 0) return {};
+  return std::string(name.substr(0, width - 1)) + "~";
+}
+
+std::string BoxText(std::string_view prefix, std::string_view name, std::string_view suffix, size_t width) {
+  std::string text = std::string(prefix) + std::string(name) + std::string(suffix);
+  if (text.size() <= width) return text;
+  std::string_view tail = suffix.substr(0, suffix.find_last_not_of(' ') + 1);
+  size_t room = width > prefix.size() + tail.size() ? width - prefix.size() - tail.size() : 1;
+  text = std::string(prefix) + FitInBox(name, room) + std::string(tail);
+  if (text.size() > width) text.resize(width);
+  text.resize(width, ' ');
+  return text;
+}
+
 void DrawStatusBox(RunContext& rc) {
   rc.console.SetCursor(20, 0);
   rc.console.Stream(kBoxTop + "\n");

@@ -19,6 +19,18 @@ constexpr int kStatusBreak = 130;
 /// Places the cursor and writes a message through the console stream; where
 /// no terminal is, the message becomes a plain line on standard error.
 void ShowMessage(RunContext& rc, int row, int col, std::string_view text);
+/// The same, with the full text for the notice (standard error without a
+/// terminal) where the box shows `boxText`.
+void ShowMessage(RunContext& rc, int row, int col, std::string_view boxText, std::string_view noticeText);
+
+/// A name as the status box shows it in a field of `width` columns: cut,
+/// with '~' as its last character, when it is longer, so that the box's
+/// frame stays whole.  Reports and notices keep the whole name.
+std::string FitInBox(std::string_view name, size_t width);
+/// prefix + name + suffix as a line of the status box (44 columns from
+/// column 2): as it is when it fits; else the suffix's trailing blanks go,
+/// the name is cut with FitInBox and the line is padded to the width.
+std::string BoxText(std::string_view prefix, std::string_view name, std::string_view suffix, size_t width = 44);
 
 /// The empty status box at row 20, as drawn at start.
 void DrawStatusBox(RunContext& rc);

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -199,6 +200,12 @@ void TerminalConsole::Direct(std::string_view text) {
 }
 
 std::unique_ptr<Console> OpenSystemConsole() {
+  // A report that goes into a pipe usually ends on the same terminal: the
+  // box would be drawn over it, so the plain messages are used.
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode))) {
+    return std::make_unique<PlainConsole>();
+  }
   int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 && isatty(fd)) return std::make_unique<TerminalConsole>(fd, LocaleIsUtf8());
   if (fd >= 0) ::close(fd);

@@ -36,11 +36,10 @@ bool Matches(const char* languageWord, std::string_view token) {
 void ShowScanning(RunContext& rc, const std::string& name, int callsProcessed) {
   std::string base, ext;
   SplitName(UpperAscii(name), base, ext);
-  // Names are shown as far as they fit in the status line.
-  if (base.size() > 29) base.resize(29);
-  if (ext.size() > 8) ext.resize(8);
+  // The name takes the 12 columns of an 8.3 name, cut to fit the box.
+  std::string shown = FitInBox(Format("%8s%-4s", base.c_str(), ext.c_str()), 12);
   rc.console.SetCursor(22, 2);
-  ConsolePrintf(rc, "Scanning:   %8s%-4s  %4d   Line:     ", base.c_str(), ext.c_str(), callsProcessed);
+  ConsolePrintf(rc, "Scanning:   %s  %4d   Line:     ", shown.c_str(), callsProcessed);
 }
 
 /// The first word of a line from its first non-blank character, or none
@@ -250,7 +249,8 @@ bool CollectProgramTree(RunContext& rc, TreeCollection& tc, const std::string& m
     tc.CurrentOrigin = CallOrigin::Call;
     CollectCalls(rc, tc, mainName);
     if (tc.calls.empty()) {
-      ShowMessage(rc, 22, 2, Format("No calls for %s                       ", mainName.c_str()));
+      ShowMessage(rc, 22, 2, BoxText("No calls for ", mainName, "                       "),
+                  Format("No calls for %s", mainName.c_str()));
       return false;
     }
     rc.console.SetCursor(22, 2);

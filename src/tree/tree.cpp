@@ -328,7 +328,8 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   TreeCollection tc(dir);
   std::unique_ptr<InputFile> in = tc.disk.Open(name);
   if (!in) {
-    ShowMessage(rc, 21, 2, Format("%s not found.                 ", mainName.c_str()));
+    ShowMessage(rc, 21, 2, BoxText("", mainName, " not found.                 "),
+                Format("%s not found.", mainName.c_str()));
     rc.exitStatus = kStatusError;
     return;
   }
@@ -339,7 +340,7 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   // case; the programs it calls are looked for in its directory.
   std::string main = UpperAscii(name);
   con.SetCursor(21, 2);
-  ConsolePrintf(rc, "Tree:      %13s        ", main.c_str());
+  ConsolePrintf(rc, "Tree:      %13s        ", FitInBox(main, 13).c_str());
   if (!CollectProgramTree(rc, tc, main)) return;
 
   con.SetCursor(21, 2);
