@@ -288,7 +288,7 @@ TEST_F(DriverTest, FileThatCannotBeOpenedIsCountedAndSkipped) {
   }
   RunResult r = Run({"*.PRG"});
   if (geteuid() != 0) {
-    EXPECT_EQ(r.errors, "\n\n\ncan't open A.PRG\n");
+    EXPECT_EQ(r.errors, "\n\n\ncan't open A.PRG\nvexo: A.PRG: Permission denied\n");
     EXPECT_EQ(rec.calls, std::vector<std::string>{"DocumentProgram:B.PRG"});
     EXPECT_EQ(r.status, 2);
   } else {
@@ -519,6 +519,32 @@ TEST(StatusBox, NotDrawnWhenTheReportGoesIntoAPipe) {
   ::close(fds[0]);
   ::close(fds[1]);
   EXPECT_NE(dynamic_cast<PlainConsole*>(con.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DriverTest, MessagesNameTheFileAndTheReason) {
+  dir.Write("MAIN.PRG", "x\n");
+  RunResult r = Run({"MAIN.PRG", "F=no/such/dir/out.txt"});
+  EXPECT_EQ(r.status, kStatusError);
+  EXPECT_EQ(r.errors, "vexo: no/such/dir/out.txt: No such file or directory\n");
+  EXPECT_EQ(r.console->Notices().back(), "Unable to open output file");
+}
+
+TEST(TreeMessages, MainProgramThatCannotBeReadIsNotCalledMissing) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempDir dir;
+  dir.Write("MAIN.PRG", "do a\n");
+  ASSERT_EQ(::chmod((dir / "MAIN.PRG").c_str(), 0), 0);
+  TestRun run;
+  TreeChartRun(run.rc, dir / "MAIN.PRG");
+  EXPECT_EQ(run.rc.exitStatus, kStatusError);
+  EXPECT_EQ(run.console.Notices().back(), dir / "MAIN.PRG" + " cannot be read.");
+  EXPECT_EQ(run.err.Text(), "vexo: " + dir / "MAIN.PRG" + ": Permission denied\n");
 }
 
 }  // namespace

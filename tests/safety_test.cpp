@@ -224,7 +224,7 @@ TEST_F(SafetyRunTest, FileSwappedForAFifoBeforeTheOpenDoesNotHang) {
   RunResult r = Run({"*.PRG", "L"});
   SetBeforeOpenHook(nullptr);
   EXPECT_EQ(r.status, kStatusError);
-  EXPECT_NE(r.errors.find("can't open B.PRG"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("can't open B.PRG\nvexo: B.PRG: not a regular file\n"), std::string::npos) << r.errors;
   EXPECT_NE(r.report.find("1  x"), std::string::npos);
 }
 

@@ -468,7 +468,8 @@ TEST_F(XrefFileTest, FileThatCannotBeOpenedEndsTheRun) {
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, kStatusError);
   }
-  EXPECT_EQ(run.err.Text(), "Can't open input file " + dir.path() + "/MAIN.PRG.\n");
+  EXPECT_EQ(run.err.Text(), "Can't open input file " + dir.path() + "/MAIN.PRG.\nvexo: " + dir.path() +
+                                "/MAIN.PRG: No such file or directory\n");
   EXPECT_EQ(run.Report(), "");
 }
 

@@ -1,6 +1,8 @@
 #include "driver/driver.h"
 
 #include <cstdarg>
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "config/config.h"
@@ -171,7 +173,11 @@ void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
           FatalExit(rc, FatalKind::MessageBox, "You must specify a filename with the F switch.\n");
         }
         auto file = OpenAppendFile(name);
-        if (!file) FatalExit(rc, FatalKind::MessageBox, "Unable to open output file\n");
+        if (!file) {
+          int error = errno;
+          ErrorPrintf(rc, "vexo: %s: %s\n", name.c_str(), std::strerror(error));
+          FatalExit(rc, FatalKind::MessageBox, "Unable to open output file\n");
+        }
         if (rc.ownedOutput) rc.ownedOutput->Close();
         rc.ownedOutput = std::move(file);
         rc.reportFileName = name;
@@ -295,6 +301,7 @@ void ProcessFileSet(RunContext& rc) {
     auto file = InputFile::Open(e.DiskPath(), InputFile::Mode::Binary);
     if (!file) {
       ErrorPrintf(rc, "\n\n\ncan't open %s\n", e.name.c_str());
+      ErrorPrintf(rc, "vexo: %s: %s\n", e.DiskPath().c_str(), WhyNotReadable(e.DiskPath()).c_str());
       rc.exitStatus = kStatusError;
       ++rc.FilesProcessed;
       continue;

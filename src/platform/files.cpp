@@ -117,6 +117,18 @@ bool RemoveIfSameFile(const std::string& path, const FileStamp& id) {
   return ::unlink(path.c_str()) == 0;
 }
 
+std::string WhyNotReadable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  if (ReportFile() && ReportFile()->SameFile(StampOf(st))) return "it is the report file";
+  return "it cannot be read";
+}
+
 void UniqueFd::Reset(int fd) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;

@@ -70,6 +70,10 @@ std::optional<FileStamp> StampOfDescriptor(int fd);
 /// link): a file another program put under the name is left alone.
 bool RemoveIfSameFile(const std::string& path, const FileStamp& id);
 
+/// Why `path` cannot be opened for reading, as the system says it ("No such
+/// file or directory", "Permission denied", "Is a directory"...).
+std::string WhyNotReadable(const std::string& path);
+
 /// An owned file descriptor, closed on every path.
 class UniqueFd {
  public:

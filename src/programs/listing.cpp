@@ -633,6 +633,9 @@ void ListOrReformat(RunContext& rc) {
   }
   if (!in) {
     Printf(rc, "\n\n\n\nFile access error: %s\n", rc.CurrentName.c_str());
+    if (rc.entry) {
+      ErrorPrintf(rc, "vexo: %s: %s\n", rc.entry->DiskPath().c_str(), WhyNotReadable(rc.entry->DiskPath()).c_str());
+    }
     rc.out->Flush();
     throw RunEnd{kStatusError};
   }

@@ -328,8 +328,15 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   TreeCollection tc(dir);
   std::unique_ptr<InputFile> in = tc.disk.Open(name);
   if (!in) {
-    ShowMessage(rc, 21, 2, BoxText("", mainName, " not found.                 "),
-                Format("%s not found.", mainName.c_str()));
+    if (StampOfPath(mainName)) {
+      // There, but not to be read: say so, and why.
+      ShowMessage(rc, 21, 2, BoxText("", mainName, " cannot be read.            "),
+                  Format("%s cannot be read.", mainName.c_str()));
+      ErrorPrintf(rc, "vexo: %s: %s\n", mainName.c_str(), WhyNotReadable(mainName).c_str());
+    } else {
+      ShowMessage(rc, 21, 2, BoxText("", mainName, " not found.                 "),
+                  Format("%s not found.", mainName.c_str()));
+    }
     rc.exitStatus = kStatusError;
     return;
   }

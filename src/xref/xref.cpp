@@ -186,6 +186,7 @@ void XrefFile(RunContext& rc) {
   std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Text);
   if (!in) {
     ErrorPrintf(rc, "Can't open input file %s.\n", path.c_str());
+    ErrorPrintf(rc, "vexo: %s: %s\n", path.c_str(), WhyNotReadable(path).c_str());
     FatalExit(rc, FatalKind::Quiet, "", kStatusError);
   }
 
