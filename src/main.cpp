@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <clocale>
 #include <cstdlib>
 #include <cstdio>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
 
   bool stdoutIsTerminal = isatty(STDOUT_FILENO);
   vexo::StdioOutput standardOutput(stdout, false, stdoutIsTerminal, vexo::LocaleIsUtf8());
+  standardOutput.StopOnClosedPipe(true);
   vexo::StdioOutput standardError(stderr, false, false, false);
   auto console = vexo::OpenSystemConsole();
 
@@ -35,5 +37,12 @@ int main(int argc, char** argv) {
   platform.openPrinter = vexo::OpenPrintSpooler;
   platform.programPath = programPath;
   if (const char* cfg = std::getenv("VEXO_CONFIG")) platform.configVariable = cfg;
-  return vexo::RunVexo(args, platform);
+  int status = vexo::RunVexo(args, platform);
+  if (status == 141) {
+    // The reader of the report went away: end as the tools of a pipeline do.
+    std::fflush(stderr);
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
+  return status;
 }

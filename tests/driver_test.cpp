@@ -2,6 +2,7 @@
 // switches, dispatch, index runs, the status box, fatal ends and breaks.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "driver/driver.h"
@@ -545,6 +546,44 @@ TEST(TreeMessages, MainProgramThatCannotBeReadIsNotCalledMissing) {
   EXPECT_EQ(run.rc.exitStatus, kStatusError);
   EXPECT_EQ(run.console.Notices().back(), dir / "MAIN.PRG" + " cannot be read.");
   EXPECT_EQ(run.err.Text(), "vexo: " + dir / "MAIN.PRG" + ": Permission denied\n");
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(ClosedPipe, ReaderThatLeavesEndsTheRunQuietly) {
+  TempDir dir;
+  dir.Write("VEXO.CFG", kMinimalConfig);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "x = " + std::to_string(i) + "\n";
+  dir.Write("MAIN.PRG", text);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);  // the reader has gone
+  auto old = ::signal(SIGPIPE, SIG_IGN);
+  std::FILE* f = ::fdopen(fds[1], "w");
+  ASSERT_NE(f, nullptr);
+  StdioOutput out(f, true, false, false);
+  out.StopOnClosedPipe(true);
+  VirtualConsole console;
+  MemoryOutput err;
+  Platform p;
+  p.console = &console;
+  p.standardOutput = &out;
+  p.standardError = &err;
+  p.programPath = dir / "vexo";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  int status = RunVexo({"vexo", "MAIN.PRG", "L"}, p);
+  ASSERT_EQ(chdir(cwd), 0);
+  ::signal(SIGPIPE, old);
+  EXPECT_EQ(status, kStatusPipe);
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(console.StreamLog().find("Done."), std::string::npos);
 }
 
 }  // namespace

@@ -511,6 +511,14 @@ int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRout
     }
   } catch (const RunEnd& end) {
     status = end.status;
+  } catch (const OutputClosed&) {
+    // The reader of the report left: the run stops at once and quietly,
+    // after its cleanup.
+    SetBreakHandler(nullptr);
+    RemoveWorkFile(rc);
+    rc.config.Release();
+    rc.console.SetCursorShape(rc.SavedCursorShape);
+    status = kStatusPipe;
   }
   SetBreakHandler(nullptr);
   if (rc.ownedOutput) rc.ownedOutput->Close();

@@ -188,7 +188,8 @@ std::string HelpText() {
       "\n"
       "VEXO.CFG is the file of --config, else of $VEXO_CONFIG, else the first found\n"
       "in the current directory, beside the program, or in ../share/vexo/ beside it.\n"
-      "Exit status: 0 done, 1 out of memory, 2 error, 130 interrupted.  See vexo(1).\n";
+      "Exit status: 0 done, 1 out of memory, 2 error, 130 interrupted, 141 (SIGPIPE)\n"
+      "the reader of the report went away.  See vexo(1).\n";
   return text;
 }
 

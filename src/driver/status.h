@@ -15,6 +15,8 @@ constexpr int kStatusOk = 0;
 constexpr int kStatusOutOfMemory = 1;
 constexpr int kStatusError = 2;
 constexpr int kStatusBreak = 130;
+/// The reader of the standard output went away; main ends by SIGPIPE.
+constexpr int kStatusPipe = 141;
 
 /// Places the cursor and writes a message through the console stream; where
 /// no terminal is, the message becomes a plain line on standard error.

@@ -36,24 +36,31 @@ StdioOutput::StdioOutput(std::FILE* f, bool owned, bool terminal, bool utf8)
 
 StdioOutput::~StdioOutput() { Close(); }
 
+void StdioOutput::CheckPipe() {
+  if (!failed_ || pipeClosed_ || !stopOnClosedPipe_ || error_ != EPIPE) return;
+  pipeClosed_ = true;
+  throw OutputClosed{};
+}
+
 void StdioOutput::Raw(std::string_view text) {
-  if (!f_ || text.empty()) return;
+  if (!f_ || text.empty() || pipeClosed_) return;
   if (terminal_) {
     // Bytes read from users' files must not drive the terminal.
     bool plain = true;
     for (unsigned char c : text) plain &= c >= 32 ? (c < 127 || (c >= 128 && !utf8_)) : (c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\b');
     if (!plain) {
       std::string u = TerminalSafe(text, utf8_);
-      if (std::fwrite(u.data(), 1, u.size(), f_) != u.size()) failed_ = true;
+      if (std::fwrite(u.data(), 1, u.size(), f_) != u.size()) Failed(errno);
       return;
     }
   }
-  if (std::fwrite(text.data(), 1, text.size(), f_) != text.size()) failed_ = true;
+  if (std::fwrite(text.data(), 1, text.size(), f_) != text.size()) Failed(errno);
 }
 
 void StdioOutput::Write(std::string_view text) {
   PollBreak();
   Raw(text);
+  CheckPipe();
   // The screen column: what follows the text's last line end.
   size_t k = text.size();
   while (k > 0 && text[k - 1] != '\n' && text[k - 1] != '\r' && text[k - 1] != '\f') --k;
@@ -77,16 +84,21 @@ void StdioOutput::WriteScreen(std::string_view text) {
       column_ = 0;
     }
   }
+  CheckPipe();
 }
 
 void StdioOutput::Flush() {
   PollBreak();
-  if (f_ && std::fflush(f_) != 0) failed_ = true;
+  if (!f_ || pipeClosed_) return;
+  if (std::fflush(f_) != 0) {
+    Failed(errno);
+    CheckPipe();
+  }
 }
 
 bool StdioOutput::Close() {
   if (!f_) return !failed_;
-  if (std::fflush(f_) != 0) failed_ = true;
+  if (!pipeClosed_ && std::fflush(f_) != 0) failed_ = true;
   if (owned_) {
     if (std::fclose(f_) != 0) failed_ = true;
   }

@@ -11,6 +11,10 @@
 
 namespace vexo {
 
+/// Thrown by an output that stops the run when its reader has gone (the
+/// standard output of `vexo ... | head`): the run ends quietly.
+struct OutputClosed {};
+
 class ReportOutput {
  public:
   virtual ~ReportOutput() = default;
@@ -46,6 +50,9 @@ class StdioOutput : public ReportOutput {
   bool Failed() const override { return failed_; }
   bool Close() override;
   std::optional<FileStamp> Stamp() const override;
+  /// A reader that leaves (EPIPE) ends the run through OutputClosed, once,
+  /// instead of being a write failure.
+  void StopOnClosedPipe(bool stop) { stopOnClosedPipe_ = stop; }
 
  private:
   void Raw(std::string_view text);
@@ -54,6 +61,15 @@ class StdioOutput : public ReportOutput {
   bool terminal_;
   bool utf8_;
   bool failed_ = false;
+  bool stopOnClosedPipe_ = false;
+  bool pipeClosed_ = false;  // EPIPE seen: later text is dropped
+  int error_ = 0;            // the first write error
+  void Failed(int error) {
+    if (!failed_) error_ = error;
+    failed_ = true;
+  }
+  /// Throws OutputClosed the first time a closed pipe is seen.
+  void CheckPipe();
   int column_ = 0;  // screen column, for the 80-column wrap of WriteScreen
   static constexpr size_t kBuffer = 65536;
   std::unique_ptr<char[]> buffer_;
