@@ -1,6 +1,7 @@
 // vexo: documents and analyses xBase applications.
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <clocale>
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
   platform.openPrinter = vexo::OpenPrintSpooler;
   platform.programPath = programPath;
   if (const char* cfg = std::getenv("VEXO_CONFIG")) platform.configVariable = cfg;
+  platform.clockMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
   int status = vexo::RunVexo(args, platform);
   if (status == 141) {
     // The reader of the report went away: end as the tools of a pipeline do.

@@ -638,3 +638,29 @@ TEST_F(TreeTest, ChartOfSharedCalleesStaysBounded) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(TreeProgress, LineCountIsRedrawnAtAPaceAndEndsOnItsFigure) {
+  TempDir dir;
+  std::string text = "do a\n";
+  for (int i = 2; i <= 1000; ++i) text += "x = 1\n";
+  dir.Write("MAIN.PRG", text);
+  TestRun run;
+  int64_t now = 0;
+  // A clock that moves one millisecond each time it is read.
+  run.platform.clockMs = [&now] { return now++; };
+  TreeChartRun(run.rc, dir / "MAIN.PRG");
+  const std::string& log = run.console.StreamLog();
+  int draws = 0;
+  for (size_t at = log.find("\b\b\b\b"); at != std::string::npos; at = log.find("\b\b\b\b", at + 4)) ++draws;
+  // Lines 1, 51, 101 ... 951, then the final 1000.
+  EXPECT_EQ(draws, 21);
+  EXPECT_NE(log.find("\b\b\b\b1000"), std::string::npos);
+  EXPECT_NE(log.find("\b\b\b\b 951"), std::string::npos);
+  EXPECT_EQ(log.find("\b\b\b\b 952"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo

@@ -20,6 +20,14 @@ RunContext::RunContext(Platform& p)
 
 void Emit(RunContext& rc, std::string_view text) { rc.out->Write(text); }
 
+bool ProgressDue(RunContext& rc) {
+  if (!rc.platform.clockMs) return true;
+  int64_t now = rc.platform.clockMs();
+  if (rc.progressDrawnAt >= 0 && now - rc.progressDrawnAt < kProgressIntervalMs) return false;
+  rc.progressDrawnAt = now;
+  return true;
+}
+
 void RemoveWorkFile(RunContext& rc) {
   if (!rc.workFilePath.empty()) RemoveIfSameFile(rc.workFilePath, rc.workFileId);
   rc.workFilePath.clear();
@@ -315,7 +323,8 @@ void ProcessFileSet(RunContext& rc) {
       rc.IndexRun = true;
     } else {
       if (rc.IndexRun && rc.ToPrinter) Emit(rc, "\f");
-      if (rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) {
+      const bool last = &e == &rc.FileSet.back();
+      if ((rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) && (ProgressDue(rc) || last)) {
         CursorPos pos = con.ReadCursor();
         con.SetCursor(pos.row, 2);
         con.Direct(Format("Scanning %s  %4d              ",

@@ -90,6 +90,10 @@ struct Platform {
   std::string programPath;
   /// The value of $VEXO_CONFIG, when it is set.
   std::optional<std::string> configVariable;
+  /// A monotonic clock in milliseconds, for the pace of progress on the
+  /// console; without one progress is drawn every time (the tests' exact
+  /// consoles).
+  std::function<int64_t()> clockMs;
 };
 
 /// A file of the set that no report documented.
@@ -160,12 +164,22 @@ struct RunContext {
   /// The program file as the reformat opened it: it is replaced only when
   /// its name still names that file in that state.
   std::optional<FileStamp> sourceStamp;
+  /// When progress was last drawn (platform clock), -1 before the first.
+  int64_t progressDrawnAt = -1;
   /// The backups NAME.BAK made in this run, as (device, inode): a backup of
   /// this run is never removed to make room for another.
   std::set<std::pair<uint64_t, uint64_t>> BackupsMade;
 
   ReportRoutines routines;
 };
+
+/// The shortest time between two redraws of a progress figure (about 20 a
+/// second).
+constexpr int64_t kProgressIntervalMs = 50;
+
+/// True when a progress figure may be redrawn now; the caller draws the
+/// final figure whatever this says.
+bool ProgressDue(RunContext& rc);
 
 /// Removes the reformat's work file when its name is still the file this
 /// run created, and lets go of its lock.

@@ -230,7 +230,7 @@ class LineSource {
     l_.ListingLineNumber += pieces;
     l_.lineEnded = long_ ? restEnded_ : (!line.empty() && line.back() == '\n');
     l_.lineGoesOn = goesOn_;
-    if (l_.reformat) ConsolePrintf(l_.rc, "%5ld\b\b\b\b\b", static_cast<long>(l_.ListingLineNumber));
+    if (l_.reformat && ProgressDue(l_.rc)) ShowLineNumber();
     return true;
   }
 
@@ -242,6 +242,16 @@ class LineSource {
   }
 
   bool LineGoesOn() const { return goesOn_; }
+
+  /// The R run's line count on the console.
+  void ShowLineNumber() {
+    ConsolePrintf(l_.rc, "%5ld\b\b\b\b\b", static_cast<long>(l_.ListingLineNumber));
+    shown_ = l_.ListingLineNumber;
+  }
+  /// Draws the final figure when the last one drawn was an earlier one.
+  void ShowFinalLineNumber() {
+    if (l_.reformat && shown_ != l_.ListingLineNumber) ShowLineNumber();
+  }
 
   /// Writes the rest of a long line through `out`.
   void StreamRest(bool recase, bool skipBlanks, const std::function<void(std::string_view)>& out) {
@@ -317,6 +327,7 @@ class LineSource {
   bool long_ = false;      // the line being handled is read in pieces
   bool restEnded_ = true;  // the long line ends with a line end
   char restLast_ = 0;      // its last character that is not a control one
+  long shown_ = 0;         // the line number last drawn on the console
 };
 
 /// A nesting level changed by a control word's number, kept within
@@ -671,6 +682,7 @@ void ListOrReformat(RunContext& rc) {
   }
   std::string line;
   while (src.Next(line)) HandleLine(l, src, line);
+  src.ShowFinalLineNumber();
 
   CursorPos cursor = rc.console.ReadCursor();
   rc.console.SetCursor(24, 2);

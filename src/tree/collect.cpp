@@ -65,12 +65,22 @@ class FileReader {
       ShowLine();
       if (!Statement(line, in)) break;
     }
+    // The count always ends on its final figure.
+    if (shown_ != lineNumber_) DrawLine();
   }
   int LineNumber() const { return lineNumber_; }
+  int shown_ = 0;  // the line number last drawn
   bool NamedProcedureFile() const { return namedProcedureFile_; }
 
  private:
-  void ShowLine() { ConsolePrintf(rc_, "\b\b\b\b%4d", ++lineNumber_); }
+  void ShowLine() {
+    ++lineNumber_;
+    if (ProgressDue(rc_)) DrawLine();
+  }
+  void DrawLine() {
+    ConsolePrintf(rc_, "\b\b\b\b%4d", lineNumber_);
+    shown_ = lineNumber_;
+  }
 
   /// One line; false when the rest of the file is not to be read.
   bool Statement(std::string_view line, InputFile& in) {
