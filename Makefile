@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build setup-build setup-test demo test asan bench install uninstall clean
+.PHONY: all build setup-build setup-test demo test asan bench package install uninstall clean
 
 all: build
 
@@ -41,7 +41,13 @@ asan:
 
 PREFIX ?= /usr/local
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# A Debian package (build/vexo_VERSION_ARCH.deb); tools/check_package.sh
+# unpacks it and runs what it holds.
+package: setup-build
+	$(MAKE) build
+	cd $(BUILD) && cpack -G DEB
 
 uninstall:
 	@if [ -f $(BUILD)/install_manifest.txt ]; then xargs rm -f < $(BUILD)/install_manifest.txt; fi
