@@ -246,6 +246,11 @@ class Reader {
             if (EqualsIgnoringCase(*kind, "compiler")) cfg_.CompilerDialect = true;
             if (EqualsIgnoringCase(*kind, "interpreter")) cfg_.CompilerDialect = false;
           }
+          // Then, optionally, how many characters of a name count.
+          if (std::optional<std::string_view> length = tokens.Next(kWordSet)) {
+            int n = ReadNumber(*length);
+            if (n >= 1 && n <= 255) cfg_.SignificantLength = n;
+          }
         }
       } else {
         state_ = State::PassingOver;  // another dialect's section
@@ -351,6 +356,7 @@ class Reader {
     // The list is put in order once the file is read: a stable sort gives
     // the order that inserting each word after its equals would give.
     cfg_.KeywordList.push_back(WordEntry{LowerAscii(word->substr(0, kKeywordRoom)), 0, 0});
+    if (state_ == State::Udf && cfg_.UdfNames.size() < 65535) cfg_.UdfNames.push_back(cfg_.KeywordList.back().word);
     if (cfg_.KeywordCount < std::numeric_limits<uint16_t>::max()) ++cfg_.KeywordCount;
   }
 

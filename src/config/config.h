@@ -50,6 +50,12 @@ struct Configuration {
   uint16_t KeywordCount = 0;
   /// The sorted keywords after a whole read (every word is held).
   std::vector<WordEntry> KeywordArray;
+  /// The user-defined function names of the udf section, in small letters
+  /// (also in the keyword lists, for recasing): always calls for the model.
+  std::vector<std::string> UdfNames;
+  /// How many leading characters of a name count (dBASE III and Clipper:
+  /// 10); a number after the kind on the dialect's section line sets it.
+  int SignificantLength = 10;
   /// The spellings KeywordArray takes, built with it by the reader.
   KeywordIndex keywordIndex;
   /// IsKeyword over KeywordArray, through the index when it was built for it.

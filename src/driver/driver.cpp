@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "driver/options.h"
+#include "driver/view_run.h"
 #include "driver/status.h"
 #include "platform/brk.h"
 #include "platform/format.h"
@@ -364,6 +365,21 @@ void EndOfRun(RunContext& rc) {
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
 
+/// The end of a view's run: the output flushed and closed, one message
+/// when it failed, the final box.
+void EndOfViewRun(RunContext& rc) {
+  rc.config.Release();
+  rc.out->Flush();
+  bool failed = rc.out->Failed();
+  if (rc.ownedOutput && !rc.ownedOutput->Close()) failed = true;
+  if (failed) {
+    ErrorPrintf(rc, "vexo: the report could not be written completely\n");
+    rc.exitStatus = kStatusError;
+  }
+  NormalEndBox(rc);
+  rc.console.SetCursorShape(rc.SavedCursorShape);
+}
+
 void WriteToStandardOutput(RunContext& rc, const std::string& text) {
   rc.platform.standardOutput->Write(text);
   rc.platform.standardOutput->Flush();
@@ -420,10 +436,18 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
 
   rc.ToPrinter = false;
   ParseSwitches(rc, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
-  // A dialect chosen for the run needs its word sections: the whole file.
-  if (!rc.opt.dialect.empty()) rc.WholeConfiguration = true;
+  // A dialect chosen for the run, and every model view, need the dialect's
+  // word sections: the whole file.
+  if (!rc.opt.dialect.empty() || rc.opt.view != ViewMode::None) rc.WholeConfiguration = true;
   ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
   LeaveOutTheReportFile(rc);
+
+  if (rc.opt.view != ViewMode::None) {
+    // A view replaces the switches' run.
+    RunView(rc);
+    EndOfViewRun(rc);
+    return;
+  }
 
   if (rc.mode == RunMode::TreeChart) {
     rc.routines.TreeChartRun(rc, words[0]);

@@ -26,6 +26,15 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string& v) { o.configPath = v; }},
     {"dialect", 0, OptionValue::Required, "NAME", "use the configuration's dialect sections NAME and their kind",
      [](LongOptions& o, const std::string& v) { o.dialect = v; }},
+    {"calls", 0, OptionValue::Optional, "NAME", "the call graph from NAME, or from every routine nobody calls",
+     [](LongOptions& o, const std::string& v) { o.view = ViewMode::Calls; o.viewOption = "calls"; o.viewName = v; }},
+    {"callers", 0, OptionValue::Required, "NAME", "who calls NAME, up to the roots",
+     [](LongOptions& o, const std::string& v) { o.view = ViewMode::Callers; o.viewOption = "callers"; o.viewName = v; }},
+    {"unused", 0, OptionValue::Optional, "NAME",
+     "what is not reached from NAME (or from the main programs), and files nobody names",
+     [](LongOptions& o, const std::string& v) { o.view = ViewMode::Unused; o.viewOption = "unused"; o.viewName = v; }},
+    {"format", 0, OptionValue::Required, "FORM", "the form of --calls, --callers and --unused: text or dot",
+     [](LongOptions& o, const std::string& v) { o.format = v; }},
     {"brief", 0, OptionValue::None, "", "tree chart: chart the calls of each program only once",
      [](LongOptions& o, const std::string&) { o.brief = true; }},
 };
@@ -111,6 +120,9 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
     std::string value = optarg ? optarg : "";
     if (row->value == OptionValue::Required && value.empty()) {
       return "option '--" + std::string(row->name) + "' needs a value";
+    }
+    if (std::string(row->name) == "format" && value != "text" && value != "dot") {
+      return "bad value '" + value + "' for option '--format' (text or dot)";
     }
     row->apply(opt, value);
   }

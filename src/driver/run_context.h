@@ -23,8 +23,15 @@ enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference
 
 enum class IndexKind { Dbase, FoxBase, Clipper };
 
+/// The model views the long options choose; the last one given wins.
+enum class ViewMode { None, Calls, Callers, Unused };
+
 /// What the long options asked for.
 struct LongOptions {
+  ViewMode view = ViewMode::None;
+  std::string viewOption;   // the option that chose it ("calls"), for messages
+  std::string viewName;     // NAME of --calls=, --callers=, --unused=; empty when not given
+  std::string format = "text";  // --format=text|dot
   std::string configPath;  // --config=FILE, empty when not given
   std::string dialect;     // --dialect=NAME, empty when not given
   bool brief = false;      // --brief: the tree chart charts a program once

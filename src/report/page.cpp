@@ -182,6 +182,13 @@ void PrintMdxTitle(RunContext& rc) {
   Titled(rc, Format("MDX: %-24s", rc.CurrentName.c_str()).c_str());
 }
 
+void PrintViewPageTitle(RunContext& rc, const std::string& label) {
+  PrintPageTop(rc);
+  Printf(rc, "%s\n", label.c_str());
+  Printf(rc, "%s\n\n", rc.RuleLine.c_str());
+  rc.page.LineCount = 6;
+}
+
 void PrintIndexesTitle(RunContext& rc) {
   PrintPageTop(rc);
   Printf(rc, "INDEXES%54sLast Modified\n", "");

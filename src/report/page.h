@@ -53,6 +53,8 @@ void PrintReportFormTitle(RunContext& rc);
 void PrintDatabaseTitle(RunContext& rc);
 void PrintLabelTitle(RunContext& rc);
 void PrintMdxTitle(RunContext& rc);
+/// The title of a page of a model view ("CALL GRAPH: MAIN.PRG").
+void PrintViewPageTitle(RunContext& rc, const std::string& label);
 void PrintUndocumentedTitle(RunContext& rc);
 
 }  // namespace vexo

@@ -1,0 +1,167 @@
+// The model views' run: the model of the file set's programs (and of the
+// programs they call that are on disk beside them), then the chosen view
+// on the report output, or as a DOT document.
+#include "driver/view_run.h"
+
+#include <set>
+
+#include "config/config.h"
+#include "driver/status.h"
+#include "model/model.h"
+#include "platform/files.h"
+#include "report/page.h"
+#include "views/callgraph.h"
+
+namespace vexo {
+
+namespace {
+
+[[noreturn]] void ViewError(RunContext& rc, const std::string& message) {
+  ErrorPrintf(rc, "vexo: %s\n", message.c_str());
+  throw RunEnd{kStatusError};
+}
+
+/// The model of the set's program files; the programs and procedure files
+/// they name are looked for beside them (letter case ignored, as the tree
+/// chart does) and read too.
+Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles) {
+  std::vector<ModelFile> programs;
+  std::set<std::string> seen;
+  for (const FileEntry& e : rc.FileSet) {
+    if (rc.config.InList(ExtKey::Program, e.MatchPattern())) {
+      programs.push_back(ModelFile{e.DiskPath(), e.base + e.extension});
+      seen.insert(UpperAscii(e.DiskPath()));
+    } else {
+      // Files of a kind of the configuration: those a program may name.
+      std::string pattern = e.MatchPattern();
+      for (int k = 0; k < static_cast<int>(ExtKey::Count); ++k) {
+        if (rc.config.InList(static_cast<ExtKey>(k), pattern)) {
+          otherFiles.push_back(e.base + e.extension);
+          break;
+        }
+      }
+    }
+  }
+  Model model;
+  model.significantLength = rc.config.SignificantLength;
+  size_t next = 0;
+  // Files are added as they are found; each is read once.
+  constexpr size_t kMostFiles = 100000;
+  while (next < programs.size()) {
+    const ModelFile f = programs[next++];
+    std::unique_ptr<InputFile> in = InputFile::Open(f.path, InputFile::Mode::Text);
+    if (!in) continue;
+    size_t firstReference = model.references.size();
+    AddProgramText(model, rc.config, f, *in);
+    std::string dir, name;
+    SplitPath(f.path, dir, name);
+    for (size_t i = firstReference; i < model.references.size() && programs.size() < kMostFiles; ++i) {
+      const Reference& r = model.references[i];
+      if (r.macro || r.target.empty()) continue;
+      if (r.kind != ReferenceKind::Do && r.kind != ReferenceKind::SetProcedure) continue;
+      std::string wanted = r.target;
+      std::replace(wanted.begin(), wanted.end(), '\\', '/');
+      std::string base, ext;
+      SplitName(wanted, base, ext);
+      if (ext.empty()) wanted += ".PRG";
+      std::string wdir, wname;
+      SplitPath(wanted, wdir, wname);
+      std::optional<std::string> onDisk = FindNameIgnoringCase(dir + wdir, wname);
+      if (!onDisk) continue;
+      std::string path = dir + wdir + *onDisk;
+      if (!IsRegularFile(path) || !seen.insert(UpperAscii(path)).second) continue;
+      programs.push_back(ModelFile{path, UpperAscii(*onDisk)});
+    }
+  }
+  ResolveCalls(model, rc.config);
+  return model;
+}
+
+/// Writes the view's lines to the report output; with P, in pages with the
+/// view's title.
+void WriteLines(RunContext& rc, const std::string& title, const std::vector<std::string>& lines) {
+  if (rc.ToPrinter) PrintViewPageTitle(rc, title);
+  for (const std::string& line : lines) {
+    Emit(rc, line);
+    Emit(rc, "\n");
+    if (rc.ToPrinter && ++rc.page.LineCount >= rc.page.PageLength) {
+      Printf(rc, "\n\nPage %3d\n\f", rc.page.PageNumber++);
+      PrintViewPageTitle(rc, title);
+    }
+  }
+  if (rc.ToPrinter) Printf(rc, "\n\nPage %3d\n\f", rc.page.PageNumber);
+}
+
+}  // namespace
+
+void RunView(RunContext& rc) {
+  const LongOptions& opt = rc.opt;
+  const bool dot = opt.format == "dot";
+  if (dot && rc.ToPrinter) ViewError(rc, "--format=dot writes a document: P is not taken with it");
+  if (dot && rc.ownedOutput) {
+    // A document goes into a new or empty file, never after other text.
+    auto stamp = rc.ownedOutput->Stamp();
+    if (stamp && stamp->regular && stamp->size > 0) {
+      ViewError(rc, rc.reportFileName + ": a document is written only into a new or empty file");
+    }
+  }
+  std::vector<std::string> otherFiles;
+  Model model = ModelOfTheSet(rc, otherFiles);
+  if (model.files.empty()) ViewError(rc, "the file set holds no program file");
+  rc.FilesProcessed = static_cast<int>(model.files.size());
+
+  int named = -1;
+  if (!opt.viewName.empty()) {
+    std::string error;
+    named = FindNamed(model, opt.viewName, error);
+    if (named < 0) ViewError(rc, error);
+  }
+  rc.page.PageNumber = 1;
+  std::string shownName = opt.viewName.empty() ? std::string("all") : UpperAscii(opt.viewName);
+  switch (opt.view) {
+    case ViewMode::Calls: {
+      std::vector<int> roots = named >= 0 ? std::vector<int>{named} : Roots(model);
+      if (dot) {
+        std::vector<bool> only = Reached(model, roots);
+        Emit(rc, CallGraphDot(model, nullptr, &only));
+      } else {
+        WriteLines(rc, "CALL GRAPH: " + shownName, CallsView(model, roots));
+      }
+      break;
+    }
+    case ViewMode::Callers: {
+      if (dot) {
+        std::vector<bool> only = Reaching(model, named);
+        Emit(rc, CallGraphDot(model, nullptr, &only));
+      } else {
+        WriteLines(rc, "CALLERS OF: " + shownName, CallersView(model, named));
+      }
+      break;
+    }
+    case ViewMode::Unused: {
+      std::vector<int> from;
+      if (named >= 0) from.push_back(named);
+      if (dot) {
+        std::vector<int> starts = from;
+        if (starts.empty()) {
+          for (int r : Roots(model)) {
+            if (model.definitions[static_cast<size_t>(r)].kind == DefinitionKind::Program) starts.push_back(r);
+          }
+        }
+        std::vector<bool> reached = Reached(model, starts);
+        Emit(rc, CallGraphDot(model, &reached, nullptr));
+      } else {
+        auto exists = [](const std::string& dir, const std::string& name) {
+          auto found = FindNameIgnoringCase(dir, name);
+          return found && IsRegularFile(dir + *found);
+        };
+        WriteLines(rc, "UNUSED FROM: " + shownName, UnusedView(model, from, otherFiles, exists));
+      }
+      break;
+    }
+    case ViewMode::None:
+      break;
+  }
+}
+
+}  // namespace vexo

@@ -1,0 +1,11 @@
+// The run of a model view (--calls, --callers, --unused).
+#pragma once
+#include "driver/run_context.h"
+
+namespace vexo {
+
+/// Builds the model of the file set and writes the view the long options
+/// chose; the file set and the whole configuration are ready.
+void RunView(RunContext& rc);
+
+}  // namespace vexo

@@ -1,0 +1,663 @@
+// Building the application model: each program line is cleaned of its
+// comments and strings, continued statements are joined, and the statement
+// is read for definitions, calls and file references; at the end every call
+// is resolved the way the dialect's compiler or interpreter finds it.
+#include "model/model.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "config/config.h"
+#include "platform/files.h"
+#include "source/lines.h"
+
+namespace vexo {
+
+bool IsCallKind(ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::Do:
+    case ReferenceKind::Call:
+    case ReferenceKind::SetKey:
+    case ReferenceKind::OnEvent:
+    case ReferenceKind::Format:
+    case ReferenceKind::ReportForm:
+    case ReferenceKind::LabelForm:
+    case ReferenceKind::Run:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* ReferenceKindName(ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::Do: return "do";
+    case ReferenceKind::Call: return "call";
+    case ReferenceKind::SetKey: return "set key";
+    case ReferenceKind::OnEvent: return "on";
+    case ReferenceKind::SetProcedure: return "set procedure";
+    case ReferenceKind::Format: return "format";
+    case ReferenceKind::ReportForm: return "report form";
+    case ReferenceKind::LabelForm: return "label form";
+    case ReferenceKind::Run: return "run";
+    case ReferenceKind::Use: return "use";
+    case ReferenceKind::Index: return "index";
+    case ReferenceKind::AppendFrom: return "append from";
+    case ReferenceKind::CopyTo: return "copy to";
+    case ReferenceKind::SaveTo: return "save to";
+    case ReferenceKind::RestoreFrom: return "restore from";
+    case ReferenceKind::SetView: return "set view";
+  }
+  return "?";
+}
+
+bool SameRoutineName(std::string_view a, std::string_view b, int significantLength) {
+  size_t n = static_cast<size_t>(std::max(1, significantLength));
+  a = a.substr(0, std::min(a.size(), n));
+  b = b.substr(0, std::min(b.size(), n));
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+/// The key of a name: capitals, cut to the significant length.
+std::string NameKey(std::string_view name, int significantLength) {
+  std::string key = UpperAscii(name.substr(0, std::min(name.size(), static_cast<size_t>(std::max(1, significantLength)))));
+  return key;
+}
+
+/// The longest statement kept: a longer one is read up to here.
+constexpr size_t kStatementRoom = 65536;
+/// The longest name kept.
+constexpr size_t kNameRoom = 255;
+
+bool IsIdentStart(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return IsAsciiLetter(u) || c == '_';
+}
+bool IsIdentChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return IsAsciiLetter(u) || IsAsciiDigit(u) || c == '_';
+}
+
+/// A word of a statement with where it stands.
+struct Word {
+  std::string_view text;  // as written
+  size_t at = 0;
+  bool macro = false;     // &name
+};
+
+/// The words of a cleaned statement: identifiers, and "&name" macros.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  /// The next word, skipping anything else.
+  bool Next(Word& w) {
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (c == '&' && pos_ + 1 < text_.size() && IsIdentStart(text_[pos_ + 1])) {
+        size_t start = pos_++;
+        while (pos_ < text_.size() && IsIdentChar(text_[pos_])) ++pos_;
+        w = Word{text_.substr(start, pos_ - start), start, true};
+        return true;
+      }
+      if (IsIdentStart(c)) {
+        size_t start = pos_;
+        while (pos_ < text_.size() && IsIdentChar(text_[pos_])) ++pos_;
+        w = Word{text_.substr(start, pos_ - start), start, false};
+        return true;
+      }
+      ++pos_;
+    }
+    return false;
+  }
+
+  size_t Position() const { return pos_; }
+  void Seek(size_t at) { pos_ = at; }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+/// A command word: the word itself, or its abbreviation of four letters or
+/// more.
+bool Is(std::string_view word, std::string_view command) {
+  if (word.size() < std::min<size_t>(4, command.size()) || word.size() > command.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (UpperChar(word[i]) != UpperChar(command[i])) return false;
+  }
+  return true;
+}
+
+/// Exactly the word, letter case ignored.
+bool IsExactly(std::string_view word, std::string_view other) {
+  if (word.size() != other.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (UpperChar(word[i]) != UpperChar(other[i])) return false;
+  }
+  return true;
+}
+
+/// Reads one program file into the model.
+class FileReader {
+ public:
+  FileReader(Model& model, const Configuration& cfg, int file)
+      : model_(model), cfg_(cfg), file_(file), compiled_(cfg.CompilerDialect) {
+    // The file itself is a program: DO NAME runs it.
+    Definition program;
+    std::string base, ext;
+    SplitName(model.files[static_cast<size_t>(file)].name, base, ext);
+    program.name = base.substr(0, std::min(base.size(), kNameRoom));
+    program.kind = DefinitionKind::Program;
+    program.file = file;
+    current_ = static_cast<int>(model.definitions.size());
+    model.definitions.push_back(std::move(program));
+  }
+
+  void Read(InputFile& in) {
+    std::string piece;
+    uint32_t line = 1;
+    while (in.ReadLine(piece, kStatementRoom)) {
+      bool ended = !piece.empty() && piece.back() == '\n';
+      Line(piece, line);
+      if (ended) ++line;
+    }
+    if (!statement_.empty()) Statement(statement_, statementLine_);
+  }
+
+ private:
+  /// One physical line (or a piece of a long one).
+  void Line(std::string_view raw, uint32_t number) {
+    std::string code = Clean(raw);
+    if (inText_) {
+      // TEXT ... ENDTEXT holds no references.
+      std::string_view rest = std::string_view(code).substr(SkipBlanks(code));
+      Scanner s(rest);
+      Word w;
+      if (s.Next(w) && w.at == 0 && w.text.size() >= 4 && Is(w.text.substr(0, 4), "endt")) inText_ = false;
+      return;
+    }
+    // A statement continued with ';' goes on in the next line.
+    size_t end = code.find_last_not_of(" \t\r\n");
+    bool continued = end != std::string::npos && code[end] == ';';
+    if (continued) code.resize(end);
+    if (statement_.empty()) statementLine_ = number;
+    if (statement_.size() < kStatementRoom) {
+      statement_.append(code, 0, std::min(code.size(), kStatementRoom - statement_.size()));
+      if (continued) statement_ += ' ';
+    }
+    if (continued) return;
+    Statement(statement_, statementLine_);
+    statement_.clear();
+  }
+
+  /// The line without its comments and with its strings emptied; a
+  /// whole-line comment gives nothing.
+  std::string Clean(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    size_t i = 0;
+    if (!inBlockComment_ && !inText_) {
+      size_t first = SkipBlanks(raw);
+      if (first < raw.size() && (raw[first] == '*' || raw[first] == '#')) return out;  // comment, preprocessor
+      Scanner s(raw.substr(first));
+      Word w;
+      if (s.Next(w) && w.at == 0 && Is(w.text, "note") &&
+          (first + w.text.size() == raw.size() || IsWhite(static_cast<unsigned char>(raw[first + w.text.size()])))) {
+        return out;
+      }
+    }
+    char quote = 0;
+    char previous = ' ';  // the last character of code before here
+    for (; i < raw.size(); ++i) {
+      char c = raw[i];
+      if (inBlockComment_) {
+        if (c == '*' && i + 1 < raw.size() && raw[i + 1] == '/') {
+          inBlockComment_ = false;
+          ++i;
+        }
+        continue;
+      }
+      if (quote) {
+        if (c == quote) {
+          out += c;
+          quote = 0;
+        }
+        continue;
+      }
+      if (c == '\r' || c == '\n') break;
+      if (c == '&' && i + 1 < raw.size() && raw[i + 1] == '&') break;
+      if (compiled_ && c == '/' && i + 1 < raw.size() && raw[i + 1] == '/') break;
+      if (compiled_ && c == '/' && i + 1 < raw.size() && raw[i + 1] == '*') {
+        inBlockComment_ = true;
+        ++i;
+        continue;
+      }
+      if (c == '"' || c == '\'') {
+        quote = c;
+        out += c;
+        continue;
+      }
+      // A bracket is a string unless it follows a name, a closing bracket
+      // or parenthesis: then it is an array's subscript.
+      if (c == '[' && !(IsIdentChar(previous) || previous == ']' || previous == ')')) {
+        quote = ']';
+        out += c;
+        continue;
+      }
+      out += c;
+      if (!IsWhite(static_cast<unsigned char>(c))) previous = c;
+    }
+    return out;
+  }
+
+  void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {
+    Reference r;
+    r.kind = kind;
+    r.macro = macro;
+    if (!macro) r.target = UpperAscii(target.substr(0, std::min(target.size(), kNameRoom)));
+    else r.target = UpperAscii(target.substr(0, std::min(target.size(), kNameRoom)));
+    r.file = file_;
+    r.line = line;
+    r.from = current_;
+    model_.references.push_back(std::move(r));
+  }
+
+  /// A file name after a command: a word, with its extension when it has
+  /// one ("MENU.PRG"), a "(expr)" or a macro.
+  bool FileName(std::string_view text, Scanner& s, std::string& name, bool& macro) {
+    size_t at = s.Position();
+    while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
+    if (at < text.size() && text[at] == '(') {
+      macro = true;
+      name.clear();
+      return true;
+    }
+    Word w;
+    if (!s.Next(w)) return false;
+    macro = w.macro;
+    size_t end = w.at + w.text.size();
+    // A name may go on with an extension or a path ("data\cust.dbf").
+    while (end < text.size() && (IsIdentChar(text[end]) || text[end] == '.' || text[end] == '\\' ||
+                                 text[end] == '/' || text[end] == ':')) {
+      ++end;
+    }
+    name = std::string(text.substr(w.at, end - w.at));
+    s.Seek(end);
+    return true;
+  }
+
+  /// Finds the word `word` from the scanner's position on; the scanner then
+  /// stands after it.
+  static bool FindWord(Scanner& s, std::string_view word) {
+    Word w;
+    while (s.Next(w)) {
+      if (!w.macro && IsExactly(w.text, word)) return true;
+    }
+    return false;
+  }
+
+  void FileAfter(std::string_view text, Scanner& s, ReferenceKind kind, uint32_t line) {
+    std::string name;
+    bool macro = false;
+    if (FileName(text, s, name, macro)) AddReference(kind, name, macro, line);
+  }
+
+  void Statement(std::string_view text, uint32_t line) {
+    Scanner s(text);
+    Word first;
+    if (!s.Next(first)) return;
+    // Only a statement's own first word is a command.
+    size_t lead = SkipBlanks(text);
+    if (first.at != lead) {
+      if (text[lead] == '!' ) {
+        AddReference(ReferenceKind::Run, text.substr(lead + 1, std::min<size_t>(text.size() - lead - 1, 40)), false, line);
+        return;
+      }
+      Calls(text, 0, line);
+      return;
+    }
+    std::string_view w = first.text;
+    size_t callsFrom = 0;
+
+    if (Is(w, "static") || Is(w, "init") || Is(w, "exit")) {
+      Word second;
+      size_t mark = s.Position();
+      if (s.Next(second) && (Is(second.text, "procedure") || Is(second.text, "function"))) {
+        Define(s, Is(second.text, "function") ? DefinitionKind::Function : DefinitionKind::Procedure,
+               Is(w, "static"), line);
+        return;
+      }
+      s.Seek(mark);
+    }
+    if (Is(w, "procedure") || Is(w, "function")) {
+      Define(s, Is(w, "function") ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
+      return;
+    }
+    if (Is(w, "text") && IsExactly(w.substr(0, 4), "text")) {
+      // TEXT [TO ...]: the block starts on the next line.
+      if (IsExactly(w, "text") || w.size() == 4) {
+        inText_ = true;
+        return;
+      }
+    }
+    if (IsExactly(w, "do")) {
+      Word target;
+      size_t mark = s.Position();
+      if (s.Next(target) && !target.macro && (Is(target.text, "while") || Is(target.text, "case"))) {
+        callsFrom = s.Position();
+      } else {
+        s.Seek(mark);
+        std::string name;
+        bool macro = false;
+        if (FileName(text, s, name, macro)) AddReference(ReferenceKind::Do, name, macro, line);
+        callsFrom = s.Position();
+      }
+    } else if (IsExactly(w, "set")) {
+      Word what;
+      if (s.Next(what)) {
+        if (IsExactly(what.text, "key")) {
+          if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::SetKey, line);
+          return;
+        }
+        ReferenceKind kind;
+        bool known = true;
+        if (Is(what.text, "procedure")) kind = ReferenceKind::SetProcedure;
+        else if (Is(what.text, "format")) kind = ReferenceKind::Format;
+        else if (Is(what.text, "index")) kind = ReferenceKind::Index;
+        else if (IsExactly(what.text, "view")) kind = ReferenceKind::SetView;
+        else known = false;
+        if (known) {
+          if (FindWord(s, "to")) {
+            FileAfter(text, s, kind, line);
+            // SET INDEX TO a, b, c
+            while (kind == ReferenceKind::Index) {
+              size_t at = s.Position();
+              while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
+              if (at >= text.size() || text[at] != ',') break;
+              s.Seek(at + 1);
+              FileAfter(text, s, kind, line);
+            }
+          }
+          return;
+        }
+      }
+      callsFrom = s.Position();
+    } else if (IsExactly(w, "on")) {
+      if (FindWord(s, "do")) FileAfter(text, s, ReferenceKind::OnEvent, line);
+      return;
+    } else if (Is(w, "report") || Is(w, "label")) {
+      Word form;
+      size_t mark = s.Position();
+      if (s.Next(form) && IsExactly(form.text, "form")) {
+        FileAfter(text, s, Is(w, "report") ? ReferenceKind::ReportForm : ReferenceKind::LabelForm, line);
+        callsFrom = s.Position();
+      } else {
+        s.Seek(mark);
+      }
+    } else if (IsExactly(w, "run")) {
+      std::string_view rest = text.substr(s.Position());
+      rest = rest.substr(SkipBlanks(rest));
+      size_t end = 0;
+      while (end < rest.size() && !IsWhite(static_cast<unsigned char>(rest[end]))) ++end;
+      AddReference(ReferenceKind::Run, rest.substr(0, end), false, line);
+      return;
+    } else if (IsExactly(w, "use")) {
+      std::string name;
+      bool macro = false;
+      if (FileName(text, s, name, macro)) {
+        if (macro || !IsExactly(name, "in")) AddReference(ReferenceKind::Use, name, macro, line);
+        size_t mark = s.Position();
+        if (FindWord(s, "index")) {
+          FileAfter(text, s, ReferenceKind::Index, line);
+          for (;;) {
+            size_t at = s.Position();
+            while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
+            if (at >= text.size() || text[at] != ',') break;
+            s.Seek(at + 1);
+            FileAfter(text, s, ReferenceKind::Index, line);
+          }
+        } else {
+          s.Seek(mark);
+        }
+      }
+      callsFrom = s.Position();
+    } else if (Is(w, "index")) {
+      size_t mark = s.Position();
+      Word on;
+      if (s.Next(on) && IsExactly(on.text, "on")) {
+        if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::Index, line);
+      }
+      Calls(text, mark, line);
+      return;
+    } else if (Is(w, "append")) {
+      Word from;
+      size_t mark = s.Position();
+      if (s.Next(from) && IsExactly(from.text, "from")) FileAfter(text, s, ReferenceKind::AppendFrom, line);
+      else s.Seek(mark);
+      callsFrom = mark;
+    } else if (IsExactly(w, "copy")) {
+      size_t mark = s.Position();
+      if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::CopyTo, line);
+      callsFrom = mark;
+    } else if (IsExactly(w, "save") || Is(w, "restore")) {
+      bool save = IsExactly(w, "save");
+      size_t mark = s.Position();
+      Word next;
+      if (s.Next(next) && !IsExactly(next.text, "screen")) {
+        s.Seek(mark);
+        if (FindWord(s, save ? "to" : "from")) {
+          FileAfter(text, s, save ? ReferenceKind::SaveTo : ReferenceKind::RestoreFrom, line);
+        }
+      }
+      return;
+    }
+    Calls(text, callsFrom, line);
+  }
+
+  void Define(Scanner& s, DefinitionKind kind, bool isStatic, uint32_t line) {
+    Word name;
+    if (!s.Next(name) || name.macro) return;
+    Definition d;
+    d.name = UpperAscii(name.text.substr(0, std::min(name.text.size(), kNameRoom)));
+    d.kind = kind;
+    d.isStatic = isStatic;
+    d.file = file_;
+    d.line = line;
+    current_ = static_cast<int>(model_.definitions.size());
+    model_.definitions.push_back(std::move(d));
+  }
+
+  /// The name(...) calls of an expression, from `from` on.
+  void Calls(std::string_view text, size_t from, uint32_t line) {
+    Scanner s(text.substr(from));
+    Word w;
+    std::string_view rest = text.substr(from);
+    while (s.Next(w)) {
+      size_t end = w.at + w.text.size();
+      size_t after = end;
+      while (after < rest.size() && (rest[after] == ' ' || rest[after] == '\t')) ++after;
+      if (after >= rest.size() || rest[after] != '(') continue;
+      // obj:method( and alias->( are no calls.
+      size_t before = w.at;
+      while (before > 0 && (rest[before - 1] == ' ' || rest[before - 1] == '\t')) --before;
+      if (before > 0 && rest[before - 1] == ':') continue;
+      if (before > 1 && rest[before - 1] == '>' && rest[before - 2] == '-') continue;
+      AddReference(ReferenceKind::Call, w.macro ? w.text : w.text, w.macro, line);
+    }
+  }
+
+  Model& model_;
+  const Configuration& cfg_;
+  int file_;
+  bool compiled_;
+  int current_ = -1;
+  bool inText_ = false;
+  bool inBlockComment_ = false;
+  std::string statement_;
+  uint32_t statementLine_ = 0;
+};
+
+}  // namespace
+
+std::vector<int> Model::FindByName(std::string_view name) const {
+  std::vector<int> found;
+  for (size_t i = 0; i < definitions.size(); ++i) {
+    if (SameRoutineName(definitions[i].name, name, significantLength)) found.push_back(static_cast<int>(i));
+  }
+  return found;
+}
+
+void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& file, InputFile& in) {
+  model.significantLength = cfg.SignificantLength;
+  model.files.push_back(file);
+  FileReader reader(model, cfg, static_cast<int>(model.files.size() - 1));
+  reader.Read(in);
+}
+
+void ResolveCalls(Model& model, const Configuration& cfg) {
+  const int sig = model.significantLength;
+  // Definitions by name key, in file-set order.
+  std::unordered_map<std::string, std::vector<int>> byName;
+  for (size_t i = 0; i < model.definitions.size(); ++i) {
+    byName[NameKey(model.definitions[i].name, sig)].push_back(static_cast<int>(i));
+  }
+  // The dialect's own words (a udf name is always a call).
+  std::unordered_set<std::string> keywords;
+  for (const WordEntry& e : cfg.KeywordArray) keywords.insert(UpperAscii(e.word));
+  for (const std::string& u : cfg.UdfNames) keywords.erase(UpperAscii(u));
+
+  // The procedure files: every SET PROCEDURE TO of the set (a compiled
+  // dialect links them all), or those of the file before the call.
+  auto fileOf = [&](const std::string& name) {
+    std::string base, ext;
+    SplitName(name, base, ext);
+    for (size_t f = 0; f < model.files.size(); ++f) {
+      std::string fb, fe;
+      SplitName(model.files[f].name, fb, fe);
+      if (SameRoutineName(fb, base, 255)) return static_cast<int>(f);
+    }
+    return -1;
+  };
+  std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles(model.files.size());
+  std::vector<int> allProcedureFiles;
+  for (const Reference& r : model.references) {
+    if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
+    int f = fileOf(r.target);
+    if (f < 0) continue;
+    procedureFiles[static_cast<size_t>(r.file)].push_back({r.line, f});
+    if (std::find(allProcedureFiles.begin(), allProcedureFiles.end(), f) == allProcedureFiles.end()) {
+      allProcedureFiles.push_back(f);
+    }
+  }
+
+  // SET PROCEDURE TO reaches the procedure file's program.
+  for (Reference& r : model.references) {
+    if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
+    int f = fileOf(r.target);
+    if (f < 0) continue;
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      if (model.definitions[d].file == f && model.definitions[d].kind == DefinitionKind::Program) {
+        r.to = static_cast<int>(d);
+        break;
+      }
+    }
+  }
+  for (Reference& r : model.references) {
+    bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
+                       r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
+    if (!routineCall || r.macro) continue;
+    std::string target = r.target;
+    // DO MENU.PRG names the program file.
+    std::string base, ext;
+    SplitName(target, base, ext);
+    bool namesFile = !ext.empty();
+    if (namesFile) target = base;
+    auto it = byName.find(NameKey(target, sig));
+    const std::vector<int> none;
+    const std::vector<int>& candidates = it == byName.end() ? none : it->second;
+    if (r.kind == ReferenceKind::Call && candidates.empty()) {
+      // A word of the dialect's own, not defined in the set: no call.
+      if (keywords.count(UpperAscii(target))) r.kind = ReferenceKind::Call, r.to = -2;
+      continue;
+    }
+    auto pick = [&](auto&& accept) {
+      for (int d : candidates) {
+        if (accept(model.definitions[static_cast<size_t>(d)])) return d;
+      }
+      return -1;
+    };
+    int found = -1;
+    if (namesFile) {
+      found = pick([](const Definition& d) { return d.kind == DefinitionKind::Program; });
+    } else {
+      // The same file first.
+      found = pick([&](const Definition& d) { return d.file == r.file && d.kind != DefinitionKind::Program; });
+      // Then the procedure files.
+      auto inFile = [&](int f) {
+        return pick([&](const Definition& d) { return d.file == f && !d.isStatic && d.kind != DefinitionKind::Program; });
+      };
+      if (found < 0 && cfg.CompilerDialect) {
+        for (int f : allProcedureFiles) {
+          if ((found = inFile(f)) >= 0) break;
+        }
+      } else if (found < 0) {
+        // An interpreter knows the procedure files opened before the call:
+        // those of the file itself first, then those its callers opened
+        // (any of the set).
+        for (const auto& [line, f] : procedureFiles[static_cast<size_t>(r.file)]) {
+          if (line <= r.line && (found = inFile(f)) >= 0) break;
+        }
+        for (size_t k = 0; found < 0 && k < allProcedureFiles.size(); ++k) found = inFile(allProcedureFiles[k]);
+      }
+      // Then anywhere (compiled), or a program file of the name.
+      if (found < 0 && cfg.CompilerDialect) {
+        found = pick([](const Definition& d) { return !d.isStatic && d.kind != DefinitionKind::Program; });
+      }
+      if (found < 0) found = pick([](const Definition& d) { return d.kind == DefinitionKind::Program; });
+    }
+    r.to = found;
+  }
+  // Calls to the dialect's own words are no references at all.
+  model.references.erase(std::remove_if(model.references.begin(), model.references.end(),
+                                        [](const Reference& r) { return r.to == -2; }),
+                         model.references.end());
+
+  // Names defined more than once, among the names visible across files.
+  model.duplicates.clear();
+  std::vector<std::string> order;
+  for (const Definition& d : model.definitions) {
+    std::string key = NameKey(d.name, sig);
+    if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
+  }
+  for (const std::string& key : order) {
+    std::vector<int> visible;
+    for (int d : byName[key]) {
+      const Definition& def = model.definitions[static_cast<size_t>(d)];
+      if (!def.isStatic) visible.push_back(d);
+    }
+    if (visible.size() > 1) model.duplicates.push_back(visible);
+  }
+}
+
+Model BuildModel(const Configuration& cfg, const std::vector<ModelFile>& programs) {
+  Model model;
+  model.significantLength = cfg.SignificantLength;
+  for (const ModelFile& f : programs) {
+    std::unique_ptr<InputFile> in = InputFile::Open(f.path, InputFile::Mode::Text);
+    if (!in) continue;
+    AddProgramText(model, cfg, f, *in);
+  }
+  ResolveCalls(model, cfg);
+  return model;
+}
+
+}  // namespace vexo

@@ -1,0 +1,98 @@
+// The application model: every program file and routine of the file set,
+// every call and file reference of its program lines, and the calls
+// resolved to the routines they reach.  It is built once from the program
+// files and the configuration's dialect, and the views read it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexo {
+
+struct Configuration;
+class InputFile;
+
+enum class DefinitionKind { Program, Procedure, Function };
+
+/// A program file (DO NAME runs it) or a PROCEDURE / FUNCTION in one.
+struct Definition {
+  std::string name;     // in capitals: the file's base for a program
+  DefinitionKind kind = DefinitionKind::Program;
+  bool isStatic = false;  // STATIC: visible only in its own file
+  int file = -1;          // index into Model::files
+  uint32_t line = 0;      // 0 for a program file
+};
+
+enum class ReferenceKind {
+  // calls
+  Do,            // DO name
+  Call,          // name(...)
+  SetKey,        // SET KEY n TO name
+  OnEvent,       // ON KEY/ERROR/ESCAPE/... DO name
+  SetProcedure,  // SET PROCEDURE TO file
+  Format,        // SET FORMAT TO name
+  ReportForm,    // REPORT FORM name
+  LabelForm,     // LABEL FORM name
+  Run,           // RUN or !: an external command
+  // data
+  Use,          // USE name (INDEX names become Index references)
+  Index,        // INDEX ON ... TO name, SET INDEX TO name, USE ... INDEX name
+  AppendFrom,   // APPEND FROM name
+  CopyTo,       // COPY TO name
+  SaveTo,       // SAVE TO name
+  RestoreFrom,  // RESTORE FROM name
+  SetView,      // SET VIEW TO name
+};
+
+/// True for the kinds that call a routine or a program.
+bool IsCallKind(ReferenceKind kind);
+/// A short lower-case name of the kind ("do", "call", "set key", "use"...).
+const char* ReferenceKindName(ReferenceKind kind);
+
+struct Reference {
+  ReferenceKind kind = ReferenceKind::Do;
+  std::string target;  // as written, in capitals; empty for a macro
+  bool macro = false;  // DO &x, &fn(), USE (expr): the target is not known
+  int file = -1;
+  uint32_t line = 0;   // the first line of a continued statement
+  int from = -1;       // the definition the statement stands in
+  int to = -1;         // the definition a call resolves to, or -1
+};
+
+struct ModelFile {
+  std::string path;  // as on disk (directory and name)
+  std::string name;  // NAME.EXT in capitals, as reports show it
+};
+
+struct Model {
+  std::vector<ModelFile> files;
+  std::vector<Definition> definitions;
+  std::vector<Reference> references;
+  /// Definitions whose names are defined more than once, each list in
+  /// file-set order (visible names only: two STATIC routines of different
+  /// files are no clash).
+  std::vector<std::vector<int>> duplicates;
+
+  /// The definitions whose name matches `name` (significant length and
+  /// letter case as the dialect says).
+  std::vector<int> FindByName(std::string_view name) const;
+  int significantLength = 10;
+};
+
+/// The model of the program files `programs` (paths as on disk and the
+/// names reports show), read with the configuration's dialect.  Files that
+/// cannot be opened are left out.
+Model BuildModel(const Configuration& cfg, const std::vector<ModelFile>& programs);
+
+/// Adds one program file read from `in` (tests and fuzzing).
+void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& file, InputFile& in);
+
+/// Resolves every call of the model; BuildModel does it at the end.
+void ResolveCalls(Model& model, const Configuration& cfg);
+
+/// Two names are the same routine: letter case ignored, compared by the
+/// dialect's significant length.
+bool SameRoutineName(std::string_view a, std::string_view b, int significantLength);
+
+}  // namespace vexo

@@ -1,0 +1,465 @@
+#include "views/callgraph.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace vexo {
+
+namespace {
+
+std::string DisplayName(const Model& model, int d) {
+  const Definition& def = model.definitions[static_cast<size_t>(d)];
+  if (def.kind == DefinitionKind::Program) return model.files[static_cast<size_t>(def.file)].name;
+  return def.name;
+}
+
+std::string Where(const Model& model, int file, uint32_t line) {
+  std::string s = model.files[static_cast<size_t>(file)].name;
+  if (line > 0) s += ":" + std::to_string(line);
+  return s;
+}
+
+/// The calls each definition makes, in line order.
+std::vector<std::vector<int>> CallsFrom(const Model& model) {
+  std::vector<std::vector<int>> calls(model.definitions.size());
+  for (size_t i = 0; i < model.references.size(); ++i) {
+    const Reference& r = model.references[i];
+    if (IsCallKind(r.kind) && r.from >= 0) calls[static_cast<size_t>(r.from)].push_back(static_cast<int>(i));
+  }
+  return calls;
+}
+
+/// What a call line says after the name: its kind when it is not a plain
+/// DO or name(), and whether it is resolved.
+std::string CallMarks(const Reference& r) {
+  std::vector<std::string> marks;
+  if (r.kind != ReferenceKind::Do && r.kind != ReferenceKind::Call) marks.push_back(ReferenceKindName(r.kind));
+  if (r.macro) marks.push_back("macro");
+  if (r.kind == ReferenceKind::Run) {
+    marks.push_back("external");
+  } else if ((r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call || r.kind == ReferenceKind::SetKey ||
+              r.kind == ReferenceKind::OnEvent) &&
+             r.to < 0) {
+    marks.push_back("unresolved");
+  }
+  if (marks.empty()) return {};
+  std::string s = " (";
+  for (size_t i = 0; i < marks.size(); ++i) s += (i ? ", " : "") + marks[i];
+  return s + ")";
+}
+
+std::string Numbered(size_t number, int depth, const std::string& text) {
+  std::string line;
+  AppendDecimal(line, static_cast<long long>(number), 4);
+  line += "  ";
+  line.append(static_cast<size_t>(depth) * 2, ' ');
+  return line + text;
+}
+
+void DuplicatesList(const Model& model, std::vector<std::string>& out) {
+  if (model.duplicates.empty()) return;
+  out.push_back("");
+  out.push_back("Defined more than once:");
+  for (const std::vector<int>& group : model.duplicates) {
+    std::string line = "  " + model.definitions[static_cast<size_t>(group.front())].name + ":";
+    for (size_t i = 0; i < group.size(); ++i) {
+      const Definition& d = model.definitions[static_cast<size_t>(group[i])];
+      line += (i ? ", " : " ") + Where(model, d.file, d.line);
+    }
+    out.push_back(line);
+  }
+}
+
+}  // namespace
+
+std::string DefinitionLabel(const Model& model, int d) {
+  const Definition& def = model.definitions[static_cast<size_t>(d)];
+  if (def.kind == DefinitionKind::Program) return DisplayName(model, d);
+  return def.name + "  " + Where(model, def.file, def.line);
+}
+
+int FindNamed(const Model& model, const std::string& name, std::string& error) {
+  std::vector<int> found;
+  size_t colon = name.find(':');
+  std::string base, ext;
+  SplitName(name, base, ext);
+  if (colon != std::string::npos) {
+    // FILE:NAME, a STATIC routine of that file (or any routine of it).
+    std::string file = UpperAscii(name.substr(0, colon));
+    std::string routine = name.substr(colon + 1);
+    for (int d : model.FindByName(routine)) {
+      const Definition& def = model.definitions[static_cast<size_t>(d)];
+      std::string fb, fe;
+      SplitName(model.files[static_cast<size_t>(def.file)].name, fb, fe);
+      if (def.kind != DefinitionKind::Program && (model.files[static_cast<size_t>(def.file)].name == file || fb == file)) {
+        found.push_back(d);
+      }
+    }
+  } else if (!ext.empty()) {
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      const Definition& def = model.definitions[d];
+      if (def.kind == DefinitionKind::Program && model.files[static_cast<size_t>(def.file)].name == UpperAscii(name)) {
+        found.push_back(static_cast<int>(d));
+      }
+    }
+  } else {
+    std::vector<int> all = model.FindByName(name);
+    for (int d : all) {
+      const Definition& def = model.definitions[static_cast<size_t>(d)];
+      if (def.kind != DefinitionKind::Program && !def.isStatic) found.push_back(d);
+    }
+    if (found.empty()) {
+      for (int d : all) {
+        if (model.definitions[static_cast<size_t>(d)].kind == DefinitionKind::Program) found.push_back(d);
+      }
+    }
+    if (found.empty()) {
+      // A STATIC routine is found by its name alone when it is the only one.
+      for (int d : all) found.push_back(d);
+    }
+  }
+  if (found.size() == 1) return found.front();
+  if (found.empty()) {
+    error = name + ": no such routine or program";
+  } else {
+    error = name + ": more than one routine or program of that name:";
+    for (int d : found) error += " " + DefinitionLabel(model, d) + ";";
+    error.pop_back();
+  }
+  return -1;
+}
+
+std::vector<int> Roots(const Model& model) {
+  std::vector<bool> called(model.definitions.size(), false);
+  for (const Reference& r : model.references) {
+    // A routine that only calls itself is still a root.
+    if (r.to >= 0 && r.to != r.from) called[static_cast<size_t>(r.to)] = true;
+  }
+  std::vector<int> roots;
+  for (size_t d = 0; d < called.size(); ++d) {
+    if (!called[d]) roots.push_back(static_cast<int>(d));
+  }
+  return roots;
+}
+
+std::vector<std::string> CallsView(const Model& model, const std::vector<int>& roots) {
+  std::vector<std::string> out;
+  const std::vector<std::vector<int>> calls = CallsFrom(model);
+  std::vector<size_t> charted(model.definitions.size(), 0);  // the line that charted a routine's calls
+  std::vector<bool> onPath(model.definitions.size(), false);
+  struct Frame {
+    int def;
+    size_t next;
+  };
+  std::vector<Frame> path;
+  for (int root : roots) {
+    if (charted[static_cast<size_t>(root)]) {
+      out.push_back(Numbered(out.size() + 1, 0,
+                             DefinitionLabel(model, root) + "  [see " + std::to_string(charted[static_cast<size_t>(root)]) + "]"));
+      continue;
+    }
+    out.push_back(Numbered(out.size() + 1, 0, DefinitionLabel(model, root)));
+    charted[static_cast<size_t>(root)] = out.size();
+    onPath[static_cast<size_t>(root)] = true;
+    path.push_back({root, 0});
+    while (!path.empty()) {
+      Frame& top = path.back();
+      const std::vector<int>& list = calls[static_cast<size_t>(top.def)];
+      if (top.next >= list.size()) {
+        onPath[static_cast<size_t>(top.def)] = false;
+        path.pop_back();
+        continue;
+      }
+      const Reference& r = model.references[static_cast<size_t>(list[top.next++])];
+      int depth = static_cast<int>(path.size());
+      std::string where = "  " + Where(model, r.file, r.line);
+      if (r.to < 0) {
+        std::string name = r.macro ? (r.target.empty() ? std::string("&?") : r.target) : r.target;
+        out.push_back(Numbered(out.size() + 1, depth, name + CallMarks(r) + where));
+        continue;
+      }
+      size_t t = static_cast<size_t>(r.to);
+      std::string text = DisplayName(model, r.to) + CallMarks(r) + where;
+      if (onPath[t]) {
+        out.push_back(Numbered(out.size() + 1, depth, text + "  [recursive, see " + std::to_string(charted[t]) + "]"));
+      } else if (charted[t]) {
+        out.push_back(Numbered(out.size() + 1, depth, text + "  [see " + std::to_string(charted[t]) + "]"));
+      } else {
+        out.push_back(Numbered(out.size() + 1, depth, text));
+        charted[t] = out.size();
+        onPath[t] = true;
+        path.push_back({r.to, 0});
+      }
+    }
+  }
+  DuplicatesList(model, out);
+  return out;
+}
+
+std::vector<std::string> CallersView(const Model& model, int target) {
+  std::vector<std::string> out;
+  std::vector<std::vector<int>> callers(model.definitions.size());
+  for (size_t i = 0; i < model.references.size(); ++i) {
+    const Reference& r = model.references[i];
+    if (r.to >= 0 && r.from >= 0) callers[static_cast<size_t>(r.to)].push_back(static_cast<int>(i));
+  }
+  std::vector<size_t> charted(model.definitions.size(), 0);
+  std::vector<bool> onPath(model.definitions.size(), false);
+  struct Frame {
+    int def;
+    size_t next;
+  };
+  out.push_back(Numbered(1, 0, DefinitionLabel(model, target)));
+  charted[static_cast<size_t>(target)] = 1;
+  onPath[static_cast<size_t>(target)] = true;
+  std::vector<Frame> path{{target, 0}};
+  while (!path.empty()) {
+    Frame& top = path.back();
+    const std::vector<int>& list = callers[static_cast<size_t>(top.def)];
+    if (top.next >= list.size()) {
+      onPath[static_cast<size_t>(top.def)] = false;
+      path.pop_back();
+      continue;
+    }
+    const Reference& r = model.references[static_cast<size_t>(list[top.next++])];
+    size_t c = static_cast<size_t>(r.from);
+    int depth = static_cast<int>(path.size());
+    std::string text = DisplayName(model, r.from) + CallMarks(r) + "  " + Where(model, r.file, r.line);
+    if (onPath[c]) {
+      out.push_back(Numbered(out.size() + 1, depth, text + "  [recursive, see " + std::to_string(charted[c]) + "]"));
+    } else if (charted[c]) {
+      out.push_back(Numbered(out.size() + 1, depth, text + "  [see " + std::to_string(charted[c]) + "]"));
+    } else {
+      out.push_back(Numbered(out.size() + 1, depth, text));
+      charted[c] = out.size();
+      onPath[c] = true;
+      path.push_back({r.from, 0});
+    }
+  }
+  if (callers[static_cast<size_t>(target)].empty()) out.push_back("      (no callers)");
+  DuplicatesList(model, out);
+  return out;
+}
+
+std::vector<bool> Reached(const Model& model, const std::vector<int>& roots) {
+  // Every resolved reference reaches: the calls, and SET PROCEDURE TO.
+  std::vector<std::vector<int>> calls(model.definitions.size());
+  for (size_t i = 0; i < model.references.size(); ++i) {
+    const Reference& r = model.references[i];
+    if (r.to >= 0 && r.from >= 0) calls[static_cast<size_t>(r.from)].push_back(static_cast<int>(i));
+  }
+  std::vector<bool> reached(model.definitions.size(), false);
+  std::vector<int> stack;
+  for (int r : roots) {
+    if (!reached[static_cast<size_t>(r)]) {
+      reached[static_cast<size_t>(r)] = true;
+      stack.push_back(r);
+    }
+  }
+  while (!stack.empty()) {
+    int d = stack.back();
+    stack.pop_back();
+    for (int ref : calls[static_cast<size_t>(d)]) {
+      int t = model.references[static_cast<size_t>(ref)].to;
+      if (t >= 0 && !reached[static_cast<size_t>(t)]) {
+        reached[static_cast<size_t>(t)] = true;
+        stack.push_back(t);
+      }
+    }
+  }
+  return reached;
+}
+
+std::vector<bool> Reaching(const Model& model, int target) {
+  std::vector<std::vector<int>> callers(model.definitions.size());
+  for (const Reference& r : model.references) {
+    if (r.to >= 0 && r.from >= 0) callers[static_cast<size_t>(r.to)].push_back(r.from);
+  }
+  std::vector<bool> reaching(model.definitions.size(), false);
+  std::vector<int> stack{target};
+  reaching[static_cast<size_t>(target)] = true;
+  while (!stack.empty()) {
+    int d = stack.back();
+    stack.pop_back();
+    for (int c : callers[static_cast<size_t>(d)]) {
+      if (!reaching[static_cast<size_t>(c)]) {
+        reaching[static_cast<size_t>(c)] = true;
+        stack.push_back(c);
+      }
+    }
+  }
+  return reaching;
+}
+
+namespace {
+
+/// The extension a file reference takes when it names none; Index looks
+/// for any index.
+std::vector<std::string> DefaultExtensions(ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::Use:
+    case ReferenceKind::AppendFrom: return {".DBF"};
+    case ReferenceKind::Index: return {".NDX", ".NTX", ".IDX", ".MDX"};
+    case ReferenceKind::Format: return {".FMT"};
+    case ReferenceKind::ReportForm: return {".FRM"};
+    case ReferenceKind::LabelForm: return {".LBL"};
+    case ReferenceKind::SetProcedure:
+    case ReferenceKind::Do: return {".PRG"};
+    case ReferenceKind::RestoreFrom: return {".MEM"};
+    case ReferenceKind::SetView: return {".VUE"};
+    default: return {};
+  }
+}
+
+/// A name as written with DOS separators, as a path beside the program.
+std::string AsPath(const std::string& name) {
+  std::string p = name;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+std::string BaseOf(const std::string& name) {
+  std::string dir, file, base, ext;
+  SplitPath(AsPath(name), dir, file);
+  SplitName(file, base, ext);
+  return UpperAscii(base);
+}
+
+}  // namespace
+
+std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& from,
+                                    const std::vector<std::string>& otherFiles, const FileLookup& exists) {
+  std::vector<std::string> out;
+  std::vector<int> starts = from;
+  if (starts.empty()) {
+    // The main programs: the program files nobody calls.
+    for (int r : Roots(model)) {
+      if (model.definitions[static_cast<size_t>(r)].kind == DefinitionKind::Program) starts.push_back(r);
+    }
+  }
+  std::string list;
+  for (int s : starts) list += (list.empty() ? "" : ", ") + DisplayName(model, s);
+  out.push_back((from.empty() ? "Main programs: " : "Reached from: ") + (list.empty() ? std::string("(none)") : list));
+  out.push_back("");
+  std::vector<bool> reached = Reached(model, starts);
+  out.push_back("Not reached:");
+  size_t before = out.size();
+  for (size_t d = 0; d < reached.size(); ++d) {
+    if (!reached[d]) out.push_back("  " + DefinitionLabel(model, static_cast<int>(d)));
+  }
+  if (out.size() == before) out.push_back("  (none)");
+
+  // Files of the set that no program names, by base name.
+  std::set<std::string> named;
+  for (const Reference& r : model.references) {
+    if (!r.macro && !r.target.empty() && r.kind != ReferenceKind::Run && r.kind != ReferenceKind::Call) {
+      named.insert(BaseOf(r.target));
+    }
+  }
+  out.push_back("");
+  out.push_back("Files no program names:");
+  before = out.size();
+  for (const std::string& f : otherFiles) {
+    if (!named.count(BaseOf(f))) out.push_back("  " + f);
+  }
+  if (out.size() == before) out.push_back("  (none)");
+
+  // Files programs name that are not on disk beside them.
+  out.push_back("");
+  out.push_back("Named by programs but not on disk:");
+  before = out.size();
+  std::set<std::string> reported;
+  for (const Reference& r : model.references) {
+    if (r.macro || r.target.empty()) continue;
+    if (r.kind == ReferenceKind::Do && r.to >= 0) continue;
+    std::vector<std::string> exts = DefaultExtensions(r.kind);
+    if (exts.empty()) continue;
+    std::string dir, file;
+    SplitPath(model.files[static_cast<size_t>(r.file)].path, dir, file);
+    std::string path = AsPath(r.target);
+    std::string pdir, pname, base, ext;
+    SplitPath(path, pdir, pname);
+    SplitName(pname, base, ext);
+    bool found = false;
+    if (!ext.empty()) {
+      found = exists(dir + pdir, pname);
+    } else {
+      for (const std::string& e : exts) found = found || exists(dir + pdir, pname + e);
+    }
+    if (found) continue;
+    std::string shown = ext.empty() ? UpperAscii(path) + exts.front() : UpperAscii(path);
+    if (r.kind == ReferenceKind::Index && ext.empty()) shown = UpperAscii(path) + " (an index)";
+    if (!reported.insert(shown).second) continue;
+    out.push_back("  " + shown + "  " + ReferenceKindName(r.kind) + ", " + Where(model, r.file, r.line));
+  }
+  if (out.size() == before) out.push_back("  (none)");
+  DuplicatesList(model, out);
+  return out;
+}
+
+namespace {
+
+std::string Quoted(const std::string& s) {
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') q += '\\';
+    if (static_cast<unsigned char>(c) < 32) continue;
+    q += c;
+  }
+  return q + "\"";
+}
+
+}  // namespace
+
+std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only) {
+  auto shown = [&](size_t d) { return !only || (*only)[d]; };
+  std::string dot = "digraph calls {\n  rankdir=LR;\n  node [shape=box];\n";
+  for (size_t f = 0; f < model.files.size(); ++f) {
+    std::string nodes;
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      const Definition& def = model.definitions[d];
+      if (def.file != static_cast<int>(f) || !shown(d)) continue;
+      nodes += "    d" + std::to_string(d) + " [label=" + Quoted(DisplayName(model, static_cast<int>(d))) +
+               (reached && !(*reached)[d] ? ", style=dashed" : "") + "];\n";
+    }
+    if (nodes.empty()) continue;
+    dot += "  subgraph cluster_" + std::to_string(f) + " {\n    label=" + Quoted(model.files[f].name) + ";\n" + nodes +
+           "  }\n";
+  }
+  // One edge per calling pair, with its count; unresolved calls to nodes
+  // of their own, drawn apart.
+  std::map<std::pair<int, int>, int> edges;
+  std::map<std::string, int> unresolvedNodes;
+  std::map<std::pair<int, int>, int> unresolvedEdges;
+  for (const Reference& r : model.references) {
+    if (!IsCallKind(r.kind) || r.from < 0 || !shown(static_cast<size_t>(r.from))) continue;
+    if (r.to >= 0) {
+      if (shown(static_cast<size_t>(r.to))) ++edges[{r.from, r.to}];
+      continue;
+    }
+    std::string name = r.macro ? "&" + std::string(r.target.empty() ? "?" : r.target) : r.target;
+    if (r.kind == ReferenceKind::Run) name = "RUN " + name;
+    auto [it, added] = unresolvedNodes.emplace(name, static_cast<int>(unresolvedNodes.size()));
+    ++unresolvedEdges[{r.from, it->second}];
+  }
+  for (const auto& [name, id] : unresolvedNodes) {
+    dot += "  u" + std::to_string(id) + " [label=" + Quoted(name) + ", shape=ellipse, style=dashed];\n";
+  }
+  for (const auto& [pair, count] : edges) {
+    dot += "  d" + std::to_string(pair.first) + " -> d" + std::to_string(pair.second);
+    if (count > 1) dot += " [label=\"" + std::to_string(count) + "\"]";
+    dot += ";\n";
+  }
+  for (const auto& [pair, count] : unresolvedEdges) {
+    dot += "  d" + std::to_string(pair.first) + " -> u" + std::to_string(pair.second) + " [style=dashed";
+    if (count > 1) dot += ", label=\"" + std::to_string(count) + "\"";
+    dot += "];\n";
+  }
+  return dot + "}\n";
+}
+
+}  // namespace vexo

@@ -1,0 +1,56 @@
+// The call-graph views of the application model: the calls from a routine
+// or from every root, the callers of a routine, and what is never reached;
+// as numbered text lines or as Graphviz DOT.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+
+namespace vexo {
+
+/// The definition a NAME of the command line names: NAME.EXT is the program
+/// file; else a routine of that name first, then a program; FILE:NAME a
+/// STATIC routine of that file.  On failure `error` holds the message
+/// ("NAME: no such routine or program", or the candidates of an ambiguous
+/// NAME) and the answer is -1.
+int FindNamed(const Model& model, const std::string& name, std::string& error);
+
+/// The definitions no call reaches, in model order.
+std::vector<int> Roots(const Model& model);
+
+/// The --calls view: a tree from each of `roots`.  Each routine's calls are
+/// charted once; a later occurrence refers to its first line ("[see N]").
+std::vector<std::string> CallsView(const Model& model, const std::vector<int>& roots);
+
+/// The --callers view: the reverse tree from `target` up to the roots.
+std::vector<std::string> CallersView(const Model& model, int target);
+
+/// Whether a file named by a program exists beside it (letter case
+/// ignored): the --unused view's lookup on disk, which tests replace.
+using FileLookup = std::function<bool(const std::string& directory, const std::string& name)>;
+
+/// The --unused view: the routines and programs not reached from `from`
+/// (or, when empty, from the main programs: the program files nobody
+/// calls); the files of `otherFiles` (NAME.EXT) no program names; the files
+/// programs name that are not on disk.
+std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& from,
+                                    const std::vector<std::string>& otherFiles, const FileLookup& exists);
+
+/// The DOT form: one node per routine grouped by file, one edge per calling
+/// pair with its count, unresolved calls apart.  `reached`, when given,
+/// draws the definitions it does not hold dashed (the --unused form);
+/// `only`, when given, limits the graph to those definitions.
+std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only);
+
+/// The definitions reached from `roots` through resolved calls.
+std::vector<bool> Reached(const Model& model, const std::vector<int>& roots);
+/// The definitions from which `target` is reached (its callers, theirs...).
+std::vector<bool> Reaching(const Model& model, int target);
+
+/// "NAME (FILE:LINE)" of a definition: its name, and where it stands.
+std::string DefinitionLabel(const Model& model, int d);
+
+}  // namespace vexo
