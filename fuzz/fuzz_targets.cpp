@@ -15,13 +15,14 @@
 #include "programs/programs.h"
 #include "screen/screen.h"
 #include "tree/tree.h"
+#include "views/callgraph.h"
 #include "xref/xref.h"
 
 namespace vexo {
 
 const char* const kFuzzTargets[] = {"database", "ndx",     "idx",     "ntx",    "mdx",    "memory",
                                     "reportform", "labelform", "view", "program", "listing", "reformat",
-                                    "xref",     "screen",  "search",  "tree",   "config", nullptr};
+                                    "xref",     "screen",  "search",  "tree",   "config", "model", nullptr};
 
 void RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
 #define TARGET_IS(name) (target == name)
@@ -98,6 +99,20 @@ void RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
       rc.mode = RunMode::TreeChart;
       TreeChartRun(rc, FuzzDir() + "MAIN.PRG");
     }, printer);
+  } else if (TARGET_IS("model")) {
+    // One program file into the model, in either kind of dialect, then the
+    // views over it.
+    std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    Configuration cfg;
+    cfg.CompilerDialect = printer;
+    Model model;
+    auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
+    AddProgramText(model, cfg, ModelFile{"F.PRG", "F.PRG"}, *in);
+    ResolveCalls(model, cfg);
+    CallsView(model, Roots(model));
+    if (!model.definitions.empty()) CallersView(model, 0);
+    UnusedView(model, {}, {"F.DBF"}, [](const std::string&, const std::string&) { return false; });
+    CallGraphDot(model, nullptr, nullptr);
   } else if (TARGET_IS("config")) {
     std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
     FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {

@@ -15,7 +15,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(database ndx idx ntx mdx memory reportform labelform view program
-           listing reformat xref screen search tree config)
+           listing reformat xref screen search tree config model)
 fi
 
 CC=clang CXX=clang++ cmake -S . -B fuzz-build -DVEXO_FUZZ=ON -DVEXO_TESTS=OFF \

@@ -142,12 +142,7 @@ void RunView(RunContext& rc) {
       std::vector<int> from;
       if (named >= 0) from.push_back(named);
       if (dot) {
-        std::vector<int> starts = from;
-        if (starts.empty()) {
-          for (int r : Roots(model)) {
-            if (model.definitions[static_cast<size_t>(r)].kind == DefinitionKind::Program) starts.push_back(r);
-          }
-        }
+        std::vector<int> starts = from.empty() ? MainPrograms(model) : from;
         std::vector<bool> reached = Reached(model, starts);
         Emit(rc, CallGraphDot(model, &reached, nullptr));
       } else {

@@ -150,7 +150,7 @@ bool IsExactly(std::string_view word, std::string_view other) {
 class FileReader {
  public:
   FileReader(Model& model, const Configuration& cfg, int file)
-      : model_(model), cfg_(cfg), file_(file), compiled_(cfg.CompilerDialect) {
+      : model_(model), file_(file), compiled_(cfg.CompilerDialect) {
     // The file itself is a program: DO NAME runs it.
     Definition program;
     std::string base, ext;
@@ -165,8 +165,12 @@ class FileReader {
   void Read(InputFile& in) {
     std::string piece;
     uint32_t line = 1;
-    while (in.ReadLine(piece, kStatementRoom)) {
-      bool ended = !piece.empty() && piece.back() == '\n';
+    // Every byte is kept (a NUL byte is no line end), so that line numbers
+    // count the file's lines.
+    for (;;) {
+      piece.clear();
+      bool ended = in.AppendLine(piece, kStatementRoom);
+      if (piece.empty()) break;
       Line(piece, line);
       if (ended) ++line;
     }
@@ -496,7 +500,6 @@ class FileReader {
   }
 
   Model& model_;
-  const Configuration& cfg_;
   int file_;
   bool compiled_;
   int current_ = -1;
@@ -631,7 +634,28 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
                                         [](const Reference& r) { return r.to == -2; }),
                          model.references.end());
 
-  // Names defined more than once, among the names visible across files.
+  // A compiled dialect's program file of routines only: its first routine
+  // is its entry.
+  if (cfg.CompilerDialect) {
+    std::vector<bool> hasCode(model.definitions.size(), false);
+    for (const Reference& r : model.references) {
+      if (r.from >= 0) hasCode[static_cast<size_t>(r.from)] = true;
+    }
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      Definition& def = model.definitions[d];
+      if (def.kind != DefinitionKind::Program || hasCode[d]) continue;
+      for (size_t e = d + 1; e < model.definitions.size() && model.definitions[e].file == def.file; ++e) {
+        if (model.definitions[e].kind != DefinitionKind::Program) {
+          def.module = true;
+          def.entry = static_cast<int>(e);
+          break;
+        }
+      }
+    }
+  }
+
+  // Names defined more than once: routines visible across files, and
+  // program files, each among their own kind.
   model.duplicates.clear();
   std::vector<std::string> order;
   for (const Definition& d : model.definitions) {
@@ -639,12 +663,14 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
     if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
   }
   for (const std::string& key : order) {
-    std::vector<int> visible;
+    std::vector<int> routines, programs;
     for (int d : byName[key]) {
       const Definition& def = model.definitions[static_cast<size_t>(d)];
-      if (!def.isStatic) visible.push_back(d);
+      if (def.kind == DefinitionKind::Program) programs.push_back(d);
+      else if (!def.isStatic) routines.push_back(d);
     }
-    if (visible.size() > 1) model.duplicates.push_back(visible);
+    if (routines.size() > 1) model.duplicates.push_back(routines);
+    if (programs.size() > 1) model.duplicates.push_back(programs);
   }
 }
 

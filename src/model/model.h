@@ -22,6 +22,11 @@ struct Definition {
   bool isStatic = false;  // STATIC: visible only in its own file
   int file = -1;          // index into Model::files
   uint32_t line = 0;      // 0 for a program file
+  /// A program file of a compiled dialect that holds only routines: its
+  /// first routine (`entry`) is what running it runs, and its routines
+  /// stand for it.
+  bool module = false;
+  int entry = -1;
 };
 
 enum class ReferenceKind {

@@ -141,9 +141,27 @@ std::vector<int> Roots(const Model& model) {
   }
   std::vector<int> roots;
   for (size_t d = 0; d < called.size(); ++d) {
-    if (!called[d]) roots.push_back(static_cast<int>(d));
+    // A file of routines only is no root of its own: its routines are.
+    if (!called[d] && !model.definitions[d].module) roots.push_back(static_cast<int>(d));
   }
   return roots;
+}
+
+std::vector<int> MainPrograms(const Model& model) {
+  std::vector<bool> called(model.definitions.size(), false);
+  for (const Reference& r : model.references) {
+    if (r.to >= 0 && r.to != r.from) called[static_cast<size_t>(r.to)] = true;
+  }
+  std::vector<int> mains;
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.kind != DefinitionKind::Program || called[d]) continue;
+    // A file of routines is a main program when its first routine is
+    // called by nobody.
+    if (def.module && called[static_cast<size_t>(def.entry)]) continue;
+    mains.push_back(static_cast<int>(d));
+  }
+  return mains;
 }
 
 std::vector<std::string> CallsView(const Model& model, const std::vector<int>& roots) {
@@ -156,7 +174,10 @@ std::vector<std::string> CallsView(const Model& model, const std::vector<int>& r
     size_t next;
   };
   std::vector<Frame> path;
-  for (int root : roots) {
+  for (int given : roots) {
+    // A file of routines is charted from its first routine.
+    const Definition& g = model.definitions[static_cast<size_t>(given)];
+    int root = g.module ? g.entry : given;
     if (charted[static_cast<size_t>(root)]) {
       out.push_back(Numbered(out.size() + 1, 0,
                              DefinitionLabel(model, root) + "  [see " + std::to_string(charted[static_cast<size_t>(root)]) + "]"));
@@ -260,15 +281,27 @@ std::vector<bool> Reached(const Model& model, const std::vector<int>& roots) {
       stack.push_back(r);
     }
   }
+  auto reach = [&](int t) {
+    if (t >= 0 && !reached[static_cast<size_t>(t)]) {
+      reached[static_cast<size_t>(t)] = true;
+      stack.push_back(t);
+    }
+  };
+  for (int r : roots) {
+    // Running a file of routines runs its first one.
+    if (model.definitions[static_cast<size_t>(r)].module) reach(model.definitions[static_cast<size_t>(r)].entry);
+  }
   while (!stack.empty()) {
     int d = stack.back();
     stack.pop_back();
-    for (int ref : calls[static_cast<size_t>(d)]) {
-      int t = model.references[static_cast<size_t>(ref)].to;
-      if (t >= 0 && !reached[static_cast<size_t>(t)]) {
-        reached[static_cast<size_t>(t)] = true;
-        stack.push_back(t);
-      }
+    for (int ref : calls[static_cast<size_t>(d)]) reach(model.references[static_cast<size_t>(ref)].to);
+  }
+  // A file of routines is reached when one of its routines is.
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (!reached[d] || def.kind == DefinitionKind::Program) continue;
+    for (size_t p = 0; p < model.definitions.size(); ++p) {
+      if (model.definitions[p].module && model.definitions[p].file == def.file) reached[p] = true;
     }
   }
   return reached;
@@ -335,12 +368,7 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
                                     const std::vector<std::string>& otherFiles, const FileLookup& exists) {
   std::vector<std::string> out;
   std::vector<int> starts = from;
-  if (starts.empty()) {
-    // The main programs: the program files nobody calls.
-    for (int r : Roots(model)) {
-      if (model.definitions[static_cast<size_t>(r)].kind == DefinitionKind::Program) starts.push_back(r);
-    }
-  }
+  if (starts.empty()) starts = MainPrograms(model);
   std::string list;
   for (int s : starts) list += (list.empty() ? "" : ", ") + DisplayName(model, s);
   out.push_back((from.empty() ? "Main programs: " : "Reached from: ") + (list.empty() ? std::string("(none)") : list));

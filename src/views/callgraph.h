@@ -18,8 +18,13 @@ namespace vexo {
 /// NAME) and the answer is -1.
 int FindNamed(const Model& model, const std::string& name, std::string& error);
 
-/// The definitions no call reaches, in model order.
+/// The definitions no call reaches, in model order (a file of routines
+/// only is no root; its routines may be).
 std::vector<int> Roots(const Model& model);
+
+/// The main programs: the program files nobody calls (a file of routines
+/// only, when its first routine is called by nobody).
+std::vector<int> MainPrograms(const Model& model);
 
 /// The --calls view: a tree from each of `roots`.  Each routine's calls are
 /// charted once; a later occurrence refers to its first line ("[see N]").

@@ -1,0 +1,215 @@
+// The application model and its call-graph views on a small application in
+// Clipper 5 style: FUNCTION and STATIC FUNCTION, calls in expressions, SET
+// KEY, macro calls, a name defined twice, a database and an index named by a
+// program.  Every expected view is worked out by hand from the sources.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "config/config.h"
+#include "driver/status.h"
+#include "model/model.h"
+#include "test_support.h"
+#include "views/callgraph.h"
+
+namespace vexo {
+namespace {
+
+const char* const kClipperConfig =
+    "dialect = clipper\r\n"
+    "dialect_type = compiler\r\n"
+    "program = PRG\r\ndatabase = DBF\r\nmemory = MEM\r\nformat = FMT\r\ndbase4_index = MDX\r\n"
+    "dbase3_index = NDX\r\nfox_index = IDX\r\nclipper_index = NTX\r\nvue_file = VUE\r\n"
+    "reportform = FRM\r\nlabelform = LBL\r\n"
+    "udf_start\r\nHelper\r\nudf_end\r\n"
+    "controlwords_start clipper compiler 10\r\n\"if\" 0 1\r\n\"endif\" -1 0\r\ncontrolwords_end\r\n"
+    "keywords_start clipper\r\nif\r\nendif\r\nupper\r\nlen\r\nseek\r\nreturn\r\nlocal\r\nkeywords_end\r\n";
+
+const char* const kMain =
+    "// Clipper 5 main program\r\n"                                         // 1
+    "FUNCTION Main()\r\n"                                                    // 2
+    "   LOCAL cName := Upper( GetName() )   // Upper is the dialect's\r\n"  // 3
+    "   SET KEY 28 TO HELP\r\n"                                              // 4
+    "   DO Menu WITH cName\r\n"                                              // 5
+    "   &cFunc()\r\n"                                                        // 6
+    "   x := obj:Show() + alias->(Seek(1))\r\n"                              // 7
+    "   ? \"Report(1) \" + Total(3)\r\n"                                     // 8
+    "   /* Hidden(1) */\r\n"                                                 // 9
+    "   RETURN NIL\r\n"                                                      // 10
+    "\r\n"                                                                   // 11
+    "STATIC FUNCTION GetName()\r\n"                                          // 12
+    "   RETURN \"x\"\r\n";                                                   // 13
+
+const char* const kMenu =
+    "PROCEDURE Menu( cName )\r\n"          // 1
+    "   IF Len( cName ) > 0 ;\r\n"         // 2
+    "      .AND. Check( cName )\r\n"       // 3
+    "      Total( 1 )\r\n"                 // 4
+    "   ENDIF\r\n"                         // 5
+    "   DO &cProg\r\n"                     // 6
+    "RETURN\r\n"                           // 7
+    "\r\n"                                 // 8
+    "FUNCTION Total( n )\r\n"              // 9
+    "   RETURN n + Helper()\r\n"           // 10
+    "\r\n"                                 // 11
+    "FUNCTION Check( c )\r\n"              // 12
+    "   RETURN .T.\r\n";                   // 13
+
+const char* const kUtil =
+    "PROCEDURE Help\r\n"                   // 1
+    "   USE Orders INDEX OrdNo\r\n"        // 2
+    "   RETURN\r\n"                        // 3
+    "FUNCTION Total( n )   // twice\r\n"   // 4
+    "   RETURN n\r\n"                      // 5
+    "FUNCTION Unused()\r\n"                // 6
+    "   RETURN 0\r\n";                     // 7
+
+class ModelTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  TempDir programDir;
+  void SetUp() override {
+    programDir.Write("VEXO.CFG", kClipperConfig);
+    dir.Write("MAIN.PRG", kMain);
+    dir.Write("MENU.PRG", kMenu);
+    dir.Write("UTIL.PRG", kUtil);
+    dir.Write("ORDERS.DBF", "");
+    dir.Write("OLD.DBF", "");
+  }
+  RunResult Run(std::vector<std::string> args) { return RunInDir(dir.path(), args, programDir.path()); }
+};
+
+TEST_F(ModelTest, CallsFromEveryRoot) {
+  RunResult r = Run({"*.*", "--calls"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.report,
+            "   1  MAIN  MAIN.PRG:2\n"
+            "   2    GETNAME  MAIN.PRG:3\n"
+            "   3    HELP (set key)  MAIN.PRG:4\n"
+            "   4    MENU  MAIN.PRG:5\n"
+            "   5      CHECK  MENU.PRG:2\n"
+            "   6      TOTAL  MENU.PRG:4\n"
+            "   7        HELPER (unresolved)  MENU.PRG:10\n"
+            "   8      &CPROG (macro, unresolved)  MENU.PRG:6\n"
+            "   9    &CFUNC (macro, unresolved)  MAIN.PRG:6\n"
+            "  10    TOTAL  MAIN.PRG:8  [see 6]\n"
+            "  11  TOTAL  UTIL.PRG:4\n"
+            "  12  UNUSED  UTIL.PRG:6\n"
+            "\n"
+            "Defined more than once:\n"
+            "  TOTAL: MENU.PRG:9, UTIL.PRG:4\n");
+}
+
+TEST_F(ModelTest, CallersOfAStaticOrAmbiguousName) {
+  RunResult ambiguous = Run({"*.*", "--callers", "TOTAL"});
+  EXPECT_EQ(ambiguous.status, kStatusError);
+  EXPECT_EQ(ambiguous.errors,
+            "vexo: TOTAL: more than one routine or program of that name: TOTAL  MENU.PRG:9; TOTAL  UTIL.PRG:4\n");
+  EXPECT_EQ(ambiguous.report, "");
+
+  RunResult missing = Run({"*.*", "--callers=NOPE"});
+  EXPECT_EQ(missing.status, kStatusError);
+  EXPECT_EQ(missing.errors, "vexo: NOPE: no such routine or program\n");
+
+  RunResult r = Run({"*.*", "--callers=MENU.PRG:TOTAL"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.report,
+            "   1  TOTAL  MENU.PRG:9\n"
+            "   2    MAIN  MAIN.PRG:8\n"
+            "   3    MENU  MENU.PRG:4\n"
+            "   4      MAIN  MAIN.PRG:5  [see 2]\n"
+            "\n"
+            "Defined more than once:\n"
+            "  TOTAL: MENU.PRG:9, UTIL.PRG:4\n");
+}
+
+TEST_F(ModelTest, UnusedRoutinesAndFiles) {
+  RunResult r = Run({"*.*", "--unused"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.report,
+            "Main programs: MAIN.PRG\n"
+            "\n"
+            "Not reached:\n"
+            "  TOTAL  UTIL.PRG:4\n"
+            "  UNUSED  UTIL.PRG:6\n"
+            "\n"
+            "Files no program names:\n"
+            "  OLD.DBF\n"
+            "\n"
+            "Named by programs but not on disk:\n"
+            "  ORDNO (an index)  index, UTIL.PRG:2\n"
+            "\n"
+            "Defined more than once:\n"
+            "  TOTAL: MENU.PRG:9, UTIL.PRG:4\n");
+  // From a routine: what it does not reach.
+  RunResult fromMenu = Run({"*.*", "--unused=MENU"});
+  EXPECT_NE(fromMenu.report.find("Reached from: MENU\n\nNot reached:\n  MAIN.PRG\n  MAIN  MAIN.PRG:2\n"
+                                 "  GETNAME  MAIN.PRG:12\n"),
+            std::string::npos)
+      << fromMenu.report;
+}
+
+TEST_F(ModelTest, DotFormsAndTheirRules) {
+  RunResult r = Run({"*.*", "--calls=MAIN", "--format=dot"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  // The routines MAIN reaches, grouped by file; TOTAL twice from the
+  // same caller would carry a count; the unresolved calls apart.
+  EXPECT_NE(r.report.find("digraph calls {"), std::string::npos);
+  EXPECT_NE(r.report.find("label=\"MAIN.PRG\";"), std::string::npos);
+  EXPECT_NE(r.report.find("[label=\"HELPER\", shape=ellipse, style=dashed]"), std::string::npos);
+  EXPECT_EQ(r.report.find("UNUSED"), std::string::npos);
+  // P is refused with a document, and so is a report file that holds text.
+  RunResult paged = Run({"*.*", "--calls", "--format=dot", "P"});
+  EXPECT_EQ(paged.status, kStatusError);
+  EXPECT_EQ(paged.errors, "vexo: --format=dot writes a document: P is not taken with it\n");
+  dir.Write("graph.txt", "already here\n");
+  RunResult full = Run({"*.*", "--calls", "--format=dot", "F=graph.txt"});
+  EXPECT_EQ(full.status, kStatusError);
+  EXPECT_EQ(dir.Read("graph.txt"), "already here\n");
+  RunResult bad = Run({"*.*", "--calls", "--format=svg"});
+  EXPECT_EQ(bad.status, kStatusError);
+  EXPECT_EQ(bad.errors, "vexo: bad value 'svg' for option '--format' (text or dot) (see vexo --help)\n");
+
+  if (std::system("command -v dot >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI")) FAIL() << "Graphviz dot is not installed";
+    GTEST_SKIP() << "Graphviz dot is not installed";
+  }
+  RunResult unused = Run({"*.*", "--unused", "--format=dot", "F=graph.dot"});
+  EXPECT_EQ(unused.status, 0) << unused.errors;
+  EXPECT_NE(dir.Read("graph.dot").find("[label=\"UNUSED\", style=dashed]"), std::string::npos);
+  std::string cmd = "dot -Tsvg '" + dir / "graph.dot" + "' -o /dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(ModelBuild, BadInputStaysBounded) {
+  // Binary bytes, a long line, deep nesting, a long name, a ring of
+  // routines that call each other.
+  Configuration cfg;
+  cfg.CompilerDialect = true;
+  std::string text = std::string(3000, '\0') + "\xff(((" + "\n" + std::string(1 << 20, 'x') + "(\n";
+  for (int i = 0; i < 2000; ++i) text += "IF x\n";
+  text += "FUNCTION " + std::string(10000, 'N') + "()\n";
+  const int kRing = 10000;
+  for (int i = 0; i < kRing; ++i) {
+    text += "FUNCTION R" + std::to_string(i) + "()\n  RETURN R" + std::to_string((i + 1) % kRing) + "()\n";
+  }
+  Model model;
+  auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
+  AddProgramText(model, cfg, ModelFile{"A.PRG", "A.PRG"}, *in);
+  ResolveCalls(model, cfg);
+  // The program, the long-named function and the ring.
+  EXPECT_EQ(model.definitions.size(), 2u + kRing);
+  EXPECT_EQ(model.definitions[1].name.size(), 255u);
+  // From the ring's first routine: one line per routine, the last one back
+  // to the first, marked recursive.
+  std::vector<std::string> calls = CallsView(model, {2});
+  ASSERT_EQ(calls.size(), 1u + kRing);
+  EXPECT_EQ(calls[0], "   1  R0  A.PRG:" + std::to_string(2004));
+  EXPECT_NE(calls.back().find("R0  A.PRG:" + std::to_string(2004 + 2 * kRing - 1) + "  [recursive, see 1]"),
+            std::string::npos)
+      << calls.back();
+}
+
+}  // namespace
+}  // namespace vexo
