@@ -3,6 +3,8 @@
 // on the report output, or as a DOT document.
 #include "driver/view_run.h"
 
+#include <map>
+#include <optional>
 #include <set>
 
 #include "config/config.h"
@@ -16,6 +18,26 @@ namespace vexo {
 
 namespace {
 
+/// The names of directories, each read once: lookups ignore letter case.
+class DirectoryNames {
+ public:
+  /// The name on disk of `name` in `dir`, letter case ignored.
+  std::optional<std::string> Find(const std::string& dir, const std::string& name) {
+    auto it = listings_.find(dir);
+    if (it == listings_.end()) {
+      std::map<std::string, std::string> names;
+      for (const std::string& n : SearchDirectory(dir, "*")) names.emplace(UpperAscii(n), n);
+      it = listings_.emplace(dir, std::move(names)).first;
+    }
+    auto found = it->second.find(UpperAscii(name));
+    if (found == it->second.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, std::string>> listings_;
+};
+
 [[noreturn]] void ViewError(RunContext& rc, const std::string& message) {
   ErrorPrintf(rc, "vexo: %s\n", message.c_str());
   throw RunEnd{kStatusError};
@@ -24,7 +46,7 @@ namespace {
 /// The model of the set's program files; the programs and procedure files
 /// they name are looked for beside them (letter case ignored, as the tree
 /// chart does) and read too.
-Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles) {
+Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk) {
   std::vector<ModelFile> programs;
   std::set<std::string> seen;
   for (const FileEntry& e : rc.FileSet) {
@@ -66,10 +88,10 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles) {
       if (ext.empty()) wanted += ".PRG";
       std::string wdir, wname;
       SplitPath(wanted, wdir, wname);
-      std::optional<std::string> onDisk = FindNameIgnoringCase(dir + wdir, wname);
+      std::optional<std::string> onDisk = disk.Find(dir + wdir, wname);
       if (!onDisk) continue;
       std::string path = dir + wdir + *onDisk;
-      if (!IsRegularFile(path) || !seen.insert(UpperAscii(path)).second) continue;
+      if (!seen.insert(UpperAscii(path)).second) continue;
       programs.push_back(ModelFile{path, UpperAscii(*onDisk)});
     }
   }
@@ -106,7 +128,8 @@ void RunView(RunContext& rc) {
     }
   }
   std::vector<std::string> otherFiles;
-  Model model = ModelOfTheSet(rc, otherFiles);
+  DirectoryNames disk;
+  Model model = ModelOfTheSet(rc, otherFiles, disk);
   if (model.files.empty()) ViewError(rc, "the file set holds no program file");
   rc.FilesProcessed = static_cast<int>(model.files.size());
 
@@ -146,9 +169,8 @@ void RunView(RunContext& rc) {
         std::vector<bool> reached = Reached(model, starts);
         Emit(rc, CallGraphDot(model, &reached, nullptr));
       } else {
-        auto exists = [](const std::string& dir, const std::string& name) {
-          auto found = FindNameIgnoringCase(dir, name);
-          return found && IsRegularFile(dir + *found);
+        auto exists = [&disk](const std::string& dir, const std::string& name) {
+          return disk.Find(dir, name).has_value();
         };
         WriteLines(rc, "UNUSED FROM: " + shownName, UnusedView(model, from, otherFiles, exists));
       }

@@ -540,16 +540,26 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
 
   // The procedure files: every SET PROCEDURE TO of the set (a compiled
   // dialect links them all), or those of the file before the call.
+  std::unordered_map<std::string, int> fileByBase;
+  for (size_t f = 0; f < model.files.size(); ++f) {
+    std::string fb, fe;
+    SplitName(model.files[f].name, fb, fe);
+    fileByBase.emplace(UpperAscii(fb), static_cast<int>(f));
+  }
   auto fileOf = [&](const std::string& name) {
     std::string base, ext;
     SplitName(name, base, ext);
-    for (size_t f = 0; f < model.files.size(); ++f) {
-      std::string fb, fe;
-      SplitName(model.files[f].name, fb, fe);
-      if (SameRoutineName(fb, base, 255)) return static_cast<int>(f);
-    }
-    return -1;
+    auto it = fileByBase.find(UpperAscii(base));
+    return it == fileByBase.end() ? -1 : it->second;
   };
+  // The program definition of each file.
+  std::vector<int> programOf(model.files.size(), -1);
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.kind == DefinitionKind::Program && programOf[static_cast<size_t>(def.file)] < 0) {
+      programOf[static_cast<size_t>(def.file)] = static_cast<int>(d);
+    }
+  }
   std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles(model.files.size());
   std::vector<int> allProcedureFiles;
   for (const Reference& r : model.references) {
@@ -566,13 +576,7 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
   for (Reference& r : model.references) {
     if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
     int f = fileOf(r.target);
-    if (f < 0) continue;
-    for (size_t d = 0; d < model.definitions.size(); ++d) {
-      if (model.definitions[d].file == f && model.definitions[d].kind == DefinitionKind::Program) {
-        r.to = static_cast<int>(d);
-        break;
-      }
-    }
+    if (f >= 0) r.to = programOf[static_cast<size_t>(f)];
   }
   for (Reference& r : model.references) {
     bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
@@ -658,9 +662,10 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
   // program files, each among their own kind.
   model.duplicates.clear();
   std::vector<std::string> order;
+  std::unordered_set<std::string> listed;
   for (const Definition& d : model.definitions) {
     std::string key = NameKey(d.name, sig);
-    if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
+    if (listed.insert(key).second) order.push_back(key);
   }
   for (const std::string& key : order) {
     std::vector<int> routines, programs;

@@ -52,11 +52,17 @@ std::string CallMarks(const Reference& r) {
   return s + ")";
 }
 
+/// The deepest level drawn by its indentation; a deeper line says its
+/// level ("[57] ") after the indentation of this one, so that a long chain
+/// of calls never makes lines of thousands of blanks.
+constexpr int kDrawnLevels = 40;
+
 std::string Numbered(size_t number, int depth, const std::string& text) {
   std::string line;
   AppendDecimal(line, static_cast<long long>(number), 4);
   line += "  ";
-  line.append(static_cast<size_t>(depth) * 2, ' ');
+  line.append(static_cast<size_t>(std::min(depth, kDrawnLevels)) * 2, ' ');
+  if (depth > kDrawnLevels) line += "[" + std::to_string(depth) + "] ";
   return line + text;
 }
 
@@ -297,12 +303,14 @@ std::vector<bool> Reached(const Model& model, const std::vector<int>& roots) {
     for (int ref : calls[static_cast<size_t>(d)]) reach(model.references[static_cast<size_t>(ref)].to);
   }
   // A file of routines is reached when one of its routines is.
+  std::vector<bool> fileReached(model.files.size(), false);
   for (size_t d = 0; d < model.definitions.size(); ++d) {
     const Definition& def = model.definitions[d];
-    if (!reached[d] || def.kind == DefinitionKind::Program) continue;
-    for (size_t p = 0; p < model.definitions.size(); ++p) {
-      if (model.definitions[p].module && model.definitions[p].file == def.file) reached[p] = true;
-    }
+    if (reached[d] && def.kind != DefinitionKind::Program) fileReached[static_cast<size_t>(def.file)] = true;
+  }
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.module && fileReached[static_cast<size_t>(def.file)]) reached[d] = true;
   }
   return reached;
 }
