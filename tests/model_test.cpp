@@ -213,3 +213,60 @@ TEST(ModelBuild, BadInputStaysBounded) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+// dBASE III habits: menus that DO each other, an error handler through ON
+// ERROR, a procedure file of utilities called from everywhere, a program in
+// a subdirectory named with a backslash.
+class InterpretedModelTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  TempDir programDir;
+  void SetUp() override {
+    programDir.Write("VEXO.CFG", kMinimalConfig);
+    dir.Write("MAIN.PRG", "SET PROCEDURE TO UTILS\nON ERROR DO ERRH\nDO MENU\nDO sub\\REPORTS\n");
+    dir.Write("MENU.PRG",
+              "DO WHILE .T.\n   DO CASE\n   CASE x = 1\n      DO MAIN\n   OTHERWISE\n"
+              "      DO Center WITH \"x\"\n   ENDCASE\nENDDO\n");
+    dir.Write("UTILS.PRG", "PROCEDURE ERRH\n  DO Center WITH \"error\"\nRETURN\nPROCEDURE Center\nPARAMETERS cText\nRETURN\n");
+    dir.Write("sub/reports.prg", "USE Cust\nREPORT FORM Sales\nDO Center WITH \"done\"\n");
+    dir.Write("sub/CUST.DBF", "");
+  }
+  RunResult Run(std::vector<std::string> args) { return RunInDir(dir.path(), args, programDir.path()); }
+};
+
+TEST_F(InterpretedModelTest, CallsFromTheMainProgram) {
+  RunResult r = Run({"*.PRG", "--calls=MAIN.PRG"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.report,
+            "   1  MAIN.PRG\n"
+            "   2    ERRH (on)  MAIN.PRG:2\n"
+            "   3      CENTER  UTILS.PRG:2\n"
+            "   4    MENU.PRG  MAIN.PRG:3\n"
+            "   5      MAIN.PRG  MENU.PRG:4  [recursive, see 1]\n"
+            "   6      CENTER  MENU.PRG:6  [see 3]\n"
+            "   7    REPORTS.PRG  MAIN.PRG:4\n"
+            "   8      SALES (report form)  REPORTS.PRG:2\n"
+            "   9      CENTER  REPORTS.PRG:3  [see 3]\n");
+}
+
+TEST_F(InterpretedModelTest, UnusedFromTheMainProgram) {
+  RunResult r = Run({"*.PRG", "--unused=MAIN.PRG"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.report,
+            "Reached from: MAIN.PRG\n"
+            "\n"
+            "Not reached:\n"
+            "  (none)\n"
+            "\n"
+            "Files no program names:\n"
+            "  (none)\n"
+            "\n"
+            "Named by programs but not on disk:\n"
+            "  SALES.FRM  report form, REPORTS.PRG:2\n");
+}
+
+}  // namespace
+}  // namespace vexo

@@ -21,6 +21,23 @@ namespace {
 /// The names of directories, each read once: lookups ignore letter case.
 class DirectoryNames {
  public:
+  /// The path on disk of `relative` (directories and a name, '/' between
+  /// them) from `dir`, every part's letter case ignored.
+  std::optional<std::string> Resolve(const std::string& dir, const std::string& relative) {
+    std::string at = dir;
+    std::string rest = relative;
+    for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest.erase(0, slash + 1)) {
+      std::string part = rest.substr(0, slash);
+      if (part.empty() || part == ".") continue;
+      std::optional<std::string> found = FindNameIgnoringCase(at, part);
+      if (!found) return std::nullopt;
+      at += *found + "/";
+    }
+    std::optional<std::string> name = Find(at, rest);
+    if (!name) return std::nullopt;
+    return at + *name;
+  }
+
   /// The name on disk of `name` in `dir`, letter case ignored.
   std::optional<std::string> Find(const std::string& dir, const std::string& name) {
     auto it = listings_.find(dir);
@@ -86,13 +103,12 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
       std::string base, ext;
       SplitName(wanted, base, ext);
       if (ext.empty()) wanted += ".PRG";
-      std::string wdir, wname;
-      SplitPath(wanted, wdir, wname);
-      std::optional<std::string> onDisk = disk.Find(dir + wdir, wname);
-      if (!onDisk) continue;
-      std::string path = dir + wdir + *onDisk;
-      if (!seen.insert(UpperAscii(path)).second) continue;
-      programs.push_back(ModelFile{path, UpperAscii(*onDisk)});
+      std::optional<std::string> path = disk.Resolve(dir, wanted);
+      if (!path) continue;
+      if (!seen.insert(UpperAscii(*path)).second) continue;
+      std::string pdir, pname;
+      SplitPath(*path, pdir, pname);
+      programs.push_back(ModelFile{*path, UpperAscii(pname)});
     }
   }
   ResolveCalls(model, rc.config);
@@ -170,7 +186,7 @@ void RunView(RunContext& rc) {
         Emit(rc, CallGraphDot(model, &reached, nullptr));
       } else {
         auto exists = [&disk](const std::string& dir, const std::string& name) {
-          return disk.Find(dir, name).has_value();
+          return disk.Resolve(dir, name).has_value();
         };
         WriteLines(rc, "UNUSED FROM: " + shownName, UnusedView(model, from, otherFiles, exists));
       }

@@ -203,6 +203,12 @@ class FileReader {
     statement_.clear();
   }
 
+  /// The characters that begin or end a string or a comment, or end the
+  /// line.
+  static bool IsSpecial(char c) {
+    return c == '"' || c == '\'' || c == '[' || c == '&' || c == '/' || c == '*' || c == '\r' || c == '\n';
+  }
+
   /// The line without its comments and with its strings emptied; a
   /// whole-line comment gives nothing.
   std::string Clean(std::string_view raw) {
@@ -222,6 +228,22 @@ class FileReader {
     char quote = 0;
     char previous = ' ';  // the last character of code before here
     for (; i < raw.size(); ++i) {
+      if (!quote && !inBlockComment_) {
+        // A run of plain code characters is copied whole.
+        size_t run = i;
+        while (run < raw.size() && !IsSpecial(raw[run])) ++run;
+        if (run > i) {
+          out.append(raw, i, run - i);
+          for (size_t k = run; k > i; --k) {
+            if (!IsWhite(static_cast<unsigned char>(raw[k - 1]))) {
+              previous = raw[k - 1];
+              break;
+            }
+          }
+          i = run;
+          if (i >= raw.size()) break;
+        }
+      }
       char c = raw[i];
       if (inBlockComment_) {
         if (c == '*' && i + 1 < raw.size() && raw[i + 1] == '/') {
@@ -561,15 +583,13 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
     }
   }
   std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles(model.files.size());
-  std::vector<int> allProcedureFiles;
+  std::vector<bool> isProcedureFile(model.files.size(), false);
   for (const Reference& r : model.references) {
     if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
     int f = fileOf(r.target);
     if (f < 0) continue;
     procedureFiles[static_cast<size_t>(r.file)].push_back({r.line, f});
-    if (std::find(allProcedureFiles.begin(), allProcedureFiles.end(), f) == allProcedureFiles.end()) {
-      allProcedureFiles.push_back(f);
-    }
+    isProcedureFile[static_cast<size_t>(f)] = true;
   }
 
   // SET PROCEDURE TO reaches the procedure file's program.
@@ -583,6 +603,9 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
                        r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
     if (!routineCall || r.macro) continue;
     std::string target = r.target;
+    // DO SUB\REPORTS runs the program REPORTS of a subdirectory.
+    size_t separator = target.find_last_of("\\/:");
+    if (separator != std::string::npos) target = target.substr(separator + 1);
     // DO MENU.PRG names the program file.
     std::string base, ext;
     SplitName(target, base, ext);
@@ -612,18 +635,22 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
       auto inFile = [&](int f) {
         return pick([&](const Definition& d) { return d.file == f && !d.isStatic && d.kind != DefinitionKind::Program; });
       };
+      // Any procedure file of the set: the first definition, in file-set
+      // order, that stands in one.
+      auto inAnyProcedureFile = [&] {
+        return pick([&](const Definition& d) {
+          return isProcedureFile[static_cast<size_t>(d.file)] && !d.isStatic && d.kind != DefinitionKind::Program;
+        });
+      };
       if (found < 0 && cfg.CompilerDialect) {
-        for (int f : allProcedureFiles) {
-          if ((found = inFile(f)) >= 0) break;
-        }
+        found = inAnyProcedureFile();
       } else if (found < 0) {
         // An interpreter knows the procedure files opened before the call:
-        // those of the file itself first, then those its callers opened
-        // (any of the set).
+        // those of the file itself first, then those its callers opened.
         for (const auto& [line, f] : procedureFiles[static_cast<size_t>(r.file)]) {
           if (line <= r.line && (found = inFile(f)) >= 0) break;
         }
-        for (size_t k = 0; found < 0 && k < allProcedureFiles.size(); ++k) found = inFile(allProcedureFiles[k]);
+        if (found < 0) found = inAnyProcedureFile();
       }
       // Then anywhere (compiled), or a program file of the name.
       if (found < 0 && cfg.CompilerDialect) {

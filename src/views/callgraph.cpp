@@ -422,9 +422,9 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
     SplitName(pname, base, ext);
     bool found = false;
     if (!ext.empty()) {
-      found = exists(dir + pdir, pname);
+      found = exists(dir, pdir + pname);
     } else {
-      for (const std::string& e : exts) found = found || exists(dir + pdir, pname + e);
+      for (const std::string& e : exts) found = found || exists(dir, pdir + pname + e);
     }
     if (found) continue;
     std::string shown = ext.empty() ? UpperAscii(path) + exts.front() : UpperAscii(path);

@@ -33,8 +33,9 @@ std::vector<std::string> CallsView(const Model& model, const std::vector<int>& r
 /// The --callers view: the reverse tree from `target` up to the roots.
 std::vector<std::string> CallersView(const Model& model, int target);
 
-/// Whether a file named by a program exists beside it (letter case
-/// ignored): the --unused view's lookup on disk, which tests replace.
+/// Whether a file named by a program exists beside it: `name` may hold
+/// directories ('/' between them) below `directory`; letter case is
+/// ignored.  The --unused view's lookup on disk, which tests replace.
 using FileLookup = std::function<bool(const std::string& directory, const std::string& name)>;
 
 /// The --unused view: the routines and programs not reached from `from`
