@@ -102,6 +102,9 @@ def main():
             ("S=use", "%s '*.*' S=use %s" % (vexo, out), "grep -i -n use *.PRG %s" % out, None),
             ("L", "%s '*.PRG' L %s" % (vexo, out), "cat -n *.PRG %s" % out, None),
             ("X", "%s '*.PRG' X %s" % (vexo, out), "cat *.PRG %s" % out, None),
+            # The application model, built and viewed.
+            ("model --unused", "%s '*.*' --unused %s" % (vexo, out), "cat *.PRG %s" % out, None),
+            ("model --calls", "%s '*.*' --calls %s" % (vexo, out), "cat *.PRG %s" % out, None),
         ]
         print("%-22s %10s %10s %7s" % ("run", "vexo", "reference", "ratio"))
         medians = {}
@@ -110,14 +113,31 @@ def main():
             medians[name] = m
             print("%-22s %9.3fs %9.3fs %6.2fx" % (name, m, r, m / r if r else 0))
 
-        # The R run changes its files: each run reformats a fresh copy, and
-        # is compared with the L run over the same files.
-        copy = os.path.join(work, "copy")
+        # The R run changes its files: each run reformats a fresh copy made
+        # beforehand (copies made and removed just before a run would time
+        # the file system's inode reuse, not the run), and is compared with
+        # the L run over the same files, its report to a file.
+        import time
+        copies = []
+        for k in range(args.runs):
+            c = os.path.join(work, "copy%d" % k)
+            shutil.copytree(app, c)
+            copies.append(c)
+        subprocess.run(["sync"])
+        r_times = []
+        for c in copies:
+            start = time.perf_counter()
+            sh(pinned("%s '*.PRG' R > /dev/null 2>&1" % vexo), c)
+            r_times.append(time.perf_counter() - start)
+        l_run = "%s '*.PRG' L > ../report.txt 2>/dev/null" % vexo
+        (r,) = median_seconds([l_run], app, args.runs)
+        m = statistics.median(r_times)
+        print("%-22s %9.3fs %9.3fs %6.2fx  (reference: the L run)" % ("R (fresh copies)", m, r, m / r if r else 0))
+        for c in copies[1:]:
+            shutil.rmtree(c, ignore_errors=True)
+        copy = copies[0]
         prepare = "rm -rf %s && cp -r %s %s" % (copy, app, copy)
         r_run = "sh -c 'cd %s && %s \"*.PRG\" R > /dev/null 2>&1'" % (copy, vexo)
-        l_run = "sh -c 'cd %s && %s \"*.PRG\" L > /dev/null 2>&1'" % (copy, vexo)
-        m, r = median_seconds([r_run, l_run], work, args.runs, prepare)
-        print("%-22s %9.3fs %9.3fs %6.2fx  (reference: the L run)" % ("R (a copy)", m, r, m / r if r else 0))
 
         # The tree chart of the whole application.
         t_run = "%s MAIN.PRG T > ../tree.txt 2>/dev/null" % vexo
