@@ -268,5 +268,30 @@ TEST_F(InterpretedModelTest, UnusedFromTheMainProgram) {
             "  SALES.FRM  report form, REPORTS.PRG:2\n");
 }
 
+TEST_F(InterpretedModelTest, DirectoryAsTheFilespec) {
+  dir.Write("sub/OLD.NTX", "");
+  const std::string unused =
+      "Reached from: MAIN.PRG\n"
+      "\n"
+      "Not reached:\n"
+      "  (none)\n"
+      "\n"
+      "Files no program names:\n";
+  const std::string missing =
+      "\n"
+      "Named by programs but not on disk:\n"
+      "  SALES.FRM  report form, REPORTS.PRG:2\n";
+  // The directory's own files: the programs; REPORTS.PRG is read as MAIN
+  // calls it.
+  RunResult flat = Run({".", "--unused=MAIN.PRG"});
+  EXPECT_EQ(flat.status, 0) << flat.errors;
+  EXPECT_EQ(flat.report, unused + "  (none)\n" + missing);
+  // With the subdirectory: its database is named by REPORTS.PRG, its index
+  // by nobody.
+  RunResult deep = Run({".", "--recursive", "--unused=MAIN.PRG"});
+  EXPECT_EQ(deep.status, 0) << deep.errors;
+  EXPECT_EQ(deep.report, unused + "  OLD.NTX\n" + missing);
+}
+
 }  // namespace
 }  // namespace vexo

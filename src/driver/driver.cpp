@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <set>
 
 #include "config/config.h"
 #include "driver/options.h"
@@ -133,6 +134,30 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry) {
                                return CompareEntries(a, b) < 0;
                              });
   set.insert(it, std::move(entry));
+}
+
+std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recursive) {
+  std::vector<FileEntry> found;
+  std::vector<std::string> dirs{root.empty() || root.back() == '/' ? root : root + "/"};
+  std::set<std::pair<uint64_t, uint64_t>> visited;
+  constexpr size_t kMostDirectories = 100000;
+  while (!dirs.empty()) {
+    std::string dir = std::move(dirs.back());
+    dirs.pop_back();
+    // A directory reached twice (a link back up) is read once.
+    auto stamp = StampOfPath(dir.empty() ? "." : dir);
+    if (!stamp || !visited.insert({stamp->device, stamp->inode}).second) continue;
+    for (const std::string& name : SearchDirectory(dir, "*")) found.push_back(MakeEntry(dir, name));
+    if (!recursive || visited.size() >= kMostDirectories) continue;
+    std::vector<std::string> subdirectories;
+    for (const std::string& name : ListSubdirectories(dir)) subdirectories.push_back(dir + name + "/");
+    // Depth first, in name order.
+    for (auto it = subdirectories.rbegin(); it != subdirectories.rend(); ++it) dirs.push_back(*it);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const FileEntry& a, const FileEntry& b) {
+    return CompareEntries(a, b) < 0;
+  });
+  return found;
 }
 
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs) {
@@ -428,7 +453,10 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   size_t firstSwitch = 1;
   while (firstSwitch < words.size() && IsRegularFile(words[firstSwitch])) ++firstSwitch;
   std::vector<std::string> fileArgs(words.begin(), words.begin() + static_cast<long>(firstSwitch));
-  rc.FileSet = BuildFileSet(fileArgs);
+  // A model view takes a directory as its filespec: every file in it (and
+  // in its subdirectories with --recursive).
+  const bool directory = rc.opt.view != ViewMode::None && fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
+  rc.FileSet = directory ? BuildDirectoryFileSet(fileArgs[0], rc.opt.recursive) : BuildFileSet(fileArgs);
   if (rc.FileSet.empty()) {
     ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
     throw RunEnd{kStatusError};

@@ -35,6 +35,8 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Unused; o.viewOption = "unused"; o.viewName = v; }},
     {"format", 0, OptionValue::Required, "FORM", "the form of --calls, --callers and --unused: text or dot",
      [](LongOptions& o, const std::string& v) { o.format = v; }},
+    {"recursive", 0, OptionValue::None, "", "a directory as the filespec of a view takes its subdirectories too",
+     [](LongOptions& o, const std::string&) { o.recursive = true; }},
     {"brief", 0, OptionValue::None, "", "tree chart: chart the calls of each program only once",
      [](LongOptions& o, const std::string&) { o.brief = true; }},
 };

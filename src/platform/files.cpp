@@ -65,6 +65,11 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 namespace {
 
 FileStamp StampOf(const struct stat& st) {
@@ -149,6 +154,21 @@ std::vector<std::string> SearchDirectory(const std::string& dir, std::string_vie
     if (!MatchesWildcard(pattern, name)) continue;
     if (!IsRegularFile(dir + name)) continue;
     names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ListSubdirectories(const std::string& dir) {
+  std::vector<std::string> names;
+  DirHandle d = OpenDirectory(dir);
+  if (!d) return names;
+  while (dirent* e = ::readdir(d.get())) {
+    PollBreak();
+    std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    struct stat st {};
+    if (::lstat((dir + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;

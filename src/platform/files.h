@@ -44,6 +44,11 @@ inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char
 inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool IsRegularFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+/// The subdirectories of `dir` (not through links, hidden names left out),
+/// in byte order of their names.
+std::vector<std::string> ListSubdirectories(const std::string& dir);
 
 /// What stat says of a file: which file it is (device and inode) and its
 /// state (size, modification time to the nanosecond).
