@@ -295,3 +295,25 @@ TEST_F(InterpretedModelTest, DirectoryAsTheFilespec) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(ModelBuild, PreprocessorLinesHoldOnlyTheirIncludes) {
+  Configuration cfg;
+  cfg.CompilerDialect = true;
+  Model model;
+  auto in = InputFile::FromBytes("#include \"inkey.ch\"\n#define X Hidden(1)\n#command FOO => Bar()\nShown(1)\n",
+                                 InputFile::Mode::Text);
+  AddProgramText(model, cfg, ModelFile{"A.PRG", "A.PRG"}, *in);
+  ASSERT_EQ(model.references.size(), 2u);
+  EXPECT_EQ(model.references[0].kind, ReferenceKind::Include);
+  EXPECT_EQ(model.references[0].target, "INKEY.CH");
+  EXPECT_EQ(model.references[0].line, 1u);
+  EXPECT_EQ(model.references[1].kind, ReferenceKind::Call);
+  EXPECT_EQ(model.references[1].target, "SHOWN");
+  EXPECT_EQ(model.references[1].line, 4u);
+}
+
+}  // namespace
+}  // namespace vexo

@@ -49,6 +49,7 @@ const char* ReferenceKindName(ReferenceKind kind) {
     case ReferenceKind::SaveTo: return "save to";
     case ReferenceKind::RestoreFrom: return "restore from";
     case ReferenceKind::SetView: return "set view";
+    case ReferenceKind::Include: return "include";
   }
   return "?";
 }
@@ -180,6 +181,7 @@ class FileReader {
  private:
   /// One physical line (or a piece of a long one).
   void Line(std::string_view raw, uint32_t number) {
+    if (!inText_ && !inBlockComment_ && statement_.empty()) Preprocessor(raw, number);
     std::string code = Clean(raw);
     if (inText_) {
       // TEXT ... ENDTEXT holds no references.
@@ -201,6 +203,22 @@ class FileReader {
     if (continued) return;
     Statement(statement_, statementLine_);
     statement_.clear();
+  }
+
+  /// A preprocessor line is read for its #include of a file, nothing else.
+  void Preprocessor(std::string_view raw, uint32_t number) {
+    size_t at = SkipBlanks(raw);
+    if (at >= raw.size() || raw[at] != '#') return;
+    std::string_view rest = raw.substr(at + 1);
+    rest = rest.substr(SkipBlanks(rest));
+    if (rest.size() < 7 || !IsExactly(rest.substr(0, 7), "include")) return;
+    rest = rest.substr(7);
+    rest = rest.substr(SkipBlanks(rest));
+    if (rest.empty() || (rest[0] != '"' && rest[0] != '<')) return;
+    char close = rest[0] == '"' ? '"' : '>';
+    size_t end = rest.find(close, 1);
+    if (end == std::string_view::npos || end == 1) return;
+    AddReference(ReferenceKind::Include, rest.substr(1, end - 1), false, number);
   }
 
   /// The characters that begin or end a string or a comment, or end the

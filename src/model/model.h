@@ -48,6 +48,7 @@ enum class ReferenceKind {
   SaveTo,       // SAVE TO name
   RestoreFrom,  // RESTORE FROM name
   SetView,      // SET VIEW TO name
+  Include,      // #include "name"
 };
 
 /// True for the kinds that call a routine or a program.
