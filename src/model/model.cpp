@@ -182,7 +182,8 @@ class FileReader {
   /// One physical line (or a piece of a long one).
   void Line(std::string_view raw, uint32_t number) {
     if (!inText_ && !inBlockComment_ && statement_.empty()) Preprocessor(raw, number);
-    std::string code = Clean(raw);
+    std::string& code = code_;
+    Clean(raw, code);
     if (inText_) {
       // TEXT ... ENDTEXT holds no references.
       std::string_view rest = std::string_view(code).substr(SkipBlanks(code));
@@ -229,18 +230,18 @@ class FileReader {
 
   /// The line without its comments and with its strings emptied; a
   /// whole-line comment gives nothing.
-  std::string Clean(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
+  /// Fills `out` (kept from line to line, so that its room is reused).
+  void Clean(std::string_view raw, std::string& out) {
+    out.clear();
     size_t i = 0;
     if (!inBlockComment_ && !inText_) {
       size_t first = SkipBlanks(raw);
-      if (first < raw.size() && (raw[first] == '*' || raw[first] == '#')) return out;  // comment, preprocessor
+      if (first < raw.size() && (raw[first] == '*' || raw[first] == '#')) return;  // comment, preprocessor
       Scanner s(raw.substr(first));
       Word w;
       if (s.Next(w) && w.at == 0 && Is(w.text, "note") &&
           (first + w.text.size() == raw.size() || IsWhite(static_cast<unsigned char>(raw[first + w.text.size()])))) {
-        return out;
+        return;
       }
     }
     char quote = 0;
@@ -300,7 +301,6 @@ class FileReader {
       out += c;
       if (!IsWhite(static_cast<unsigned char>(c))) previous = c;
     }
-    return out;
   }
 
   void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {
@@ -546,6 +546,7 @@ class FileReader {
   bool inText_ = false;
   bool inBlockComment_ = false;
   std::string statement_;
+  std::string code_;  // the line being read, cleaned
   uint32_t statementLine_ = 0;
 };
 
