@@ -251,7 +251,7 @@ TEST_F(SafetyRunTest, WriteErrorIsReportedOnce) {
   dir.Write("A.PRG", "x\n");
   RunResult r = Run({"A.PRG", "L", "F=/dev/full"});
   EXPECT_EQ(r.status, kStatusError);
-  EXPECT_EQ(r.errors, "vexo: the report could not be written completely\n");
+  EXPECT_EQ(r.errors, "vexo: /dev/full: the report could not be written completely (No space left on device)\n");
 }
 
 // ---- the platform ------------------------------------------------------------------

@@ -369,6 +369,18 @@ void ProcessFileSet(RunContext& rc) {
   if (rc.IndexRun && rc.ToPrinter) Emit(rc, "\f");
 }
 
+/// The one message for a report that could not be written: where it went
+/// and, when the system said, why.
+void ReportWriteFailed(RunContext& rc) {
+  std::string where = rc.ToFile ? rc.reportFileName : rc.ToPrinter ? std::string("the print spooler")
+                                                                   : std::string("standard output");
+  int error = rc.out->ErrorNumber();
+  std::string why = error ? std::strerror(error) : rc.ToPrinter && !rc.ToFile ? "the spooler failed" : "";
+  ErrorPrintf(rc, "vexo: %s: the report could not be written completely%s%s%s\n", where.c_str(),
+              why.empty() ? "" : " (", why.c_str(), why.empty() ? "" : ")");
+  rc.exitStatus = kStatusError;
+}
+
 void EndOfRun(RunContext& rc) {
   if (!rc.UndocumentedList.empty()) rc.routines.ListUndocumentedFiles(rc);
   rc.UndocumentedList.clear();
@@ -378,15 +390,9 @@ void EndOfRun(RunContext& rc) {
   // One message for a report that failed, whether the writes or the close
   // (the spooler's end) told it.
   bool failed = rc.out->Failed();
-  if (failed) {
-    ErrorPrintf(rc, "vexo: the report could not be written completely\n");
-    rc.exitStatus = kStatusError;
-  }
+  if (failed) ReportWriteFailed(rc);
   NormalEndBox(rc);
-  if (rc.ownedOutput && !rc.ownedOutput->Close() && !failed) {
-    ErrorPrintf(rc, "vexo: the report could not be written completely\n");
-    rc.exitStatus = kStatusError;
-  }
+  if (rc.ownedOutput && !rc.ownedOutput->Close() && !failed) ReportWriteFailed(rc);
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
 
@@ -397,10 +403,7 @@ void EndOfViewRun(RunContext& rc) {
   rc.out->Flush();
   bool failed = rc.out->Failed();
   if (rc.ownedOutput && !rc.ownedOutput->Close()) failed = true;
-  if (failed) {
-    ErrorPrintf(rc, "vexo: the report could not be written completely\n");
-    rc.exitStatus = kStatusError;
-  }
+  if (failed) ReportWriteFailed(rc);
   NormalEndBox(rc);
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }

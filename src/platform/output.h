@@ -34,6 +34,9 @@ class ReportOutput {
   virtual bool Close() { Flush(); return !Failed(); }
   /// The file the output goes to, when it is one (the F= file).
   virtual std::optional<FileStamp> Stamp() const { return std::nullopt; }
+  /// The system's error number of the first failed write, 0 when none is
+  /// known.
+  virtual int ErrorNumber() const { return 0; }
 };
 
 /// Output onto a C stream (standard output or an opened file).
@@ -53,6 +56,7 @@ class StdioOutput : public ReportOutput {
   /// A reader that leaves (EPIPE) ends the run through OutputClosed, once,
   /// instead of being a write failure.
   void StopOnClosedPipe(bool stop) { stopOnClosedPipe_ = stop; }
+  int ErrorNumber() const override { return error_; }
 
  private:
   void Raw(std::string_view text);
