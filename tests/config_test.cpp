@@ -139,6 +139,27 @@ TEST(ConfigRead, DialectChosenForTheRun) {
             "vexo: --dialect=fox: the configuration has no such dialect (it has: CLIPPER, DBASE3)\n");
 }
 
+TEST(ConfigRead, DialectPropertiesOnTheSectionLine) {
+  struct Case {
+    const char* words;
+    int length;
+    bool slashComments;
+  } cases[] = {
+      {"", 10, false},                 // an interpreter by default: && only
+      {" 8", 8, false},
+      {" // 12 &&", 12, true},
+      {" && interpreter", 10, false},
+  };
+  for (const Case& c : cases) {
+    std::string text = kKeys + "controlwords_start DBASE3" + c.words + "\n'if' 0 1\ncontrolwords_end\n" +
+                       "keywords_start dbase3\nuse\nkeywords_end\n";
+    TestRun run;
+    EXPECT_EQ(Read(run, text, true), kNoEnd) << c.words;
+    EXPECT_EQ(run.rc.config.SignificantLength, c.length) << c.words;
+    EXPECT_EQ(run.rc.config.HasSlashComments(), c.slashComments) << c.words;
+  }
+}
+
 TEST(ConfigRead, EarlyStopAfterTheSecondDialectSection) {
   std::string keysButLabel = kKeys.substr(0, kKeys.find("labelform")) + "dialect dBASE3\n";
   std::string text = keysButLabel + kSections +
@@ -604,8 +625,7 @@ ShippedSections ParseShipped(const std::string& text) {
   std::string line;
   std::regex dialectLine(R"(^dialect\s*=?\s*(\S+)\s*$)", std::regex::icase);
   // A word section's line may name the dialect's kind after its name.
-  std::regex startLine(R"(^(controlwords_start|keywords_start|udf_start)\s*(\S*)(\s+(compiler|interpreter))?\s*$)",
-                       std::regex::icase);
+  std::regex startLine(R"(^(controlwords_start|keywords_start|udf_start)\s*(\S*)(\s+.*)?$)", std::regex::icase);
   std::regex controlLine(R"re(^\s*"([^"]+)"\s+([+-]?\d+)\s+([+-]?\d+)\s*$)re");
   std::string section;
   bool counting = false;

@@ -268,6 +268,18 @@ TEST_F(InterpretedModelTest, UnusedFromTheMainProgram) {
             "  SALES.FRM  report form, REPORTS.PRG:2\n");
 }
 
+TEST_F(InterpretedModelTest, MainProgramOfMenusThatCallEachOther) {
+  // MAIN calls MENU and MENU calls MAIN: nobody else calls MAIN, so it is
+  // the main program; everything is reached from it.
+  RunResult r = Run({"*.PRG", "--unused"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.report.substr(0, r.report.find("\n\nFiles")),
+            "Main programs: MAIN.PRG\n"
+            "\n"
+            "Not reached:\n"
+            "  (none)");
+}
+
 TEST_F(InterpretedModelTest, DirectoryAsTheFilespec) {
   dir.Write("sub/OLD.NTX", "");
   const std::string unused =
@@ -313,6 +325,30 @@ TEST(ModelBuild, PreprocessorLinesHoldOnlyTheirIncludes) {
   EXPECT_EQ(model.references[1].kind, ReferenceKind::Call);
   EXPECT_EQ(model.references[1].target, "SHOWN");
   EXPECT_EQ(model.references[1].line, 4u);
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(ModelLibraries, CallsResolveIntoTheConfiguredLibraries) {
+  TempDir dir, programDir;
+  std::string cfg = kMinimalConfig;
+  cfg.insert(cfg.find("labelform"), "library = 'TOOLS/PRINTING'\r\n");
+  programDir.Write("VEXO.CFG", cfg);
+  dir.Write("MAIN.PRG", "DO Beep2\nDO Other\n");
+  dir.Write("tools.prg", "PROCEDURE Beep2\nRETURN\n");
+  RunResult r = RunInDir(dir.path(), {"MAIN.PRG", "--calls"}, programDir.path());
+  EXPECT_EQ(r.status, 0) << r.errors;
+  // The library is read though the file set is MAIN.PRG alone; PRINTING is
+  // not on disk; OTHER is found nowhere.
+  EXPECT_EQ(r.report,
+            "   1  MAIN.PRG\n"
+            "   2    BEEP2  MAIN.PRG:1\n"
+            "   3    OTHER (unresolved)  MAIN.PRG:2\n"
+            "   4  TOOLS.PRG\n");
 }
 
 }  // namespace

@@ -241,17 +241,26 @@ class Reader {
         chosenSectionSeen_ = true;
         // The section may say its dialect's kind; a dialect chosen on the
         // command line takes it.
-        if (std::optional<std::string_view> kind = tokens.Next(kWordSet)) {
-          if (!rc_.opt.dialect.empty()) {
-            if (EqualsIgnoringCase(*kind, "compiler")) cfg_.CompilerDialect = true;
-            if (EqualsIgnoringCase(*kind, "interpreter")) cfg_.CompilerDialect = false;
-          }
-          // Then, optionally, how many characters of a name count.
-          if (std::optional<std::string_view> length = tokens.Next(kWordSet)) {
-            int n = ReadNumber(*length);
-            if (n >= 1 && n <= 255) cfg_.SignificantLength = n;
+        // The words after the name are the dialect's properties, in any
+        // order: its kind ("compiler" or "interpreter"; a dialect chosen on
+        // the command line takes it), how many characters of a name count
+        // (a number), and its comment marks ("&&", "//", "/*": when any is
+        // given, // and /* */ comments are known only if named).
+        bool marks = false;
+        bool slash = false;
+        for (int k = 0; k < 8; ++k) {
+          std::optional<std::string_view> word = tokens.Next(kWordSet);
+          if (!word) break;
+          if (EqualsIgnoringCase(*word, "compiler") || EqualsIgnoringCase(*word, "interpreter")) {
+            if (!rc_.opt.dialect.empty()) cfg_.CompilerDialect = EqualsIgnoringCase(*word, "compiler");
+          } else if (*word == "&&" || *word == "//" || *word == "/*") {
+            marks = true;
+            slash = slash || *word != "&&";
+          } else if (int n = ReadNumber(*word); n >= 1 && n <= 255) {
+            cfg_.SignificantLength = n;
           }
         }
+        if (marks) cfg_.SlashComments = slash;
       } else {
         state_ = State::PassingOver;  // another dialect's section
         endWord_ = control ? "controlwords_end" : "keywords_end";

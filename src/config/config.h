@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct Configuration {
   /// How many leading characters of a name count (dBASE III and Clipper:
   /// 10); a number after the kind on the dialect's section line sets it.
   int SignificantLength = 10;
+  /// Whether // and /* */ are comments; unset: as the kind says (a
+  /// compiled dialect has them).
+  std::optional<bool> SlashComments;
+  bool HasSlashComments() const { return SlashComments.value_or(CompilerDialect); }
   /// The spellings KeywordArray takes, built with it by the reader.
   KeywordIndex keywordIndex;
   /// IsKeyword over KeywordArray, through the index when it was built for it.

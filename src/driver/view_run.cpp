@@ -81,6 +81,31 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
       }
     }
   }
+  // The configuration's libraries, beside the first program of the set.
+  if (!programs.empty()) {
+    std::string dir, name;
+    SplitPath(programs.front().path, dir, name);
+    std::string text = rc.config.LibraryText;
+    for (char& c : text) {
+      if (c == '/' || c == ',' || c == ';' || c == '\t') c = ' ';
+    }
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find(' ', at);
+      if (end == std::string::npos) end = text.size();
+      std::string library = text.substr(at, end - at);
+      at = end + 1;
+      if (library.empty()) continue;
+      std::string base, ext;
+      SplitName(library, base, ext);
+      if (ext.empty()) library += ".PRG";
+      std::optional<std::string> path = disk.Resolve(dir, library);
+      if (!path || !seen.insert(UpperAscii(*path)).second) continue;
+      std::string pdir, pname;
+      SplitPath(*path, pdir, pname);
+      programs.push_back(ModelFile{*path, UpperAscii(pname), true});
+    }
+  }
   Model model;
   model.significantLength = rc.config.SignificantLength;
   size_t next = 0;

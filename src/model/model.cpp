@@ -151,7 +151,7 @@ bool IsExactly(std::string_view word, std::string_view other) {
 class FileReader {
  public:
   FileReader(Model& model, const Configuration& cfg, int file)
-      : model_(model), file_(file), compiled_(cfg.CompilerDialect) {
+      : model_(model), file_(file), slashComments_(cfg.HasSlashComments()) {
     // The file itself is a program: DO NAME runs it.
     Definition program;
     std::string base, ext;
@@ -280,8 +280,8 @@ class FileReader {
       }
       if (c == '\r' || c == '\n') break;
       if (c == '&' && i + 1 < raw.size() && raw[i + 1] == '&') break;
-      if (compiled_ && c == '/' && i + 1 < raw.size() && raw[i + 1] == '/') break;
-      if (compiled_ && c == '/' && i + 1 < raw.size() && raw[i + 1] == '*') {
+      if (slashComments_ && c == '/' && i + 1 < raw.size() && raw[i + 1] == '/') break;
+      if (slashComments_ && c == '/' && i + 1 < raw.size() && raw[i + 1] == '*') {
         inBlockComment_ = true;
         ++i;
         continue;
@@ -541,7 +541,7 @@ class FileReader {
 
   Model& model_;
   int file_;
-  bool compiled_;
+  bool slashComments_;
   int current_ = -1;
   bool inText_ = false;
   bool inBlockComment_ = false;
@@ -670,6 +670,12 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
           if (line <= r.line && (found = inFile(f)) >= 0) break;
         }
         if (found < 0) found = inAnyProcedureFile();
+      }
+      // Then the configuration's libraries.
+      if (found < 0) {
+        found = pick([&](const Definition& d) {
+          return model.files[static_cast<size_t>(d.file)].library && !d.isStatic && d.kind != DefinitionKind::Program;
+        });
       }
       // Then anywhere (compiled), or a program file of the name.
       if (found < 0 && cfg.CompilerDialect) {

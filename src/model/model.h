@@ -69,6 +69,7 @@ struct Reference {
 struct ModelFile {
   std::string path;  // as on disk (directory and name)
   std::string name;  // NAME.EXT in capitals, as reports show it
+  bool library = false;  // named by the configuration's `library`
 };
 
 struct Model {

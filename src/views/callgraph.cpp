@@ -167,6 +167,26 @@ std::vector<int> MainPrograms(const Model& model) {
     if (def.module && called[static_cast<size_t>(def.entry)]) continue;
     mains.push_back(static_cast<int>(d));
   }
+  if (!mains.empty()) return mains;
+  // Every program is called (menus that call the main program back): a
+  // main program is one whose callers it all reaches itself, the first of
+  // each such ring in file-set order.
+  std::vector<std::vector<int>> callers(model.definitions.size());
+  for (const Reference& r : model.references) {
+    if (r.to >= 0 && r.from >= 0 && r.to != r.from) callers[static_cast<size_t>(r.to)].push_back(r.from);
+  }
+  std::vector<bool> covered(model.definitions.size(), false);
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.kind != DefinitionKind::Program || covered[d]) continue;
+    std::vector<bool> reach = Reached(model, {static_cast<int>(d)});
+    size_t target = def.module ? static_cast<size_t>(def.entry) : d;
+    bool closed = std::all_of(callers[target].begin(), callers[target].end(),
+                              [&](int c) { return reach[static_cast<size_t>(c)]; });
+    if (!closed) continue;
+    mains.push_back(static_cast<int>(d));
+    for (size_t k = 0; k < reach.size(); ++k) covered[k] = covered[k] || reach[k];
+  }
   return mains;
 }
 
