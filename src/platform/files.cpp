@@ -217,6 +217,20 @@ void SplitName(std::string_view name, std::string& base, std::string& ext) {
 
 // ---- InputFile -------------------------------------------------------------
 
+namespace {
+
+/// The length of the run of bytes at `from` (at most `room`) that text mode
+/// reads as they are: up to a line feed, a CR or a Ctrl-Z.
+size_t PlainTextRun(const char* from, size_t room) {
+  size_t n = room;
+  for (char stop : {'\n', '\r', '\x1a'}) {
+    if (const void* at = std::memchr(from, stop, n)) n = static_cast<size_t>(static_cast<const char*>(at) - from);
+  }
+  return n;
+}
+
+}  // namespace
+
 InputFile::InputFile(int fd, Mode mode, std::string memory)
     : fd_(fd), mode_(mode), memory_(std::move(memory)), data_(memory_.data()) {
   if (fd_ < 0) {
@@ -326,12 +340,8 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
       // closer look (line feed, CR, Ctrl-Z, NUL) or the piece's end.
       const char* from = data_ + pos_;
       size_t room = std::min(max - line.size(), len_ - pos_);
-      size_t n = 0;
-      while (n < room) {
-        char ch = from[n];
-        if (ch == '\n' || ch == '\r' || ch == 26 || ch == 0) break;
-        ++n;
-      }
+      size_t n = PlainTextRun(from, room);
+      if (const void* nul = std::memchr(from, '\0', n)) n = static_cast<size_t>(static_cast<const char*>(nul) - from);
       if (n > 0) {
         line.append(from, n);
         pos_ += n;
@@ -362,7 +372,7 @@ bool InputFile::AppendLine(std::string& out, size_t max) {
         const char* lf = static_cast<const char*>(std::memchr(from, '\n', room));
         n = lf ? static_cast<size_t>(lf - from) : room;
       } else {
-        while (n < room && from[n] != '\n' && from[n] != '\r' && from[n] != 26) ++n;
+        n = PlainTextRun(from, room);
       }
       if (n > 0) {
         out.append(from, n);
