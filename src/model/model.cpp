@@ -78,14 +78,22 @@ constexpr size_t kStatementRoom = 65536;
 /// The longest name kept.
 constexpr size_t kNameRoom = 255;
 
-bool IsIdentStart(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return IsAsciiLetter(u) || c == '_';
-}
-bool IsIdentChar(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return IsAsciiLetter(u) || IsAsciiDigit(u) || c == '_';
-}
+/// Character classes of names, as a table: 1 starts a name, 2 goes on
+/// with one.
+struct NameClasses {
+  unsigned char of[256] = {};
+  constexpr NameClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+      bool digit = c >= '0' && c <= '9';
+      of[c] = static_cast<unsigned char>((letter ? 1 : 0) | (letter || digit ? 2 : 0));
+    }
+  }
+};
+constexpr NameClasses kNameClasses;
+
+inline bool IsIdentStart(char c) { return (kNameClasses.of[static_cast<unsigned char>(c)] & 1) != 0; }
+inline bool IsIdentChar(char c) { return (kNameClasses.of[static_cast<unsigned char>(c)] & 2) != 0; }
 
 /// A word of a statement with where it stands.
 struct Word {
@@ -196,6 +204,11 @@ class FileReader {
     size_t end = code.find_last_not_of(" \t\r\n");
     bool continued = end != std::string::npos && code[end] == ';';
     if (continued) code.resize(end);
+    if (statement_.empty() && !continued) {
+      // A statement of one line is read where it stands.
+      Statement(code, number);
+      return;
+    }
     if (statement_.empty()) statementLine_ = number;
     if (statement_.size() < kStatementRoom) {
       statement_.append(code, 0, std::min(code.size(), kStatementRoom - statement_.size()));
@@ -225,7 +238,13 @@ class FileReader {
   /// The characters that begin or end a string or a comment, or end the
   /// line.
   static bool IsSpecial(char c) {
-    return c == '"' || c == '\'' || c == '[' || c == '&' || c == '/' || c == '*' || c == '\r' || c == '\n';
+    static constexpr struct Table {
+      bool of[256] = {};
+      constexpr Table() {
+        for (char s : {'"', '\'', '[', '&', '/', '*', '\r', '\n'}) of[static_cast<unsigned char>(s)] = true;
+      }
+    } kSpecial;
+    return kSpecial.of[static_cast<unsigned char>(c)];
   }
 
   /// The line without its comments and with its strings emptied; a
