@@ -65,6 +65,12 @@ const char* const kUtil =
     "FUNCTION Unused()\r\n"                // 6
     "   RETURN 0\r\n";                     // 7
 
+/// The directory of the shipped configuration in the source tree.
+std::string ConfigDirOfTheBuild() {
+  std::string path = ShippedConfigPath();
+  return path.substr(0, path.rfind('/'));
+}
+
 class ModelTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -349,6 +355,33 @@ TEST(ModelLibraries, CallsResolveIntoTheConfiguredLibraries) {
             "   2    BEEP2  MAIN.PRG:1\n"
             "   3    OTHER (unresolved)  MAIN.PRG:2\n"
             "   4  TOOLS.PRG\n");
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(ModelExamples, TheExampleApplicationsGraphRendersWithDot) {
+  if (std::system("command -v dot >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI")) FAIL() << "Graphviz dot is not installed";
+    GTEST_SKIP() << "Graphviz dot is not installed";
+  }
+  TempDir out;
+  const std::string examples = std::string(VEXO_SOURCE_DIR) + "/examples";
+  for (const char* view : {"--calls", "--unused"}) {
+    std::string dotFile = out / (std::string(view + 2) + ".dot");
+    RunResult r = RunInDir(examples, {"*.*", view, "--format=dot", "F=" + dotFile}, ConfigDirOfTheBuild());
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::string text = ReadFile(dotFile);
+    // Every program of the example application is a node of its own file.
+    for (const char* program : {"MAIN.PRG", "MENU.PRG", "CUSTEDIT.PRG", "REPORTS.PRG"}) {
+      EXPECT_NE(text.find(std::string("label=\"") + program + "\""), std::string::npos) << view << " " << program;
+    }
+    std::string cmd = "dot -Tsvg '" + dotFile + "' -o /dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << view;
+  }
 }
 
 }  // namespace
