@@ -162,13 +162,25 @@ void SortWordTable(WordTable& table, int n) {
   for (int s : table.used) {
     if (s < n) words.push_back(s);
   }
-  // CompareSlots' order, from each word's bytes with a to z made capitals,
-  // folded once.
-  std::vector<std::pair<std::string, int>> keys;
-  keys.reserve(words.size());
-  for (int s : words) keys.emplace_back(UpperAscii(table.slots[static_cast<size_t>(s)].word), s);
-  std::sort(keys.begin(), keys.end());
-  for (size_t i = 0; i < keys.size(); ++i) words[i] = keys[i].second;
+  // CompareSlots' order: the bytes with a to z made capitals, unsigned,
+  // a prefix first.
+  static constexpr struct Fold {
+    unsigned char of[256] = {};
+    constexpr Fold() {
+      for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+  } kFold;
+  std::sort(words.begin(), words.end(), [&table](int a, int b) {
+    const std::string& x = table.slots[static_cast<size_t>(a)].word;
+    const std::string& y = table.slots[static_cast<size_t>(b)].word;
+    size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char cx = kFold.of[static_cast<unsigned char>(x[i])];
+      unsigned char cy = kFold.of[static_cast<unsigned char>(y[i])];
+      if (cx != cy) return cx < cy;
+    }
+    return x.size() < y.size();
+  });
   std::vector<WordSlot> moved;
   moved.reserve(words.size());
   for (int s : words) moved.push_back(std::move(table.slots[static_cast<size_t>(s)]));
