@@ -11,6 +11,8 @@
 namespace vexo {
 
 void Occurrences::Add(uint64_t line) {
+  // Room for a few occurrences at once: most words occur a few times.
+  if (bytes_.capacity() == 0) bytes_.reserve(8);
   // The difference is taken modulo 2^64, so a number below the last one
   // (never made by the file pass) still reads back as it was given.
   uint64_t delta = line - last_;
@@ -91,18 +93,26 @@ int FindSlot(RunContext& rc, WordTable& table, std::string& word) {
   // would stop at it.  A word not held stops at the first empty slot.
   // Most words are found, or found missing, within a few probes; the map
   // answers for the long sequences of a crowded table.
-  constexpr int kDirectProbes = 8;
   for (int k = 0; k < kDirectProbes; ++k) {
     int s = ProbeSlot(home, k);
     const WordSlot& slot = table.slots[static_cast<size_t>(s)];
-    if (slot.Empty() || slot.word == word) return s;
+    if (slot.Empty() || slot.word == word) {
+      table.lastProbe = k;
+      return s;
+    }
   }
   auto it = table.where.find(word);
-  if (it != table.where.end()) return it->second;
+  if (it != table.where.end()) {
+    table.lastProbe = kDirectProbes;
+    return it->second;
+  }
   if (table.exhausted.test(static_cast<size_t>(home))) return -1;
-  for (int k = 0; k <= kProbeLimit; ++k) {
+  for (int k = kDirectProbes; k <= kProbeLimit; ++k) {
     int s = ProbeSlot(home, k);
-    if (table.slots[static_cast<size_t>(s)].Empty()) return s;
+    if (table.slots[static_cast<size_t>(s)].Empty()) {
+      table.lastProbe = k;
+      return s;
+    }
   }
   table.exhausted.set(static_cast<size_t>(home));
   return -1;
@@ -118,7 +128,7 @@ int EnterWord(RunContext& rc, WordTable& table, std::string& word) {
       table.used.reserve(table.used.size() + 1);
       slot.word = word;
       slot.occurrences.Add(table.CurrentLine);
-      if (!table.sorted) table.where.emplace(word, s);
+      if (!table.sorted && table.lastProbe >= kDirectProbes) table.where.emplace(word, s);
       table.used.push_back(s);
     } catch (const std::bad_alloc&) {
       table.where.erase(word);
@@ -170,7 +180,7 @@ void SortWordTable(WordTable& table, int n) {
       for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     }
   } kFold;
-  std::sort(words.begin(), words.end(), [&table](int a, int b) {
+  auto less = [&table](int a, int b) {
     const std::string& x = table.slots[static_cast<size_t>(a)].word;
     const std::string& y = table.slots[static_cast<size_t>(b)].word;
     size_t n = std::min(x.size(), y.size());
@@ -180,7 +190,29 @@ void SortWordTable(WordTable& table, int n) {
       if (cx != cy) return cx < cy;
     }
     return x.size() < y.size();
+  };
+  // The first eight folded bytes as one number orders most pairs at once
+  // (a word holds no NUL, so a shorter word's zero padding sorts first);
+  // equal numbers fall back to the whole comparison.
+  struct Key {
+    uint64_t prefix;
+    int slot;
+  };
+  std::vector<Key> keys;
+  keys.reserve(words.size());
+  for (int w : words) {
+    const std::string& word = table.slots[static_cast<size_t>(w)].word;
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i) {
+      prefix = (prefix << 8) | (i < word.size() ? kFold.of[static_cast<unsigned char>(word[i])] : 0u);
+    }
+    keys.push_back(Key{prefix, w});
+  }
+  std::sort(keys.begin(), keys.end(), [&less](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return less(a.slot, b.slot);
   });
+  for (size_t i = 0; i < keys.size(); ++i) words[i] = keys[i].slot;
   std::vector<WordSlot> moved;
   moved.reserve(words.size());
   for (int s : words) moved.push_back(std::move(table.slots[static_cast<size_t>(s)]));

@@ -18,6 +18,8 @@ struct RunContext;
 /// The number of slots (a prime) and the last probe number.
 constexpr int kWordTableSize = 1009;
 constexpr int kProbeLimit = 503;
+/// The probes FindSlot tries before it asks WordTable::where.
+constexpr int kDirectProbes = 8;
 
 /// The line numbers at which one word occurs, in the order they were entered
 /// (ascending, since lines are read in order; a word twice on one line has
@@ -75,8 +77,11 @@ struct WordTable {
   // Kept by EnterWord while the table is filled, so that a lookup costs the
   // same however full the table is; FindSlot gives the slot the probe
   // sequence would give.
-  /// The slot of every word held.
+  /// The slot of every word held beyond the first kDirectProbes probes of
+  /// its sequence (those within them are found by probing).
   std::unordered_map<std::string, int> where;
+  /// The probe number of the slot FindSlot returned last.
+  int lastProbe = 0;
   /// Home slots whose whole probe sequence is occupied (a slot once taken
   /// stays taken until the table is cleared).
   std::bitset<kWordTableSize> exhausted;
