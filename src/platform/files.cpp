@@ -222,6 +222,12 @@ namespace {
 /// The length of the run of bytes at `from` (at most `room`) that text mode
 /// reads as they are: up to a line feed, a CR or a Ctrl-Z.
 size_t PlainTextRun(const char* from, size_t room) {
+  if (room <= 64) {
+    // A short run: one look at each byte beats three searches.
+    size_t n = 0;
+    while (n < room && from[n] != '\n' && from[n] != '\r' && from[n] != '\x1a') ++n;
+    return n;
+  }
   size_t n = room;
   for (char stop : {'\n', '\r', '\x1a'}) {
     if (const void* at = std::memchr(from, stop, n)) n = static_cast<size_t>(static_cast<const char*>(at) - from);
@@ -341,7 +347,16 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
       const char* from = data_ + pos_;
       size_t room = std::min(max - line.size(), len_ - pos_);
       size_t n = PlainTextRun(from, room);
-      if (const void* nul = std::memchr(from, '\0', n)) n = static_cast<size_t>(static_cast<const char*>(nul) - from);
+      if (n <= 64) {
+        for (size_t k = 0; k < n; ++k) {
+          if (from[k] == '\0') {
+            n = k;
+            break;
+          }
+        }
+      } else if (const void* nul = std::memchr(from, '\0', n)) {
+        n = static_cast<size_t>(static_cast<const char*>(nul) - from);
+      }
       if (n > 0) {
         line.append(from, n);
         pos_ += n;

@@ -30,7 +30,7 @@ size_t WordEnd(std::string_view line, size_t pos) {
   return end;
 }
 
-bool IsTokenDelimiter(char c) {
+inline bool IsTokenDelimiter(char c) {
   return c == '\r' || c == '\t' || c == '=' || c == '(' || c == ')' || c == ':' || c == ' ' ||
          c == '\n';
 }
