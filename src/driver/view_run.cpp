@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "config/config.h"
 #include "driver/status.h"
@@ -42,7 +43,7 @@ class DirectoryNames {
   std::optional<std::string> Find(const std::string& dir, const std::string& name) {
     auto it = listings_.find(dir);
     if (it == listings_.end()) {
-      std::map<std::string, std::string> names;
+      std::unordered_map<std::string, std::string> names;
       for (const std::string& n : SearchDirectory(dir, "*")) names.emplace(UpperAscii(n), n);
       it = listings_.emplace(dir, std::move(names)).first;
     }
@@ -52,7 +53,7 @@ class DirectoryNames {
   }
 
  private:
-  std::map<std::string, std::map<std::string, std::string>> listings_;
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings_;
 };
 
 [[noreturn]] void ViewError(RunContext& rc, const std::string& message) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "platform/files.h"
 #include "platform/format.h"
@@ -410,9 +411,11 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
   if (out.size() == before) out.push_back("  (none)");
 
   // Files of the set that no program names, by base name.
-  std::set<std::string> named;
+  std::unordered_set<std::string> named;
+  std::unordered_set<std::string> targets;  // each target's base is taken once
   for (const Reference& r : model.references) {
-    if (!r.macro && !r.target.empty() && r.kind != ReferenceKind::Run && r.kind != ReferenceKind::Call) {
+    if (!r.macro && !r.target.empty() && r.kind != ReferenceKind::Run && r.kind != ReferenceKind::Call &&
+        targets.insert(r.target).second) {
       named.insert(BaseOf(r.target));
     }
   }
@@ -429,13 +432,20 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
   out.push_back("Named by programs but not on disk:");
   before = out.size();
   std::set<std::string> reported;
+  // A name is looked for once per directory and kind.
+  std::unordered_set<std::string> looked;
+  std::vector<std::string> directories(model.files.size());
+  for (size_t f = 0; f < model.files.size(); ++f) {
+    std::string file;
+    SplitPath(model.files[f].path, directories[f], file);
+  }
   for (const Reference& r : model.references) {
     if (r.macro || r.target.empty()) continue;
     if (r.kind == ReferenceKind::Do && r.to >= 0) continue;
     std::vector<std::string> exts = DefaultExtensions(r.kind);
     if (exts.empty()) continue;
-    std::string dir, file;
-    SplitPath(model.files[static_cast<size_t>(r.file)].path, dir, file);
+    const std::string& dir = directories[static_cast<size_t>(r.file)];
+    if (!looked.insert(dir + '\n' + ReferenceKindName(r.kind) + '\n' + r.target).second) continue;
     std::string path = AsPath(r.target);
     std::string pdir, pname, base, ext;
     SplitPath(path, pdir, pname);
