@@ -390,6 +390,18 @@ class FileReader {
     }
     std::string_view w = first.text;
     size_t callsFrom = 0;
+    // Most statements begin with no command at all (assignments): the
+    // first letter tells.
+    static constexpr struct Initials {
+      bool of[256] = {};
+      constexpr Initials() {
+        for (char c : std::string_view("sieptfdorlucaSIEPTFDORLUCA")) of[static_cast<unsigned char>(c)] = true;
+      }
+    } kInitials;
+    if (!kInitials.of[static_cast<unsigned char>(w[0])]) {
+      Calls(text, 0, line);
+      return;
+    }
 
     if (Is(w, "static") || Is(w, "init") || Is(w, "exit")) {
       Word second;
@@ -539,22 +551,27 @@ class FileReader {
     model_.definitions.push_back(std::move(d));
   }
 
-  /// The name(...) calls of an expression, from `from` on.
+  /// The name(...) calls of an expression, from `from` on: each "(" is
+  /// found and the name before it read backwards, so that a line without
+  /// parentheses costs one search.
   void Calls(std::string_view text, size_t from, uint32_t line) {
-    Scanner s(text.substr(from));
-    Word w;
     std::string_view rest = text.substr(from);
-    while (s.Next(w)) {
-      size_t end = w.at + w.text.size();
-      size_t after = end;
-      while (after < rest.size() && (rest[after] == ' ' || rest[after] == '\t')) ++after;
-      if (after >= rest.size() || rest[after] != '(') continue;
+    for (size_t open = 0; (open = rest.find('(', open)) != std::string_view::npos; ++open) {
+      size_t end = open;
+      while (end > 0 && (rest[end - 1] == ' ' || rest[end - 1] == '\t')) --end;
+      size_t start = end;
+      while (start > 0 && IsIdentChar(rest[start - 1])) --start;
+      // A name begins at a letter or underscore: leading digits are not of it.
+      while (start < end && !IsIdentStart(rest[start])) ++start;
+      if (start == end) continue;
+      bool macro = start > 0 && rest[start - 1] == '&';
+      size_t wordStart = macro ? start - 1 : start;
       // obj:method( and alias->( are no calls.
-      size_t before = w.at;
+      size_t before = wordStart;
       while (before > 0 && (rest[before - 1] == ' ' || rest[before - 1] == '\t')) --before;
       if (before > 0 && rest[before - 1] == ':') continue;
       if (before > 1 && rest[before - 1] == '>' && rest[before - 2] == '-') continue;
-      AddReference(ReferenceKind::Call, w.macro ? w.text : w.text, w.macro, line);
+      AddReference(ReferenceKind::Call, rest.substr(wordStart, end - wordStart), macro, line);
     }
   }
 
