@@ -256,11 +256,14 @@ class FileReader {
     if (!inBlockComment_ && !inText_) {
       size_t first = SkipBlanks(raw);
       if (first < raw.size() && (raw[first] == '*' || raw[first] == '#')) return;  // comment, preprocessor
-      Scanner s(raw.substr(first));
-      Word w;
-      if (s.Next(w) && w.at == 0 && Is(w.text, "note") &&
-          (first + w.text.size() == raw.size() || IsWhite(static_cast<unsigned char>(raw[first + w.text.size()])))) {
-        return;
+      // NOTE (the whole word) begins a comment line.
+      if (first < raw.size() && (raw[first] == 'n' || raw[first] == 'N')) {
+        size_t end = first;
+        while (end < raw.size() && IsIdentChar(raw[end])) ++end;
+        if (Is(raw.substr(first, end - first), "note") &&
+            (end == raw.size() || IsWhite(static_cast<unsigned char>(raw[end])))) {
+          return;
+        }
       }
     }
     char quote = 0;
