@@ -405,29 +405,31 @@ class FileReader {
       Calls(text, 0, line);
       return;
     }
+    // Each command is tried only when its first letter is the word's.
+    const char f = LowerChar(w[0]);
 
-    if (Is(w, "static") || Is(w, "init") || Is(w, "exit")) {
+    if ((f == 's' && Is(w, "static")) || (f == 'i' && Is(w, "init")) || (f == 'e' && Is(w, "exit"))) {
       Word second;
       size_t mark = s.Position();
       if (s.Next(second) && (Is(second.text, "procedure") || Is(second.text, "function"))) {
         Define(s, Is(second.text, "function") ? DefinitionKind::Function : DefinitionKind::Procedure,
-               Is(w, "static"), line);
+               (f == 's' && Is(w, "static")), line);
         return;
       }
       s.Seek(mark);
     }
-    if (Is(w, "procedure") || Is(w, "function")) {
-      Define(s, Is(w, "function") ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
+    if ((f == 'p' && Is(w, "procedure")) || (f == 'f' && Is(w, "function"))) {
+      Define(s, (f == 'f' && Is(w, "function")) ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
       return;
     }
-    if (Is(w, "text") && IsExactly(w.substr(0, 4), "text")) {
+    if ((f == 't' && Is(w, "text")) && IsExactly(w.substr(0, 4), "text")) {
       // TEXT [TO ...]: the block starts on the next line.
-      if (IsExactly(w, "text") || w.size() == 4) {
+      if ((f == 't' && IsExactly(w, "text")) || w.size() == 4) {
         inText_ = true;
         return;
       }
     }
-    if (IsExactly(w, "do")) {
+    if ((f == 'd' && IsExactly(w, "do"))) {
       Word target;
       size_t mark = s.Position();
       if (s.Next(target) && !target.macro && (Is(target.text, "while") || Is(target.text, "case"))) {
@@ -439,7 +441,7 @@ class FileReader {
         if (FileName(text, s, name, macro)) AddReference(ReferenceKind::Do, name, macro, line);
         callsFrom = s.Position();
       }
-    } else if (IsExactly(w, "set")) {
+    } else if ((f == 's' && IsExactly(w, "set"))) {
       Word what;
       if (s.Next(what)) {
         if (IsExactly(what.text, "key")) {
@@ -469,26 +471,26 @@ class FileReader {
         }
       }
       callsFrom = s.Position();
-    } else if (IsExactly(w, "on")) {
+    } else if ((f == 'o' && IsExactly(w, "on"))) {
       if (FindWord(s, "do")) FileAfter(text, s, ReferenceKind::OnEvent, line);
       return;
-    } else if (Is(w, "report") || Is(w, "label")) {
+    } else if ((f == 'r' && Is(w, "report")) || (f == 'l' && Is(w, "label"))) {
       Word form;
       size_t mark = s.Position();
       if (s.Next(form) && IsExactly(form.text, "form")) {
-        FileAfter(text, s, Is(w, "report") ? ReferenceKind::ReportForm : ReferenceKind::LabelForm, line);
+        FileAfter(text, s, (f == 'r' && Is(w, "report")) ? ReferenceKind::ReportForm : ReferenceKind::LabelForm, line);
         callsFrom = s.Position();
       } else {
         s.Seek(mark);
       }
-    } else if (IsExactly(w, "run")) {
+    } else if ((f == 'r' && IsExactly(w, "run"))) {
       std::string_view rest = text.substr(s.Position());
       rest = rest.substr(SkipBlanks(rest));
       size_t end = 0;
       while (end < rest.size() && !IsWhite(static_cast<unsigned char>(rest[end]))) ++end;
       AddReference(ReferenceKind::Run, rest.substr(0, end), false, line);
       return;
-    } else if (IsExactly(w, "use")) {
+    } else if ((f == 'u' && IsExactly(w, "use"))) {
       std::string name;
       bool macro = false;
       if (FileName(text, s, name, macro)) {
@@ -508,7 +510,7 @@ class FileReader {
         }
       }
       callsFrom = s.Position();
-    } else if (Is(w, "index")) {
+    } else if ((f == 'i' && Is(w, "index"))) {
       size_t mark = s.Position();
       Word on;
       if (s.Next(on) && IsExactly(on.text, "on")) {
@@ -516,18 +518,18 @@ class FileReader {
       }
       Calls(text, mark, line);
       return;
-    } else if (Is(w, "append")) {
+    } else if ((f == 'a' && Is(w, "append"))) {
       Word from;
       size_t mark = s.Position();
       if (s.Next(from) && IsExactly(from.text, "from")) FileAfter(text, s, ReferenceKind::AppendFrom, line);
       else s.Seek(mark);
       callsFrom = mark;
-    } else if (IsExactly(w, "copy")) {
+    } else if ((f == 'c' && IsExactly(w, "copy"))) {
       size_t mark = s.Position();
       if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::CopyTo, line);
       callsFrom = mark;
-    } else if (IsExactly(w, "save") || Is(w, "restore")) {
-      bool save = IsExactly(w, "save");
+    } else if ((f == 's' && IsExactly(w, "save")) || (f == 'r' && Is(w, "restore"))) {
+      bool save = (f == 's' && IsExactly(w, "save"));
       size_t mark = s.Position();
       Word next;
       if (s.Next(next) && !IsExactly(next.text, "screen")) {
