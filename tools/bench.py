@@ -102,7 +102,8 @@ def main():
             ("S=use", "%s '*.*' S=use %s" % (vexo, out), "grep -i -n use *.PRG %s" % out, None),
             ("L", "%s '*.PRG' L %s" % (vexo, out), "cat -n *.PRG %s" % out, None),
             ("X", "%s '*.PRG' X %s" % (vexo, out), "cat *.PRG %s" % out, None),
-            # The application model, built and viewed.
+            # The application model: built (a view of a few lines), and viewed.
+            ("model build", "%s '*.PRG' --callers=MAIN.PRG %s" % (vexo, out), "cat *.PRG %s" % out, None),
             ("model --unused", "%s '*.*' --unused %s" % (vexo, out), "cat *.PRG %s" % out, None),
             ("model --calls", "%s '*.*' --calls %s" % (vexo, out), "cat *.PRG %s" % out, None),
         ]

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "config/config.h"
 #include "driver/status.h"
@@ -110,6 +111,7 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   Model model;
   model.significantLength = rc.config.SignificantLength;
   size_t next = 0;
+  std::unordered_set<std::string> looked;
   // Files are added as they are found; each is read once.
   constexpr size_t kMostFiles = 100000;
   while (next < programs.size()) {
@@ -124,6 +126,8 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
       const Reference& r = model.references[i];
       if (r.macro || r.target.empty()) continue;
       if (r.kind != ReferenceKind::Do && r.kind != ReferenceKind::SetProcedure) continue;
+      // Each name is looked for once from each directory.
+      if (!looked.insert(dir + '\n' + r.target).second) continue;
       std::string wanted = r.target;
       std::replace(wanted.begin(), wanted.end(), '\\', '/');
       std::string base, ext;

@@ -190,11 +190,10 @@ class FileReader {
   /// One physical line (or a piece of a long one).
   void Line(std::string_view raw, uint32_t number) {
     if (!inText_ && !inBlockComment_ && statement_.empty()) Preprocessor(raw, number);
-    std::string& code = code_;
-    Clean(raw, code);
+    std::string_view code = Clean(raw, code_);
     if (inText_) {
       // TEXT ... ENDTEXT holds no references.
-      std::string_view rest = std::string_view(code).substr(SkipBlanks(code));
+      std::string_view rest = code.substr(SkipBlanks(code));
       Scanner s(rest);
       Word w;
       if (s.Next(w) && w.at == 0 && w.text.size() >= 4 && Is(w.text.substr(0, 4), "endt")) inText_ = false;
@@ -202,8 +201,8 @@ class FileReader {
     }
     // A statement continued with ';' goes on in the next line.
     size_t end = code.find_last_not_of(" \t\r\n");
-    bool continued = end != std::string::npos && code[end] == ';';
-    if (continued) code.resize(end);
+    bool continued = end != std::string_view::npos && code[end] == ';';
+    if (continued) code = code.substr(0, end);
     if (statement_.empty() && !continued) {
       // A statement of one line is read where it stands.
       Statement(code, number);
@@ -211,7 +210,7 @@ class FileReader {
     }
     if (statement_.empty()) statementLine_ = number;
     if (statement_.size() < kStatementRoom) {
-      statement_.append(code, 0, std::min(code.size(), kStatementRoom - statement_.size()));
+      statement_.append(code.substr(0, std::min(code.size(), kStatementRoom - statement_.size())));
       if (continued) statement_ += ' ';
     }
     if (continued) return;
@@ -250,21 +249,25 @@ class FileReader {
   /// The line without its comments and with its strings emptied; a
   /// whole-line comment gives nothing.
   /// Fills `out` (kept from line to line, so that its room is reused).
-  void Clean(std::string_view raw, std::string& out) {
+  std::string_view Clean(std::string_view raw, std::string& out) {
     out.clear();
     size_t i = 0;
     if (!inBlockComment_ && !inText_) {
       size_t first = SkipBlanks(raw);
-      if (first < raw.size() && (raw[first] == '*' || raw[first] == '#')) return;  // comment, preprocessor
+      if (first < raw.size() && (raw[first] == '*' || raw[first] == '#')) return out;  // comment, preprocessor
       // NOTE (the whole word) begins a comment line.
       if (first < raw.size() && (raw[first] == 'n' || raw[first] == 'N')) {
         size_t end = first;
         while (end < raw.size() && IsIdentChar(raw[end])) ++end;
         if (Is(raw.substr(first, end - first), "note") &&
             (end == raw.size() || IsWhite(static_cast<unsigned char>(raw[end])))) {
-          return;
+          return out;
         }
       }
+      // A line with nothing to take out is its own clean text.
+      size_t run = 0;
+      while (run < raw.size() && !IsSpecial(raw[run])) ++run;
+      if (run == raw.size() || raw[run] == '\r' || raw[run] == '\n') return raw.substr(0, run);
     }
     char quote = 0;
     char previous = ' ';  // the last character of code before here
@@ -323,6 +326,7 @@ class FileReader {
       out += c;
       if (!IsWhite(static_cast<unsigned char>(c))) previous = c;
     }
+    return out;
   }
 
   void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {

@@ -222,7 +222,7 @@ namespace {
 /// The length of the run of bytes at `from` (at most `room`) that text mode
 /// reads as they are: up to a line feed, a CR or a Ctrl-Z.
 size_t PlainTextRun(const char* from, size_t room) {
-  if (room <= 64) {
+  if (room <= 160) {
     // A short run: one look at each byte beats three searches.
     size_t n = 0;
     while (n < room && from[n] != '\n' && from[n] != '\r' && from[n] != '\x1a') ++n;
@@ -347,7 +347,7 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
       const char* from = data_ + pos_;
       size_t room = std::min(max - line.size(), len_ - pos_);
       size_t n = PlainTextRun(from, room);
-      if (n <= 64) {
+      if (n <= 160) {
         for (size_t k = 0; k < n; ++k) {
           if (from[k] == '\0') {
             n = k;
