@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/status.h"
 #include "platform/brk.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         .count();
   };
   int status = vexo::RunVexo(args, platform);
-  if (status == 141) {
+  if (status == vexo::kStatusPipe) {
     // The reader of the report went away: end as the tools of a pipeline do.
     std::fflush(stderr);
     std::signal(SIGPIPE, SIG_DFL);

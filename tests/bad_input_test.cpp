@@ -14,26 +14,6 @@
 namespace vexo {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-/// Runs the built program in `dir` with a time limit; stdin is empty.
-Outcome RunBinary(const std::string& dir, const std::string& args) {
-  std::string cmd = "cd '" + dir + "' && timeout 60 '" + VEXO_BINARY + "' " + args +
-                    " </dev/null >.out 2>.err";
-  int rc = std::system(cmd.c_str());
-  Outcome o;
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  o.out = ReadFile(dir + "/.out");
-  o.err = ReadFile(dir + "/.err");
-  std::filesystem::remove(dir + "/.out");
-  std::filesystem::remove(dir + "/.err");
-  return o;
-}
-
 std::string Le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 std::string Le32(uint32_t v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16)); }
 

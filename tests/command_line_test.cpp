@@ -14,27 +14,6 @@
 namespace vexo {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-/// Runs the built program in `dir` through the shell with `env` before it
-/// (assignments) and `args` after it; stdin is empty.
-Outcome Vexo(const std::string& dir, const std::string& args, const std::string& env = "") {
-  std::string cmd = "cd '" + dir + "' && " + env + " timeout 60 '" + VEXO_BINARY + "' " + args +
-                    " </dev/null >.out 2>.err";
-  int rc = std::system(cmd.c_str());
-  Outcome o;
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  o.out = ReadFile(dir + "/.out");
-  o.err = ReadFile(dir + "/.err");
-  std::filesystem::remove(dir + "/.out");
-  std::filesystem::remove(dir + "/.err");
-  return o;
-}
-
 TEST(CommandLine, OptionsAndTheirMessages) {
   TempDir dir;
   dir.Write("MAIN.PRG", "do sub\n");
@@ -62,7 +41,7 @@ TEST(CommandLine, OptionsAndTheirMessages) {
       {"", "MAIN.PRG F=MAIN.PRG", "", "vexo: MAIN.PRG: the report file is one of the files being documented\n", 2},
   };
   for (const Case& c : cases) {
-    Outcome o = Vexo(dir.path(), c.args, c.env);
+    Outcome o = RunBinary(dir.path(), c.args, c.env);
     std::string what = std::string(c.env) + " " + c.args;
     EXPECT_EQ(o.status, c.status) << what << "\n" << o.err;
     if (c.out.ends_with("...")) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,6 +81,19 @@ void SetTestDate(const std::string& path) {
   time_t t = std::mktime(&tm);
   struct timespec times[2] = {{t, 0}, {t, 0}};
   utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+Outcome RunBinary(const std::string& dir, const std::string& args, const std::string& env) {
+  std::string cmd = "cd '" + dir + "' && " + env + " timeout 60 '" + VEXO_BINARY + "' " + args +
+                    " </dev/null >.out 2>.err";
+  int rc = std::system(cmd.c_str());
+  Outcome o;
+  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  o.out = ReadFile(dir + "/.out");
+  o.err = ReadFile(dir + "/.err");
+  std::filesystem::remove(dir + "/.out");
+  std::filesystem::remove(dir + "/.err");
+  return o;
 }
 
 std::string ShippedConfigPath() { return std::string(VEXO_SOURCE_DIR) + "/config/VEXO.CFG"; }

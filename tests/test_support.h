@@ -64,6 +64,17 @@ RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args,
                    ReportRoutines routines = ReportRoutines::Defaults(),
                    std::optional<std::string> configVariable = std::nullopt);
 
+/// What the built program did.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+/// Runs the built program through the shell in `dir` with a time limit and
+/// an empty standard input; `env` (assignments) stands before it.
+Outcome RunBinary(const std::string& dir, const std::string& args, const std::string& env = "");
+
 /// The shipped configuration file's path in the source tree.
 std::string ShippedConfigPath();
 

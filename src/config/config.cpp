@@ -29,13 +29,18 @@ bool Configuration::InList(ExtKey key, const std::string& pattern) const {
   return List(key).find(pattern) != std::string::npos;
 }
 
+std::vector<std::string> Configuration::Libraries() const {
+  std::vector<std::string> names;
+  Tokens library(LibraryText);
+  while (auto name = library.Next("\r/ \n\t")) names.emplace_back(*name);
+  return names;
+}
+
 bool Configuration::IsKeyword(std::string_view word) const {
   if (!keywordIndex.BuiltFor(KeywordArray.size())) return vexo::IsKeyword(KeywordArray, word);
   if (KeywordArray.empty()) return false;
-  char small[64];
-  if (word.size() > sizeof small) return keywordIndex.Contains(LowerAscii(word));
-  for (size_t i = 0; i < word.size(); ++i) small[i] = LowerChar(word[i]);
-  return keywordIndex.Contains(std::string_view(small, word.size()));
+  LoweredWord lowered(word);
+  return keywordIndex.Contains(lowered.View());
 }
 
 void Configuration::Release() {
@@ -470,6 +475,16 @@ ConfigurationSearch FindConfiguration(const std::string& named, const std::strin
 
 std::string LocateConfiguration(const std::string& programDir) { return FindConfiguration("", programDir).found; }
 
+void ReportConfigurationNotFound(RunContext& rc, const ConfigurationSearch& search) {
+  if (!search.named.empty()) {
+    ErrorPrintf(rc, "vexo: %s: %s\n", search.named.c_str(), search.reason.c_str());
+    return;
+  }
+  std::string places;
+  for (const std::string& p : search.tried) places += (places.empty() ? "" : ", ") + p;
+  ErrorPrintf(rc, "vexo: VEXO.CFG not found; looked in: %s\n", places.c_str());
+}
+
 std::string NamedConfiguration(const RunContext& rc) {
   if (!rc.opt.configPath.empty()) return rc.opt.configPath;
   if (rc.platform.configVariable) return *rc.platform.configVariable;
@@ -500,16 +515,10 @@ void ReadConfiguration(RunContext& rc, const std::string& programDir) {
   ConfigurationSearch search;
   search.named = NamedConfiguration(rc);
   std::unique_ptr<InputFile> file = OpenConfiguration(search, programDir);
-  if (!file && !search.named.empty()) {
-    // A named file is the configuration: no other is taken in its place.
-    ErrorPrintf(rc, "vexo: %s: %s\n", search.named.c_str(), search.reason.c_str());
-    FatalExit(rc, FatalKind::Quiet, "", kStatusError);
-  }
   if (!file) {
-    ShowMessage(rc, 21, 2, "VEXO.CFG file not found.         \n\n\n");
-    std::string places;
-    for (const std::string& p : search.tried) places += (places.empty() ? "" : ", ") + p;
-    ErrorPrintf(rc, "vexo: VEXO.CFG not found; looked in: %s\n", places.c_str());
+    // A named file is the configuration: no other is taken in its place.
+    if (search.named.empty()) ShowMessage(rc, 21, 2, "VEXO.CFG file not found.         \n\n\n");
+    ReportConfigurationNotFound(rc, search);
     FatalExit(rc, FatalKind::Quiet, "", kStatusError);
   }
   ReadConfigurationFile(rc, *file);

@@ -63,6 +63,9 @@ struct Configuration {
   bool HasSlashComments() const { return SlashComments.value_or(CompilerDialect); }
   /// The spellings KeywordArray takes, built with it by the reader.
   KeywordIndex keywordIndex;
+  /// The program files the `library` key names ("/" or blanks between
+  /// them), as written.
+  std::vector<std::string> Libraries() const;
   /// IsKeyword over KeywordArray, through the index when it was built for it.
   bool IsKeyword(std::string_view word) const;
   std::vector<ExtensionGroup> ExtensionGroupList;
@@ -89,6 +92,9 @@ struct ConfigurationSearch {
   std::vector<std::string> tried;  // the places looked in
 };
 ConfigurationSearch FindConfiguration(const std::string& named, const std::string& programDir);
+/// The line on standard error for a search that found nothing: the named
+/// file and why it cannot be read, or every place looked in.
+void ReportConfigurationNotFound(RunContext& rc, const ConfigurationSearch& search);
 /// The file --config or $VEXO_CONFIG names for the run, or empty.
 std::string NamedConfiguration(const RunContext& rc);
 

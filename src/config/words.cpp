@@ -67,17 +67,8 @@ bool ParseCaseStyle(const std::string& value, CaseStyle& style) {
 
 bool IsKeyword(const std::vector<WordEntry>& keywords, std::string_view word) {
   if (keywords.empty()) return false;
-  // The word in small letters, on the stack when it is short (words are).
-  char small[64];
-  std::string large;
-  std::string_view w;
-  if (word.size() <= sizeof small) {
-    for (size_t i = 0; i < word.size(); ++i) small[i] = LowerChar(word[i]);
-    w = std::string_view(small, word.size());
-  } else {
-    large = LowerAscii(word);
-    w = large;
-  }
+  LoweredWord lowered(word);
+  std::string_view w = lowered.View();
   int low = 0, high = static_cast<int>(keywords.size()) - 1;
   while (low <= high) {
     int mid = (low + high) / 2;

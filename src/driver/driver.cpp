@@ -428,13 +428,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     ConfigurationSearch search =
         FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
     if (search.found.empty()) {
-      if (!search.named.empty()) {
-        ErrorPrintf(rc, "vexo: %s: %s\n", search.named.c_str(), search.reason.c_str());
-      } else {
-        std::string places;
-        for (const std::string& p : search.tried) places += (places.empty() ? "" : ", ") + p;
-        ErrorPrintf(rc, "vexo: VEXO.CFG not found; looked in: %s\n", places.c_str());
-      }
+      ReportConfigurationNotFound(rc, search);
       throw RunEnd{kStatusError};
     }
     return WriteToStandardOutput(rc, search.found + "\n");

@@ -29,7 +29,6 @@ enum class ViewMode { None, Calls, Callers, Unused };
 /// What the long options asked for.
 struct LongOptions {
   ViewMode view = ViewMode::None;
-  std::string viewOption;   // the option that chose it ("calls"), for messages
   std::string viewName;     // NAME of --calls=, --callers=, --unused=; empty when not given
   std::string format = "text";  // --format=text|dot
   std::string configPath;  // --config=FILE, empty when not given

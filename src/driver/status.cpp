@@ -34,11 +34,7 @@ void CloseAndRestore(RunContext& rc) {
 
 }  // namespace
 
-void ShowMessage(RunContext& rc, int row, int col, std::string_view text) {
-  rc.console.SetCursor(row, col);
-  rc.console.Stream(text);
-  rc.console.Notice(Trimmed(text));
-}
+void ShowMessage(RunContext& rc, int row, int col, std::string_view text) { ShowMessage(rc, row, col, text, text); }
 
 void ShowMessage(RunContext& rc, int row, int col, std::string_view boxText, std::string_view noticeText) {
   rc.console.SetCursor(row, col);

@@ -87,17 +87,7 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   if (!programs.empty()) {
     std::string dir, name;
     SplitPath(programs.front().path, dir, name);
-    std::string text = rc.config.LibraryText;
-    for (char& c : text) {
-      if (c == '/' || c == ',' || c == ';' || c == '\t') c = ' ';
-    }
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find(' ', at);
-      if (end == std::string::npos) end = text.size();
-      std::string library = text.substr(at, end - at);
-      at = end + 1;
-      if (library.empty()) continue;
+    for (std::string library : rc.config.Libraries()) {
       std::string base, ext;
       SplitName(library, base, ext);
       if (ext.empty()) library += ".PRG";

@@ -73,6 +73,9 @@ std::string NameKey(std::string_view name, int significantLength) {
   return key;
 }
 
+/// Marks, while calls are resolved, a name( that is the dialect's own word.
+constexpr int kNotACall = -2;
+
 /// The longest statement kept: a longer one is read up to here.
 constexpr size_t kStatementRoom = 65536;
 /// The longest name kept.
@@ -333,8 +336,7 @@ class FileReader {
     Reference r;
     r.kind = kind;
     r.macro = macro;
-    if (!macro) r.target = UpperAscii(target.substr(0, std::min(target.size(), kNameRoom)));
-    else r.target = UpperAscii(target.substr(0, std::min(target.size(), kNameRoom)));
+    r.target = UpperAscii(target.substr(0, std::min(target.size(), kNameRoom)));
     r.file = file_;
     r.line = line;
     r.from = current_;
@@ -426,12 +428,10 @@ class FileReader {
       Define(s, (f == 'f' && Is(w, "function")) ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
       return;
     }
-    if ((f == 't' && Is(w, "text")) && IsExactly(w.substr(0, 4), "text")) {
+    if (f == 't' && IsExactly(w, "text")) {
       // TEXT [TO ...]: the block starts on the next line.
-      if ((f == 't' && IsExactly(w, "text")) || w.size() == 4) {
-        inText_ = true;
-        return;
-      }
+      inText_ = true;
+      return;
     }
     if ((f == 'd' && IsExactly(w, "do"))) {
       Word target;
@@ -680,7 +680,7 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
     const std::vector<int>& candidates = it == byName.end() ? none : it->second;
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
       // A word of the dialect's own, not defined in the set: no call.
-      if (keywords.count(UpperAscii(target))) r.kind = ReferenceKind::Call, r.to = -2;
+      if (keywords.count(UpperAscii(target))) r.to = kNotACall;
       continue;
     }
     auto pick = [&](auto&& accept) {
@@ -732,7 +732,7 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
   }
   // Calls to the dialect's own words are no references at all.
   model.references.erase(std::remove_if(model.references.begin(), model.references.end(),
-                                        [](const Reference& r) { return r.to == -2; }),
+                                        [](const Reference& r) { return r.to == kNotACall; }),
                          model.references.end());
 
   // A compiled dialect's program file of routines only: its first routine

@@ -143,7 +143,12 @@ void SetReportFile(std::optional<FileStamp> file) { ReportFile() = file; }
 
 void SetBeforeOpenHook(std::function<void(const std::string&)> hook) { BeforeOpenHook() = std::move(hook); }
 
-std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern) {
+namespace {
+
+/// The names of `dir` that are not hidden and that `keep` takes, in byte
+/// order.
+template <class Keep>
+std::vector<std::string> VisibleNames(const std::string& dir, Keep&& keep) {
   std::vector<std::string> names;
   DirHandle d = OpenDirectory(dir);
   if (!d) return names;
@@ -151,27 +156,25 @@ std::vector<std::string> SearchDirectory(const std::string& dir, std::string_vie
     PollBreak();
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;
-    if (!MatchesWildcard(pattern, name)) continue;
-    if (!IsRegularFile(dir + name)) continue;
-    names.push_back(std::move(name));
+    if (keep(name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+}  // namespace
+
+std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern) {
+  return VisibleNames(dir, [&](const std::string& name) {
+    return MatchesWildcard(pattern, name) && IsRegularFile(dir + name);
+  });
+}
+
 std::vector<std::string> ListSubdirectories(const std::string& dir) {
-  std::vector<std::string> names;
-  DirHandle d = OpenDirectory(dir);
-  if (!d) return names;
-  while (dirent* e = ::readdir(d.get())) {
-    PollBreak();
-    std::string name = e->d_name;
-    if (name.empty() || name[0] == '.') continue;
+  return VisibleNames(dir, [&](const std::string& name) {
     struct stat st {};
-    if (::lstat((dir + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) names.push_back(std::move(name));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+    return ::lstat((dir + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  });
 }
 
 std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const std::string& name) {

@@ -43,6 +43,30 @@ std::string LowerAscii(std::string_view s);
 inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+/// A word in small letters (ASCII), held on the stack when it is short, for
+/// lookups that must not allocate for every word.
+class LoweredWord {
+ public:
+  explicit LoweredWord(std::string_view word) {
+    if (word.size() <= sizeof small_) {
+      for (size_t i = 0; i < word.size(); ++i) small_[i] = LowerChar(word[i]);
+      view_ = std::string_view(small_, word.size());
+    } else {
+      large_ = LowerAscii(word);
+      view_ = large_;
+    }
+  }
+  LoweredWord(const LoweredWord&) = delete;
+  LoweredWord& operator=(const LoweredWord&) = delete;
+  std::string_view View() const { return view_; }
+
+ private:
+  char small_[64];
+  std::string large_;
+  std::string_view view_;
+};
+
+
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 

@@ -80,17 +80,8 @@ bool IsLanguageWord(std::string_view languageWord, std::string_view word) {
 }  // namespace
 
 int LookupCommand(std::string_view word) {
-  // Commands are short: a longer word is lowered in full only when needed.
-  char small[32];
-  std::string large;
-  std::string_view w;
-  if (word.size() <= sizeof small) {
-    for (size_t i = 0; i < word.size(); ++i) small[i] = LowerChar(word[i]);
-    w = std::string_view(small, word.size());
-  } else {
-    large = LowerAscii(word);
-    w = large;
-  }
+  LoweredWord lowered(word);
+  std::string_view w = lowered.View();
   int low = 0;
   int high = static_cast<int>(kCommandTable.size()) - 1;
   while (low <= high) {

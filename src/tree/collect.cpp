@@ -19,7 +19,6 @@ constexpr std::string_view kWordDelims = "\r(=: \n\t";
 constexpr std::string_view kNameDelims = "\r \n\t";
 constexpr std::string_view kDoDelims = " \r:=( +-\n\t";
 constexpr std::string_view kOnDelims = "\r()[]=: \n\t";
-constexpr std::string_view kLibraryDelims = "\r/ \n\t";
 
 
 std::string WithExtension(std::string_view name, const char* ext) {
@@ -265,11 +264,9 @@ bool CollectProgramTree(RunContext& rc, TreeCollection& tc, const std::string& m
     }
     rc.console.SetCursor(22, 2);
 
-    Tokens library(rc.config.LibraryText);
-    while (auto name = library.Next(kLibraryDelims)) {
+    for (const std::string& file : rc.config.Libraries()) {
       // A configured library makes the run behave as for a compiled dialect.
       rc.config.CompilerDialect = true;
-      std::string file(*name);
       ShowScanning(rc, file, tc.CallsProcessed);
       ++tc.CallsProcessed;
       tc.CurrentOrigin = CallOrigin::Library;

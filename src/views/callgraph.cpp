@@ -191,58 +191,73 @@ std::vector<int> MainPrograms(const Model& model) {
   return mains;
 }
 
-std::vector<std::string> CallsView(const Model& model, const std::vector<int>& roots) {
-  std::vector<std::string> out;
-  const std::vector<std::vector<int>> calls = CallsFrom(model);
-  std::vector<size_t> charted(model.definitions.size(), 0);  // the line that charted a routine's calls
+namespace {
+
+/// Charts the tree from `root` into `out`, depth first.  The entries under
+/// a definition are the references `edges[d]`; each leads to its callee
+/// (`forward`) or to its caller.  A definition's entries are charted once:
+/// a later line for it refers to the line that charted them, "[see N]", or
+/// "[recursive, see N]" when it is on the path.  `charted` holds those line
+/// numbers across the roots of one view.
+void ChartFrom(const Model& model, int root, const std::vector<std::vector<int>>& edges, bool forward,
+               std::vector<size_t>& charted, std::vector<std::string>& out) {
+  if (charted[static_cast<size_t>(root)]) {
+    out.push_back(Numbered(out.size() + 1, 0,
+                           DefinitionLabel(model, root) + "  [see " + std::to_string(charted[static_cast<size_t>(root)]) + "]"));
+    return;
+  }
+  out.push_back(Numbered(out.size() + 1, 0, DefinitionLabel(model, root)));
+  charted[static_cast<size_t>(root)] = out.size();
   std::vector<bool> onPath(model.definitions.size(), false);
+  onPath[static_cast<size_t>(root)] = true;
   struct Frame {
     int def;
     size_t next;
   };
-  std::vector<Frame> path;
+  std::vector<Frame> path{{root, 0}};
+  while (!path.empty()) {
+    Frame& top = path.back();
+    const std::vector<int>& list = edges[static_cast<size_t>(top.def)];
+    if (top.next >= list.size()) {
+      onPath[static_cast<size_t>(top.def)] = false;
+      path.pop_back();
+      continue;
+    }
+    const Reference& r = model.references[static_cast<size_t>(list[top.next++])];
+    const int depth = static_cast<int>(path.size());
+    const std::string where = "  " + Where(model, r.file, r.line);
+    const int next = forward ? r.to : r.from;
+    if (next < 0) {
+      // A call that leads nowhere in the model: a leaf.
+      std::string name = r.macro && r.target.empty() ? std::string("&?") : r.target;
+      out.push_back(Numbered(out.size() + 1, depth, name + CallMarks(r) + where));
+      continue;
+    }
+    const size_t t = static_cast<size_t>(next);
+    const std::string text = DisplayName(model, next) + CallMarks(r) + where;
+    if (onPath[t]) {
+      out.push_back(Numbered(out.size() + 1, depth, text + "  [recursive, see " + std::to_string(charted[t]) + "]"));
+    } else if (charted[t]) {
+      out.push_back(Numbered(out.size() + 1, depth, text + "  [see " + std::to_string(charted[t]) + "]"));
+    } else {
+      out.push_back(Numbered(out.size() + 1, depth, text));
+      charted[t] = out.size();
+      onPath[t] = true;
+      path.push_back({next, 0});
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CallsView(const Model& model, const std::vector<int>& roots) {
+  std::vector<std::string> out;
+  const std::vector<std::vector<int>> calls = CallsFrom(model);
+  std::vector<size_t> charted(model.definitions.size(), 0);
   for (int given : roots) {
     // A file of routines is charted from its first routine.
     const Definition& g = model.definitions[static_cast<size_t>(given)];
-    int root = g.module ? g.entry : given;
-    if (charted[static_cast<size_t>(root)]) {
-      out.push_back(Numbered(out.size() + 1, 0,
-                             DefinitionLabel(model, root) + "  [see " + std::to_string(charted[static_cast<size_t>(root)]) + "]"));
-      continue;
-    }
-    out.push_back(Numbered(out.size() + 1, 0, DefinitionLabel(model, root)));
-    charted[static_cast<size_t>(root)] = out.size();
-    onPath[static_cast<size_t>(root)] = true;
-    path.push_back({root, 0});
-    while (!path.empty()) {
-      Frame& top = path.back();
-      const std::vector<int>& list = calls[static_cast<size_t>(top.def)];
-      if (top.next >= list.size()) {
-        onPath[static_cast<size_t>(top.def)] = false;
-        path.pop_back();
-        continue;
-      }
-      const Reference& r = model.references[static_cast<size_t>(list[top.next++])];
-      int depth = static_cast<int>(path.size());
-      std::string where = "  " + Where(model, r.file, r.line);
-      if (r.to < 0) {
-        std::string name = r.macro ? (r.target.empty() ? std::string("&?") : r.target) : r.target;
-        out.push_back(Numbered(out.size() + 1, depth, name + CallMarks(r) + where));
-        continue;
-      }
-      size_t t = static_cast<size_t>(r.to);
-      std::string text = DisplayName(model, r.to) + CallMarks(r) + where;
-      if (onPath[t]) {
-        out.push_back(Numbered(out.size() + 1, depth, text + "  [recursive, see " + std::to_string(charted[t]) + "]"));
-      } else if (charted[t]) {
-        out.push_back(Numbered(out.size() + 1, depth, text + "  [see " + std::to_string(charted[t]) + "]"));
-      } else {
-        out.push_back(Numbered(out.size() + 1, depth, text));
-        charted[t] = out.size();
-        onPath[t] = true;
-        path.push_back({r.to, 0});
-      }
-    }
+    ChartFrom(model, g.module ? g.entry : given, calls, true, charted, out);
   }
   DuplicatesList(model, out);
   return out;
@@ -256,38 +271,7 @@ std::vector<std::string> CallersView(const Model& model, int target) {
     if (r.to >= 0 && r.from >= 0) callers[static_cast<size_t>(r.to)].push_back(static_cast<int>(i));
   }
   std::vector<size_t> charted(model.definitions.size(), 0);
-  std::vector<bool> onPath(model.definitions.size(), false);
-  struct Frame {
-    int def;
-    size_t next;
-  };
-  out.push_back(Numbered(1, 0, DefinitionLabel(model, target)));
-  charted[static_cast<size_t>(target)] = 1;
-  onPath[static_cast<size_t>(target)] = true;
-  std::vector<Frame> path{{target, 0}};
-  while (!path.empty()) {
-    Frame& top = path.back();
-    const std::vector<int>& list = callers[static_cast<size_t>(top.def)];
-    if (top.next >= list.size()) {
-      onPath[static_cast<size_t>(top.def)] = false;
-      path.pop_back();
-      continue;
-    }
-    const Reference& r = model.references[static_cast<size_t>(list[top.next++])];
-    size_t c = static_cast<size_t>(r.from);
-    int depth = static_cast<int>(path.size());
-    std::string text = DisplayName(model, r.from) + CallMarks(r) + "  " + Where(model, r.file, r.line);
-    if (onPath[c]) {
-      out.push_back(Numbered(out.size() + 1, depth, text + "  [recursive, see " + std::to_string(charted[c]) + "]"));
-    } else if (charted[c]) {
-      out.push_back(Numbered(out.size() + 1, depth, text + "  [see " + std::to_string(charted[c]) + "]"));
-    } else {
-      out.push_back(Numbered(out.size() + 1, depth, text));
-      charted[c] = out.size();
-      onPath[c] = true;
-      path.push_back({r.from, 0});
-    }
-  }
+  ChartFrom(model, target, callers, false, charted, out);
   if (callers[static_cast<size_t>(target)].empty()) out.push_back("      (no callers)");
   DuplicatesList(model, out);
   return out;
