@@ -1,8 +1,11 @@
 // The structure of a dBASE database file: the record count, one row per
 // field descriptor with its record positions, and the record length.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "datafiles/datafiles.h"
+#include "datafiles/records.h"
 #include "report/page.h"
 
 namespace vexo {
@@ -22,11 +25,17 @@ constexpr size_t kNameLength = 11;
 /// The byte that ends the descriptors in the header.
 constexpr unsigned char kHeaderTerminator = 0x0D;
 
-/// The type column: the classic six letters, and the newer types of dBASE,
-/// FoxPro and Visual FoxPro tables, each name at most 9 characters.  B is a
-/// double in Visual FoxPro tables (version bytes 0x30 to 0x32) and a binary
-/// memo in dBASE ones.
-const char* TypeName(unsigned char letter, unsigned char version) {
+uint16_t Word(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+void PrintColumnHeading(RunContext& rc, unsigned long records) {
+  Printf(rc, "Number of data records: %5lu                      Record Position     \n\n", records);
+  Emit(rc, "Field   Field Name  Type        Width  Dec   Tag     Begin    End \n\n");
+  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 4);
+}
+
+}  // namespace
+
+const char* FieldTypeName(unsigned char letter, unsigned char version) {
   switch (letter) {
     case 'C': return "Character";
     case 'D': return "Date";
@@ -51,57 +60,125 @@ const char* TypeName(unsigned char letter, unsigned char version) {
   }
 }
 
-void PrintColumnHeading(RunContext& rc, unsigned long records) {
-  Printf(rc, "Number of data records: %5lu                      Record Position     \n\n", records);
-  Emit(rc, "Field   Field Name  Type        Width  Dec   Tag     Begin    End \n\n");
-  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 4);
+bool IsKnownFieldType(unsigned char letter) { return FieldTypeName(letter, 0)[0] != '?'; }
+
+const char* DatabaseVersionName(unsigned char version) {
+  switch (version) {
+    case 0x02: return "FoxBASE";
+    case 0x03: return "dBASE III or later, no memo";
+    case 0x04: return "dBASE IV, no memo";
+    case 0x05: return "dBASE V, no memo";
+    case 0x30: return "Visual FoxPro";
+    case 0x31: return "Visual FoxPro, autoincrement";
+    case 0x32: return "Visual FoxPro, varchar or varbinary";
+    case 0x43: return "dBASE IV SQL table, no memo";
+    case 0x63: return "dBASE IV SQL system file, no memo";
+    case 0x7B: return "dBASE IV with memo";
+    case 0x83: return "dBASE III with memo";
+    case 0x8B: return "dBASE IV with memo";
+    case 0x8E: return "dBASE IV with SQL table";
+    case 0xCB: return "dBASE IV SQL table with memo";
+    case 0xF5: return "FoxPro with memo";
+    case 0xFB: return "FoxBASE with memo";
+    default: return "unknown";
+  }
 }
 
-}  // namespace
+bool HasMemoFile(unsigned char version) {
+  return version == 0x7B || version == 0x83 || version == 0x8B || version == 0xCB || version == 0xF5 ||
+         version == 0xFB;
+}
+
+DatabaseRecord ReadDatabaseRecord(InputFile& in) {
+  DatabaseRecord r;
+  unsigned char head[12] = {};
+  size_t got = in.ReadAt(0, head, sizeof head);
+  // Bytes beyond the end count as 0.
+  r.version = head[0];
+  r.year = head[1];
+  r.month = head[2];
+  r.day = head[3];
+  r.records = Word(head + 4) + Word(head + 6) * 65536ul;
+  r.headerLength = Word(head + 8);
+  r.recordLength = Word(head + 10);
+  if (got < sizeof head) r.problems.push_back("the file ends inside its header");
+  // At most 2047 descriptors fit a 16-bit header length.
+  int fields = r.headerLength < 63 ? 0 : (r.headerLength - 31) / 32;
+  bool terminated = false;
+  unsigned offset = 1;
+  for (int i = 1; i <= fields; ++i) {
+    unsigned char d[kDescriptorSize];
+    uint64_t at = kFirstDescriptor + kDescriptorSize * static_cast<uint64_t>(i - 1);
+    // Only descriptors wholly in the file count, and the header terminator
+    // ends them even where the header length announces more.
+    if (in.ReadAt(at, d, sizeof d) < sizeof d) {
+      r.problems.push_back("the file ends inside the field descriptors");
+      break;
+    }
+    if (d[0] == kHeaderTerminator) {
+      terminated = true;
+      break;
+    }
+    FieldRecord f;
+    const void* nul = std::memchr(d, 0, kNameLength);
+    f.name.assign(reinterpret_cast<const char*>(d),
+                  nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - d) : kNameLength);
+    f.type = d[11];
+    f.width = d[16];
+    f.decimals = d[17];
+    if (f.type == 'C' && f.decimals != 0) {
+      // A long character field: the decimal byte holds the high byte of the width.
+      f.width += 256 * f.decimals;
+      f.decimals = 0;
+    }
+    f.mdxTag = d[31] == 1;
+    f.offset = offset;
+    offset += f.width;
+    if (!IsKnownFieldType(f.type)) {
+      char text[16];
+      std::snprintf(text, sizeof text, "0x%02X", f.type);
+      r.problems.push_back("field " + std::to_string(i) + " has an unknown type byte " + text);
+    }
+    r.fields.push_back(std::move(f));
+  }
+  if (!terminated && fields > 0 && r.fields.size() == static_cast<size_t>(fields)) {
+    unsigned char end = 0;
+    uint64_t at = kFirstDescriptor + kDescriptorSize * static_cast<uint64_t>(fields);
+    if (in.ReadAt(at, &end, 1) == 1 && end != kHeaderTerminator) {
+      r.problems.push_back("the field descriptors have no terminator where the header length puts it");
+    }
+  }
+  if (r.headerLength != 0 && r.headerLength < 33) r.problems.push_back("the header length is too short");
+  if (!r.fields.empty() && r.recordLength != offset) {
+    r.problems.push_back("the record length " + std::to_string(r.recordLength) + " is not 1 + the fields' widths (" +
+                         std::to_string(offset) + ")");
+  }
+  return r;
+}
 
 void ListDatabase(RunContext& rc) {
   InputFile& in = *rc.input;
   in.Rewind();
-  unsigned char head[4] = {};
-  in.Read(head, sizeof head);  // version and date of the last update: not shown
-  uint32_t low = ReadFileWord(rc);
-  uint32_t high = ReadFileWord(rc);
-  unsigned long records = low + high * 65536ul;
-  uint16_t headerLength = ReadFileWord(rc);
-  uint16_t recordLength = ReadFileWord(rc);
-  // At most 2047 descriptors fit a 16-bit header length.
-  int fields = headerLength < 63 ? 0 : (headerLength - 31) / 32;
+  DatabaseRecord r = ReadDatabaseRecord(in);
 
   PrintDatabaseTitle(rc);
-  PrintColumnHeading(rc, records);
+  PrintColumnHeading(rc, r.records);
 
   uint16_t runningEnd = 0;
-  for (int i = 1; i <= fields; ++i) {
-    unsigned char d[kDescriptorSize];
-    uint64_t at = kFirstDescriptor + kDescriptorSize * static_cast<uint64_t>(i - 1);
-    // Only descriptors wholly in the file are listed, and the header
-    // terminator ends them even where the header length announces more.
-    if (in.ReadAt(at, d, sizeof d) < sizeof d) break;
-    if (d[0] == kHeaderTerminator) break;
-
+  int i = 0;
+  for (const FieldRecord& f : r.fields) {
+    ++i;
     char name[kNameLength + 1] = {};
-    std::memcpy(name, d, kNameLength);  // stops at its first NUL when printed
-    unsigned char type = d[11];
-    unsigned width = d[16];
-    unsigned decimals = d[17];
-    if (type == 'C' && decimals != 0) {
-      // A long character field: the decimal byte holds the high byte of the width.
-      width += 256 * decimals;
-      decimals = 0;
-    }
-    const char* tag = d[31] == 1 ? "Yes" : "No";
+    std::memcpy(name, f.name.data(), std::min(f.name.size(), kNameLength));
+    const char* tag = f.mdxTag ? "Yes" : "No";
     uint16_t begin = static_cast<uint16_t>(runningEnd + 1);
-    uint16_t end = static_cast<uint16_t>(runningEnd + width);
-    if (decimals != 0) {
-      Printf(rc, "  %3d   %-10s  %-9s    %3u  %2u     %3s     %4u    %4u\n", i, name, TypeName(type, head[0]), width,
-             decimals, tag, static_cast<unsigned>(begin), static_cast<unsigned>(end));
+    uint16_t end = static_cast<uint16_t>(runningEnd + f.width);
+    const char* type = FieldTypeName(f.type, r.version);
+    if (f.decimals != 0) {
+      Printf(rc, "  %3d   %-10s  %-9s    %3u  %2u     %3s     %4u    %4u\n", i, name, type, f.width, f.decimals, tag,
+             static_cast<unsigned>(begin), static_cast<unsigned>(end));
     } else {
-      Printf(rc, "  %3d   %-10s  %-9s    %3u         %3s     %4u    %4u\n", i, name, TypeName(type, head[0]), width, tag,
+      Printf(rc, "  %3d   %-10s  %-9s    %3u         %3s     %4u    %4u\n", i, name, type, f.width, tag,
              static_cast<unsigned>(begin), static_cast<unsigned>(end));
     }
     rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 1);
@@ -109,11 +186,11 @@ void ListDatabase(RunContext& rc) {
     if (rc.ToPrinter && rc.page.LineCount >= rc.page.PageLength) {
       Emit(rc, "\n\n(continued on next page)\f");
       PrintDatabaseTitle(rc);
-      PrintColumnHeading(rc, records);
+      PrintColumnHeading(rc, r.records);
     }
   }
 
-  Printf(rc, "\n        Total                   %4u\n", static_cast<unsigned>(recordLength));
+  Printf(rc, "\n        Total                   %4u\n", static_cast<unsigned>(r.recordLength));
   if (rc.ToPrinter) Emit(rc, "\n\n\f");
 }
 

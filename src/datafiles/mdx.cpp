@@ -1,6 +1,7 @@
 // The multiple index file of dBASE IV: the database it belongs to and, for
 // each tag, its name, key type, source and key expression.
 #include "datafiles/datafiles.h"
+#include "datafiles/records.h"
 #include "datafiles/text_field.h"
 #include "report/page.h"
 
@@ -18,6 +19,9 @@ constexpr uint64_t kKeyInTagHeader = 24;
 /// room for the NUL.
 constexpr size_t kNameRoom = 14;
 constexpr size_t kKeyRoom = 80;
+/// The key as the tag header holds it: up to 220 characters.
+constexpr size_t kFullKeyRoom = 221;
+constexpr uint64_t kKeyFormatInTagHeader = 8;
 
 const char* TypeText(unsigned char letter) {
   switch (letter) {
@@ -38,30 +42,54 @@ const char* SourceText(unsigned char code) {
 
 }  // namespace
 
-void ListMultipleIndex(RunContext& rc) {
-  InputFile& in = *rc.input;
-  std::string database = ReadTextField(in, kNameOffset, kNameRoom);
+MdxRecord ReadMdxRecord(InputFile& in) {
+  MdxRecord r;
+  r.database = ReadTextField(in, kNameOffset, kNameRoom);
   unsigned char count = 0;
-  in.ReadAt(kTagCountOffset, &count, 1);
-
-  PrintMdxTitle(rc);
-  Printf(rc, "Database Name: %s\n\n", database.c_str());
-  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 2);
-
-  for (int number = 1; number <= count; ++number) {
-    uint64_t p = kTagTable + kTagEntrySize * static_cast<uint64_t>(number - 1);
+  if (in.ReadAt(kTagCountOffset, &count, 1) < 1) r.problems.push_back("the file ends inside its header");
+  r.announcedTags = count;
+  for (unsigned number = 1; number <= count; ++number) {
+    uint64_t p = kTagTable + kTagEntrySize * (number - 1);
     unsigned char entry[kTagEntrySize];
     // The count is trusted only as far as the file holds whole tag entries.
-    if (in.ReadAt(p, entry, sizeof entry) < sizeof entry) break;
+    if (in.ReadAt(p, entry, sizeof entry) < sizeof entry) {
+      r.problems.push_back("the file ends inside its tag table");
+      break;
+    }
+    MdxTagRecord tag;
     uint64_t page = static_cast<uint64_t>(entry[0] | (entry[1] << 8));
-    std::string name = ReadTextField(in, p + 4, kNameRoom);
-    unsigned char source = entry[19];
-    unsigned char type = entry[20];
-    // A header page beyond the end of the file gives an empty key.
-    std::string key = ReadTextField(in, page * kPageSize + kKeyInTagHeader, kKeyRoom);
+    tag.name = ReadTextField(in, p + 4, kNameRoom);
+    tag.source = entry[19];
+    tag.type = entry[20];
+    // The tag's header page: its key format byte (8 descending, 64 unique)
+    // and its key.  A header page beyond the end of the file gives an empty
+    // key.
+    unsigned char format = 0;
+    if (in.ReadAt(page * kPageSize + kKeyFormatInTagHeader, &format, 1) < 1) {
+      r.problems.push_back("tag " + std::to_string(number) + ": its header page is beyond the end of the file");
+    }
+    tag.descending = (format & 0x08) != 0;
+    tag.unique = (format & 0x40) != 0;
+    tag.key = ReadTextField(in, page * kPageSize + kKeyInTagHeader, kFullKeyRoom);
+    r.tags.push_back(std::move(tag));
+  }
+  return r;
+}
 
-    Printf(rc, "%2d. Tag name : %-14s         Index type: %-6s  Index source: %s\n", number, name.c_str(),
-           TypeText(type), SourceText(source));
+void ListMultipleIndex(RunContext& rc) {
+  MdxRecord r = ReadMdxRecord(*rc.input);
+
+  PrintMdxTitle(rc);
+  Printf(rc, "Database Name: %s\n\n", r.database.c_str());
+  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 2);
+
+  int number = 0;
+  for (const MdxTagRecord& tag : r.tags) {
+    ++number;
+    // The listing shows the key as far as its 80-character buffer holds it.
+    std::string key = tag.key.substr(0, kKeyRoom - 1);
+    Printf(rc, "%2d. Tag name : %-14s         Index type: %-6s  Index source: %s\n", number, tag.name.c_str(),
+           TypeText(tag.type), SourceText(tag.source));
     Printf(rc, "    Index key: %s\n\n", key.c_str());
     rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 3);
     if (rc.ToPrinter && rc.page.LineCount >= rc.page.PageLength) {

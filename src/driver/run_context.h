@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "datafiles/records.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/output.h"
@@ -20,8 +21,6 @@
 namespace vexo {
 
 enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
-
-enum class IndexKind { Dbase, FoxBase, Clipper };
 
 /// The model views the long options choose; the last one given wins.
 enum class ViewMode { None, Calls, Callers, Unused };

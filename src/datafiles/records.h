@@ -1,0 +1,80 @@
+// What the readers of databases and index files find: one record per file,
+// its facts and its problems.  The text listings render these records, and
+// so do the documents (SQL, JSON).  Texts are the file's bytes, in the
+// application's code page.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexo {
+
+class InputFile;
+
+enum class IndexKind { Dbase, FoxBase, Clipper };
+
+struct FieldRecord {
+  std::string name;  // up to its first NUL
+  unsigned char type = 0;
+  unsigned width = 0;  // a long character field's decimal byte is its high byte
+  unsigned decimals = 0;
+  unsigned offset = 0;  // of its first byte in the record (the deletion flag is byte 0)
+  bool mdxTag = false;  // the production MDX has a tag on it
+};
+
+struct DatabaseRecord {
+  unsigned char version = 0;
+  /// The date of the last update as stored: years since 1900, month, day.
+  int year = 0, month = 0, day = 0;
+  unsigned long records = 0;
+  uint16_t headerLength = 0;
+  uint16_t recordLength = 0;
+  /// The descriptors wholly in the file, up to the header's terminator.
+  std::vector<FieldRecord> fields;
+  std::vector<std::string> problems;
+};
+
+/// The type's name, at most 9 characters ("?" for an unknown letter).  B is
+/// a double in Visual FoxPro tables and a binary memo in dBASE ones.
+const char* FieldTypeName(unsigned char letter, unsigned char version);
+/// True for the letters FieldTypeName knows.
+bool IsKnownFieldType(unsigned char letter);
+/// What the version byte says (dBASE III, dBASE IV with memo, ...).
+const char* DatabaseVersionName(unsigned char version);
+/// True when the version byte says a memo file belongs to the table.
+bool HasMemoFile(unsigned char version);
+
+DatabaseRecord ReadDatabaseRecord(InputFile& in);
+
+struct IndexRecord {
+  IndexKind kind = IndexKind::Dbase;
+  std::string key;           // the key expression, up to 299 characters
+  std::string forCondition;  // empty when the index has none (or the kind keeps none)
+  unsigned keyLength = 0;
+  bool unique = false;
+  bool descending = false;
+  std::vector<std::string> problems;
+};
+
+IndexRecord ReadIndexRecord(InputFile& in, IndexKind kind);
+
+struct MdxTagRecord {
+  std::string name;  // up to 13 characters
+  std::string key;   // up to 220 characters
+  unsigned char type = 0;    // 'C', 'D' or 'N'
+  unsigned char source = 0;  // 2 tag, 1 index
+  bool unique = false;
+  bool descending = false;
+};
+
+struct MdxRecord {
+  std::string database;  // the table the file belongs to, up to 13 characters
+  unsigned announcedTags = 0;
+  /// The tag entries wholly in the file.
+  std::vector<MdxTagRecord> tags;
+  std::vector<std::string> problems;
+};
+
+MdxRecord ReadMdxRecord(InputFile& in);
+
+}  // namespace vexo
