@@ -11,6 +11,8 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include "platform/encoding.h"
+
 namespace vexo {
 namespace {
 
@@ -33,6 +35,12 @@ const std::vector<OptionRow> kOptionTable = {
     {"unused", 0, OptionValue::Optional, "NAME",
      "what is not reached from NAME (or from the main programs), and files nobody names",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Unused; o.viewName = v; }},
+    {"sql", 0, OptionValue::Optional, "TARGET",
+     "the databases and their indexes as an SQL schema for postgresql (the default) or sqlite",
+     [](LongOptions& o, const std::string& v) { o.view = ViewMode::Sql; o.sqlTarget = v.empty() ? "postgresql" : v; }},
+    {"encoding", 0, OptionValue::Required, "NAME",
+     "the code page of the application's texts in documents (default CP437)",
+     [](LongOptions& o, const std::string& v) { o.encoding = v; }},
     {"format", 0, OptionValue::Required, "FORM", "the form of --calls, --callers and --unused: text or dot",
      [](LongOptions& o, const std::string& v) { o.format = v; }},
     {"recursive", 0, OptionValue::None, "", "a directory as the filespec of a view takes its subdirectories too",
@@ -125,6 +133,12 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
     }
     if (std::string(row->name) == "format" && value != "text" && value != "dot") {
       return "bad value '" + value + "' for option '--format' (text or dot)";
+    }
+    if (std::string(row->name) == "sql" && !value.empty() && value != "sqlite" && value != "postgresql") {
+      return "bad value '" + value + "' for option '--sql' (sqlite or postgresql)";
+    }
+    if (std::string(row->name) == "encoding" && !CodePage::Named(value)) {
+      return "bad value '" + value + "' for option '--encoding' (a one-byte code page iconv knows, such as CP437 or CP850)";
     }
     row->apply(opt, value);
   }

@@ -23,13 +23,15 @@ namespace vexo {
 enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
 
 /// The model views the long options choose; the last one given wins.
-enum class ViewMode { None, Calls, Callers, Unused };
+enum class ViewMode { None, Calls, Callers, Unused, Sql };
 
 /// What the long options asked for.
 struct LongOptions {
   ViewMode view = ViewMode::None;
   std::string viewName;     // NAME of --calls=, --callers=, --unused=; empty when not given
   std::string format = "text";  // --format=text|dot
+  std::string sqlTarget = "postgresql";  // --sql=sqlite|postgresql
+  std::string encoding;    // --encoding=NAME, empty when not given (CP437)
   std::string configPath;  // --config=FILE, empty when not given
   std::string dialect;     // --dialect=NAME, empty when not given
   bool brief = false;      // --brief: the tree chart charts a program once

@@ -12,9 +12,12 @@
 #include "config/config.h"
 #include "driver/status.h"
 #include "model/model.h"
+#include "model/tables.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "report/page.h"
 #include "views/callgraph.h"
+#include "views/sql.h"
 
 namespace vexo {
 
@@ -135,6 +138,111 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   return model;
 }
 
+/// The first extension of a configuration list ("/DBF/" gives "DBF").
+std::string FirstExtension(const std::string& list) {
+  size_t start = list.find_first_not_of('/');
+  if (start == std::string::npos) return {};
+  return list.substr(start, list.find('/', start) - start);
+}
+
+/// The databases and index files of the set, and those the set's programs
+/// open (USE, INDEX, and the production MDX beside a database), found on
+/// disk beside them with letter case ignored; every index given its table.
+DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk) {
+  const Configuration& cfg = rc.config;
+  DataModel data;
+  std::set<std::string> seen;
+  auto add = [&](const std::string& path, ExtKey kind) {
+    if (!seen.insert(path).second) return;
+    std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
+    if (!in) return;
+    std::string dir, name;
+    SplitPath(path, dir, name);
+    name = UpperAscii(name);
+    switch (kind) {
+      case ExtKey::Database: AddTable(data, path, name, ReadDatabaseRecord(*in)); break;
+      case ExtKey::Dbase4Index: AddMultipleIndex(data, path, name, ReadMdxRecord(*in)); break;
+      case ExtKey::Dbase3Index: AddIndex(data, path, name, ReadIndexRecord(*in, IndexKind::Dbase)); break;
+      case ExtKey::ClipperIndex: AddIndex(data, path, name, ReadIndexRecord(*in, IndexKind::Clipper)); break;
+      case ExtKey::FoxIndex: AddIndex(data, path, name, ReadIndexRecord(*in, IndexKind::FoxBase)); break;
+      default: break;
+    }
+  };
+  const ExtKey kinds[] = {ExtKey::Database, ExtKey::Dbase4Index, ExtKey::Dbase3Index, ExtKey::ClipperIndex,
+                          ExtKey::FoxIndex};
+  auto kindOf = [&](const std::string& pattern) -> std::optional<ExtKey> {
+    for (ExtKey k : kinds) {
+      if (cfg.InList(k, pattern)) return k;
+    }
+    return std::nullopt;
+  };
+  bool programs = false;
+  for (const FileEntry& e : rc.FileSet) {
+    if (auto kind = kindOf(e.MatchPattern())) add(e.DiskPath(), *kind);
+    if (cfg.InList(ExtKey::Program, e.MatchPattern())) programs = true;
+  }
+  if (programs) {
+    std::vector<std::string> otherFiles;
+    Model model = ModelOfTheSet(rc, otherFiles, disk);
+    // A name with no extension is tried with each kind's first extension.
+    auto find = [&](const std::string& dir, std::string wanted, const std::vector<ExtKey>& tried) {
+      std::replace(wanted.begin(), wanted.end(), '\\', '/');
+      std::string base, ext;
+      SplitName(wanted, base, ext);
+      if (!ext.empty()) {
+        auto kind = kindOf("/" + UpperAscii(ext.substr(1)) + "/");
+        if (!kind) return;
+        if (auto path = disk.Resolve(dir, wanted)) add(*path, *kind);
+        return;
+      }
+      for (ExtKey k : tried) {
+        std::string e = FirstExtension(cfg.List(k));
+        if (e.empty()) continue;
+        if (auto path = disk.Resolve(dir, wanted + "." + e)) {
+          add(*path, k);
+          return;
+        }
+      }
+    };
+    const std::vector<ExtKey> singles = cfg.CompilerDialect
+                                            ? std::vector<ExtKey>{ExtKey::ClipperIndex, ExtKey::Dbase3Index,
+                                                                  ExtKey::FoxIndex, ExtKey::Dbase4Index}
+                                            : std::vector<ExtKey>{ExtKey::Dbase3Index, ExtKey::FoxIndex,
+                                                                  ExtKey::Dbase4Index, ExtKey::ClipperIndex};
+    // The table each routine has in use, for the indexes it opens.
+    std::map<std::pair<int, int>, std::string> inUse;
+    auto baseOf = [](const std::string& target) {
+      std::string wanted = target;
+      std::replace(wanted.begin(), wanted.end(), '\\', '/');
+      std::string dir, name, base, ext;
+      SplitPath(wanted, dir, name);
+      SplitName(name, base, ext);
+      return UpperAscii(base);
+    };
+    for (const Reference& r : model.references) {
+      if (r.macro || r.target.empty() || r.file < 0) continue;
+      if (r.kind == ReferenceKind::Use) inUse[{r.file, r.from}] = baseOf(r.target);
+      if (r.kind == ReferenceKind::Index) {
+        auto it = inUse.find({r.file, r.from});
+        if (it != inUse.end()) data.openedWith.emplace_back(baseOf(r.target), it->second);
+      }
+      std::string dir, name;
+      SplitPath(model.files[static_cast<size_t>(r.file)].path, dir, name);
+      if (r.kind == ReferenceKind::Use) {
+        find(dir, r.target, {ExtKey::Database});
+        // The production index of a database stands beside it.
+        std::string base, ext;
+        SplitName(r.target, base, ext);
+        find(dir, base, {ExtKey::Dbase4Index});
+      } else if (r.kind == ReferenceKind::Index) {
+        find(dir, r.target, singles);
+      }
+    }
+  }
+  AssignIndexTables(data);
+  return data;
+}
+
 /// Writes the view's lines to the report output; with P, in pages with the
 /// view's title.
 void WriteLines(RunContext& rc, const std::string& title, const std::vector<std::string>& lines) {
@@ -150,19 +258,38 @@ void WriteLines(RunContext& rc, const std::string& title, const std::vector<std:
   if (rc.ToPrinter) Printf(rc, "\n\nPage %3d\n\f", rc.page.PageNumber);
 }
 
-}  // namespace
-
-void RunView(RunContext& rc) {
-  const LongOptions& opt = rc.opt;
-  const bool dot = opt.format == "dot";
-  if (dot && rc.ToPrinter) ViewError(rc, "--format=dot writes a document: P is not taken with it");
-  if (dot && rc.ownedOutput) {
+/// A document goes to standard output or into a new or empty F= file;
+/// P is refused.
+void RequireDocumentOutput(RunContext& rc, const char* option) {
+  if (rc.ToPrinter) ViewError(rc, std::string(option) + " writes a document: P is not taken with it");
+  if (rc.ownedOutput) {
     // A document goes into a new or empty file, never after other text.
     auto stamp = rc.ownedOutput->Stamp();
     if (stamp && stamp->regular && stamp->size > 0) {
       ViewError(rc, rc.reportFileName + ": a document is written only into a new or empty file");
     }
   }
+}
+
+void RunSqlSchema(RunContext& rc) {
+  RequireDocumentOutput(rc, "--sql");
+  std::optional<CodePage> codePage = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
+  if (!codePage) ViewError(rc, "the code page " + rc.opt.encoding + " is not known");
+  DirectoryNames disk;
+  DataModel data = DataModelOfTheSet(rc, disk);
+  if (data.tables.empty() && data.indexes.empty()) ViewError(rc, "the file set holds no database or index file");
+  rc.FilesProcessed = static_cast<int>(data.tables.size() + data.indexes.size());
+  SqlTarget target = rc.opt.sqlTarget == "sqlite" ? SqlTarget::Sqlite : SqlTarget::PostgreSql;
+  Emit(rc, SqlSchema(data, target, *codePage, VEXO_VERSION));
+}
+
+}  // namespace
+
+void RunView(RunContext& rc) {
+  const LongOptions& opt = rc.opt;
+  if (opt.view == ViewMode::Sql) return RunSqlSchema(rc);
+  const bool dot = opt.format == "dot";
+  if (dot) RequireDocumentOutput(rc, "--format=dot");
   std::vector<std::string> otherFiles;
   DirectoryNames disk;
   Model model = ModelOfTheSet(rc, otherFiles, disk);
@@ -213,6 +340,7 @@ void RunView(RunContext& rc) {
       break;
     }
     case ViewMode::None:
+    case ViewMode::Sql:
       break;
   }
 }

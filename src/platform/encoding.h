@@ -1,0 +1,32 @@
+// Users' text into UTF-8: the application's code page (one byte a
+// character, CP437 unless --encoding names another) through iconv, once
+// for each of the 256 bytes.
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vexo {
+
+class CodePage {
+ public:
+  /// The code page iconv knows by `name`; nothing when iconv does not know
+  /// it or it is not a one-byte code page (UTF-8 is taken as it is, with
+  /// every byte that is not part of a valid sequence replaced).
+  static std::optional<CodePage> Named(const std::string& name);
+
+  /// `bytes` in UTF-8; a byte the code page does not define becomes U+FFFD.
+  std::string ToUtf8(std::string_view bytes) const;
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  bool utf8_ = false;
+  std::array<std::string, 256> table_;
+};
+
+/// The code page of the run when --encoding names none.
+inline constexpr const char* kDefaultCodePage = "CP437";
+
+}  // namespace vexo

@@ -1,0 +1,31 @@
+// The databases of the application and their indexes as an SQL schema for
+// PostgreSQL or SQLite: a CREATE TABLE per database, a CREATE INDEX per
+// index whose key translates, and a comment for everything that does not.
+// Schema only: no rows.
+#pragma once
+#include <string>
+
+#include "model/tables.h"
+#include "platform/encoding.h"
+
+namespace vexo {
+
+enum class SqlTarget { PostgreSql, Sqlite };
+
+/// The script for `data` (its indexes assigned to their tables); users'
+/// texts are converted from `codePage`.  `version` is VEXO's.
+std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version);
+
+/// The SQL expression for an xBase key (or FOR) expression on `table`;
+/// empty, with `why` set, when it cannot be translated.  `helpers` learns
+/// the helper functions the expression needs ("vexo_dtos").
+struct KeyTranslation {
+  std::string sql;
+  std::string why;
+  bool descending = false;  // the key was DESCEND(...)
+  bool usesDtos = false;
+};
+KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlTarget target,
+                            const CodePage& codePage, bool condition);
+
+}  // namespace vexo
