@@ -207,7 +207,7 @@ class KeyTranslator {
       case KeyNodeKind::Binary: return Binary(n);
       case KeyNodeKind::Not: {
         Part a = Want(Translate(n.args[0]), ValueType::Logical, ".NOT.");
-        return Part{"NOT " + LogicalForm(a), ValueType::Logical};
+        return Part{"(NOT " + LogicalForm(a) + ")", ValueType::Logical};
       }
       case KeyNodeKind::Negate: {
         Part a = Want(Translate(n.args[0]), ValueType::Number, "a minus sign");
@@ -239,7 +239,7 @@ class KeyTranslator {
 
   static std::string NumberForm(const Part& p) { return p.nullable ? "COALESCE(" + p.sql + ", 0)" : p.sql; }
   std::string LogicalForm(const Part& p) const {
-    return p.nullable ? "COALESCE(" + p.sql + ", " + Bool(false) + ")" : "(" + p.sql + ")";
+    return p.nullable ? "COALESCE(" + p.sql + ", " + Bool(false) + ")" : p.sql;
   }
 
   static Part Want(Part p, ValueType type, const std::string& where) {
@@ -414,8 +414,8 @@ class KeyTranslator {
           left = "substr(" + TextForm(a) + ", 1, " + std::to_string(b.width) + ")";
           right = b.sql;
         } else {
-          left = "rtrim(" + TextForm(a) + ")";
-          right = "rtrim(" + TextForm(b) + ")";
+          left = ComparedForm(a);
+          right = ComparedForm(b);
         }
         break;
       case ValueType::Number:
@@ -435,6 +435,12 @@ class KeyTranslator {
   }
 
   static bool IsTrimmed(const Part& p) { return p.width < 0; }
+
+  /// A text as a comparison other than "=" with a literal sees it: trailing
+  /// blanks do not count.
+  static std::string ComparedForm(const Part& p) {
+    return "rtrim(" + (p.nullable ? "COALESCE(" + p.sql + ", '')" : p.sql) + ")";
+  }
 
   const TableFile& table_;
   std::vector<std::string> columns_;
@@ -526,7 +532,7 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
     std::string head = "-- " + label + ": " + CommentText(index.key, codePage) + "\n";
     if (!index.forCondition.empty()) head += "--   FOR " + CommentText(index.forCondition, codePage) + "\n";
     if (index.table < 0) {
-      indexes.push_back({head + "--   not made: " + index.why + "\n", -1});
+      indexes.push_back({head + "--   not made: " + CommentText(index.why, codePage) + "\n", -1});
       continue;
     }
     const TableFile& table = data.tables[static_cast<size_t>(index.table)];
@@ -536,7 +542,7 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
     }
     KeyTranslation key = TranslateKey(index.key, table, target, codePage, false);
     if (key.sql.empty()) {
-      indexes.push_back({head + "--   not made: the key cannot be translated: " + key.why + "\n", index.table});
+      indexes.push_back({head + "--   not made: the key cannot be translated: " + CommentText(key.why, codePage) + "\n", index.table});
       continue;
     }
     KeyTranslation where;
@@ -544,7 +550,7 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
       where = TranslateKey(index.forCondition, table, target, codePage, true);
       if (where.sql.empty()) {
         indexes.push_back(
-            {head + "--   not made: the FOR condition cannot be translated: " + where.why + "\n", index.table});
+            {head + "--   not made: the FOR condition cannot be translated: " + CommentText(where.why, codePage) + "\n", index.table});
         continue;
       }
     }
