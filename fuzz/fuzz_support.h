@@ -22,9 +22,8 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
 /// The scratch directory of this process (with a final '/').
 const std::string& FuzzDir();
 
-/// The names of the targets, ended by a null.
-extern const char* const kFuzzTargets[];
-/// Runs one input through a target.
-void RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size);
+/// Runs one input through a target; false when there is no such target.
+/// fuzz/targets.txt lists the targets.
+bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size);
 
 }  // namespace vexo

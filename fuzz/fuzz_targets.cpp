@@ -1,4 +1,5 @@
 // The fuzz targets: one per reader of outside input.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,17 +17,16 @@
 #include "screen/screen.h"
 #include "tree/tree.h"
 #include "views/callgraph.h"
+#include "model/tables.h"
+#include "platform/encoding.h"
+#include "views/sql.h"
 #include "xref/xref.h"
 
 namespace vexo {
 
-const char* const kFuzzTargets[] = {"database", "ndx",     "idx",     "ntx",    "mdx",    "memory",
-                                    "reportform", "labelform", "view", "program", "listing", "reformat",
-                                    "xref",     "screen",  "search",  "tree",   "config", "model", nullptr};
-
-void RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
+bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
 #define TARGET_IS(name) (target == name)
-  if (size > 65536) return;
+  if (size > 65536) return true;
   bool printer = size > 0 && (data[0] & 1);
   if (TARGET_IS("database")) {
     FuzzOneFile(data, size, "F.DBF", ListDatabase, printer);
@@ -120,7 +120,27 @@ void RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
       rc.WholeConfiguration = printer;
       ReadConfigurationFile(rc, *in);
     });
+  } else if (TARGET_IS("sql")) {
+    // The bytes as a database and as a Clipper index (its key and FOR
+    // condition), then the schema for both targets; and the bytes as a key.
+    auto table = InputFile::FromBytes(std::string(reinterpret_cast<const char*>(data), size));
+    DataModel dataModel;
+    AddTable(dataModel, "F.DBF", "F.DBF", ReadDatabaseRecord(*table));
+    AddIndex(dataModel, "F.NTX", "F.NTX", ReadIndexRecord(*table, IndexKind::Clipper));
+    AddIndex(dataModel, "G.IDX", "G.IDX", ReadIndexRecord(*table, IndexKind::FoxBase));
+    AddMultipleIndex(dataModel, "F.MDX", "F.MDX", ReadMdxRecord(*table));
+    AssignIndexTables(dataModel);
+    CodePage page = *CodePage::Named(printer ? "CP850" : "CP437");
+    SqlSchema(dataModel, SqlTarget::PostgreSql, page, "0");
+    SqlSchema(dataModel, SqlTarget::Sqlite, page, "0");
+    std::string key(reinterpret_cast<const char*>(data), std::min<size_t>(size, 300));
+    if (!dataModel.tables.front().record.fields.empty()) {
+      TranslateKey(key, dataModel.tables.front(), SqlTarget::PostgreSql, page, printer);
+    }
+  } else {
+    return false;
   }
+  return true;
 #undef TARGET_IS
 }
 

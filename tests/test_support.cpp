@@ -84,8 +84,11 @@ void SetTestDate(const std::string& path) {
 }
 
 Outcome RunBinary(const std::string& dir, const std::string& args, const std::string& env) {
-  std::string cmd = "cd '" + dir + "' && " + env + " timeout 60 '" + VEXO_BINARY + "' " + args +
-                    " </dev/null >.out 2>.err";
+  return RunCommand(dir, env + " timeout 60 '" + VEXO_BINARY + "' " + args);
+}
+
+Outcome RunCommand(const std::string& dir, const std::string& command) {
+  std::string cmd = "cd '" + dir + "' && " + command + " </dev/null >.out 2>.err";
   int rc = std::system(cmd.c_str());
   Outcome o;
   o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -75,6 +75,9 @@ struct Outcome {
 /// an empty standard input; `env` (assignments) stands before it.
 Outcome RunBinary(const std::string& dir, const std::string& args, const std::string& env = "");
 
+/// Runs a shell command in `dir` with an empty standard input.
+Outcome RunCommand(const std::string& dir, const std::string& command);
+
 /// The shipped configuration file's path in the source tree.
 std::string ShippedConfigPath();
 

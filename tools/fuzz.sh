@@ -14,8 +14,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(database ndx idx ntx mdx memory reportform labelform view program
-           listing reformat xref screen search tree config model)
+  mapfile -t targets < fuzz/targets.txt
 fi
 
 CC=clang CXX=clang++ cmake -S . -B fuzz-build -DVEXO_FUZZ=ON -DVEXO_TESTS=OFF \
@@ -27,7 +26,7 @@ seed() {  # target -> the project's own files that start its corpus
     database) ls examples/*.DBF ;; ndx) ls examples/*.NDX ;; idx) ls examples/*.IDX ;;
     ntx) ls examples/*.NTX ;; mdx) ls examples/*.MDX ;; memory) ls examples/*.MEM ;;
     reportform) ls examples/*.FRM ;; labelform) ls examples/*.LBL ;; view) ls examples/*.VUE ;;
-    screen) ls examples/*.FMT ;; config) ls config/VEXO.CFG ;;
+    screen) ls examples/*.FMT ;; config) ls config/VEXO.CFG ;; sql) ls examples/*.DBF examples/*.NTX ;;
     *) ls examples/*.PRG ;;
   esac 2>/dev/null || true
 }

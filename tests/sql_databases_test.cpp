@@ -1,0 +1,363 @@
+// The SQL scripts loaded into real databases: SQLite through the sqlite3
+// program, and a PostgreSQL server the test starts for itself in a
+// temporary directory (Unix socket only) and stops on every path.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "data_fixtures.h"
+#include "platform/files.h"
+#include "test_support.h"
+
+namespace vexo {
+namespace {
+
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+/// Skips (loudly) when a part the test needs is missing; in CI a missing
+/// part fails.  Under the sanitizers these tests do not run.
+#define NEED(present, what)                                                                \
+  do {                                                                                     \
+    if (SanitizedBuild()) GTEST_SKIP() << "not run under the sanitizers";                  \
+    if (!(present)) {                                                                      \
+      if (InCi()) FAIL() << what << " is missing";                                         \
+      std::fprintf(stderr, "\n*** SKIPPED: %s is missing (tools/setup.sh test installs it)\n", what); \
+      GTEST_SKIP() << what << " is missing";                                               \
+    }                                                                                      \
+  } while (0)
+
+bool SanitizedBuild() {
+#ifdef VEXO_SANITIZED
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+/// The application of every field type and every translatable function.
+void WriteFixture(const TempDir& dir) {
+  dir.Write("ALLTYPES.DBF", DatabaseFile({{"CNAME", 'C', 10},
+                                          {"CCITY", 'C', 8},
+                                          {"CLONG", 'C', 300},
+                                          {"NCODE", 'N', 6},
+                                          {"NPRICE", 'N', 8, 2},
+                                          {"NBIG", 'N', 12},
+                                          {"FRATE", 'F', 10, 3},
+                                          {"DSINCE", 'D', 8},
+                                          {"LACTIVE", 'L', 1},
+                                          {"MNOTES", 'M', 10},
+                                          {"IINT", 'I', 4},
+                                          {"BBIN", 'B', 10},
+                                          {"YCUR", 'Y', 8},
+                                          {"TSTAMP", 'T', 8},
+                                          {"VVAR", 'V', 20},
+                                          {"QBIN", 'Q', 10},
+                                          {"WBLOB", 'W', 10},
+                                          {"GGEN", 'G', 10},
+                                          {"PPIC", 'P', 10},
+                                          {"ATS", '@', 8},
+                                          {"AUTO", '+', 4},
+                                          {"ORDER", 'C', 5}},
+                                         2));
+  dir.Write("BYNAME.NDX", NdxFile("UPPER(CNAME)+DTOS(DSINCE)", true));
+  dir.Write("BYCODE.NTX", NtxFile("STR(NCODE,6)+LEFT(CCITY,3)", "LACTIVE", false, true));
+  dir.Write("BYPART.IDX", IdxFile("SUBSTR(CNAME,2,3)+RIGHT(CCITY,2)+IIF(LACTIVE,'Y','N')", "ALLTRIM(CCITY) = 'RO'"));
+  dir.Write("ALLTYPES.MDX", MdxFile("ALLTYPES", {{"TNAME", "TRIM(CNAME)"},
+                                                 {"TVAL", "VAL(CCITY)", 'N', false, true},
+                                                 {"TLOW", "LOWER(LTRIM(CCITY))"},
+                                                 {"TUSER", "MYFUNC(CNAME)"},
+                                                 {"TPRICE", "NPRICE*2+NCODE", 'N', true, false}}));
+  dir.Write("OTHER.NDX", NdxFile("NOFIELD"));
+}
+
+std::string ConfigDir() {
+  std::string dir, name;
+  SplitPath(ShippedConfigPath(), dir, name);
+  return dir;
+}
+
+std::string Script(const std::string& dir, const std::string& target) {
+  RunResult r = RunInDir(dir, {"*.*", "--sql=" + target}, ConfigDir());
+  EXPECT_EQ(r.status, 0) << r.errors;
+  return r.report;
+}
+
+/// The expression of index `name` in the script: what stands in the
+/// parentheses after ON table, without DESC; and its WHERE condition.
+std::pair<std::string, std::string> IndexParts(const std::string& script, const std::string& name) {
+  size_t at = script.find("INDEX " + name + " ON ");
+  if (at == std::string::npos) return {};
+  size_t open = script.find('(', at);
+  size_t end = open;
+  for (int depth = 0; end < script.size(); ++end) {
+    if (script[end] == '\'') end = script.find('\'', end + 1);  // no parenthesis inside a literal counts
+    if (script[end] == '(') ++depth;
+    if (script[end] == ')' && --depth == 0) break;
+  }
+  std::string expression = script.substr(open + 1, end - open - 1);
+  if (expression.size() > 5 && expression.substr(expression.size() - 5) == " DESC") {
+    expression.resize(expression.size() - 5);
+  }
+  std::string where;
+  size_t semicolon = script.find(";\n", end);
+  size_t w = script.find(" WHERE ", end);
+  if (w != std::string::npos && w < semicolon) where = script.substr(w + 7, semicolon - w - 7);
+  return {expression, where};
+}
+
+const char* const kAwkwardRows =
+    "INSERT INTO alltypes (cname, ccity, ncode, nprice, dsince, lactive) VALUES "
+    "(NULL, '12ab', NULL, NULL, NULL, NULL), ('ab', 'ROMA', 42, 1.5, '1989-03-07', TRUE);\n";
+
+/// Each index's values for the two awkward rows (NULL first), as the
+/// target quotes them, worked out from xBase's rules.
+struct ValueCase {
+  const char* index;
+  const char* sqlite;
+  const char* postgres;
+};
+const ValueCase kValues[] = {
+    {"alltypes_byname", "'                  '\n'AB        19890307'\n", "'                  '\n'AB        19890307'\n"},
+    {"alltypes_bycode", "'     012a'\n'    42ROM'\n", "'     012a'\n'    42ROM'\n"},
+    {"alltypes_bypart", "'     N'\n'b    Y'\n", "'     N'\n'b    Y'\n"},
+    {"alltypes_tname", "NULL\n'ab'\n", "NULL\n'ab'\n"},
+    {"alltypes_tval", "12.0\n0.0\n", "'12'\n'0'\n"},
+    {"alltypes_tlow", "'12ab'\n'roma'\n", "'12ab'\n'roma'\n"},
+    {"alltypes_tprice", "0\n45.0\n", "'0'\n'45.00'\n"},
+};
+
+const char* const kColumns[] = {"cname varchar(10)",    "ccity varchar(8)",   "clong text",       "ncode integer",
+                                "nprice numeric(8,2)",  "nbig numeric(12,0)", "frate double precision",
+                                "dsince date",          "lactive boolean",    "mnotes text",      "iint integer",
+                                "bbin %BLOB%",          "ycur numeric(19,4)", "tstamp %TIMESTAMP%",
+                                "vvar varchar(20)",     "qbin %BLOB%",        "wblob %BLOB%",     "ggen %BLOB%",
+                                "ppic %BLOB%",          "ats %TIMESTAMP%",    "auto integer",     "order varchar(5)"};
+
+std::string ExpectedColumns(const std::string& blob, const std::string& timestamp, const std::string& varchar) {
+  std::vector<std::string> lines;
+  for (std::string c : kColumns) {
+    for (auto [from, to] : {std::pair<std::string, std::string>{"%BLOB%", blob}, {"%TIMESTAMP%", timestamp}}) {
+      size_t at = c.find(from);
+      if (at != std::string::npos) c.replace(at, from.size(), to);
+    }
+    size_t v = c.find("varchar");
+    if (v != std::string::npos) c.replace(v, 7, varchar);
+    lines.push_back(c);
+  }
+  return Lines(lines);
+}
+
+TEST(SqlInSqlite, EveryTableColumnAndIndexLoadsAndKeepsXbaseValues) {
+  NEED(std::system("command -v sqlite3 >/dev/null 2>&1") == 0, "sqlite3");
+  TempDir dir;
+  WriteFixture(dir);
+  std::string script = Script(dir.path(), "sqlite");
+  TempDir work;
+  work.Write("schema.sql", script);
+  Outcome load = RunCommand(work.path(), "(sqlite3 -bail db.sqlite < schema.sql)");
+  ASSERT_EQ(load.status, 0) << load.err << script;
+  EXPECT_EQ(load.err, "");
+  auto query = [&](const std::string& sql) {
+    work.Write("q.sql", sql);
+    Outcome o = RunCommand(work.path(), "(sqlite3 -bail db.sqlite < q.sql)");
+    EXPECT_EQ(o.status, 0) << o.err << sql;
+    return o.out;
+  };
+  EXPECT_EQ(query("SELECT name || ' ' || lower(type) FROM pragma_table_info('alltypes');"),
+            ExpectedColumns("blob", "timestamp", "varchar"));
+  EXPECT_EQ(query("SELECT name || ' ' || \"unique\" || ' ' || partial FROM pragma_index_list('alltypes') ORDER BY name;"),
+            "alltypes_bycode 0 1\nalltypes_byname 1 0\nalltypes_bypart 0 1\nalltypes_tlow 0 0\nalltypes_tname 0 0\n"
+            "alltypes_tprice 1 0\nalltypes_tval 0 0\n");
+  EXPECT_NE(script.find("-- ALLTYPES.MDX tag TUSER: MYFUNC(CNAME)\n--   not made: the key cannot be translated: MYFUNC()"),
+            std::string::npos);
+  EXPECT_NE(script.find("-- OTHER.NDX: NOFIELD\n--   not made: no database of the set has every field of its key"),
+            std::string::npos);
+
+  query(kAwkwardRows);
+  for (const ValueCase& v : kValues) {
+    auto [expression, where] = IndexParts(script, v.index);
+    ASSERT_FALSE(expression.empty()) << v.index;
+    EXPECT_EQ(query("SELECT quote(" + expression + ") FROM alltypes ORDER BY rowid;"), v.sqlite) << v.index;
+  }
+  EXPECT_EQ(query("SELECT " + IndexParts(script, "alltypes_bypart").second + " FROM alltypes ORDER BY rowid;"),
+            "0\n1\n");
+  EXPECT_EQ(query("SELECT " + IndexParts(script, "alltypes_bycode").second + " FROM alltypes ORDER BY rowid;"),
+            "0\n1\n");
+  // The descending flags.
+  EXPECT_NE(query("SELECT sql FROM sqlite_master WHERE name = 'alltypes_bycode';").find(" DESC)"), std::string::npos);
+  EXPECT_NE(query("SELECT sql FROM sqlite_master WHERE name = 'alltypes_tval';").find(" DESC)"), std::string::npos);
+}
+
+/// A PostgreSQL server of its own, in a temporary directory, listening on a
+/// Unix socket only; stopped and removed when the object goes.
+class PostgresServer {
+ public:
+  PostgresServer() {
+    for (const auto& version : {"17", "16", "15", "14", "13"}) {
+      std::string bin = std::string("/usr/lib/postgresql/") + version + "/bin";
+      if (std::filesystem::exists(bin + "/initdb")) {
+        bin_ = bin;
+        break;
+      }
+    }
+  }
+  ~PostgresServer() { Stop(); }
+  PostgresServer(const PostgresServer&) = delete;
+  PostgresServer& operator=(const PostgresServer&) = delete;
+
+  bool Installed() const {
+    return !bin_.empty() && std::system("command -v psql >/dev/null 2>&1") == 0 &&
+           (geteuid() != 0 || (getpwnam("postgres") != nullptr && std::system("command -v runuser >/dev/null") == 0));
+  }
+
+  /// Starts the server; false (and `why`) when it does not start.
+  bool Start(std::string& why) {
+    char pattern[] = "/tmp/vexo-pg-XXXXXX";
+    if (!mkdtemp(pattern)) {
+      why = "no temporary directory";
+      return false;
+    }
+    dir_ = pattern;
+    // initdb refuses root: the server's files belong to the postgres user.
+    if (geteuid() == 0) {
+      struct passwd* pw = getpwnam("postgres");
+      if (!pw || chown(dir_.c_str(), pw->pw_uid, pw->pw_gid) != 0) {
+        why = "cannot give the directory to postgres";
+        return false;
+      }
+      as_ = "runuser -u postgres -- ";
+    }
+    Outcome init = RunCommand("/tmp", as_ + "timeout 120 " + bin_ + "/initdb -D " + dir_ +
+                                          "/data -A trust -U postgres -E UTF8 --locale=C --no-sync");
+    if (init.status != 0) {
+      why = "initdb failed: " + init.err;
+      return false;
+    }
+    Outcome start = RunCommand("/tmp", as_ + "timeout 120 " + bin_ + "/pg_ctl -D " + dir_ +
+                                           "/data -w -t 60 -l " + dir_ + "/log -o \"-c listen_addresses='' -k " +
+                                           dir_ + " -c fsync=off\" start");
+    if (start.status != 0) {
+      why = "pg_ctl start failed: " + start.err + ReadFile(dir_ + "/log");
+      return false;
+    }
+    started_ = true;
+    return true;
+  }
+
+  /// Runs psql with `file` (-f) against `database`; standard output.
+  Outcome Psql(const std::string& database, const std::string& sql) {
+    std::string file = dir_ + "/q.sql";
+    std::ofstream(file) << sql;
+    return RunCommand("/tmp", "timeout 60 psql -X -q -At -v ON_ERROR_STOP=1 -h " + dir_ + " -U postgres -d " +
+                                  database + " -f " + file);
+  }
+
+  void Stop() {
+    if (started_) {
+      RunCommand("/tmp", as_ + "timeout 60 " + bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop");
+      started_ = false;
+    }
+    if (!dir_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir_, ignored);
+      dir_.clear();
+    }
+  }
+
+ private:
+  std::string bin_;
+  std::string dir_;
+  std::string as_;
+  bool started_ = false;
+};
+
+TEST(SqlInPostgres, EveryTableColumnAndIndexLoadsAndKeepsXbaseValues) {
+  PostgresServer server;
+  NEED(server.Installed(), "PostgreSQL (initdb, pg_ctl and psql)");
+  std::string why;
+  ASSERT_TRUE(server.Start(why)) << why;
+
+  TempDir dir;
+  WriteFixture(dir);
+  std::string script = Script(dir.path(), "postgresql");
+  ASSERT_EQ(server.Psql("postgres", "CREATE DATABASE fixture;").status, 0);
+  Outcome load = server.Psql("fixture", script);
+  ASSERT_EQ(load.status, 0) << load.err << script;
+  EXPECT_EQ(load.err, "");
+  auto query = [&](const std::string& sql) {
+    Outcome o = server.Psql("fixture", sql);
+    EXPECT_EQ(o.status, 0) << o.err << sql;
+    return o.out;
+  };
+  EXPECT_EQ(query("SELECT attname || ' ' || replace(format_type(atttypid, atttypmod), 'character varying', 'varchar') "
+                  "FROM pg_attribute WHERE attrelid = 'alltypes'::regclass AND attnum > 0 ORDER BY attnum;"),
+            ExpectedColumns("bytea", "timestamp without time zone", "varchar"));
+  EXPECT_EQ(query("SELECT attname FROM pg_attribute WHERE attrelid = 'alltypes'::regclass AND attidentity = 'd';"),
+            "auto\n");
+  EXPECT_EQ(query("SELECT c.relname || ' ' || i.indisunique || ' ' || (i.indpred IS NOT NULL) FROM pg_index i "
+                  "JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = 'alltypes'::regclass ORDER BY 1;"),
+            "alltypes_bycode false true\nalltypes_byname true false\nalltypes_bypart false true\nalltypes_tlow false false\n"
+            "alltypes_tname false false\nalltypes_tprice true false\nalltypes_tval false false\n");
+  EXPECT_NE(query("SELECT pg_get_indexdef('alltypes_bycode'::regclass);").find(" DESC)"), std::string::npos);
+  EXPECT_NE(query("SELECT pg_get_indexdef('alltypes_byname'::regclass);").find("vexo_dtos(dsince)"), std::string::npos);
+  EXPECT_EQ(query("SELECT provolatile FROM pg_proc WHERE proname = 'vexo_dtos';"), "i\n");
+
+  query(kAwkwardRows);
+  for (const ValueCase& v : kValues) {
+    auto [expression, where] = IndexParts(script, v.index);
+    ASSERT_FALSE(expression.empty()) << v.index;
+    EXPECT_EQ(query("SELECT COALESCE(quote_literal(" + expression + "), 'NULL') FROM alltypes ORDER BY ncode NULLS FIRST;"),
+              v.postgres)
+        << v.index;
+  }
+  EXPECT_EQ(query("SELECT " + IndexParts(script, "alltypes_bypart").second + " FROM alltypes ORDER BY ncode NULLS FIRST;"),
+            "f\nt\n");
+
+  // The example application's script loads as a whole.
+  std::string examples = std::string(VEXO_SOURCE_DIR) + "/examples";
+  RunResult r = RunInDir(examples, {"*.*", "--sql"}, ConfigDir());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  ASSERT_EQ(server.Psql("postgres", "CREATE DATABASE examples;").status, 0);
+  Outcome loaded = server.Psql("examples", r.report);
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(server.Psql("examples", "SELECT tablename || ' ' || indexname FROM pg_indexes WHERE schemaname = 'public' "
+                                    "ORDER BY 1;")
+                .out,
+            "customer customer_custname\ncustomer customer_custno\ninvoice invoice_amount\ninvoice invoice_custdate\n"
+            "invoice invoice_custno\ninvoice invoice_invdate\ninvoice invoice_invno\nitems items_items\n");
+  server.Stop();
+}
+
+TEST(SqlInSqlite, TheExampleApplicationLoads) {
+  NEED(std::system("command -v sqlite3 >/dev/null 2>&1") == 0, "sqlite3");
+  std::string examples = std::string(VEXO_SOURCE_DIR) + "/examples";
+  RunResult r = RunInDir(examples, {"*.*", "--sql=sqlite"}, ConfigDir());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  TempDir work;
+  work.Write("schema.sql", r.report + "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name;\n"
+                                      "SELECT name || ' ' || lower(type) FROM pragma_table_info('customer');\n");
+  Outcome o = RunCommand(work.path(), "(sqlite3 -bail db.sqlite < schema.sql)");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "customer_custname\ncustomer_custno\ninvoice_amount\ninvoice_custdate\ninvoice_custno\ninvoice_invdate\n"
+            "invoice_invno\nitems_items\n"
+            "custno integer\ncustname varchar(30)\ncity varchar(20)\nbalance numeric(10,2)\nsince date\n"
+            "active boolean\nnotes text\n");
+}
+
+}  // namespace
+}  // namespace vexo
