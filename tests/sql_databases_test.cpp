@@ -359,5 +359,27 @@ TEST(SqlInSqlite, TheExampleApplicationLoads) {
             "active boolean\nnotes text\n");
 }
 
+TEST(SqlInSqlite, DamagedFilesAreCommentsAndTheRestLoads) {
+  NEED(std::system("command -v sqlite3 >/dev/null 2>&1") == 0, "sqlite3");
+  TempDir dir;
+  std::string good = DatabaseFile({{"CODE", 'C', 4}, {"QTY", 'N', 5}});
+  dir.Write("GOOD.DBF", good);
+  dir.Write("CUT.DBF", good.substr(0, 80));  // ends inside its second descriptor
+  dir.Write("EMPTY.DBF", "");
+  dir.Write("FORGED.NTX", NtxFile("CODE'); DROP TABLE good; --\n\x01\xFF"));
+  dir.Write("GOOD.NDX", NdxFile("CODE+STR(QTY,5)").substr(0, 60));  // a short header, its key whole
+  std::string script = Script(dir.path(), "sqlite");
+  TempDir work;
+  work.Write("schema.sql", script + "SELECT name FROM sqlite_master ORDER BY name;\n");
+  Outcome o = RunCommand(work.path(), "(sqlite3 -bail db.sqlite < schema.sql)");
+  ASSERT_EQ(o.status, 0) << o.err << script;
+  EXPECT_EQ(o.out, "cut\ngood\ngood_good\n");
+  EXPECT_NE(script.find("-- problem: CUT.DBF: the file ends inside the field descriptors\n"), std::string::npos);
+  EXPECT_NE(script.find("-- problem: EMPTY.DBF: the file ends inside its header\n"), std::string::npos);
+  EXPECT_NE(script.find("-- problem: GOOD.NDX: the file ends inside its header\n"), std::string::npos);
+  EXPECT_NE(script.find("-- EMPTY.DBF: 0 records\n-- no table: no field of it could be read\n"), std::string::npos);
+  EXPECT_NE(script.find("-- FORGED.NTX: CODE'); DROP TABLE good; --??\xC2\xA0\n"), std::string::npos) << script;
+}
+
 }  // namespace
 }  // namespace vexo

@@ -208,13 +208,31 @@ class Parser {
 };
 
 void CollectNames(const KeyNode& n, std::vector<std::string>& names) {
-  if (n.kind == KeyNodeKind::Name && std::find(names.begin(), names.end(), n.text) == names.end()) {
+  if (n.kind == KeyNodeKind::Name && !IsMemoryAlias(n.alias) &&
+      std::find(names.begin(), names.end(), n.text) == names.end()) {
     names.push_back(n.text);
   }
   for (const KeyNode& a : n.args) CollectNames(a, names);
 }
 
+void CollectAliases(const KeyNode& n, std::vector<std::string>& aliases) {
+  if (n.kind == KeyNodeKind::Name && !n.alias.empty() &&
+      std::find(aliases.begin(), aliases.end(), n.alias) == aliases.end()) {
+    aliases.push_back(n.alias);
+  }
+  for (const KeyNode& a : n.args) CollectAliases(a, aliases);
+}
+
 }  // namespace
+
+bool IsMemoryAlias(const std::string& alias) { return alias == "M" || alias == "MEMVAR"; }
+
+std::string KeyAlias(const KeyNode& root) {
+  std::vector<std::string> aliases;
+  CollectAliases(root, aliases);
+  if (aliases.size() != 1 || IsMemoryAlias(aliases.front())) return {};
+  return aliases.front();
+}
 
 KeyParse ParseKeyExpression(std::string_view text) { return Parser(text).Run(); }
 

@@ -38,7 +38,15 @@ struct KeyParse {
 KeyParse ParseKeyExpression(std::string_view text);
 
 /// The names the expression uses as fields, each once, in order of
-/// appearance (aliased names too).
+/// appearance (aliased names too, but not M->name: a memory variable).
 std::vector<std::string> KeyFieldNames(const KeyNode& root);
+
+/// The one alias the expression's fields carry ("CLI" for CLI->NAME +
+/// CLI->CITY), taken as the indexed table's own; empty when they carry
+/// none or several.
+std::string KeyAlias(const KeyNode& root);
+
+/// True for the aliases of memory variables (M->, MEMVAR->).
+bool IsMemoryAlias(const std::string& alias);
 
 }  // namespace vexo

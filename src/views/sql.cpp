@@ -191,8 +191,13 @@ struct Untranslatable {
 
 class KeyTranslator {
  public:
-  KeyTranslator(const TableFile& table, std::vector<std::string> columns, SqlTarget target, const CodePage& codePage)
-      : table_(table), columns_(std::move(columns)), pg_(target == SqlTarget::PostgreSql), codePage_(codePage) {}
+  KeyTranslator(const TableFile& table, std::vector<std::string> columns, std::string ownAlias, SqlTarget target,
+                const CodePage& codePage)
+      : table_(table),
+        columns_(std::move(columns)),
+        ownAlias_(std::move(ownAlias)),
+        pg_(target == SqlTarget::PostgreSql),
+        codePage_(codePage) {}
 
   bool usesDtos = false;
 
@@ -251,7 +256,10 @@ class KeyTranslator {
   }
 
   Part Field(const KeyNode& n) {
-    if (!n.alias.empty()) throw Untranslatable{"it names a field of another work area (" + n.alias + "->" + n.text + ")"};
+    if (IsMemoryAlias(n.alias)) throw Untranslatable{"it names a memory variable (" + n.alias + "->" + n.text + ")"};
+    if (!n.alias.empty() && n.alias != ownAlias_) {
+      throw Untranslatable{"it names fields of two work areas (" + n.alias + "->" + n.text + ")"};
+    }
     int i = table_.FieldNamed(n.text);
     if (i < 0) throw Untranslatable{n.text + " is not a field of " + table_.name};
     const FieldRecord& f = table_.record.fields[static_cast<size_t>(i)];
@@ -444,6 +452,7 @@ class KeyTranslator {
 
   const TableFile& table_;
   std::vector<std::string> columns_;
+  std::string ownAlias_;
   bool pg_;
   const CodePage& codePage_;
 };
@@ -486,7 +495,8 @@ KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlT
     result.descending = true;
     root = &root->args[0];
   }
-  KeyTranslator t(table, ColumnNames(table, codePage, nullptr), target, codePage);
+  result.alias = KeyAlias(*root);
+  KeyTranslator t(table, ColumnNames(table, codePage, nullptr), result.alias, target, codePage);
   try {
     Part p = t.Translate(*root);
     if (condition) {
@@ -555,6 +565,9 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
       }
     }
     dtos = dtos || key.usesDtos || where.usesDtos;
+    for (const std::string& alias : {key.alias, where.alias == key.alias ? std::string() : where.alias}) {
+      if (!alias.empty()) head += "--   the alias " + CommentText(alias, codePage) + "-> is taken as the table's own\n";
+    }
     std::string wanted =
         tableNames[static_cast<size_t>(index.table)] + "_" + SqlName(index.multiple ? index.tag : index.base, codePage);
     std::string name = relations.Take(wanted);

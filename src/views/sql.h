@@ -24,6 +24,7 @@ struct KeyTranslation {
   std::string why;
   bool descending = false;  // the key was DESCEND(...)
   bool usesDtos = false;
+  std::string alias;  // the one alias the key's fields carry, taken as the table's own
 };
 KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlTarget target,
                             const CodePage& codePage, bool condition);
