@@ -279,5 +279,27 @@ TEST(SqlRun, DocumentRulesAndBadValues) {
   EXPECT_NE(ok.report.find("CREATE TABLE t (\n  a varchar(3)\n);\n"), std::string::npos) << ok.report;
 }
 
+TEST(SqlRun, TheProgramsNameTheirDatabasesAndIndexes) {
+  // Only programs in the set: the databases they USE, the indexes they open
+  // and the production MDX beside a database are found on disk, letter case
+  // ignored.  BYCODE's key is on both tables: the program says which.
+  TempDir dir;
+  dir.Write("MAIN.PRG", "USE cust INDEX byname\nUSE Orders\nINDEX ON CODE TO BYCODE\n");
+  dir.Write("cust.dbf", DatabaseFile({{"NAME", 'C', 10}, {"CODE", 'N', 4}}));
+  dir.Write("ORDERS.DBF", DatabaseFile({{"CODE", 'N', 4}}));
+  dir.Write("orders.mdx", MdxFile("ORDERS", {{"BYCODE", "CODE", 'N'}}));
+  dir.Write("BYNAME.NDX", NdxFile("NAME"));
+  dir.Write("BYCODE.NDX", NdxFile("CODE"));
+  dir.Write("UNUSED.DBF", DatabaseFile({{"X", 'C', 1}}));
+  RunResult r = SqlRunIn(dir, {"*.PRG", "--sql=sqlite"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.report.find("CREATE TABLE cust ("), std::string::npos) << r.report;
+  EXPECT_NE(r.report.find("CREATE INDEX cust_byname ON cust (name);"), std::string::npos);
+  EXPECT_NE(r.report.find("CREATE INDEX orders_bycode ON orders (code);"), std::string::npos);
+  EXPECT_NE(r.report.find("CREATE INDEX orders_bycode_2 ON orders (code);"), std::string::npos);
+  EXPECT_NE(r.report.find("--   the name orders_bycode is taken: it is called orders_bycode_2\n"), std::string::npos);
+  EXPECT_EQ(r.report.find("unused"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vexo
