@@ -79,25 +79,29 @@ std::string TrimmedName(std::string name) {
   return name;
 }
 
-void PrintCharacterValue(RunContext& rc, InputFile& in, uint64_t valueAt, uint16_t length) {
-  std::string text;
-  if (length > kScreenFileLength) {
-    text = "[** Possible screen file **]";
-  } else if (length >= kTruncateFrom) {
+void ReadCharacterValue(InputFile& in, uint64_t valueAt, MemoryVariable& v) {
+  if (v.length > kScreenFileLength) {
+    v.screen = true;
+  } else if (v.length >= kTruncateFrom) {
     unsigned char buf[kTruncatedKeep];
     ReadZeroFilled(in, valueAt, buf, sizeof buf);
-    text.assign(reinterpret_cast<const char*>(buf), strnlen(reinterpret_cast<const char*>(buf), sizeof buf));
-    text += "[** memvar truncated **]";
+    v.text.assign(reinterpret_cast<const char*>(buf), strnlen(reinterpret_cast<const char*>(buf), sizeof buf));
+    v.truncated = true;
   } else {
     unsigned char buf[kTruncateFrom];
-    ReadZeroFilled(in, valueAt, buf, length);
+    ReadZeroFilled(in, valueAt, buf, v.length);
     // The value as a line read gives it: up to its NUL, or through its first
     // line feed.
-    for (size_t i = 0; i < length && buf[i] != 0; ++i) {
-      text += static_cast<char>(buf[i]);
+    for (size_t i = 0; i < v.length && buf[i] != 0; ++i) {
+      v.text += static_cast<char>(buf[i]);
       if (buf[i] == '\n') break;
     }
   }
+}
+
+void PrintCharacterValue(RunContext& rc, const MemoryVariable& v) {
+  std::string text = v.screen ? std::string("[** Possible screen file **]") : v.text;
+  if (v.truncated) text += "[** memvar truncated **]";
   if (int blanks = AllBlank(text); blanks > 0) {
     Printf(rc, "SPACE(%d)", blanks);
     return;
@@ -150,45 +154,31 @@ std::string WeekdayName(double j) {
   return kDayNames[static_cast<int32_t>(j + 1) % 7];
 }
 
-void ListMemoryFile(RunContext& rc) {
-  InputFile& in = *rc.input;
+MemoryFileKind ReadMemoryFile(InputFile& in, const std::function<void(const MemoryVariable&)>& each) {
   int firstType = ByteAt(in, 11);
-  if (firstType < 0 || !IsMemoryType(firstType & 0x7F)) {
-    Printf(rc, "%s - Not a mem-file\n", rc.CurrentName.c_str());
-    return;
-  }
+  if (firstType < 0 || !IsMemoryType(firstType & 0x7F)) return MemoryFileKind::NotMemory;
   // Files whose type letters are plain capitals may hold arrays.
   const bool plainLetters = IsMemoryType(firstType);
   int probe = ByteAt(in, 28);
   if (probe >= 0) probe &= 0x7F;
-  if (probe == 'C' || probe == 'L' || probe == 'N') {
-    Printf(rc, "%s - .mem file?%s\n", rc.CurrentName.c_str(), "");
-    return;
-  }
+  if (probe == 'C' || probe == 'L' || probe == 'N') return MemoryFileKind::Doubtful;
 
-  PageState& page = rc.page;
-  page.TextWidth = 55;
-  page.WrapIndent = 23;
   uint64_t position = 0;
   CurrentArray array;
-  PrintMemoryTitle(rc);
   for (;;) {
-    ++page.LineCount;
-    if (rc.ToPrinter && page.LineCount > kPageLimit) {
-      Emit(rc, "\f\n");
-      PrintMemoryTitle(rc);
-    }
     unsigned char head[kHeadSize];
     ReadZeroFilled(in, position, head, sizeof head);
-    const int type = head[11] & 0x7F;
-    std::string name = RecordName(head);
+    MemoryVariable v;
+    v.type = static_cast<unsigned char>(head[11] & 0x7F);
+    v.name = RecordName(head);
+    v.isPublic = head[18] == 0;
     // An array record starts a new array; it is never an element itself.
-    if (plainLetters && array.exists && type != 'A' && name == array.name) {
+    if (plainLetters && array.exists && v.type != 'A' && v.name == array.name) {
+      v.row = array.row;
       if (array.columns == 0) {
-        name = Format("  (%d)", array.row);
         ++array.row;
       } else {
-        name = Format("  (%d,%d)", array.row, array.column);
+        v.column = array.column;
         if (array.column >= array.columns) {
           array.column = 1;
           ++array.row;
@@ -197,64 +187,113 @@ void ListMemoryFile(RunContext& rc) {
         }
       }
     }
-    Printf(rc, "%-12s ", name.c_str());
-    const std::string typeText = IsMemoryType(type) ? std::string(1, static_cast<char>(type)) : "?";
-    Printf(rc, "%s   %s  ", typeText.c_str(), head[18] == 0 ? "PUB" : "PRV");
-
     const uint64_t valueAt = position + kHeadSize;
     unsigned char value[8];
-    switch (type) {
-      case 'A': {
+    switch (v.type) {
+      case 'A':
         ReadZeroFilled(in, valueAt, value, 4);
-        int rows = value[0];
-        int columns = value[2];
+        v.rows = value[0];
+        v.columns = value[2];
         array.exists = true;
-        array.name = TrimmedName(RecordName(head));
-        array.columns = columns;
+        array.name = TrimmedName(v.name);
+        array.columns = v.columns;
         array.row = 1;
         array.column = 1;
-        Printf(rc, "Aray dimension %s", array.name.c_str());
-        if (columns != 0) {
-          Printf(rc, "(%d,%d)", rows, columns);
-        } else {
-          Printf(rc, "(%d)", rows);
-        }
         position += 36;
         break;
-      }
-      case 'C': {
-        uint16_t length = static_cast<uint16_t>(head[16] | (head[17] << 8));
-        PrintCharacterValue(rc, in, valueAt, length);
-        position += kHeadSize + length;
+      case 'C':
+        v.length = static_cast<uint16_t>(head[16] | (head[17] << 8));
+        ReadCharacterValue(in, valueAt, v);
+        position += kHeadSize + v.length;
         break;
-      }
-      case 'N': {
+      case 'N':
         ReadZeroFilled(in, valueAt, value, 8);
-        std::string number = Format("%.*f", static_cast<int>(head[17]), DoubleAt(value));
-        Emit(rc, number.size() >= 50 ? std::string("NULL") : number);
+        v.number = DoubleAt(value);
+        v.decimals = head[17];
         position += 40;
         break;
-      }
       case 'D':
         ReadZeroFilled(in, valueAt, value, 8);
-        PrintDateValue(rc, DoubleAt(value));
+        v.number = DoubleAt(value);
         position += 40;
         break;
       case 'L':
         ReadZeroFilled(in, valueAt, value, 1);
-        Emit(rc, value[0] != 0 ? ".T." : ".F.");
+        v.logical = value[0] != 0;
         position += 33;
         break;
       default:
         // A record of no known type has no known length: nothing after it
         // can be found.
+        each(v);
+        return MemoryFileKind::Memory;
+    }
+    each(v);
+    int next = ByteAt(in, position);
+    if (next < 0 || next == kEndOfFile) break;
+  }
+  return MemoryFileKind::Memory;
+}
+
+MemoryRecord ReadMemoryRecord(InputFile& in) {
+  MemoryRecord r;
+  r.kind = ReadMemoryFile(in, [&r](const MemoryVariable& v) { r.variables.push_back(v); });
+  if (!r.variables.empty() && !IsMemoryType(r.variables.back().type)) {
+    r.problems.push_back("a variable of an unknown type: nothing after it can be read");
+  }
+  return r;
+}
+
+void ListMemoryFile(RunContext& rc) {
+  PageState& page = rc.page;
+  bool titled = false;
+  MemoryFileKind kind = ReadMemoryFile(*rc.input, [&](const MemoryVariable& v) {
+    if (!titled) {
+      page.TextWidth = 55;
+      page.WrapIndent = 23;
+      PrintMemoryTitle(rc);
+      titled = true;
+    }
+    ++page.LineCount;
+    if (rc.ToPrinter && page.LineCount > kPageLimit) {
+      Emit(rc, "\f\n");
+      PrintMemoryTitle(rc);
+    }
+    std::string name = v.name;
+    if (v.row > 0) name = v.column > 0 ? Format("  (%d,%d)", v.row, v.column) : Format("  (%d)", v.row);
+    Printf(rc, "%-12s ", name.c_str());
+    const std::string typeText = IsMemoryType(v.type) ? std::string(1, static_cast<char>(v.type)) : "?";
+    Printf(rc, "%s   %s  ", typeText.c_str(), v.isPublic ? "PUB" : "PRV");
+    switch (v.type) {
+      case 'A':
+        Printf(rc, "Aray dimension %s", TrimmedName(v.name).c_str());
+        if (v.columns != 0) {
+          Printf(rc, "(%d,%d)", v.rows, v.columns);
+        } else {
+          Printf(rc, "(%d)", v.rows);
+        }
+        break;
+      case 'C': PrintCharacterValue(rc, v); break;
+      case 'N': {
+        std::string number = Format("%.*f", v.decimals, v.number);
+        Emit(rc, number.size() >= 50 ? std::string("NULL") : number);
+        break;
+      }
+      case 'D': PrintDateValue(rc, v.number); break;
+      case 'L': Emit(rc, v.logical ? ".T." : ".F."); break;
+      default:
         Emit(rc, "[** unknown type, end of listing **]\n");
-        if (rc.ToPrinter) Emit(rc, "\f\n");
         return;
     }
     Emit(rc, "\n");
-    int next = ByteAt(in, position);
-    if (next < 0 || next == kEndOfFile) break;
+  });
+  if (kind == MemoryFileKind::NotMemory) {
+    Printf(rc, "%s - Not a mem-file\n", rc.CurrentName.c_str());
+    return;
+  }
+  if (kind == MemoryFileKind::Doubtful) {
+    Printf(rc, "%s - .mem file?%s\n", rc.CurrentName.c_str(), "");
+    return;
   }
   if (rc.ToPrinter) Emit(rc, "\f\n");
 }

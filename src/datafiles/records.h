@@ -4,6 +4,7 @@
 // application's code page.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,5 +77,40 @@ struct MdxRecord {
 };
 
 MdxRecord ReadMdxRecord(InputFile& in);
+
+/// One variable of a memory file, as its record holds it.
+struct MemoryVariable {
+  std::string name;  // the name column: up to 10 bytes, to a NUL or a line feed
+  unsigned char type = 0;  // the type letter (high bit cleared): A, C, D, L, N, else unknown
+  bool isPublic = true;
+  /// C: the value as far as it is read: up to its NUL or through its first
+  /// line feed; the first 235 bytes of a value of 256 bytes or more; nothing
+  /// for one over 4000 (a saved screen).
+  std::string text;
+  uint16_t length = 0;  // C: the stored length
+  bool truncated = false;
+  bool screen = false;
+  double number = 0;  // N: the value; D: the day number
+  int decimals = 0;   // N
+  bool logical = false;
+  int rows = 0, columns = 0;  // A: the dimensions (columns 0: one dimension)
+  /// An element of the array before it: its subscripts (column 0 for one
+  /// dimension); row 0 when the variable is no element.
+  int row = 0, column = 0;
+};
+
+enum class MemoryFileKind { Memory, NotMemory, Doubtful };
+
+/// Reads a memory file variable by variable; `each` sees every one, an
+/// unknown type last (nothing after it can be found).  Answers whether the
+/// file is a memory file ("Not a mem-file", ".mem file?" otherwise).
+MemoryFileKind ReadMemoryFile(InputFile& in, const std::function<void(const MemoryVariable&)>& each);
+
+struct MemoryRecord {
+  MemoryFileKind kind = MemoryFileKind::Memory;
+  std::vector<MemoryVariable> variables;
+  std::vector<std::string> problems;
+};
+MemoryRecord ReadMemoryRecord(InputFile& in);
 
 }  // namespace vexo
