@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "datafiles/datafiles.h"
+#include "datafiles/records.h"
 
 namespace vexo {
 
@@ -21,27 +22,43 @@ bool IsLabelForm(RunContext& rc) {
   return rc.input->GetByte() == 2 && rc.input->Size() == kLabelFormLength;
 }
 
-void ListLabelForm(RunContext& rc) {
+LabelFormRecord ReadLabelFormRecord(InputFile& in) {
+  LabelFormRecord r;
+  if (in.Size() != kLabelFormLength) r.problems.push_back("the file is not 1034 bytes long");
   // Height, width, left margin, lines between, spaces between, labels across.
   long settings[6] = {};
-  if (kSettings < rc.input->Size() && rc.input->Seek(kSettings)) {
-    for (long& value : settings) value = static_cast<int16_t>(ReadFileWord(rc));
+  if (kSettings < in.Size()) {
+    unsigned char b[12] = {};
+    in.ReadAt(kSettings, b, sizeof b);  // bytes beyond the end count as 0
+    for (size_t i = 0; i < 6; ++i) settings[i] = static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8));
   }
-  const long height = settings[0];
-  PrintLabelTitle(rc);
-  Printf(rc, "Label width..........: %ld\n", settings[1]);
-  Printf(rc, "Label height.........: %ld\n", height);
-  Printf(rc, "Left margin..........: %ld\n", settings[2]);
-  Printf(rc, "Lines between labels.: %ld\n", settings[3]);
-  Printf(rc, "Spaces between labels: %ld\n", settings[4]);
-  Printf(rc, "Labels across page...: %ld\n", settings[5]);
-  Emit(rc, "\n\n[Label lines]\n\n");
-  // A height beyond the form's lines lists only the lines it holds.
-  for (long k = 1; k <= height && k <= kLineSlots; ++k) {
+  r.height = settings[0];
+  r.width = settings[1];
+  r.leftMargin = settings[2];
+  r.linesBetween = settings[3];
+  r.spacesBetween = settings[4];
+  r.across = settings[5];
+  // A height beyond the form's lines gives only the lines it holds.
+  for (long k = 1; k <= r.height && k <= kLineSlots; ++k) {
     char line[kLineWidth + 1] = {};
-    rc.input->ReadAt(kLines + kLineWidth * static_cast<uint64_t>(k - 1), line, kLineWidth);
-    Printf(rc, "%2d.   %s\n", static_cast<int>(k), line);
+    in.ReadAt(kLines + kLineWidth * static_cast<uint64_t>(k - 1), line, kLineWidth);
+    r.lines.emplace_back(line);
   }
+  return r;
+}
+
+void ListLabelForm(RunContext& rc) {
+  const LabelFormRecord r = ReadLabelFormRecord(*rc.input);
+  PrintLabelTitle(rc);
+  Printf(rc, "Label width..........: %ld\n", r.width);
+  Printf(rc, "Label height.........: %ld\n", r.height);
+  Printf(rc, "Left margin..........: %ld\n", r.leftMargin);
+  Printf(rc, "Lines between labels.: %ld\n", r.linesBetween);
+  Printf(rc, "Spaces between labels: %ld\n", r.spacesBetween);
+  Printf(rc, "Labels across page...: %ld\n", r.across);
+  Emit(rc, "\n\n[Label lines]\n\n");
+  int k = 0;
+  for (const std::string& line : r.lines) Printf(rc, "%2d.   %s\n", ++k, line.c_str());
   if (rc.ToPrinter) Emit(rc, "\n\n\f");
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,5 +113,37 @@ struct MemoryRecord {
   std::vector<std::string> problems;
 };
 MemoryRecord ReadMemoryRecord(InputFile& in);
+
+struct FormColumn {
+  std::optional<std::string> header;  // none: the form says -1
+  std::string contents;
+  int width = 0;
+  bool totals = false;
+  int decimals = 0;
+};
+
+/// A dBASE report form.  Each text is the form's expression as stored (up
+/// to its NUL, at most 300 bytes); an expression number outside the form's
+/// 55 gives an empty text, -1 gives none.
+struct ReportFormRecord {
+  std::optional<std::string> title, group, groupHeader, subgroup, subHeader;
+  bool doubleSpace = false, summaryOnly = false, groupPage = false;
+  bool ejectBefore = false, ejectAfter = false, plainPage = false;
+  long pageWidth = 0, pageLength = 0, leftMargin = 0, rightMargin = 0;
+  long columnCount = 0;            // as the form says
+  std::vector<FormColumn> columns;  // the column records the form holds (at most 24)
+  std::vector<std::string> problems;
+};
+ReportFormRecord ReadReportFormRecord(InputFile& in);
+/// Expression `number` of a report form as stored.
+std::string FormExpressionText(InputFile& in, int number);
+
+struct LabelFormRecord {
+  long width = 0, height = 0, leftMargin = 0, linesBetween = 0, spacesBetween = 0, across = 0;
+  /// The label lines the form holds, at most 16 and at most the height.
+  std::vector<std::string> lines;
+  std::vector<std::string> problems;
+};
+LabelFormRecord ReadLabelFormRecord(InputFile& in);
 
 }  // namespace vexo

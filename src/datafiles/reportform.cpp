@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "datafiles/datafiles.h"
+#include "datafiles/records.h"
 #include "source/lines.h"
 
 namespace vexo {
@@ -30,44 +31,60 @@ constexpr size_t kContinuationLimit = 63;
 constexpr std::string_view kContinuationIndent = "\n               ";
 
 /// The 16-bit word at `offset`, low byte first; 0 beyond the end of the file.
-uint16_t WordAt(RunContext& rc, uint64_t offset) {
-  if (offset >= rc.input->Size() || !rc.input->Seek(offset)) return 0;
-  return ReadFileWord(rc);
+uint16_t WordAt(InputFile& in, uint64_t offset) {
+  unsigned char b[2] = {0, 0};
+  if (offset >= in.Size()) return 0;
+  in.ReadAt(offset, b, 2);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
-int16_t SignedWordAt(RunContext& rc, uint64_t offset) { return static_cast<int16_t>(WordAt(rc, offset)); }
+int16_t SignedWordAt(InputFile& in, uint64_t offset) { return static_cast<int16_t>(WordAt(in, offset)); }
 
 /// The byte at `offset`; 0 beyond the end of the file.
-unsigned char ByteAt(RunContext& rc, uint64_t offset) {
+unsigned char ByteAt(InputFile& in, uint64_t offset) {
   unsigned char b = 0;
-  rc.input->ReadAt(offset, &b, 1);
+  in.ReadAt(offset, &b, 1);
   return b;
+}
+
+std::optional<std::string> OptionalExpression(InputFile& in, int16_t number) {
+  if (number == -1) return std::nullopt;
+  return FormExpressionText(in, number);
 }
 
 bool IsFormBreak(char c) { return c != '\0' && std::string_view(".,?;:+- ])").find(c) != std::string_view::npos; }
 
 const char* YesNo(bool yes) { return yes ? "Yes" : "No"; }
 
-/// Expression `number` as ReadFormExpression leaves it in LineBuffer.
-const char* Expression(RunContext& rc, int16_t number) {
-  ReadFormExpression(rc, number);
+/// Breaks an expression's text into lines as ReadFormExpression says.
+void WrapFormText(RunContext& rc, std::string_view text);
+
+/// Expression text broken as ReadFormExpression leaves it in LineBuffer.
+const char* Wrapped(RunContext& rc, const std::string& text) {
+  WrapFormText(rc, text);
   return rc.LineBuffer.c_str();
 }
 
 }  // namespace
 
-void ReadFormExpression(RunContext& rc, int16_t number) {
+std::string FormExpressionText(InputFile& in, int number) {
+  if (number < 0 || number >= kExpressionCount) return {};
+  const uint64_t n = static_cast<uint64_t>(number);
+  const int16_t length = SignedWordAt(in, kLengthTable + 2 * n);
+  const uint16_t offset = WordAt(in, kOffsetTable + 2 * n);
+  if (length <= 0) return {};
+  char buf[kTextBuffer] = {};
+  in.ReadAt(kExpressionArea + offset, buf, std::min<size_t>(static_cast<size_t>(length), kTextBuffer));
+  return std::string(buf, strnlen(buf, kTextBuffer));
+}
+
+void ReadFormExpression(RunContext& rc, int16_t number) { WrapFormText(rc, FormExpressionText(*rc.input, number)); }
+
+namespace {
+
+void WrapFormText(RunContext& rc, std::string_view text) {
   std::string& out = rc.LineBuffer;
   out.clear();
-  if (number < 0 || number >= kExpressionCount) return;
-  const uint64_t n = static_cast<uint64_t>(number);
-  const int16_t length = SignedWordAt(rc, kLengthTable + 2 * n);
-  const uint16_t offset = WordAt(rc, kOffsetTable + 2 * n);
-  if (length <= 0) return;
-  char buf[kTextBuffer] = {};
-  rc.input->ReadAt(kExpressionArea + offset, buf, std::min<size_t>(static_cast<size_t>(length), kTextBuffer));
-  const std::string_view text(buf, strnlen(buf, kTextBuffer));
-
   size_t pos = 0;
   size_t limit = kFirstLineLimit;
   while (text.size() - pos > limit) {
@@ -100,107 +117,123 @@ void ReadFormExpression(RunContext& rc, int16_t number) {
   out.append(text.substr(pos));
 }
 
+}  // namespace
+
 bool IsReportForm(RunContext& rc) {
   rc.input->Rewind();
   return rc.input->GetByte() == 2 && rc.input->Size() == kFormLength;
 }
 
+ReportFormRecord ReadReportFormRecord(InputFile& in) {
+  ReportFormRecord r;
+  if (in.Size() != kFormLength) r.problems.push_back("the file is not 1990 bytes long");
+  r.title = OptionalExpression(in, SignedWordAt(in, kParameters));
+  r.group = OptionalExpression(in, SignedWordAt(in, kParameters + 2));
+  r.subgroup = OptionalExpression(in, SignedWordAt(in, kParameters + 4));
+  r.groupHeader = OptionalExpression(in, SignedWordAt(in, kParameters + 6));
+  r.subHeader = OptionalExpression(in, SignedWordAt(in, kParameters + 8));
+  r.doubleSpace = ByteAt(in, kParameters + 20) == 'Y';
+  r.summaryOnly = ByteAt(in, kParameters + 21) == 'Y';
+  r.groupPage = ByteAt(in, kParameters + 22) == 'Y';
+  // Only the three option bits have a meaning.
+  const unsigned options = ByteAt(in, kParameters + 23) & 7u;
+  r.ejectBefore = (options & 1u) == 0;
+  r.ejectAfter = (options & 2u) != 0;
+  r.plainPage = (options & 4u) != 0;
+  r.pageWidth = SignedWordAt(in, kParameters + 10);
+  r.pageLength = SignedWordAt(in, kParameters + 12);
+  r.leftMargin = SignedWordAt(in, kParameters + 14);
+  r.rightMargin = SignedWordAt(in, kParameters + 16);
+  r.columnCount = SignedWordAt(in, kParameters + 18);
+  // A count beyond the form's column records gives only the records it has.
+  const long listed = std::min(r.columnCount, kColumnSlots);
+  if (r.columnCount > kColumnSlots) {
+    r.problems.push_back("the form announces " + std::to_string(r.columnCount) + " columns and holds 24");
+  }
+  for (long i = 0; i < listed; ++i) {
+    const uint64_t record = kColumnRecords + kColumnSize * static_cast<uint64_t>(i);
+    FormColumn c;
+    c.width = ByteAt(in, record);
+    c.totals = ByteAt(in, record + 5) == 'Y';
+    c.decimals = SignedWordAt(in, record + 6);
+    c.contents = FormExpressionText(in, SignedWordAt(in, record + 8));
+    c.header = OptionalExpression(in, SignedWordAt(in, record + 10));
+    r.columns.push_back(std::move(c));
+  }
+  return r;
+}
+
 void ListReportForm(RunContext& rc) {
   PageState& page = rc.page;
+  const ReportFormRecord r = ReadReportFormRecord(*rc.input);
   PrintReportFormTitle(rc);
 
-  const int16_t title = SignedWordAt(rc, kParameters);
-  if (title == -1) {
+  if (!r.title) {
     Emit(rc, "Report Title : ** no title **\n\n");
   } else {
-    Printf(rc, "Report Title : %s\n\n", Expression(rc, title));
+    Printf(rc, "Report Title : %s\n\n", Wrapped(rc, *r.title));
   }
   page.SecondLineCount = 8;
 
-  const int16_t group = SignedWordAt(rc, kParameters + 2);
-  const int16_t subgroup = SignedWordAt(rc, kParameters + 4);
-  const int16_t groupHeader = SignedWordAt(rc, kParameters + 6);
-  const int16_t subHeader = SignedWordAt(rc, kParameters + 8);
-  if (group == -1) {
+  if (!r.group) {
     Emit(rc, "Group field  : ** no group **\n");
     page.SecondLineCount = 9;
   } else {
-    Printf(rc, "Group key    : %s\n", Expression(rc, group));
-    if (groupHeader == -1) {
+    Printf(rc, "Group key    : %s\n", Wrapped(rc, *r.group));
+    if (!r.groupHeader) {
       Emit(rc, "Group header : ** no header **\n");
     } else {
-      Printf(rc, "Group header : %s\n", Expression(rc, groupHeader));
+      Printf(rc, "Group header : %s\n", Wrapped(rc, *r.groupHeader));
     }
     page.SecondLineCount = 10;
-    if (subgroup != -1) {
-      Printf(rc, "Subgroup     : %s\n", Expression(rc, subgroup));
+    if (r.subgroup) {
+      Printf(rc, "Subgroup     : %s\n", Wrapped(rc, *r.subgroup));
       page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 2);
-      if (subHeader == -1) {
+      if (!r.subHeader) {
         Emit(rc, "Sub header   : ** no header **\n");
       } else {
-        Printf(rc, "Sub header   : %s\n", Expression(rc, subHeader));
+        Printf(rc, "Sub header   : %s\n", Wrapped(rc, *r.subHeader));
       }
     }
   }
 
-  const unsigned char doubleSpace = ByteAt(rc, kParameters + 20);
-  const unsigned char summaryOnly = ByteAt(rc, kParameters + 21);
-  const unsigned char groupPage = ByteAt(rc, kParameters + 22);
-  // Only the three option bits have a meaning.
-  const unsigned options = ByteAt(rc, kParameters + 23) & 7u;
-  Printf(rc, "\nDouble space : %-3s             Eject before : %s\n", YesNo(doubleSpace == 'Y'),
-         YesNo((options & 1u) == 0));
-  Printf(rc, "Summary only : %-3s             Eject after  : %s\n", YesNo(summaryOnly == 'Y'),
-         YesNo((options & 2u) != 0));
-  Printf(rc, "Group page   : %-3s             Plain page   : %s\n", YesNo(groupPage == 'Y'),
-         YesNo((options & 4u) != 0));
+  Printf(rc, "\nDouble space : %-3s             Eject before : %s\n", YesNo(r.doubleSpace), YesNo(r.ejectBefore));
+  Printf(rc, "Summary only : %-3s             Eject after  : %s\n", YesNo(r.summaryOnly), YesNo(r.ejectAfter));
+  Printf(rc, "Group page   : %-3s             Plain page   : %s\n", YesNo(r.groupPage), YesNo(r.plainPage));
 
-  const long pageWidth = SignedWordAt(rc, kParameters + 10);
-  const long pageLength = SignedWordAt(rc, kParameters + 12);
-  const long leftMargin = SignedWordAt(rc, kParameters + 14);
-  const long rightMargin = SignedWordAt(rc, kParameters + 16);
   Emit(rc, "\n");
-  Printf(rc, "Page width   : %3ld             Left margin  : %2ld\n", pageWidth, leftMargin);
-  Printf(rc, "Page length  : %3ld             Right margin : %2ld\n", pageLength, rightMargin);
+  Printf(rc, "Page width   : %3ld             Left margin  : %2ld\n", r.pageWidth, r.leftMargin);
+  Printf(rc, "Page length  : %3ld             Right margin : %2ld\n", r.pageLength, r.rightMargin);
 
-  const long columns = SignedWordAt(rc, kParameters + 18);
-  Printf(rc, "\n\n                         ***  REPORT COLUMNS [%ld]  ***\n\n", columns);
+  Printf(rc, "\n\n                         ***  REPORT COLUMNS [%ld]  ***\n\n", r.columnCount);
   page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 11);
-  long usedWidth = leftMargin + rightMargin;
+  long usedWidth = r.leftMargin + r.rightMargin;
 
-  // A count beyond the form's column records lists only the records it has.
-  const long listed = std::min(columns, kColumnSlots);
-  for (long i = 0; i < listed; ++i) {
+  int number = 0;
+  for (const FormColumn& c : r.columns) {
     if (rc.ToPrinter && page.SecondLineCount >= page.PageLength - 5) {
       Emit(rc, "\f");
       PrintReportFormTitle(rc);
       page.SecondLineCount = 7;
     }
-    const uint64_t record = kColumnRecords + kColumnSize * static_cast<uint64_t>(i);
-    const int width = ByteAt(rc, record);
-    const unsigned char totals = ByteAt(rc, record + 5);
-    const int16_t decimals = SignedWordAt(rc, record + 6);
-    const int16_t contents = SignedWordAt(rc, record + 8);
-    const int16_t header = SignedWordAt(rc, record + 10);
-
-    Printf(rc, "Column %2d \n", static_cast<int>(i + 1));
-    if (header == -1) {
+    Printf(rc, "Column %2d \n", ++number);
+    if (!c.header) {
       Emit(rc, "Header.......: none \n");
     } else {
-      Printf(rc, "Header.......: %s\n", Expression(rc, header));
+      Printf(rc, "Header.......: %s\n", Wrapped(rc, *c.header));
     }
-    Printf(rc, "Contents.....: %s\n", Expression(rc, contents));
-    Printf(rc, "Width........: %d\n", width);
-    usedWidth += width + 1;
+    Printf(rc, "Contents.....: %s\n", Wrapped(rc, c.contents));
+    Printf(rc, "Width........: %d\n", c.width);
+    usedWidth += c.width + 1;
     page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 4);
-    if (totals == 'Y') {
-      Printf(rc, "Sum, %2d decimals.\n", decimals);
+    if (c.totals) {
+      Printf(rc, "Sum, %2d decimals.\n", c.decimals);
       ++page.SecondLineCount;
     }
     Emit(rc, "\n");
     ++page.SecondLineCount;
   }
-  Printf(rc, "Unused width.: %d spaces \n", static_cast<int>(pageWidth - usedWidth));
+  Printf(rc, "Unused width.: %d spaces \n", static_cast<int>(r.pageWidth - usedWidth));
   if (rc.ToPrinter) Emit(rc, "\f\n");
 }
 
