@@ -146,4 +146,25 @@ struct LabelFormRecord {
 };
 LabelFormRecord ReadLabelFormRecord(InputFile& in);
 
+/// One work area of a view file.
+struct AreaRecord {
+  int16_t number = 0;
+  std::string database;
+  std::string alias;
+  /// The master index first, then the others, all that the area names.
+  std::vector<std::string> indexFiles;
+  std::string formatFile;  // empty: none
+  bool related = false;
+  std::string relatedInto;  // the alias of the area related into
+  std::string relation;
+  std::string filter;  // empty: none
+};
+
+struct ViewRecord {
+  std::vector<AreaRecord> areas;  // as the file announces them, as far as it holds them
+  int16_t selected = 0;           // the number of the selected area
+  std::vector<std::string> problems;
+};
+ViewRecord ReadViewRecord(InputFile& in);
+
 }  // namespace vexo

@@ -2,6 +2,7 @@
 // alias, indexes, format, relation and filter.
 #include "datafiles/view.h"
 
+#include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -22,22 +23,24 @@ constexpr size_t kTextLimit = 255;
 /// file ends.
 class EntryReader {
  public:
-  explicit EntryReader(RunContext& rc) : rc_(rc), size_(rc.input->Size()) {}
+  explicit EntryReader(InputFile& in) : in_(in), size_(in.Size()) {}
 
   /// Places the reader at `offset`; false (and every later read fails) when
   /// the file ends before it.
   bool Start(uint64_t offset) {
-    ended_ = offset >= size_ || !rc_.input->Seek(offset);
+    ended_ = offset >= size_ || !in_.Seek(offset);
     return !ended_;
   }
   /// The next signed 16-bit number; false when the file has no two bytes
   /// left for it.
   bool Number(int16_t& value) {
-    if (ended_ || rc_.input->Tell() + 2 > size_) {
+    if (ended_ || in_.Tell() + 2 > size_) {
       ended_ = true;
       return false;
     }
-    value = static_cast<int16_t>(ReadFileWord(rc_));
+    unsigned char b[2];
+    in_.Read(b, 2);
+    value = static_cast<int16_t>(b[0] | (b[1] << 8));
     return true;
   }
   /// The next NUL-terminated text, read through its NUL (or the end of the
@@ -45,14 +48,14 @@ class EntryReader {
   std::string Text() {
     std::string text;
     if (ended_) return text;
-    for (int c; (c = rc_.input->GetByte()) > 0;) {
+    for (int c; (c = in_.GetByte()) > 0;) {
       if (text.size() < kTextLimit) text += static_cast<char>(c);
     }
     return text;
   }
 
  private:
-  RunContext& rc_;
+  InputFile& in_;
   uint64_t size_;
   bool ended_ = false;
 };
@@ -108,9 +111,10 @@ void ParseAreaText(AreaRecord& area, std::string_view text) {
   throw RunEnd{kStatusOutOfMemory};
 }
 
-/// Reads the whole file into `areas`; returns the number of the selected area.
-int16_t ReadAreas(RunContext& rc, const AreaAllocator& allocate, std::vector<std::unique_ptr<AreaRecord>>& areas) {
-  EntryReader reader(rc);
+/// Reads the whole file into `areas`; returns the number of the selected
+/// area.  A record that cannot be made throws std::bad_alloc.
+int16_t ReadAreas(InputFile& in, const AreaAllocator& allocate, std::vector<std::unique_ptr<AreaRecord>>& areas) {
+  EntryReader reader(in);
   int16_t header[6] = {};
   if (reader.Start(kHeader)) {
     for (int16_t& value : header) {
@@ -131,7 +135,7 @@ int16_t ReadAreas(RunContext& rc, const AreaAllocator& allocate, std::vector<std
     int16_t number;
     if (!reader.Number(number)) break;
     std::unique_ptr<AreaRecord> area = allocate();
-    if (!area) ViewOutOfMemory(rc);
+    if (!area) throw std::bad_alloc();
     area->number = number;
     ParseAreaText(*area, reader.Text());
     byNumber.try_emplace(number, area.get());
@@ -187,7 +191,7 @@ void ListViewFileWith(RunContext& rc, const AreaAllocator& allocate) {
   std::vector<std::unique_ptr<AreaRecord>> areas;
   int16_t selected = 0;
   try {
-    selected = ReadAreas(rc, allocate, areas);
+    selected = ReadAreas(*rc.input, allocate, areas);
   } catch (const std::bad_alloc&) {
     ViewOutOfMemory(rc);
   }
@@ -229,6 +233,14 @@ void ListViewFileWith(RunContext& rc, const AreaAllocator& allocate) {
     page.LineCount = static_cast<int16_t>(page.LineCount + 2);
   }
   if (rc.ToPrinter) Emit(rc, "\f");
+}
+
+ViewRecord ReadViewRecord(InputFile& in) {
+  std::vector<std::unique_ptr<AreaRecord>> areas;
+  ViewRecord r;
+  r.selected = ReadAreas(in, [] { return std::make_unique<AreaRecord>(); }, areas);
+  for (auto& area : areas) r.areas.push_back(std::move(*area));
+  return r;
 }
 
 void ListViewFile(RunContext& rc) {

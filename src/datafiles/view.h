@@ -6,23 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/records.h"
 #include "driver/run_context.h"
 
 namespace vexo {
-
-/// One work area of a view file, as the listing gathers it.
-struct AreaRecord {
-  int16_t number = 0;
-  std::string database;
-  std::string alias;
-  /// The master index first, then the others, all that the area names.
-  std::vector<std::string> indexFiles;
-  std::string formatFile;  // empty: none
-  bool related = false;
-  std::string relatedInto;  // the alias of the area related into
-  std::string relation;
-  std::string filter;  // empty: none
-};
 
 /// Makes one empty area record; null when there is no memory for it.
 using AreaAllocator = std::function<std::unique_ptr<AreaRecord>()>;
