@@ -2,6 +2,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace vexo {
 
@@ -23,6 +26,38 @@ void MapScreenFormat(RunContext& rc);
 /// Fills `grid` with blanks and draws every @ command of `in` read before
 /// the first READ (all of them when there is none).
 void ReadScreenCommands(InputFile& in, ScreenGrid& grid);
+
+enum class ScreenCommandKind { Say, Get, Box, Replicate };
+
+/// One @ command of a screen format, as the map reads it.
+struct ScreenCommand {
+  ScreenCommandKind kind = ScreenCommandKind::Say;
+  uint32_t line = 0;  // the line it starts on
+  int64_t row = 0, col = 0;
+  /// SAY: the quoted text, or the expression; GET: the variable; REPLICATE:
+  /// the text (its quotes taken out).
+  std::string text;
+  bool literal = false;  // SAY of a quoted text
+  bool chr = false;      // SAY CHR(n), REPLICATE(CHR(n), count)
+  int64_t code = 0;      // n of CHR(n)
+  int64_t count = 0;     // REPLICATE
+  /// A box or line to (row2, col2); complete is false when the command
+  /// lacks its second corner (or a REPLICATE its text): nothing is drawn.
+  int64_t row2 = 0, col2 = 0;
+  bool isDouble = false;
+  bool complete = true;
+};
+
+/// Reads the @ commands of a screen format up to the first READ (or all of
+/// them, with `throughRead`); `each` sees every one.  True when a READ
+/// ended the reading.
+bool ReadScreenFile(InputFile& in, bool throughRead, const std::function<void(const ScreenCommand&)>& each);
+
+struct ScreenRecord {
+  std::vector<ScreenCommand> commands;  // up to the first READ
+  bool stopsAtRead = false;             // a READ ends the commands the map draws
+};
+ScreenRecord ReadScreenRecord(InputFile& in);
 
 /// A line (r1 equal to r2: cells c1 to c2 - 1) or a box with its corners,
 /// in single or double box-drawing characters.  Cells outside the grid are

@@ -86,11 +86,12 @@ size_t OpenQuoteAtEnd(std::string_view line) {
 /// Joins the lines that continue a quoted text onto `line`: the line is cut
 /// at its open quote and the text after the first quote of the next line is
 /// appended, as long as the joined line still ends inside a quoted text.
-void JoinContinuedText(InputFile& in, std::string& line) {
+void JoinContinuedText(InputFile& in, std::string& line, uint32_t& number) {
   std::string next;
   for (size_t quote; (quote = OpenQuoteAtEnd(line)) != std::string::npos;) {
     line.resize(quote);
     if (!in.ReadLine(next, 254)) return;
+    ++number;
     size_t open = next.find_first_of("\"'");
     if (open == std::string::npos) continue;
     size_t room = kJoinedLineLimit > line.size() ? kJoinedLineLimit - line.size() : 0;
@@ -117,66 +118,125 @@ void PutCode(ScreenGrid& grid, int64_t cell, int64_t code, int64_t count) {
   PutRun(grid, cell, std::string_view(&c, 1), count);
 }
 
-/// Draws one @ line; `at` is the position of its '@'.
-void DrawCommand(ScreenGrid& grid, std::string_view line, size_t at) {
+/// Reads one @ line; `at` is the position of its '@'.  False for a line
+/// that is no command the map draws.
+bool ParseCommand(std::string_view line, size_t at, ScreenCommand& c) {
   TokenScanner tokens(line, at);
   tokens.Next(kGeneralDelims);  // the @
-  int64_t row = ReadNumber(tokens.Next(kGeneralDelims));
-  int64_t col = ReadNumber(tokens.Next(kGeneralDelims));
-  int64_t cell = CellOf(row, col);
+  c.row = ReadNumber(tokens.Next(kGeneralDelims));
+  c.col = ReadNumber(tokens.Next(kGeneralDelims));
   std::optional<std::string_view> word = tokens.Next(kKeywordDelims);
-  if (!word) return;
+  if (!word) return false;
 
   if (SameWord(*word, "SAY")) {
+    c.kind = ScreenCommandKind::Say;
     std::optional<std::string_view> arg = tokens.Next(kSayDelims);
     if (arg && (arg->front() == '"' || arg->front() == '\'')) {
-      PutRun(grid, cell, QuotedText(line, static_cast<size_t>(arg->data() - line.data())), 1);
+      c.literal = true;
+      c.text = QuotedText(line, static_cast<size_t>(arg->data() - line.data()));
     } else if (arg && SameWord(*arg, "CHR")) {
-      PutCode(grid, cell, ReadNumber(tokens.Next(kGeneralDelims)), 1);
-    } else {
-      PutCell(grid, cell, '>');
+      c.chr = true;
+      c.code = ReadNumber(tokens.Next(kGeneralDelims));
+    } else if (arg) {
+      c.text = *arg;
     }
   } else if (SameWord(*word, "TO")) {
+    c.kind = ScreenCommandKind::Box;
     std::optional<std::string_view> row2 = tokens.Next(kGeneralDelims);
     std::optional<std::string_view> col2 = tokens.Next(kGeneralDelims);
-    if (!row2 || !col2) return;  // no second corner: nothing to draw
+    if (!row2 || !col2) {
+      c.complete = false;  // no second corner: nothing to draw
+      return true;
+    }
     std::optional<std::string_view> kind = tokens.Next(kGeneralDelims);
-    bool isDouble = kind && SameWord(kind->substr(0, 4), "DOUB");
-    DrawBox(grid, row, col, ReadNumber(row2), ReadNumber(col2), isDouble);
+    c.isDouble = kind && SameWord(kind->substr(0, 4), "DOUB");
+    c.row2 = ReadNumber(row2);
+    c.col2 = ReadNumber(col2);
   } else if (SameWord(*word, "GET")) {
-    PutCell(grid, cell, '<');
+    c.kind = ScreenCommandKind::Get;
+    std::optional<std::string_view> variable = tokens.Next(kGeneralDelims);
+    if (variable) c.text = *variable;
   } else if (SameWord(word->substr(0, 4), "REPL")) {
+    c.kind = ScreenCommandKind::Replicate;
     std::optional<std::string_view> arg = tokens.Next(kReplicateDelims);
-    if (!arg) return;
+    if (!arg) {
+      c.complete = false;
+      return true;
+    }
     if (SameWord(*arg, "CHR")) {
-      int64_t code = ReadNumber(tokens.Next(kKeywordDelims));
-      int64_t count = ReadNumber(tokens.Next(kKeywordDelims));
-      PutCode(grid, cell, code, count);
+      c.chr = true;
+      c.code = ReadNumber(tokens.Next(kKeywordDelims));
+      c.count = ReadNumber(tokens.Next(kKeywordDelims));
     } else {
       // The first character is the text's quote; the text is kept whole.
-      std::string text(*arg);
-      RemoveChar(text, arg->front());
-      PutRun(grid, cell, text, ReadNumber(tokens.Next(kGeneralDelims)));
+      c.text = *arg;
+      RemoveChar(c.text, arg->front());
+      c.count = ReadNumber(tokens.Next(kGeneralDelims));
     }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+/// Draws one command on the grid.
+void DrawCommand(ScreenGrid& grid, const ScreenCommand& c) {
+  if (!c.complete) return;
+  int64_t cell = CellOf(c.row, c.col);
+  switch (c.kind) {
+    case ScreenCommandKind::Say:
+      if (c.literal) {
+        PutRun(grid, cell, c.text, 1);
+      } else if (c.chr) {
+        PutCode(grid, cell, c.code, 1);
+      } else {
+        PutCell(grid, cell, '>');
+      }
+      break;
+    case ScreenCommandKind::Box: DrawBox(grid, c.row, c.col, c.row2, c.col2, c.isDouble); break;
+    case ScreenCommandKind::Get: PutCell(grid, cell, '<'); break;
+    case ScreenCommandKind::Replicate:
+      if (c.chr) {
+        PutCode(grid, cell, c.code, c.count);
+      } else {
+        PutRun(grid, cell, c.text, c.count);
+      }
+      break;
   }
 }
 
 }  // namespace
 
-void ReadScreenCommands(InputFile& in, ScreenGrid& grid) {
-  grid.fill(' ');
+bool ReadScreenFile(InputFile& in, bool throughRead, const std::function<void(const ScreenCommand&)>& each) {
   std::string line;
+  uint32_t number = 0;
   while (in.ReadLine(line, 254)) {
-    JoinContinuedText(in, line);
+    ++number;
+    uint32_t first = number;
+    JoinContinuedText(in, line, number);
     size_t start = SkipBlanks(line);
     if (start < line.size() && line[start] == '@') {
-      DrawCommand(grid, line, start);
+      ScreenCommand c;
+      c.line = first;
+      if (ParseCommand(line, start, c)) each(c);
       continue;
     }
     TokenScanner tokens(line, start);
     std::optional<std::string_view> word = tokens.Next(kGeneralDelims);
-    if (word && SameWord(*word, "READ")) return;
+    if (!throughRead && word && SameWord(*word, "READ")) return true;
   }
+  return false;
+}
+
+void ReadScreenCommands(InputFile& in, ScreenGrid& grid) {
+  grid.fill(' ');
+  ReadScreenFile(in, false, [&grid](const ScreenCommand& c) { DrawCommand(grid, c); });
+}
+
+ScreenRecord ReadScreenRecord(InputFile& in) {
+  ScreenRecord r;
+  r.stopsAtRead = ReadScreenFile(in, false, [&r](const ScreenCommand& c) { r.commands.push_back(c); });
+  return r;
 }
 
 }  // namespace vexo
