@@ -522,6 +522,7 @@ void ReadConfiguration(RunContext& rc, const std::string& programDir) {
     FatalExit(rc, FatalKind::Quiet, "", kStatusError);
   }
   ReadConfigurationFile(rc, *file);
+  rc.config.Path = search.found;
 }
 
 }  // namespace vexo

@@ -33,6 +33,8 @@ constexpr int16_t kMaxTablength = 18;
 
 struct Configuration {
   std::string DialectName;
+  /// The file the configuration was read from.
+  std::string Path;
   bool CompilerDialect = false;
   /// Each list is "/" + value + "/"; empty when the key was not given.
   std::array<std::string, static_cast<size_t>(ExtKey::Count)> ExtensionLists;

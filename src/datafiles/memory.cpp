@@ -126,8 +126,8 @@ void PrintDateValue(RunContext& rc, double day) {
 
 }  // namespace
 
-std::string FormatDayNumber(double j) {
-  if (!DayInRange(j)) return {};
+bool CalendarDate(double j, int& year, int& month, int& day) {
+  if (!DayInRange(j)) return false;
   double a = j;
   if (j >= 1721060) {
     double alpha = std::floor((j - 1867216 - 0.25) / 36524.25);
@@ -137,12 +137,17 @@ std::string FormatDayNumber(double j) {
   double c = std::floor((b - 2439870 - 122.1) / 365.25 + 6680);
   double d = std::floor(0.25 * c) + 365 * c;
   double e = std::floor((b - d) / 30.6001);
-  int day = static_cast<int>(b - d - std::floor(30.6001 * e));
-  int month = static_cast<int>(e - 1);
+  day = static_cast<int>(b - d - std::floor(30.6001 * e));
+  month = static_cast<int>(e - 1);
   if (month > 12) month -= 12;
-  int year = static_cast<int>(c - 4715);
+  year = static_cast<int>(c - 4715);
   if (month > 2) --year;
-  if (month < 1 || month > 12) return {};
+  return month >= 1 && month <= 12;
+}
+
+std::string FormatDayNumber(double j) {
+  int year = 0, month = 0, day = 0;
+  if (!CalendarDate(j, year, month, day)) return {};
   const char* era = "";
   if (year < 1000) era = year > 0 ? " A.D." : " B.C.";
   if (year <= 0) year = -year + 1;

@@ -11,6 +11,10 @@ namespace vexo {
 /// steps, or not finite.
 std::string FormatDayNumber(double dayNumber);
 
+/// The calendar date of a day number; false where FormatDayNumber gives
+/// none.  Years before the era are 0, -1, ... (astronomical numbering).
+bool CalendarDate(double dayNumber, int& year, int& month, int& day);
+
 /// "Sun" to "Sat" for a day number; empty where FormatDayNumber has no range.
 std::string WeekdayName(double dayNumber);
 

@@ -39,6 +39,15 @@ size_t Utf8Sequence(std::string_view s) {
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    size_t n = Utf8Sequence(text);
+    if (n == 0) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
 std::optional<CodePage> CodePage::Named(const std::string& name) {
   CodePage page;
   page.name_ = name;

@@ -26,6 +26,9 @@ class CodePage {
   std::array<std::string, 256> table_;
 };
 
+/// True when `text` is valid UTF-8 throughout.
+bool IsValidUtf8(std::string_view text);
+
 /// The code page of the run when --encoding names none.
 inline constexpr const char* kDefaultCodePage = "CP437";
 

@@ -249,6 +249,24 @@ void PrintReferences(RunContext& rc, const std::vector<Reference>& section) {
 
 }  // namespace
 
+std::vector<std::string> HeadingComment(const std::vector<std::string>& firstLines) {
+  std::vector<std::string> heading;
+  for (const std::string& line : firstLines) {
+    std::string text = line.substr(SkipBlanks(line));
+    if (text.size() < 2) continue;
+    if (text[0] != '*') break;
+    heading.push_back(std::move(text));
+  }
+  return heading;
+}
+
+std::vector<std::string> FirstLines(InputFile& in) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < kHeadingLines && in.ReadLine(line, kLinePiece)) lines.push_back(line);
+  return lines;
+}
+
 void DocumentProgram(RunContext& rc) {
   PageState& p = rc.page;
   p.LineCount = 0;
@@ -260,14 +278,9 @@ void DocumentProgram(RunContext& rc) {
   Emit(rc, "1. Program heading\n\n");
   p.LineCount += 2;
 
-  // The heading: the '*' comment lines at the top of the file, blank lines
-  // among them allowed, within its first ten lines.
   p.TextWidth = p.PageWidth;
   p.WrapIndent = 0;
-  for (const std::string& line : refs.headingLines) {
-    std::string text = line.substr(SkipBlanks(line));
-    if (text.size() < 2) continue;
-    if (text[0] != '*') break;
+  for (std::string& text : HeadingComment(refs.headingLines)) {
     WrapLine(rc, text);
     Emit(rc, rc.LineBuffer);
   }

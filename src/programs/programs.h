@@ -1,13 +1,23 @@
 // Program files: the standard report, the listing and reformatter, the search.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace vexo {
 
 struct RunContext;
+class InputFile;
 
 /// The standard documentation of one program file.
 void DocumentProgram(RunContext& rc);
+
+/// The program's heading comment from its first lines (as read, pieces of
+/// at most 254 bytes): the '*' comment lines at the top, blank lines among
+/// them allowed, within the first ten lines; each without its leading
+/// blanks.
+std::vector<std::string> HeadingComment(const std::vector<std::string>& firstLines);
+/// The first ten lines of a program file, as the heading is looked for in.
+std::vector<std::string> FirstLines(InputFile& in);
 /// The page check of the program file report and of the listing.
 void ProgramPageBreak(RunContext& rc);
 /// The page check with a "Page" footer that these reports share: when the

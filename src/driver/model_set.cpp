@@ -1,0 +1,213 @@
+#include "driver/model_set.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "config/config.h"
+#include "driver/status.h"
+#include "platform/files.h"
+
+namespace vexo {
+
+namespace {
+
+/// The first extension of a configuration list ("/DBF/" gives "DBF").
+std::string FirstExtension(const std::string& list) {
+  size_t start = list.find_first_not_of('/');
+  if (start == std::string::npos) return {};
+  return list.substr(start, list.find('/', start) - start);
+}
+
+}  // namespace
+
+[[noreturn]] void ViewError(RunContext& rc, const std::string& message) {
+  ErrorPrintf(rc, "vexo: %s\n", message.c_str());
+  throw RunEnd{kStatusError};
+}
+
+/// The model of the set's program files; the programs and procedure files
+/// they name are looked for beside them (letter case ignored, as the tree
+/// chart does) and read too.
+Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk) {
+  std::vector<ModelFile> programs;
+  std::set<std::string> seen;
+  for (const FileEntry& e : rc.FileSet) {
+    if (rc.config.InList(ExtKey::Program, e.MatchPattern())) {
+      programs.push_back(ModelFile{e.DiskPath(), e.base + e.extension});
+      seen.insert(UpperAscii(e.DiskPath()));
+    } else {
+      // Files of a kind of the configuration: those a program may name.
+      std::string pattern = e.MatchPattern();
+      for (int k = 0; k < static_cast<int>(ExtKey::Count); ++k) {
+        if (rc.config.InList(static_cast<ExtKey>(k), pattern)) {
+          otherFiles.push_back(e.base + e.extension);
+          break;
+        }
+      }
+    }
+  }
+  // The configuration's libraries, beside the first program of the set.
+  if (!programs.empty()) {
+    std::string dir, name;
+    SplitPath(programs.front().path, dir, name);
+    for (std::string library : rc.config.Libraries()) {
+      std::string base, ext;
+      SplitName(library, base, ext);
+      if (ext.empty()) library += ".PRG";
+      std::optional<std::string> path = disk.Resolve(dir, library);
+      if (!path || !seen.insert(UpperAscii(*path)).second) continue;
+      std::string pdir, pname;
+      SplitPath(*path, pdir, pname);
+      programs.push_back(ModelFile{*path, UpperAscii(pname), true});
+    }
+  }
+  Model model;
+  model.significantLength = rc.config.SignificantLength;
+  size_t next = 0;
+  std::unordered_set<std::string> looked;
+  // Files are added as they are found; each is read once.
+  constexpr size_t kMostFiles = 100000;
+  while (next < programs.size()) {
+    const ModelFile f = programs[next++];
+    std::unique_ptr<InputFile> in = InputFile::Open(f.path, InputFile::Mode::Text);
+    if (!in) continue;
+    size_t firstReference = model.references.size();
+    AddProgramText(model, rc.config, f, *in);
+    std::string dir, name;
+    SplitPath(f.path, dir, name);
+    for (size_t i = firstReference; i < model.references.size() && programs.size() < kMostFiles; ++i) {
+      const Reference& r = model.references[i];
+      if (r.macro || r.target.empty()) continue;
+      if (r.kind != ReferenceKind::Do && r.kind != ReferenceKind::SetProcedure) continue;
+      // Each name is looked for once from each directory.
+      if (!looked.insert(dir + '\n' + r.target).second) continue;
+      std::string wanted = r.target;
+      std::replace(wanted.begin(), wanted.end(), '\\', '/');
+      std::string base, ext;
+      SplitName(wanted, base, ext);
+      if (ext.empty()) wanted += ".PRG";
+      std::optional<std::string> path = disk.Resolve(dir, wanted);
+      if (!path) continue;
+      if (!seen.insert(UpperAscii(*path)).second) continue;
+      std::string pdir, pname;
+      SplitPath(*path, pdir, pname);
+      programs.push_back(ModelFile{*path, UpperAscii(pname)});
+    }
+  }
+  ResolveCalls(model, rc.config);
+  return model;
+}
+
+/// The databases and index files of the set, and those the set's programs
+/// open (USE, INDEX, and the production MDX beside a database), found on
+/// disk beside them with letter case ignored; every index given its table.
+DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk) {
+  const Configuration& cfg = rc.config;
+  DataModel data;
+  std::set<std::string> seen;
+  auto add = [&](const std::string& path, ExtKey kind) {
+    if (!seen.insert(path).second) return;
+    std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
+    if (!in) return;
+    std::string dir, name;
+    SplitPath(path, dir, name);
+    name = UpperAscii(name);
+    switch (kind) {
+      case ExtKey::Database: AddTable(data, path, name, ReadDatabaseRecord(*in)); break;
+      case ExtKey::Dbase4Index: AddMultipleIndex(data, path, name, ReadMdxRecord(*in)); break;
+      case ExtKey::Dbase3Index: AddIndex(data, path, name, ReadIndexRecord(*in, IndexKind::Dbase)); break;
+      case ExtKey::ClipperIndex: AddIndex(data, path, name, ReadIndexRecord(*in, IndexKind::Clipper)); break;
+      case ExtKey::FoxIndex: AddIndex(data, path, name, ReadIndexRecord(*in, IndexKind::FoxBase)); break;
+      default: break;
+    }
+  };
+  const ExtKey kinds[] = {ExtKey::Database, ExtKey::Dbase4Index, ExtKey::Dbase3Index, ExtKey::ClipperIndex,
+                          ExtKey::FoxIndex};
+  auto kindOf = [&](const std::string& pattern) -> std::optional<ExtKey> {
+    for (ExtKey k : kinds) {
+      if (cfg.InList(k, pattern)) return k;
+    }
+    return std::nullopt;
+  };
+  bool programs = false;
+  for (const FileEntry& e : rc.FileSet) {
+    if (auto kind = kindOf(e.MatchPattern())) add(e.DiskPath(), *kind);
+    if (cfg.InList(ExtKey::Program, e.MatchPattern())) programs = true;
+  }
+  if (programs) {
+    std::vector<std::string> otherFiles;
+    Model model = ModelOfTheSet(rc, otherFiles, disk);
+    // A name with no extension is tried with each kind's first extension.
+    auto find = [&](const std::string& dir, std::string wanted, const std::vector<ExtKey>& tried) {
+      std::replace(wanted.begin(), wanted.end(), '\\', '/');
+      std::string base, ext;
+      SplitName(wanted, base, ext);
+      if (!ext.empty()) {
+        auto kind = kindOf("/" + UpperAscii(ext.substr(1)) + "/");
+        if (!kind) return;
+        if (auto path = disk.Resolve(dir, wanted)) add(*path, *kind);
+        return;
+      }
+      for (ExtKey k : tried) {
+        std::string e = FirstExtension(cfg.List(k));
+        if (e.empty()) continue;
+        if (auto path = disk.Resolve(dir, wanted + "." + e)) {
+          add(*path, k);
+          return;
+        }
+      }
+    };
+    const std::vector<ExtKey> singles = cfg.CompilerDialect
+                                            ? std::vector<ExtKey>{ExtKey::ClipperIndex, ExtKey::Dbase3Index,
+                                                                  ExtKey::FoxIndex, ExtKey::Dbase4Index}
+                                            : std::vector<ExtKey>{ExtKey::Dbase3Index, ExtKey::FoxIndex,
+                                                                  ExtKey::Dbase4Index, ExtKey::ClipperIndex};
+    // The table each routine has in use, for the indexes it opens.
+    std::map<std::pair<int, int>, std::string> inUse;
+    auto baseOf = [](const std::string& target) {
+      std::string wanted = target;
+      std::replace(wanted.begin(), wanted.end(), '\\', '/');
+      std::string dir, name, base, ext;
+      SplitPath(wanted, dir, name);
+      SplitName(name, base, ext);
+      return UpperAscii(base);
+    };
+    for (const Reference& r : model.references) {
+      if (r.macro || r.target.empty() || r.file < 0) continue;
+      if (r.kind == ReferenceKind::Use) inUse[{r.file, r.from}] = baseOf(r.target);
+      if (r.kind == ReferenceKind::Index) {
+        auto it = inUse.find({r.file, r.from});
+        if (it != inUse.end()) data.openedWith.emplace_back(baseOf(r.target), it->second);
+      }
+      std::string dir, name;
+      SplitPath(model.files[static_cast<size_t>(r.file)].path, dir, name);
+      if (r.kind == ReferenceKind::Use) {
+        find(dir, r.target, {ExtKey::Database});
+        // The production index of a database stands beside it.
+        std::string base, ext;
+        SplitName(r.target, base, ext);
+        find(dir, base, {ExtKey::Dbase4Index});
+      } else if (r.kind == ReferenceKind::Index) {
+        find(dir, r.target, singles);
+      }
+    }
+  }
+  AssignIndexTables(data);
+  return data;
+}
+
+
+void RequireDocumentOutput(RunContext& rc, const char* option) {
+  if (rc.ToPrinter) ViewError(rc, std::string(option) + " writes a document: P is not taken with it");
+  if (rc.ownedOutput) {
+    // A document goes into a new or empty file, never after other text.
+    auto stamp = rc.ownedOutput->Stamp();
+    if (stamp && stamp->regular && stamp->size > 0) {
+      ViewError(rc, rc.reportFileName + ": a document is written only into a new or empty file");
+    }
+  }
+}
+
+}  // namespace vexo
