@@ -19,6 +19,7 @@
 #include "views/callgraph.h"
 #include "model/tables.h"
 #include "platform/encoding.h"
+#include "views/json.h"
 #include "views/sql.h"
 #include "xref/xref.h"
 
@@ -137,6 +138,29 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     if (!dataModel.tables.front().record.fields.empty()) {
       TranslateKey(key, dataModel.tables.front(), SqlTarget::PostgreSql, page, printer);
     }
+  } else if (TARGET_IS("json")) {
+    // The bytes read as every kind of record, all in one document.
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    auto in = InputFile::FromBytes(bytes);
+    auto text = InputFile::FromBytes(bytes, InputFile::Mode::Text);
+    CodePage page = *CodePage::Named(printer ? "CP850" : "CP437");
+    JsonDocument doc(page, JsonRunFacts{"0", bytes.substr(0, 20), "CFG", bytes.substr(0, 8), "CP437"});
+    doc.AddFile(JsonFileFacts{bytes.substr(0, 12), "F", "undocumented", bytes.substr(0, 30), size, ""});
+    doc.AddDatabase("F.DBF", ReadDatabaseRecord(*in));
+    doc.AddIndex("F.NTX", ReadIndexRecord(*in, IndexKind::Clipper), JsonTable{"", bytes.substr(0, 5)});
+    doc.AddMultipleIndex("F.MDX", ReadMdxRecord(*in), {});
+    doc.AddMemoryFile("F.MEM", ReadMemoryRecord(*in));
+    doc.AddReportForm("F.FRM", ReadReportFormRecord(*in));
+    doc.AddLabelForm("F.LBL", ReadLabelFormRecord(*in));
+    doc.AddView("F.VUE", ReadViewRecord(*in));
+    doc.AddScreen("F.FMT", ReadScreenRecord(*text));
+    Configuration cfg;
+    Model model;
+    auto program = InputFile::FromBytes(bytes, InputFile::Mode::Text);
+    AddProgramText(model, cfg, ModelFile{"F.PRG", "F.PRG"}, *program);
+    ResolveCalls(model, cfg);
+    if (!model.files.empty()) doc.AddProgram("F.PRG", model, 0, {bytes.substr(0, 40)});
+    doc.Text();
   } else {
     return false;
   }

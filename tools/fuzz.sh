@@ -27,9 +27,15 @@ seed() {  # target -> the project's own files that start its corpus
     ntx) ls examples/*.NTX ;; mdx) ls examples/*.MDX ;; memory) ls examples/*.MEM ;;
     reportform) ls examples/*.FRM ;; labelform) ls examples/*.LBL ;; view) ls examples/*.VUE ;;
     screen) ls examples/*.FMT ;; config) ls config/VEXO.CFG ;; sql) ls examples/*.DBF examples/*.NTX ;;
+    json) ls examples/*.DBF examples/*.MEM examples/*.FRM examples/*.VUE ;;
     *) ls examples/*.PRG ;;
   esac 2>/dev/null || true
 }
+
+# AddressSanitizer keeps freed memory aside (256 MiB by default) to catch
+# late uses; a smaller store keeps the 256 MiB limit about the program's own
+# memory rather than the sanitizer's.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
 
 limits=(-timeout="${FUZZ_TIMEOUT:-1}" -rss_limit_mb=256 -max_len=65536)
 if [ -n "${FUZZ_RUNS:-}" ]; then limits+=(-runs="$FUZZ_RUNS"); else limits+=(-max_total_time="$seconds"); fi

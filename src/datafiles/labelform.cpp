@@ -17,10 +17,12 @@ constexpr long kLineSlots = 16;
 
 }  // namespace
 
-bool IsLabelForm(RunContext& rc) {
-  rc.input->Rewind();
-  return rc.input->GetByte() == 2 && rc.input->Size() == kLabelFormLength;
+bool IsLabelFormFile(InputFile& in) {
+  in.Rewind();
+  return in.GetByte() == 2 && in.Size() == kLabelFormLength;
 }
+
+bool IsLabelForm(RunContext& rc) { return IsLabelFormFile(*rc.input); }
 
 LabelFormRecord ReadLabelFormRecord(InputFile& in) {
   LabelFormRecord r;

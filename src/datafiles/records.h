@@ -135,6 +135,10 @@ struct ReportFormRecord {
   std::vector<std::string> problems;
 };
 ReportFormRecord ReadReportFormRecord(InputFile& in);
+/// A report form is 1990 bytes long and starts with the byte 2; a label
+/// form is 1034 bytes long and starts with it.
+bool IsReportFormFile(InputFile& in);
+bool IsLabelFormFile(InputFile& in);
 /// Expression `number` of a report form as stored.
 std::string FormExpressionText(InputFile& in, int number);
 

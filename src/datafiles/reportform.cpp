@@ -119,10 +119,12 @@ void WrapFormText(RunContext& rc, std::string_view text) {
 
 }  // namespace
 
-bool IsReportForm(RunContext& rc) {
-  rc.input->Rewind();
-  return rc.input->GetByte() == 2 && rc.input->Size() == kFormLength;
+bool IsReportFormFile(InputFile& in) {
+  in.Rewind();
+  return in.GetByte() == 2 && in.Size() == kFormLength;
 }
+
+bool IsReportForm(RunContext& rc) { return IsReportFormFile(*rc.input); }
 
 ReportFormRecord ReadReportFormRecord(InputFile& in) {
   ReportFormRecord r;

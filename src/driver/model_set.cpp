@@ -103,7 +103,7 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
 /// The databases and index files of the set, and those the set's programs
 /// open (USE, INDEX, and the production MDX beside a database), found on
 /// disk beside them with letter case ignored; every index given its table.
-DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk) {
+DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* programs) {
   const Configuration& cfg = rc.config;
   DataModel data;
   std::set<std::string> seen;
@@ -131,14 +131,18 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk) {
     }
     return std::nullopt;
   };
-  bool programs = false;
+  bool anyProgram = false;
   for (const FileEntry& e : rc.FileSet) {
     if (auto kind = kindOf(e.MatchPattern())) add(e.DiskPath(), *kind);
-    if (cfg.InList(ExtKey::Program, e.MatchPattern())) programs = true;
+    if (cfg.InList(ExtKey::Program, e.MatchPattern())) anyProgram = true;
   }
-  if (programs) {
-    std::vector<std::string> otherFiles;
-    Model model = ModelOfTheSet(rc, otherFiles, disk);
+  if (anyProgram) {
+    Model built;
+    if (!programs) {
+      std::vector<std::string> otherFiles;
+      built = ModelOfTheSet(rc, otherFiles, disk);
+    }
+    const Model& model = programs ? *programs : built;
     // A name with no extension is tried with each kind's first extension.
     auto find = [&](const std::string& dir, std::string wanted, const std::vector<ExtKey>& tried) {
       std::replace(wanted.begin(), wanted.end(), '\\', '/');

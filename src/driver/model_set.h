@@ -63,7 +63,8 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
 /// The databases and index files of the set, and those the set's programs
 /// open (USE, INDEX, and the production MDX beside a database), found on
 /// disk beside them with letter case ignored; every index given its table.
-DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk);
+/// `programs` is the model of the set's programs when it is built already.
+DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* programs = nullptr);
 
 /// A document goes to standard output or into a new or empty F= file;
 /// P is refused.  Ends the run otherwise.

@@ -35,6 +35,8 @@ const std::vector<OptionRow> kOptionTable = {
     {"unused", 0, OptionValue::Optional, "NAME",
      "what is not reached from NAME (or from the main programs), and files nobody names",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Unused; o.viewName = v; }},
+    {"json", 0, OptionValue::None, "", "the whole application as one JSON document",
+     [](LongOptions& o, const std::string&) { o.view = ViewMode::Json; }},
     {"sql", 0, OptionValue::Optional, "TARGET",
      "the databases and their indexes as an SQL schema for postgresql (the default) or sqlite",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Sql; o.sqlTarget = v.empty() ? "postgresql" : v; }},

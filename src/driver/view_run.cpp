@@ -4,6 +4,7 @@
 #include "driver/view_run.h"
 
 #include "config/config.h"
+#include "driver/json_run.h"
 #include "driver/model_set.h"
 #include "driver/status.h"
 #include "platform/encoding.h"
@@ -48,6 +49,7 @@ void RunSqlSchema(RunContext& rc) {
 void RunView(RunContext& rc) {
   const LongOptions& opt = rc.opt;
   if (opt.view == ViewMode::Sql) return RunSqlSchema(rc);
+  if (opt.view == ViewMode::Json) return RunJsonDocument(rc);
   const bool dot = opt.format == "dot";
   if (dot) RequireDocumentOutput(rc, "--format=dot");
   std::vector<std::string> otherFiles;
@@ -101,6 +103,7 @@ void RunView(RunContext& rc) {
     }
     case ViewMode::None:
     case ViewMode::Sql:
+    case ViewMode::Json:
       break;
   }
 }

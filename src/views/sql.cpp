@@ -191,10 +191,10 @@ struct Untranslatable {
 
 class KeyTranslator {
  public:
-  KeyTranslator(const TableFile& table, std::vector<std::string> columns, std::string ownAlias, SqlTarget target,
-                const CodePage& codePage)
+  KeyTranslator(const TableFile& table, const std::vector<std::string>& columns, std::string ownAlias,
+                SqlTarget target, const CodePage& codePage)
       : table_(table),
-        columns_(std::move(columns)),
+        columns_(columns),
         ownAlias_(std::move(ownAlias)),
         pg_(target == SqlTarget::PostgreSql),
         codePage_(codePage) {}
@@ -451,7 +451,7 @@ class KeyTranslator {
   }
 
   const TableFile& table_;
-  std::vector<std::string> columns_;
+  const std::vector<std::string>& columns_;
   std::string ownAlias_;
   bool pg_;
   const CodePage& codePage_;
@@ -482,8 +482,10 @@ std::vector<std::string> ColumnNames(const TableFile& table, const CodePage& cod
 
 }  // namespace
 
-KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlTarget target,
-                            const CodePage& codePage, bool condition) {
+namespace {
+
+KeyTranslation TranslateWith(const std::string& key, const TableFile& table, const std::vector<std::string>& columns,
+                             SqlTarget target, const CodePage& codePage, bool condition) {
   KeyTranslation result;
   KeyParse parsed = ParseKeyExpression(key);
   if (!parsed.ok) {
@@ -496,7 +498,7 @@ KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlT
     root = &root->args[0];
   }
   result.alias = KeyAlias(*root);
-  KeyTranslator t(table, ColumnNames(table, codePage, nullptr), result.alias, target, codePage);
+  KeyTranslator t(table, columns, result.alias, target, codePage);
   try {
     Part p = t.Translate(*root);
     if (condition) {
@@ -513,6 +515,13 @@ KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlT
     result.why = u.why;
   }
   return result;
+}
+
+}  // namespace
+
+KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlTarget target,
+                            const CodePage& codePage, bool condition) {
+  return TranslateWith(key, table, ColumnNames(table, codePage, nullptr), target, codePage, condition);
 }
 
 std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version) {
@@ -537,6 +546,9 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
   };
   std::vector<IndexText> indexes;
   bool dtos = false;
+  // Each table's column names, made once.
+  std::vector<std::vector<std::string>> columnsOf;
+  for (const TableFile& table : data.tables) columnsOf.push_back(ColumnNames(table, codePage, nullptr));
   for (const IndexOfTable& index : data.indexes) {
     std::string label = index.name + (index.multiple ? " tag " + CommentText(index.tag, codePage) : "");
     std::string head = "-- " + label + ": " + CommentText(index.key, codePage) + "\n";
@@ -550,14 +562,15 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
       indexes.push_back({head + "--   not made: its table has no fields\n", index.table});
       continue;
     }
-    KeyTranslation key = TranslateKey(index.key, table, target, codePage, false);
+    const std::vector<std::string>& columns = columnsOf[static_cast<size_t>(index.table)];
+    KeyTranslation key = TranslateWith(index.key, table, columns, target, codePage, false);
     if (key.sql.empty()) {
       indexes.push_back({head + "--   not made: the key cannot be translated: " + CommentText(key.why, codePage) + "\n", index.table});
       continue;
     }
     KeyTranslation where;
     if (!index.forCondition.empty()) {
-      where = TranslateKey(index.forCondition, table, target, codePage, true);
+      where = TranslateWith(index.forCondition, table, columns, target, codePage, true);
       if (where.sql.empty()) {
         indexes.push_back(
             {head + "--   not made: the FOR condition cannot be translated: " + CommentText(where.why, codePage) + "\n", index.table});

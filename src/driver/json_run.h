@@ -1,0 +1,11 @@
+// The --json run: the whole application as one JSON document.
+#pragma once
+#include "driver/run_context.h"
+
+namespace vexo {
+
+/// Writes the document of the file set (the set's files, the programs they
+/// call, the databases and indexes they open) to the report output.
+void RunJsonDocument(RunContext& rc);
+
+}  // namespace vexo
