@@ -175,6 +175,9 @@ TEST(JsonDocument, ValidAgainstItsSchema) {
   RunResult r = RunInDir(examples, {"*.*", "--json"}, ConfigDir());
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(Validate(r.report), "");
+  // The example view's field list, as its SET FIELDS TO text holds it.
+  EXPECT_EQ(Json::parse(r.report)["views"][0]["fields"],
+            Json::parse(R"(["CUSTNO", "LASTNAME", "CITY", "ORDERS->AMOUNT"])"));
   TempDir dir;
   WriteApplication(dir);
   dir.Write("CUT.DBF", DatabaseFile({{"A", 'C', 3}}).substr(0, 40));

@@ -167,6 +167,7 @@ struct AreaRecord {
 struct ViewRecord {
   std::vector<AreaRecord> areas;  // as the file announces them, as far as it holds them
   int16_t selected = 0;           // the number of the selected area
+  std::vector<std::string> fields;  // the field list (SET FIELDS TO), when the view has one
   std::vector<std::string> problems;
 };
 ViewRecord ReadViewRecord(InputFile& in);

@@ -113,7 +113,8 @@ void ParseAreaText(AreaRecord& area, std::string_view text) {
 
 /// Reads the whole file into `areas`; returns the number of the selected
 /// area.  A record that cannot be made throws std::bad_alloc.
-int16_t ReadAreas(InputFile& in, const AreaAllocator& allocate, std::vector<std::unique_ptr<AreaRecord>>& areas) {
+int16_t ReadAreas(InputFile& in, const AreaAllocator& allocate, std::vector<std::unique_ptr<AreaRecord>>& areas,
+                  std::string* fieldList = nullptr) {
   EntryReader reader(in);
   int16_t header[6] = {};
   if (reader.Start(kHeader)) {
@@ -164,7 +165,11 @@ int16_t ReadAreas(InputFile& in, const AreaAllocator& allocate, std::vector<std:
       area->relation = word;
     }
   }
-  if (passedOver != 0) reader.Text();
+  // The field list (SET FIELDS TO), which the listing does not show.
+  if (passedOver != 0) {
+    std::string fields = reader.Text();
+    if (fieldList) *fieldList = std::move(fields);
+  }
   for (int i = 0; i < filterCount; ++i) {
     int16_t number;
     if (!reader.Number(number)) break;
@@ -238,7 +243,9 @@ void ListViewFileWith(RunContext& rc, const AreaAllocator& allocate) {
 ViewRecord ReadViewRecord(InputFile& in) {
   std::vector<std::unique_ptr<AreaRecord>> areas;
   ViewRecord r;
-  r.selected = ReadAreas(in, [] { return std::make_unique<AreaRecord>(); }, areas);
+  std::string fieldList;
+  r.selected = ReadAreas(in, [] { return std::make_unique<AreaRecord>(); }, areas, &fieldList);
+  r.fields = Words(fieldList);
   for (auto& area : areas) r.areas.push_back(std::move(*area));
   return r;
 }

@@ -321,8 +321,11 @@ void JsonDocument::AddView(const std::string& path, const ViewRecord& r) {
                  {"filter", OrNull(impl_->Text(a.filter))}};
     areas.push_back(std::move(area));
   }
+  Json fields = Json::array();
+  for (const std::string& f : r.fields) fields.push_back(impl_->Text(f));
   impl_->Section("views").push_back(Json{{"path", FileNameText(path, impl_->page)},
                                          {"areas", std::move(areas)},
+                                         {"fields", std::move(fields)},
                                          {"problems", impl_->Problems(r.problems)}});
 }
 
