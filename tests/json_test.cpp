@@ -178,6 +178,7 @@ TEST(JsonDocument, ValidAgainstItsSchema) {
   // The example view's field list, as its SET FIELDS TO text holds it.
   EXPECT_EQ(Json::parse(r.report)["views"][0]["fields"],
             Json::parse(R"(["CUSTNO", "LASTNAME", "CITY", "ORDERS->AMOUNT"])"));
+  EXPECT_EQ(Json::parse(r.report)["views"][0]["areas"][0]["filter"], "STATE = 'CA'");
   TempDir dir;
   WriteApplication(dir);
   dir.Write("CUT.DBF", DatabaseFile({{"A", 'C', 3}}).substr(0, 40));

@@ -160,8 +160,10 @@ struct AreaRecord {
   std::string formatFile;  // empty: none
   bool related = false;
   std::string relatedInto;  // the alias of the area related into
-  std::string relation;
-  std::string filter;  // empty: none
+  std::string relation;      // its first word, as the listing shows it
+  std::string relationText;  // the whole expression
+  std::string filter;        // empty: none; its first word, as the listing shows it
+  std::string filterText;    // the whole condition
 };
 
 struct ViewRecord {

@@ -156,13 +156,14 @@ int16_t ReadAreas(InputFile& in, const AreaAllocator& allocate, std::vector<std:
     int16_t from;
     int16_t into;
     if (!reader.Number(from) || !reader.Number(into)) break;
-    std::string word = FirstWord(reader.Text());
+    std::string text = reader.Text();
     AreaRecord* area = find(from);
     AreaRecord* target = find(into);
     if (area && target) {
       area->related = true;
       area->relatedInto = target->alias;
-      area->relation = word;
+      area->relation = FirstWord(text);
+      area->relationText = text;
     }
   }
   // The field list (SET FIELDS TO), which the listing does not show.
@@ -173,8 +174,11 @@ int16_t ReadAreas(InputFile& in, const AreaAllocator& allocate, std::vector<std:
   for (int i = 0; i < filterCount; ++i) {
     int16_t number;
     if (!reader.Number(number)) break;
-    std::string word = FirstWord(reader.Text());
-    if (AreaRecord* area = find(number)) area->filter = word;
+    std::string text = reader.Text();
+    if (AreaRecord* area = find(number)) {
+      area->filter = FirstWord(text);
+      area->filterText = text;
+    }
   }
   return header[5];
 }

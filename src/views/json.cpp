@@ -316,9 +316,9 @@ void JsonDocument::AddView(const std::string& path, const ViewRecord& r) {
                  {"alias", impl_->Text(a.alias)},
                  {"indexes", std::move(indexes)},
                  {"format", OrNull(impl_->Text(a.formatFile))},
-                 {"relation", a.related ? Json{{"into", impl_->Text(a.relatedInto)}, {"expression", impl_->Text(a.relation)}}
+                 {"relation", a.related ? Json{{"into", impl_->Text(a.relatedInto)}, {"expression", impl_->Text(a.relationText)}}
                                         : Json(nullptr)},
-                 {"filter", OrNull(impl_->Text(a.filter))}};
+                 {"filter", OrNull(impl_->Text(a.filterText))}};
     areas.push_back(std::move(area));
   }
   Json fields = Json::array();
