@@ -21,6 +21,7 @@
 #include "platform/encoding.h"
 #include "views/json.h"
 #include "views/sql.h"
+#include "views/symbols.h"
 #include "xref/xref.h"
 
 namespace vexo {
@@ -107,9 +108,14 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     Configuration cfg;
     cfg.CompilerDialect = printer;
     Model model;
+    model.withNames = true;
     auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
     AddProgramText(model, cfg, ModelFile{"F.PRG", "F.PRG"}, *in);
     ResolveCalls(model, cfg);
+    DataModel noTables;
+    BindNames(model, noTables);
+    SymbolsView(model, noTables);
+    if (!model.names.empty()) UsesView(model, noTables, model.names.front().name);
     CallsView(model, Roots(model));
     if (!model.definitions.empty()) CallersView(model, 0);
     UnusedView(model, {}, {"F.DBF"}, [](const std::string&, const std::string&) { return false; });

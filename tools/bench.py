@@ -106,6 +106,9 @@ def main():
             ("model build", "%s '*.PRG' --callers=MAIN.PRG %s" % (vexo, out), "cat *.PRG %s" % out, None),
             ("model --unused", "%s '*.*' --unused %s" % (vexo, out), "cat *.PRG %s" % out, None),
             ("model --calls", "%s '*.*' --calls %s" % (vexo, out), "cat *.PRG %s" % out, None),
+            # The names of every program, tied to the databases.
+            ("--symbols", "%s '*.*' --symbols %s" % (vexo, out), "cat *.PRG %s" % out, None),
+            ("--json", "%s '*.*' --json %s" % (vexo, out), "cat *.PRG %s" % out, None),
         ]
         print("%-22s %10s %10s %7s" % ("run", "vexo", "reference", "ratio"))
         medians = {}

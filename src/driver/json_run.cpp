@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "datafiles/records.h"
 #include "driver/model_set.h"
+#include "model/names.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "programs/programs.h"
@@ -93,8 +94,9 @@ void RunJsonDocument(RunContext& rc) {
 
   DirectoryNames disk;
   std::vector<std::string> otherFiles;
-  Model model = ModelOfTheSet(rc, otherFiles, disk);
+  Model model = ModelOfTheSet(rc, otherFiles, disk, true);
   DataModel data = DataModelOfTheSet(rc, disk, &model);
+  BindNames(model, data);
   std::string base = BaseDirectory(rc.FileSet);
 
   JsonDocument doc(*codePage, JsonRunFacts{VEXO_VERSION, cfg.DialectName, cfg.Path, base.empty() ? "./" : base,
@@ -183,6 +185,7 @@ void RunJsonDocument(RunContext& rc) {
     std::vector<std::string> heading = text ? HeadingComment(FirstLines(*text)) : std::vector<std::string>{};
     doc.AddProgram(Relative(diskPath, base), model, static_cast<int>(i), heading);
   }
+  doc.AddSymbols(model, data);
   Emit(rc, doc.Text());
 }
 

@@ -30,7 +30,7 @@ std::string FirstExtension(const std::string& list) {
 /// The model of the set's program files; the programs and procedure files
 /// they name are looked for beside them (letter case ignored, as the tree
 /// chart does) and read too.
-Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk) {
+Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk, bool withNames) {
   std::vector<ModelFile> programs;
   std::set<std::string> seen;
   for (const FileEntry& e : rc.FileSet) {
@@ -65,6 +65,7 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   }
   Model model;
   model.significantLength = rc.config.SignificantLength;
+  model.withNames = withNames;
   size_t next = 0;
   std::unordered_set<std::string> looked;
   // Files are added as they are found; each is read once.

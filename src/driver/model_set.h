@@ -58,7 +58,9 @@ class DirectoryNames {
 /// they name are looked for beside them (letter case ignored, as the tree
 /// chart does) and read too.  `otherFiles` learns the set's files of the
 /// other known kinds (NAME.EXT).
-Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk);
+/// `withNames` reads the names of the programs too.
+Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk,
+                    bool withNames = false);
 
 /// The databases and index files of the set, and those the set's programs
 /// open (USE, INDEX, and the production MDX beside a database), found on

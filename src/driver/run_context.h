@@ -23,7 +23,7 @@ namespace vexo {
 enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
 
 /// The model views the long options choose; the last one given wins.
-enum class ViewMode { None, Calls, Callers, Unused, Sql, Json };
+enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json };
 
 /// What the long options asked for.
 struct LongOptions {

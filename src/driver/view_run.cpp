@@ -12,6 +12,7 @@
 #include "report/page.h"
 #include "views/callgraph.h"
 #include "views/sql.h"
+#include "views/symbols.h"
 
 namespace vexo {
 
@@ -44,12 +45,34 @@ void RunSqlSchema(RunContext& rc) {
   Emit(rc, SqlSchema(data, target, *codePage, VEXO_VERSION));
 }
 
+/// --uses and --symbols: the model with its names, tied to the databases of
+/// the set and of the programs.
+void RunNameView(RunContext& rc) {
+  if (rc.opt.format == "dot") ViewError(rc, "--format=dot is taken with --calls, --callers and --unused only");
+  DirectoryNames disk;
+  std::vector<std::string> otherFiles;
+  Model model = ModelOfTheSet(rc, otherFiles, disk, true);
+  if (model.files.empty()) ViewError(rc, "the file set holds no program file");
+  DataModel data = DataModelOfTheSet(rc, disk, &model);
+  BindNames(model, data);
+  rc.FilesProcessed = static_cast<int>(model.files.size());
+  rc.page.PageNumber = 1;
+  if (rc.opt.view == ViewMode::Symbols) {
+    WriteLines(rc, "SYMBOLS", SymbolsView(model, data));
+    return;
+  }
+  std::vector<std::string> lines = UsesView(model, data, rc.opt.viewName);
+  if (lines.empty()) lines.push_back("No uses of " + UpperAscii(rc.opt.viewName));
+  WriteLines(rc, "USES OF: " + UpperAscii(rc.opt.viewName), lines);
+}
+
 }  // namespace
 
 void RunView(RunContext& rc) {
   const LongOptions& opt = rc.opt;
   if (opt.view == ViewMode::Sql) return RunSqlSchema(rc);
   if (opt.view == ViewMode::Json) return RunJsonDocument(rc);
+  if (opt.view == ViewMode::Uses || opt.view == ViewMode::Symbols) return RunNameView(rc);
   const bool dot = opt.format == "dot";
   if (dot) RequireDocumentOutput(rc, "--format=dot");
   std::vector<std::string> otherFiles;
@@ -104,6 +127,8 @@ void RunView(RunContext& rc) {
     case ViewMode::None:
     case ViewMode::Sql:
     case ViewMode::Json:
+    case ViewMode::Uses:
+    case ViewMode::Symbols:
       break;
   }
 }

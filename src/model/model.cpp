@@ -162,7 +162,7 @@ bool IsExactly(std::string_view word, std::string_view other) {
 class FileReader {
  public:
   FileReader(Model& model, const Configuration& cfg, int file)
-      : model_(model), file_(file), slashComments_(cfg.HasSlashComments()) {
+      : model_(model), cfg_(cfg), file_(file), slashComments_(cfg.HasSlashComments()) {
     // The file itself is a program: DO NAME runs it.
     Definition program;
     std::string base, ext;
@@ -384,6 +384,13 @@ class FileReader {
   }
 
   void Statement(std::string_view text, uint32_t line) {
+    Commands(text, line);
+    // The names, once a PROCEDURE or FUNCTION has become the routine the
+    // statement stands in.
+    if (model_.withNames) ScanStatementNames(text, line, file_, current_, cfg_, model_.names, model_.opens);
+  }
+
+  void Commands(std::string_view text, uint32_t line) {
     Scanner s(text);
     Word first;
     if (!s.Next(first)) return;
@@ -585,6 +592,7 @@ class FileReader {
   }
 
   Model& model_;
+  const Configuration& cfg_;
   int file_;
   bool slashComments_;
   int current_ = -1;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/names.h"
+
 namespace vexo {
 
 struct Configuration;
@@ -85,6 +87,13 @@ struct Model {
   /// letter case as the dialect says).
   std::vector<int> FindByName(std::string_view name) const;
   int significantLength = 10;
+
+  /// Whether the program files' names are read too (--uses, --symbols,
+  /// --json), and what they give: every use of a variable or field, and
+  /// every USE with its alias.
+  bool withNames = false;
+  std::vector<NameUse> names;
+  std::vector<TableOpen> opens;
 };
 
 /// The model of the program files `programs` (paths as on disk and the

@@ -1,5 +1,7 @@
 #include "model/tables.h"
 
+#include <unordered_set>
+
 #include "model/key_expression.h"
 #include "platform/files.h"
 
@@ -17,21 +19,36 @@ void AddProblems(DataModel& data, const std::string& name, const std::vector<std
   for (const std::string& p : problems) data.problems.emplace_back(name, p);
 }
 
-/// True when every name of `names` is a field of `table`.
-bool Covers(const TableFile& table, const std::vector<std::string>& names) {
-  for (const std::string& n : names) {
-    if (table.FieldNamed(n) < 0) return false;
-  }
-  return true;
-}
-
 std::string NameList(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
   return text;
 }
 
-void AssignSingle(DataModel& data, IndexOfTable& index) {
+/// What the rule looks up, made once: each table's field names, and the
+/// (index, table) pairs the programs open.
+struct Lookup {
+  std::vector<std::unordered_set<std::string>> fields;
+  std::unordered_set<std::string> opened;
+
+  explicit Lookup(const DataModel& data) {
+    for (const TableFile& t : data.tables) {
+      std::unordered_set<std::string> names;
+      for (const FieldRecord& f : t.record.fields) names.insert(UpperAscii(f.name));
+      fields.push_back(std::move(names));
+    }
+    for (const auto& [index, table] : data.openedWith) opened.insert(index + '\n' + table);
+  }
+
+  bool Covers(size_t table, const std::vector<std::string>& names) const {
+    for (const std::string& n : names) {
+      if (fields[table].count(n) == 0) return false;
+    }
+    return true;
+  }
+};
+
+void AssignSingle(const DataModel& data, const Lookup& lookup, IndexOfTable& index) {
   KeyParse parsed = ParseKeyExpression(index.key);
   if (!parsed.ok) {
     index.why = "its key expression cannot be read (" + parsed.error + ")";
@@ -45,7 +62,7 @@ void AssignSingle(DataModel& data, IndexOfTable& index) {
   std::vector<int> covering;
   for (size_t t = 0; t < data.tables.size(); ++t) {
     const TableFile& table = data.tables[t];
-    if (!Covers(table, names)) continue;
+    if (!lookup.Covers(t, names)) continue;
     if (table.base == index.base) {
       index.table = static_cast<int>(t);
       return;
@@ -54,12 +71,7 @@ void AssignSingle(DataModel& data, IndexOfTable& index) {
   }
   std::vector<int> opened;
   for (int t : covering) {
-    for (const auto& [indexBase, tableBase] : data.openedWith) {
-      if (indexBase == index.base && tableBase == data.tables[static_cast<size_t>(t)].base) {
-        opened.push_back(t);
-        break;
-      }
-    }
+    if (lookup.opened.count(index.base + '\n' + data.tables[static_cast<size_t>(t)].base)) opened.push_back(t);
   }
   if (opened.size() == 1) {
     index.table = opened.front();
@@ -121,11 +133,12 @@ void AddMultipleIndex(DataModel& data, const std::string& path, const std::strin
 }
 
 void AssignIndexTables(DataModel& data) {
+  const Lookup lookup(data);
   for (IndexOfTable& index : data.indexes) {
     index.table = -1;
     if (!index.multiple) {
       index.why.clear();
-      AssignSingle(data, index);
+      AssignSingle(data, lookup, index);
       continue;
     }
     const std::string& named = index.database;

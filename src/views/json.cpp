@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "datafiles/memory.h"
+#include "views/symbols.h"
 
 namespace vexo {
 
@@ -83,7 +84,7 @@ JsonDocument::JsonDocument(const CodePage& codePage, const JsonRunFacts& run) : 
                   {"directory", FileNameText(run.directory, codePage)},
                   {"encoding", run.encoding}};
   for (const char* section : {"files", "programs", "databases", "indexes", "multipleIndexes", "memoryFiles",
-                              "reportForms", "labelForms", "views", "screens", "problems"}) {
+                              "reportForms", "labelForms", "views", "screens", "symbols", "problems"}) {
     d[section] = Json::array();
   }
 }
@@ -377,6 +378,38 @@ void JsonDocument::AddScreen(const std::string& path, const ScreenRecord& r) {
                                            {"says", std::move(says)},
                                            {"gets", std::move(gets)},
                                            {"boxes", std::move(boxes)}});
+}
+
+void JsonDocument::AddSymbols(const Model& model, const DataModel& data) {
+  Json& list = impl_->Section("symbols");
+  for (const SymbolEntry& e : Symbols(model)) {
+    Json tables = Json::array();
+    for (int t : e.tables) tables.push_back(FileNameText(data.tables[static_cast<size_t>(t)].name, impl_->page));
+    Json declarations = Json::array();
+    for (const std::string& d : e.declarations) declarations.push_back(d);
+    Json uses = Json::array();
+    for (int i : e.uses) {
+      const NameUse& u = model.names[static_cast<size_t>(i)];
+      Json use = {{"file", FileNameText(model.files[static_cast<size_t>(u.file)].name, impl_->page)},
+                  {"line", u.line},
+                  {"kind", UseKindName(u.kind)}};
+      if (!u.alias.empty()) use["alias"] = impl_->Text(u.alias);
+      if (u.macro) use["macro"] = true;
+      uses.push_back(std::move(use));
+    }
+    const char* what = e.what == NameClass::Variable ? "variable" : e.what == NameClass::Field ? "field"
+                                                                                                : "field or variable";
+    Json flags = Json::array();
+    if (e.assignedNeverRead) flags.push_back("assigned, never read");
+    if (e.readNeverAssigned) flags.push_back("read, never assigned");
+    list.push_back(Json{{"name", impl_->Text(e.name)},
+                        {"what", what},
+                        {"description", impl_->Text(SymbolDescription(e, data))},
+                        {"tables", std::move(tables)},
+                        {"declarations", std::move(declarations)},
+                        {"uses", std::move(uses)},
+                        {"flags", std::move(flags)}});
+  }
 }
 
 void JsonDocument::AddProblem(const std::string& path, const std::string& problem) {

@@ -10,6 +10,7 @@
 
 #include "datafiles/records.h"
 #include "model/model.h"
+#include "model/tables.h"
 #include "platform/encoding.h"
 #include "screen/screen.h"
 
@@ -62,6 +63,8 @@ class JsonDocument {
   void AddView(const std::string& path, const ViewRecord& r);
   void AddScreen(const std::string& path, const ScreenRecord& r);
   void AddProblem(const std::string& path, const std::string& problem);
+  /// Every name of the model (its names bound) with its uses.
+  void AddSymbols(const Model& model, const DataModel& data);
 
   /// The document, indented, ending with a line end.
   std::string Text() const;

@@ -1,0 +1,653 @@
+#include "model/names.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "config/config.h"
+#include "model/model.h"
+#include "model/tables.h"
+#include "platform/files.h"
+
+namespace vexo {
+
+namespace {
+
+bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
+
+struct Token {
+  enum Type { Name, Macro, Op, Other } type = Other;
+  std::string_view text;
+};
+
+/// The statement cut into names, macros (&name) and operators; numbers,
+/// logical constants (.T., .AND.) and emptied strings are "other".
+std::vector<Token> Tokens(std::string_view s) {
+  std::vector<Token> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+      continue;
+    }
+    if (NameStart(c)) {
+      size_t end = i;
+      while (end < s.size() && NameChar(s[end])) ++end;
+      out.push_back({Token::Name, s.substr(i, end - i)});
+      i = end;
+    } else if (c == '&' && i + 1 < s.size() && NameStart(s[i + 1])) {
+      size_t end = i + 1;
+      while (end < s.size() && NameChar(s[end])) ++end;
+      out.push_back({Token::Macro, s.substr(i + 1, end - i - 1)});
+      i = end;
+      if (i < s.size() && s[i] == '.') ++i;  // &name. ends the macro
+    } else if (c >= '0' && c <= '9') {
+      size_t end = i;
+      while (end < s.size() && (NameChar(s[end]) || s[end] == '.')) ++end;
+      out.push_back({Token::Other, s.substr(i, end - i)});
+      i = end;
+    } else if (c == '.' && i + 1 < s.size() && NameStart(s[i + 1])) {
+      // .T., .AND., .NOT.
+      size_t end = i + 1;
+      while (end < s.size() && NameChar(s[end])) ++end;
+      if (end < s.size() && s[end] == '.') ++end;
+      out.push_back({Token::Other, s.substr(i, end - i)});
+      i = end;
+    } else if (c == '"' || c == '\'' || c == '[') {
+      // Strings are empty here: the quote and its partner.
+      char close = c == '[' ? ']' : c;
+      size_t end = s.find(close, i + 1);
+      if (c == '[' && end != i + 1) {
+        out.push_back({Token::Op, s.substr(i, 1)});  // a subscript
+        ++i;
+        continue;
+      }
+      i = end == std::string_view::npos ? s.size() : end + 1;
+      out.push_back({Token::Other, ""});
+    } else {
+      static constexpr std::string_view kTwo[] = {"->", ":=", "+=", "-=", "*=", "/=", "++", "--", "==", "<>", "!=", "<=", ">="};
+      size_t n = 1;
+      for (std::string_view op : kTwo) {
+        if (s.substr(i, 2) == op) n = 2;
+      }
+      out.push_back({Token::Op, s.substr(i, n)});
+      i += n;
+    }
+  }
+  return out;
+}
+
+/// True when `word` is `command` or an abbreviation of it of 4 letters or
+/// more (as the interpreters take commands).
+bool IsCommand(std::string_view word, std::string_view command) {
+  if (word.size() > command.size() || (word.size() < 4 && word.size() != command.size())) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (LowerChar(word[i]) != command[i]) return false;
+  }
+  return true;
+}
+
+bool IsWord(const Token& t, std::string_view word) {
+  if (t.type != Token::Name || t.text.size() != word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (LowerChar(t.text[i]) != word[i]) return false;
+  }
+  return true;
+}
+
+bool IsOp(const Token& t, std::string_view op) { return t.type == Token::Op && t.text == op; }
+
+class StatementNames {
+ public:
+  StatementNames(std::vector<Token> tokens, uint32_t line, int file, int from, const Configuration& cfg,
+                 std::vector<NameUse>& uses, std::vector<TableOpen>& opens)
+      : t_(std::move(tokens)), line_(line), file_(file), from_(from), cfg_(cfg), uses_(uses), opens_(opens) {}
+
+  void Run() {
+    if (t_.empty()) return;
+    const Token& first = t_[0];
+    if (first.type == Token::Op && first.text == "@") return Say(1);
+    if (first.type != Token::Name) return Expression(0, t_.size(), true);
+    std::string_view w = first.text;
+    // An assignment: NAME = ..., NAME := ..., NAME += ..., NAME++, ALIAS->NAME := ...
+    if (t_.size() > 1 && (IsOp(t_[1], "=") || IsOp(t_[1], ":=") || IsAssignOp(t_[1]) || IsOp(t_[1], "->") ||
+                          IsOp(t_[1], "[") || IsOp(t_[1], "++") || IsOp(t_[1], "--"))) {
+      return Expression(0, t_.size(), true);
+    }
+    static constexpr std::pair<std::string_view, std::string_view> kDeclarations[] = {
+        {"public", "public"},   {"private", "private"},     {"local", "local"},   {"static", "static"},
+        {"memvar", "memvar"},   {"field", "field"},         {"parameters", "parameter"},
+        {"declare", "private"}, {"dimension", "private"}};
+    for (const auto& [command, declaration] : kDeclarations) {
+      if (!IsCommand(w, command)) continue;
+      if (t_.size() > 1 && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) return Parameters(2);
+      if (command == "private" && t_.size() > 1 && (IsWord(t_[1], "all"))) return;  // PRIVATE ALL LIKE ...
+      return Declare(1, declaration);
+    }
+    if (IsCommand(w, "function") || IsCommand(w, "procedure")) return Parameters(1);
+    if ((IsWord(first, "init") || IsWord(first, "exit")) && t_.size() > 1) return Parameters(2);
+    if (IsCommand(w, "release")) return List(1, t_.size(), UseKind::Released);
+    if (IsCommand(w, "store")) return Store();
+    if (IsCommand(w, "replace")) return Replace();
+    if (IsCommand(w, "accept") || IsCommand(w, "input") || IsCommand(w, "wait") || IsCommand(w, "count") ||
+        IsCommand(w, "sum") || IsCommand(w, "average")) {
+      return To(1);
+    }
+    if (IsWord(first, "do")) return Do();
+    // Commands whose words are files, aliases, areas and settings.
+    if (IsCommand(w, "select") && t_.size() > 1 && t_[1].type == Token::Name) {
+      // SELECT alias: the database that alias stands for is in use here.
+      TableOpen open;
+      open.file = file_;
+      open.line = line_;
+      open.alias = UpperAscii(t_[1].text);
+      opens_.push_back(std::move(open));
+      return;
+    }
+    if (IsCommand(w, "select") || IsCommand(w, "close") || IsCommand(w, "clear") || IsWord(first, "on") ||
+        IsWord(first, "run") || IsCommand(w, "restore") || IsWord(first, "save") ||
+        (IsWord(first, "copy") && t_.size() > 1 && IsWord(t_[1], "file"))) {
+      return Macros(1);
+    }
+    if (IsWord(first, "set")) {
+      Macros(1);
+      return Set();
+    }
+    if (IsCommand(w, "index")) {
+      // INDEX ON key TO file: the key's names.
+      size_t to = Find(1, t_.size(), "to");
+      return Expression(2, to, false);
+    }
+    if (IsCommand(w, "report") || IsCommand(w, "label") || IsWord(first, "copy") || IsCommand(w, "append")) {
+      // REPORT FORM file [FOR cond], COPY TO file [FOR cond], APPEND FROM file:
+      // the file is the word after FORM, TO or FROM.
+      size_t at = std::min({Find(1, t_.size(), "form"), Find(1, t_.size(), "to"), Find(1, t_.size(), "from")});
+      Expression(1, at, false);
+      return Expression(std::min(at + 2, t_.size()), t_.size(), false);
+    }
+    if (IsWord(first, "for")) return For();
+    if (IsWord(first, "use")) return Use();
+    if (IsCommand(w, "return") || IsCommand(w, "case") || IsWord(first, "if") ||
+        IsCommand(w, "while") || IsCommand(w, "elseif")) {
+      return Expression(1, t_.size(), false);
+    }
+    // Any other command: its words after the first as an expression.
+    if (cfg_.IsKeyword(LoweredWord(w).View())) return Expression(1, t_.size(), false);
+    Expression(0, t_.size(), true);
+  }
+
+ private:
+  static bool IsAssignOp(const Token& t) {
+    return t.type == Token::Op && (t.text == "+=" || t.text == "-=" || t.text == "*=" || t.text == "/=");
+  }
+
+  void Add(std::string_view name, UseKind kind, std::string_view alias = {}, bool macro = false) {
+    NameUse u;
+    u.name = UpperAscii(name);
+    u.alias = UpperAscii(alias);
+    if (u.alias == "MEMVAR") u.alias = "M";
+    if (u.alias == "_FIELD") u.alias = "FIELD";
+    u.kind = kind;
+    u.macro = macro;
+    u.keyword = !macro && alias.empty() && cfg_.IsKeyword(LoweredWord(name).View());
+    u.fieldSure = u.alias == "FIELD";
+    u.variableSure = u.alias == "M";
+    u.file = file_;
+    u.line = line_;
+    u.from = from_;
+    uses_.push_back(std::move(u));
+  }
+
+  /// The end of the item that starts at `i`: the next ',' at depth 0.
+  size_t ItemEnd(size_t i, size_t end) const {
+    int depth = 0;
+    for (; i < end; ++i) {
+      const Token& t = t_[i];
+      if (t.type != Token::Op) continue;
+      if (t.text == "(" || t.text == "[" || t.text == "{") ++depth;
+      if (t.text == ")" || t.text == "]" || t.text == "}") --depth;
+      if (depth <= 0 && t.text == ",") return i;
+    }
+    return end;
+  }
+
+  /// The first word `word` from `i` on at depth 0, or `end`.
+  size_t Find(size_t i, size_t end, std::string_view word) const {
+    int depth = 0;
+    for (; i < end; ++i) {
+      const Token& t = t_[i];
+      if (t.type == Token::Op && (t.text == "(" || t.text == "[")) ++depth;
+      if (t.type == Token::Op && (t.text == ")" || t.text == "]")) --depth;
+      if (depth == 0 && IsWord(t, word)) return i;
+    }
+    return end;
+  }
+
+  /// PUBLIC a, b[10], c := expr
+  void Declare(size_t i, std::string_view declaration) {
+    while (i < t_.size()) {
+      size_t end = ItemEnd(i, t_.size());
+      if (i < end && t_[i].type == Token::Name) {
+        Add(t_[i].text, UseKind::Declared);
+        NameUse& u = uses_.back();
+        u.declaration = std::string(declaration);
+        if (declaration == "field") {
+          u.fieldSure = true;
+        } else {
+          u.variableSure = true;
+        }
+        size_t rest = i + 1;
+        if (rest < end && IsOp(t_[rest], ":=")) {
+          Add(t_[i].text, UseKind::Assigned);
+          uses_.back().variableSure = true;
+          ++rest;
+        }
+        // FIELD a, b IN alias; LOCAL a AS type
+        size_t in = Find(rest, end, "in");
+        size_t as = Find(rest, end, "as");
+        Expression(rest, std::min(in, as), false);
+      }
+      i = end + 1;
+    }
+  }
+
+  /// FUNCTION name(a, b) / PROCEDURE name / PARAMETERS a, b
+  void Parameters(size_t i) {
+    if (i < t_.size() && t_[i].type == Token::Name) ++i;  // the routine's name
+    if (i < t_.size() && IsOp(t_[i], "(")) ++i;
+    for (; i < t_.size(); ++i) {
+      if (t_[i].type == Token::Name && !IsWord(t_[i], "as")) {
+        Add(t_[i].text, UseKind::Declared);
+        uses_.back().declaration = "parameter";
+        uses_.back().variableSure = true;
+        // Skip AS type
+        if (i + 2 < t_.size() && IsWord(t_[i + 1], "as")) i += 2;
+      }
+    }
+  }
+
+  /// Names of a list, each with `kind` (RELEASE a, b).
+  void List(size_t i, size_t end, UseKind kind) {
+    for (; i < end; ++i) {
+      if (t_[i].type == Token::Name && !IsWord(t_[i], "all") && !IsWord(t_[i], "like") &&
+          !IsWord(t_[i], "except")) {
+        Add(t_[i].text, kind);
+        if (kind != UseKind::Read) uses_.back().variableSure = true;
+      } else if (t_[i].type == Token::Macro) {
+        Add(t_[i].text, UseKind::Read, {}, true);
+      }
+    }
+  }
+
+  /// ... TO a, b: the names after TO are assigned, the rest read.
+  void To(size_t i) {
+    size_t to = Find(i, t_.size(), "to");
+    Expression(i, to, false);
+    for (size_t k = to + 1; k < t_.size(); ++k) {
+      if (t_[k].type == Token::Name) {
+        Add(t_[k].text, UseKind::Assigned);
+        uses_.back().variableSure = true;
+      }
+    }
+  }
+
+  void Store() { To(1); }
+
+  /// REPLACE [scope] f WITH expr [, g WITH expr] [FOR cond]
+  void Replace() {
+    size_t i = 1;
+    while (i < t_.size()) {
+      size_t end = ItemEnd(i, t_.size());
+      size_t with = Find(i, end, "with");
+      if (with < end) {
+        // The field: the last name before WITH (scope words are keywords).
+        for (size_t k = with; k-- > i;) {
+          if (t_[k].type != Token::Name) continue;
+          std::string_view alias;
+          if (k >= 2 && IsOp(t_[k - 1], "->") && t_[k - 2].type == Token::Name) alias = t_[k - 2].text;
+          Add(t_[k].text, UseKind::Assigned, alias);
+          uses_.back().fieldSure = true;
+          uses_.back().keyword = false;
+          break;
+        }
+        Expression(with + 1, end, false);
+      } else {
+        Expression(i, end, false);
+      }
+      i = end + 1;
+    }
+  }
+
+  /// DO name WITH a, @b, expr / DO WHILE cond / DO CASE
+  void Do() {
+    if (t_.size() > 1 && (IsWord(t_[1], "while") || IsWord(t_[1], "case"))) return Expression(2, t_.size(), false);
+    size_t with = Find(1, t_.size(), "with");
+    for (size_t i = with + 1; i < t_.size();) {
+      size_t end = ItemEnd(i, t_.size());
+      Arguments(i, end);
+      i = end + 1;
+    }
+  }
+
+  /// One argument: a lone name (or @name) is passed, anything else read.
+  void Arguments(size_t i, size_t end) {
+    if (end == i + 1 && t_[i].type == Token::Name) {
+      Add(t_[i].text, UseKind::Passed);
+    } else if (end == i + 2 && IsOp(t_[i], "@") && t_[i + 1].type == Token::Name) {
+      Add(t_[i + 1].text, UseKind::Passed);
+    } else {
+      Expression(i, end, false);
+    }
+  }
+
+  /// FOR i = 1 TO n [STEP s], FOR i := 1 ...
+  void For() {
+    if (t_.size() > 2 && t_[1].type == Token::Name && (IsOp(t_[2], "=") || IsOp(t_[2], ":="))) {
+      Add(t_[1].text, UseKind::Assigned);
+      uses_.back().variableSure = true;
+      return Expression(3, t_.size(), false);
+    }
+    Expression(1, t_.size(), false);
+  }
+
+  /// The variables that macros of the statement read.
+  void Macros(size_t i) {
+    for (; i < t_.size(); ++i) {
+      if (t_[i].type == Token::Macro) Add(t_[i].text, UseKind::Read, {}, true);
+    }
+  }
+
+  /// SET FILTER TO cond and SET RELATION TO expr INTO alias name
+  /// expressions; the other settings name files and values.
+  void Set() {
+    if (t_.size() < 2) return;
+    if (IsCommand(t_[1].text, "filter")) return Expressions(3);
+    if (IsCommand(t_[1].text, "relation")) {
+      for (size_t i = 2; i < t_.size();) {
+        size_t end = ItemEnd(i, t_.size());
+        size_t into = Find(i, end, "into");
+        Expressions(i + (IsWord(t_[i], "to") ? 1 : 0), into);
+        i = end + 1;
+      }
+    }
+  }
+
+  /// An expression without its macros (Macros has them).
+  void Expressions(size_t i, size_t end = SIZE_MAX) {
+    end = std::min(end, t_.size());
+    for (size_t k = i; k < end; ++k) {
+      if (t_[k].type == Token::Macro) continue;
+      size_t stop = k;
+      while (stop < end && t_[stop].type != Token::Macro) ++stop;
+      Expression(k, stop, false);
+      k = stop;
+    }
+  }
+
+  /// USE name [INDEX ...] [ALIAS a]
+  void Use() {
+    if (t_.size() < 2 || t_[1].type != Token::Name || IsWord(t_[1], "in")) return;
+    // The base name: the last name before an extension (data\cust.dbf).
+    size_t k = 1;
+    std::string_view base = t_[1].text;
+    while (k + 2 < t_.size() && t_[k + 1].type == Token::Op && (t_[k + 1].text == "\\" || t_[k + 1].text == "/" ||
+                                                               t_[k + 1].text == ":") &&
+           t_[k + 2].type == Token::Name) {
+      k += 2;
+      base = t_[k].text;
+    }
+    TableOpen open;
+    open.file = file_;
+    open.line = line_;
+    open.table = UpperAscii(base);
+    open.alias = open.table;
+    size_t alias = Find(k + 1, t_.size(), "alias");
+    if (alias + 1 < t_.size() && t_[alias + 1].type == Token::Name) open.alias = UpperAscii(t_[alias + 1].text);
+    opens_.push_back(std::move(open));
+  }
+
+  /// @ row, col SAY expr [PICTURE p] GET v [VALID cond]...
+  void Say(size_t i) {
+    size_t get = Find(i, t_.size(), "get");
+    Expression(i, get, false);
+    if (get + 1 < t_.size()) {
+      size_t v = get + 1;
+      std::string_view alias;
+      if (v + 2 < t_.size() && t_[v].type == Token::Name && IsOp(t_[v + 1], "->")) {
+        alias = t_[v].text;
+        v += 2;
+      }
+      if (v < t_.size() && t_[v].type == Token::Name) {
+        Add(t_[v].text, UseKind::Assigned, alias);
+        uses_.back().keyword = false;
+        Expression(v + 1, t_.size(), false);
+      }
+    }
+  }
+
+  /// The names of an expression (or of a whole statement, `statement`),
+  /// read unless an operator assigns them.
+  void Expression(size_t i, size_t end, bool statement) {
+    end = std::min(end, t_.size());
+    for (; i < end; ++i) {
+      const Token& t = t_[i];
+      if (t.type == Token::Macro) {
+        Add(t.text, UseKind::Read, {}, true);
+        continue;
+      }
+      if (t.type != Token::Name) continue;
+      const Token* next = i + 1 < end ? &t_[i + 1] : nullptr;
+      const Token* before = i > 0 ? &t_[i - 1] : nullptr;
+      // IN alias, INTO alias: a work area, no name.
+      if (before && (IsWord(*before, "in") || IsWord(*before, "into") || IsWord(*before, "alias"))) continue;
+      // obj:method and a method's name after ':' are no names.
+      if (before && IsOp(*before, ":")) continue;
+      if (next && IsOp(*next, "(")) {
+        Call(i, end);
+        continue;
+      }
+      std::string_view alias;
+      size_t at = i;
+      if (next && IsOp(*next, "->") && i + 2 < end && (t_[i + 2].type == Token::Name || t_[i + 2].type == Token::Macro)) {
+        alias = t.text;
+        at = i + 2;
+        if (t_[at].type == Token::Macro) {
+          Add(t_[at].text, UseKind::Read, {}, true);
+          i = at;
+          continue;
+        }
+        if (at + 1 < end && IsOp(t_[at + 1], "(")) {  // alias->(expr) / alias->func()
+          i = at;
+          continue;
+        }
+      } else if (next && IsOp(*next, "->")) {
+        continue;  // alias->(expression)
+      }
+      const Token* after = at + 1 < end ? &t_[at + 1] : nullptr;
+      const Token* prior = i > 0 ? &t_[i - 1] : nullptr;
+      bool startsStatement = statement && i == 0;
+      bool assigned = after && (IsOp(*after, ":=") || (startsStatement && IsOp(*after, "=")));
+      bool both = (after && (IsAssignOp(*after) || IsOp(*after, "++") || IsOp(*after, "--"))) ||
+                  (prior && (IsOp(*prior, "++") || IsOp(*prior, "--")));
+      bool subscriptAssigned = startsStatement && after && IsOp(*after, "[") && AssignedAfterSubscript(at + 1, end);
+      if (both) {
+        Add(t_[at].text, UseKind::Read, alias);
+        Add(t_[at].text, UseKind::Assigned, alias);
+        if (alias.empty()) uses_.back().variableSure = true;
+      } else if (assigned || subscriptAssigned) {
+        Add(t_[at].text, UseKind::Assigned, alias);
+        // An assignment with = or := makes a variable unless an alias
+        // names a work area.
+        if (alias.empty()) uses_.back().variableSure = true;
+        uses_.back().keyword = false;
+      } else {
+        Add(t_[at].text, UseKind::Read, alias);
+      }
+      i = at;
+    }
+  }
+
+  /// a[1] := x at the start of a statement: the element is assigned.
+  bool AssignedAfterSubscript(size_t open, size_t end) const {
+    int depth = 0;
+    for (size_t k = open; k < end; ++k) {
+      if (IsOp(t_[k], "[")) ++depth;
+      if (IsOp(t_[k], "]") && --depth == 0) {
+        return k + 1 < end && (IsOp(t_[k + 1], "=") || IsOp(t_[k + 1], ":="));
+      }
+    }
+    return false;
+  }
+
+  /// name(args): a call; each lone name among its arguments is passed.
+  void Call(size_t& i, size_t end) {
+    size_t open = i + 1;
+    int depth = 0;
+    size_t close = open;
+    for (; close < end; ++close) {
+      if (IsOp(t_[close], "(")) ++depth;
+      if (IsOp(t_[close], ")") && --depth == 0) break;
+    }
+    for (size_t a = open + 1; a < close;) {
+      size_t itemEnd = std::min(ItemEnd(a, close), close);
+      Arguments(a, itemEnd);
+      a = itemEnd + 1;
+    }
+    i = close;
+  }
+
+  std::vector<Token> t_;
+  uint32_t line_;
+  int file_;
+  int from_;
+  const Configuration& cfg_;
+  std::vector<NameUse>& uses_;
+  std::vector<TableOpen>& opens_;
+};
+
+}  // namespace
+
+const char* UseKindName(UseKind kind) {
+  switch (kind) {
+    case UseKind::Declared: return "declared";
+    case UseKind::Assigned: return "assigned";
+    case UseKind::Read: return "read";
+    case UseKind::Passed: return "passed";
+    case UseKind::Released: return "released";
+  }
+  return "read";
+}
+
+std::string NameKeyOf(std::string_view name, int significantLength) {
+  size_t n = static_cast<size_t>(std::max(1, significantLength));
+  return UpperAscii(name.substr(0, std::min(name.size(), n)));
+}
+
+void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
+                        std::vector<NameUse>& uses, std::vector<TableOpen>& opens) {
+  StatementNames(Tokens(text), line, file, from, cfg, uses, opens).Run();
+}
+
+void BindNames(Model& model, const DataModel& data) {
+  // The databases by base name and by field.
+  std::unordered_map<std::string, std::vector<int>> byBase;
+  std::unordered_map<std::string, std::vector<int>> byField;
+  for (size_t t = 0; t < data.tables.size(); ++t) {
+    byBase[data.tables[t].base].push_back(static_cast<int>(t));
+    for (const FieldRecord& f : data.tables[t].record.fields) {
+      std::vector<int>& list = byField[UpperAscii(f.name)];
+      if (list.empty() || list.back() != static_cast<int>(t)) list.push_back(static_cast<int>(t));
+    }
+  }
+  // The database each alias stands for: as the first USE that gives it.
+  std::unordered_map<std::string, std::string> aliasTable;
+  for (const TableOpen& o : model.opens) {
+    if (!o.table.empty()) aliasTable.emplace(o.alias, o.table);
+  }
+  // A SELECT of an alias: the database a USE of any program gave that
+  // alias; else the database of that name.
+  for (TableOpen& o : model.opens) {
+    if (!o.table.empty()) continue;
+    auto it = aliasTable.find(o.alias);
+    o.table = it != aliasTable.end() ? it->second : o.alias;
+  }
+  // Each file's opens, in line order (they were read in that order).
+  std::unordered_map<int, std::vector<const TableOpen*>> opensOf;
+  for (const TableOpen& o : model.opens) opensOf[o.file].push_back(&o);
+  const std::vector<int> none;
+  auto tablesOf = [&](const std::string& base) -> const std::vector<int>& {
+    auto it = byBase.find(base);
+    return it == byBase.end() ? none : it->second;
+  };
+  auto hasField = [&](int table, const std::string& name) {
+    return data.tables[static_cast<size_t>(table)].FieldNamed(name) >= 0;
+  };
+  auto addTable = [](std::vector<int>& list, int t) {
+    if (std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
+  };
+
+  std::vector<NameUse> kept;
+  kept.reserve(model.names.size());
+  for (NameUse& u : model.names) {
+    auto fields = byField.find(u.name);
+    const std::vector<int>& candidates = fields == byField.end() ? none : fields->second;
+    if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
+    u.tables.clear();
+    // The opens of the program before this line.
+    auto file = opensOf.find(u.file);
+    std::vector<const TableOpen*> before;
+    if (file != opensOf.end()) {
+      for (const TableOpen* o : file->second) {
+        if (o->line > u.line) break;
+        before.push_back(o);
+      }
+    }
+    if (u.alias == "M" || (u.variableSure && u.alias.empty() && !u.fieldSure)) {
+      u.what = NameClass::Variable;
+    } else if (!u.alias.empty() && u.alias != "FIELD") {
+      // ALIAS->NAME: the database the program gave that alias before the
+      // line; else as any program gives it; else a database of that name.
+      std::string table;
+      for (const TableOpen* o : before) {
+        if (o->alias == u.alias) table = o->table;
+      }
+      if (table.empty()) {
+        auto it = aliasTable.find(u.alias);
+        table = it != aliasTable.end() ? it->second : u.alias;
+      }
+      if (!candidates.empty()) {
+        for (int t : tablesOf(table)) {
+          if (hasField(t, u.name)) addTable(u.tables, t);
+        }
+      }
+      // An aliased name is a field even where no database of the set has it.
+      u.what = NameClass::Field;
+    } else {
+      // The database the program opened or selected last before this
+      // line, when it has the field; else the others it opened that have it.
+      if (!candidates.empty() && !before.empty()) {
+        for (int t : tablesOf(before.back()->table)) {
+          if (hasField(t, u.name)) addTable(u.tables, t);
+        }
+        for (size_t k = 0; k < before.size() && u.tables.empty(); ++k) {
+          for (int t : tablesOf(before[k]->table)) {
+            if (hasField(t, u.name)) addTable(u.tables, t);
+          }
+        }
+      }
+      if (!u.tables.empty()) {
+        u.what = NameClass::Field;
+      } else if (!candidates.empty()) {
+        u.what = u.fieldSure ? NameClass::Field : NameClass::FieldOrVariable;
+        u.tables = candidates;
+      } else {
+        u.what = u.fieldSure ? NameClass::Field : NameClass::Variable;
+      }
+    }
+    kept.push_back(std::move(u));
+  }
+  model.names = std::move(kept);
+}
+
+}  // namespace vexo

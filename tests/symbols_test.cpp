@@ -1,0 +1,182 @@
+// Where names are used across the application: --uses and --symbols on a
+// small application whose answers were worked out by hand.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "data_fixtures.h"
+#include "platform/files.h"
+#include "test_support.h"
+
+namespace vexo {
+namespace {
+
+std::string ConfigDir() {
+  std::string dir, name;
+  SplitPath(ShippedConfigPath(), dir, name);
+  return dir;
+}
+
+/// A PUBLIC declared in MAIN and passed to SHOW, where a PRIVATE of the
+/// same name shadows it; a field used with and without its alias; a
+/// variable named like the field (M->); a macro; the name in a comment and
+/// a string; LOCAL and STATIC in a Clipper function.
+void WriteApplication(const TempDir& dir) {
+  dir.Write("MAIN.PRG",
+            "* Main program\r\n"
+            "PUBLIC gUser\r\n"
+            "gUser = \"ann\"\r\n"
+            "USE CUSTOMER ALIAS CU\r\n"
+            "DO SHOW WITH gUser\r\n"
+            "? CUSTNO\r\n"
+            "? CU->CUSTNO\r\n"
+            "M->CUSTNO = 5\r\n"
+            "? M->CUSTNO\r\n"
+            "cField = \"CITY\"\r\n"
+            "? &cField\r\n"
+            "* gUser in a comment\r\n"
+            "? \"gUser in a string\"\r\n"
+            "RETURN\r\n");
+  dir.Write("SHOW.PRG",
+            "PARAMETERS cWho\r\n"
+            "PRIVATE gUser\r\n"
+            "gUser = cWho\r\n"
+            "? gUser\r\n"
+            "RETURN\r\n");
+  dir.Write("LIB.PRG",
+            "FUNCTION Total(nA, nB)\r\n"
+            "LOCAL nSum := nA + nB\r\n"
+            "STATIC nCalls := 0\r\n"
+            "nCalls++\r\n"
+            "RETURN nSum\r\n");
+  dir.Write("CUSTOMER.DBF", DatabaseFile({{"CUSTNO", 'N', 6}, {"CITY", 'C', 20}}));
+}
+
+std::string Report(const TempDir& dir, const std::vector<std::string>& args, int expectedStatus = 0) {
+  RunResult r = RunInDir(dir.path(), args, ConfigDir());
+  EXPECT_EQ(r.status, expectedStatus) << r.errors;
+  return r.report;
+}
+
+TEST(Symbols, TheWholeTable) {
+  TempDir dir;
+  WriteApplication(dir);
+  EXPECT_EQ(Report(dir, {"*.PRG", "--symbols", "--dialect=CLIPPER"}),
+            "CFIELD  variable\n"
+            "    assigned: MAIN.PRG 10\n"
+            "    read:     MAIN.PRG 11\n"
+            "CUSTNO  variable\n"
+            "    assigned: MAIN.PRG 8\n"
+            "    read:     MAIN.PRG 9\n"
+            "CUSTNO  field of CUSTOMER.DBF (Numeric 6)\n"
+            "    read:     MAIN.PRG 6, 7\n"
+            "CWHO  parameter\n"
+            "    declared: SHOW.PRG 1\n"
+            "    read:     SHOW.PRG 3\n"
+            "GUSER  public, private variable\n"
+            "    declared: MAIN.PRG 2; SHOW.PRG 2\n"
+            "    assigned: MAIN.PRG 3; SHOW.PRG 3\n"
+            "    read:     SHOW.PRG 4\n"
+            "    passed:   MAIN.PRG 5\n"
+            "NA  parameter\n"
+            "    declared: LIB.PRG 1\n"
+            "    read:     LIB.PRG 2\n"
+            "NB  parameter\n"
+            "    declared: LIB.PRG 1\n"
+            "    read:     LIB.PRG 2\n"
+            "NCALLS  static variable\n"
+            "    declared: LIB.PRG 3\n"
+            "    assigned: LIB.PRG 3, 4\n"
+            "    read:     LIB.PRG 4\n"
+            "NSUM  local variable\n"
+            "    declared: LIB.PRG 2\n"
+            "    assigned: LIB.PRG 2\n"
+            "    read:     LIB.PRG 5\n");
+}
+
+TEST(Symbols, UsesOfOneName) {
+  TempDir dir;
+  WriteApplication(dir);
+  const std::string pad(10, ' ');
+  EXPECT_EQ(Report(dir, {"*.PRG", "--uses=guser"}),
+            "GUSER\n"
+            "MAIN.PRG\n"
+            "      2  declared  GUSER (public)" + pad + " variable\n"
+            "      3  assigned  GUSER                    variable\n"
+            "      5  passed    GUSER                    variable\n"
+            "SHOW.PRG\n"
+            "      2  declared  GUSER (private)" + std::string(9, ' ') + " variable\n"
+            "      3  assigned  GUSER                    variable\n"
+            "      4  read      GUSER                    variable\n");
+  // The field first, then every use; with M-> only the variable, with the
+  // alias only the field.
+  EXPECT_EQ(Report(dir, {"*.PRG", "--uses", "CUSTNO"}),
+            "CUSTNO\n"
+            "  field of CUSTOMER.DBF: Numeric 6\n"
+            "MAIN.PRG\n"
+            "      6  read      CUSTNO                   field of CUSTOMER.DBF\n"
+            "      7  read      CU->CUSTNO               field of CUSTOMER.DBF\n"
+            "      8  assigned  M->CUSTNO                variable\n"
+            "      9  read      M->CUSTNO                variable\n");
+  EXPECT_EQ(Report(dir, {"*.PRG", "--uses=M->CUSTNO"}),
+            "M->CUSTNO\n"
+            "MAIN.PRG\n"
+            "      8  assigned  M->CUSTNO                variable\n"
+            "      9  read      M->CUSTNO                variable\n");
+  EXPECT_EQ(Report(dir, {"*.PRG", "--uses=CU->CUSTNO"}),
+            "CU->CUSTNO\n"
+            "  field of CUSTOMER.DBF: Numeric 6\n"
+            "MAIN.PRG\n"
+            "      6  read      CUSTNO                   field of CUSTOMER.DBF\n"
+            "      7  read      CU->CUSTNO               field of CUSTOMER.DBF\n");
+  EXPECT_EQ(Report(dir, {"*.PRG", "--uses=cField"}),
+            "CFIELD\n"
+            "MAIN.PRG\n"
+            "     10  assigned  CFIELD                   variable\n"
+            "     11  read      &CFIELD                  variable\n");
+  // A name only in comments and strings, or nowhere: no use, status 0.
+  EXPECT_EQ(Report(dir, {"*.PRG", "--uses=NOBODY"}), "No uses of NOBODY\n");
+}
+
+TEST(Symbols, InTheJsonDocument) {
+  TempDir dir;
+  WriteApplication(dir);
+  nlohmann::json d = nlohmann::json::parse(Report(dir, {"*.*", "--json"}));
+  nlohmann::json user;
+  for (const auto& s : d["symbols"]) {
+    if (s["name"] == "GUSER") user = s;
+  }
+  EXPECT_EQ(user["what"], "variable");
+  EXPECT_EQ(user["declarations"], nlohmann::json::parse(R"(["public", "private"])"));
+  EXPECT_EQ(user["uses"].size(), 6u);
+  EXPECT_EQ(user["uses"][2], nlohmann::json::parse(R"({"file": "MAIN.PRG", "line": 5, "kind": "passed"})"));
+  nlohmann::json field = d["symbols"][2];
+  EXPECT_EQ(field["name"], "CUSTNO");
+  EXPECT_EQ(field["tables"], nlohmann::json::parse(R"(["CUSTOMER.DBF"])"));
+  EXPECT_EQ(field["uses"][1]["alias"], "CU");
+}
+
+TEST(Symbols, FlagsAndTheFieldOrVariableRule) {
+  TempDir dir;
+  // CITY is a field of CUSTOMER.DBF, which OTHER.PRG never opens: it may
+  // be either.  TEMP is assigned and never read; LOST read, never assigned.
+  dir.Write("OTHER.PRG", "? CITY\r\nTEMP = 1\r\n? LOST\r\n");
+  dir.Write("CUSTOMER.DBF", DatabaseFile({{"CUSTNO", 'N', 6}, {"CITY", 'C', 20}}));
+  EXPECT_EQ(Report(dir, {"*.*", "--symbols"}),
+            "CITY  field or variable (CUSTOMER.DBF)\n"
+            "    read:     OTHER.PRG 1\n"
+            "LOST  variable\n"
+            "    read:     OTHER.PRG 3\n"
+            "    ! read, never assigned\n"
+            "TEMP  variable\n"
+            "    assigned: OTHER.PRG 2\n"
+            "    ! assigned, never read\n");
+  // Paged with P, under its title.
+  RunResult paged = RunInDir(dir.path(), {"*.*", "--symbols", "P"}, ConfigDir());
+  EXPECT_EQ(paged.status, 0);
+  EXPECT_NE(paged.printer.find("SYMBOLS"), std::string::npos);
+  EXPECT_NE(paged.printer.find("    ! read, never assigned\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo
