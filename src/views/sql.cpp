@@ -612,6 +612,12 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
       "--   refuses them: remove such rows before loading a table.\n"
       "-- A key or FOR condition that cannot be translated, and every problem met in\n"
       "-- the files, is a comment.\n";
+  bool tags = std::any_of(data.indexes.begin(), data.indexes.end(), [](const IndexOfTable& i) { return i.multiple; });
+  if (tags) {
+    out +=
+        "-- The FOR condition of an MDX tag is not read from the file: a tag that has\n"
+        "-- one is made over every row.\n";
+  }
   for (const auto& [file, problem] : data.problems) {
     out += "-- problem: " + CommentText(file, codePage) + ": " + CommentText(problem, codePage) + "\n";
   }
