@@ -186,7 +186,7 @@ void RunJsonDocument(RunContext& rc) {
     doc.AddProgram(Relative(diskPath, base), model, static_cast<int>(i), heading);
   }
   doc.AddSymbols(model, data);
-  Emit(rc, doc.Text());
+  doc.Write([&rc](std::string_view piece) { Emit(rc, piece); });
 }
 
 }  // namespace vexo

@@ -92,7 +92,7 @@ struct Model {
   /// --json), and what they give: every use of a variable or field, and
   /// every USE with its alias.
   bool withNames = false;
-  std::vector<NameUse> names;
+  std::deque<NameUse> names;  // a deque: no copy as it grows
   std::vector<TableOpen> opens;
 };
 

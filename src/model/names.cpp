@@ -101,7 +101,7 @@ bool IsOp(const Token& t, std::string_view op) { return t.type == Token::Op && t
 class StatementNames {
  public:
   StatementNames(std::vector<Token> tokens, uint32_t line, int file, int from, const Configuration& cfg,
-                 std::vector<NameUse>& uses, std::vector<TableOpen>& opens)
+                 std::deque<NameUse>& uses, std::vector<TableOpen>& opens)
       : t_(std::move(tokens)), line_(line), file_(file), from_(from), cfg_(cfg), uses_(uses), opens_(opens) {}
 
   void Run() {
@@ -231,7 +231,7 @@ class StatementNames {
       if (i < end && t_[i].type == Token::Name) {
         Add(t_[i].text, UseKind::Declared);
         NameUse& u = uses_.back();
-        u.declaration = std::string(declaration);
+        u.declaration = declaration;
         if (declaration == "field") {
           u.fieldSure = true;
         } else {
@@ -522,7 +522,7 @@ class StatementNames {
   int file_;
   int from_;
   const Configuration& cfg_;
-  std::vector<NameUse>& uses_;
+  std::deque<NameUse>& uses_;
   std::vector<TableOpen>& opens_;
 };
 
@@ -545,7 +545,7 @@ std::string NameKeyOf(std::string_view name, int significantLength) {
 }
 
 void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
-                        std::vector<NameUse>& uses, std::vector<TableOpen>& opens) {
+                        std::deque<NameUse>& uses, std::vector<TableOpen>& opens) {
   StatementNames(Tokens(text), line, file, from, cfg, uses, opens).Run();
 }
 
@@ -587,8 +587,8 @@ void BindNames(Model& model, const DataModel& data) {
     if (std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
   };
 
-  std::vector<NameUse> kept;
-  kept.reserve(model.names.size());
+  // Kept uses move to the front, in place.
+  size_t kept = 0;
   for (NameUse& u : model.names) {
     auto fields = byField.find(u.name);
     const std::vector<int>& candidates = fields == byField.end() ? none : fields->second;
@@ -645,9 +645,10 @@ void BindNames(Model& model, const DataModel& data) {
         u.what = u.fieldSure ? NameClass::Field : NameClass::Variable;
       }
     }
-    kept.push_back(std::move(u));
+    if (&model.names[kept] != &u) model.names[kept] = std::move(u);
+    ++kept;
   }
-  model.names = std::move(kept);
+  model.names.resize(kept);
 }
 
 }  // namespace vexo

@@ -3,6 +3,7 @@
 // field of a database.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,18 +14,18 @@ struct Configuration;
 struct Model;
 struct DataModel;
 
-enum class UseKind { Declared, Assigned, Read, Passed, Released };
+enum class UseKind : uint8_t { Declared, Assigned, Read, Passed, Released };
 const char* UseKindName(UseKind kind);
 
 /// What a name stands for where it is used.
-enum class NameClass { Variable, Field, FieldOrVariable };
+enum class NameClass : uint8_t { Variable, Field, FieldOrVariable };
 
 struct NameUse {
   std::string name;   // in capitals
   std::string alias;  // ALIAS of ALIAS->NAME in capitals ("M" for M->), else empty
   UseKind kind = UseKind::Read;
   /// Declared: public, private, local, static, memvar, field, parameter.
-  std::string declaration;
+  std::string_view declaration;
   bool macro = false;    // &NAME: the variable a macro reads
   bool keyword = false;  // a word of the dialect: a name only when it is a field of a database of the set
   bool fieldSure = false;  // REPLACE f, FIELD->f, a FIELD declaration: a field whatever the tables
@@ -49,7 +50,7 @@ struct TableOpen {
 /// `uses`; a USE adds to `opens`.  `isKeyword` says whether a word (small
 /// letters) is one of the dialect's.
 void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
-                        std::vector<NameUse>& uses, std::vector<TableOpen>& opens);
+                        std::deque<NameUse>& uses, std::vector<TableOpen>& opens);
 
 /// Ties every name to a field or a variable.  A name is a field of a
 /// database when an alias names the database (ALIAS->NAME, with the alias

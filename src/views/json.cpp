@@ -55,9 +55,56 @@ Json IsoDate(double dayNumber) {
 
 }  // namespace
 
+/// A section of the document: its items, each written out as it comes (a
+/// document of a large application would otherwise be held as a tree many
+/// times its size).
+struct SectionText {
+  std::string text;
+  size_t count = 0;
+
+  void push_back(const Json& item) {
+    if (count++ > 0) text += ",\n";
+    Indent(item.dump(2, ' ', false, Json::error_handler_t::replace), 4, text);
+  }
+
+  /// `dumped` with `by` blanks before each of its lines.
+  static void Indent(const std::string& dumped, size_t by, std::string& out) {
+    const std::string blanks(by, ' ');
+    out += blanks;
+    for (char c : dumped) {
+      out += c;
+      if (c == '\n') out += blanks;
+    }
+  }
+};
+
+/// The sections, in the document's order.
+constexpr const char* kSections[] = {"files",       "programs",   "databases", "indexes", "multipleIndexes",
+                                     "memoryFiles", "reportForms", "labelForms", "views",  "screens",
+                                     "symbols",     "problems"};
+
 struct JsonDocument::Impl {
   const CodePage& page;
-  Json doc;
+  Json head;
+  SectionText sections[std::size(kSections)];
+  /// The definitions and references of each file of the model last seen.
+  const Model* indexed = nullptr;
+  std::vector<std::vector<int>> definitionsOf, referencesOf;
+
+  void Index(const Model& model) {
+    if (indexed == &model) return;
+    indexed = &model;
+    definitionsOf.assign(model.files.size(), {});
+    referencesOf.assign(model.files.size(), {});
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      int f = model.definitions[d].file;
+      if (f >= 0 && static_cast<size_t>(f) < model.files.size()) definitionsOf[static_cast<size_t>(f)].push_back(static_cast<int>(d));
+    }
+    for (size_t r = 0; r < model.references.size(); ++r) {
+      int f = model.references[r].file;
+      if (f >= 0 && static_cast<size_t>(f) < model.files.size()) referencesOf[static_cast<size_t>(f)].push_back(static_cast<int>(r));
+    }
+  }
 
   /// Users' text in UTF-8.
   std::string Text(const std::string& bytes) const { return page.ToUtf8(bytes); }
@@ -69,24 +116,25 @@ struct JsonDocument::Impl {
     return list;
   }
 
-  Json& Section(const char* name) { return doc[name]; }
+  SectionText& Section(std::string_view name) {
+    for (size_t i = 0; i < std::size(kSections); ++i) {
+      if (name == kSections[i]) return sections[i];
+    }
+    return sections[std::size(kSections) - 1];
+  }
 };
 
 std::string FileNameText(const std::string& name, const CodePage& codePage) {
   return IsValidUtf8(name) ? name : codePage.ToUtf8(name);
 }
 
-JsonDocument::JsonDocument(const CodePage& codePage, const JsonRunFacts& run) : impl_(new Impl{codePage, Json()}) {
-  Json& d = impl_->doc;
+JsonDocument::JsonDocument(const CodePage& codePage, const JsonRunFacts& run) : impl_(new Impl{codePage, Json(), {}, nullptr, {}, {}}) {
+  Json& d = impl_->head;
   d["vexo"] = Json{{"version", run.version}, {"schema", kJsonSchemaVersion}};
   d["run"] = Json{{"dialect", impl_->Text(run.dialect)},
                   {"configuration", FileNameText(run.configuration, codePage)},
                   {"directory", FileNameText(run.directory, codePage)},
                   {"encoding", run.encoding}};
-  for (const char* section : {"files", "programs", "databases", "indexes", "multipleIndexes", "memoryFiles",
-                              "reportForms", "labelForms", "views", "screens", "symbols", "problems"}) {
-    d[section] = Json::array();
-  }
 }
 
 JsonDocument::~JsonDocument() = default;
@@ -112,17 +160,18 @@ void JsonDocument::AddProgram(const std::string& path, const Model& model, int f
     lines.push_back(impl_->Text(line));
   }
   program["heading"] = std::move(lines);
+  impl_->Index(model);
   Json definitions = Json::array();
-  for (const Definition& d : model.definitions) {
-    if (d.file != file) continue;
+  for (int di : impl_->definitionsOf[static_cast<size_t>(file)]) {
+    const Definition& d = model.definitions[static_cast<size_t>(di)];
     Json def = {{"name", impl_->Text(d.name)}, {"kind", DefinitionKindName(d.kind)}, {"line", d.line}};
     if (d.isStatic) def["static"] = true;
     definitions.push_back(std::move(def));
   }
   program["definitions"] = std::move(definitions);
   Json references = Json::array();
-  for (const Reference& r : model.references) {
-    if (r.file != file) continue;
+  for (int ri : impl_->referencesOf[static_cast<size_t>(file)]) {
+    const Reference& r = model.references[static_cast<size_t>(ri)];
     Json ref = {{"kind", ReferenceKindName(r.kind)}, {"line", r.line}};
     ref["target"] = r.macro ? Json(nullptr) : Json(impl_->Text(r.target));
     if (r.macro) ref["macro"] = true;
@@ -381,7 +430,7 @@ void JsonDocument::AddScreen(const std::string& path, const ScreenRecord& r) {
 }
 
 void JsonDocument::AddSymbols(const Model& model, const DataModel& data) {
-  Json& list = impl_->Section("symbols");
+  SectionText& list = impl_->Section("symbols");
   for (const SymbolEntry& e : Symbols(model)) {
     Json tables = Json::array();
     for (int t : e.tables) tables.push_back(FileNameText(data.tables[static_cast<size_t>(t)].name, impl_->page));
@@ -416,10 +465,35 @@ void JsonDocument::AddProblem(const std::string& path, const std::string& proble
   impl_->Section("problems").push_back(Json{{"file", FileNameText(path, impl_->page)}, {"problem", problem}});
 }
 
+void JsonDocument::Write(const std::function<void(std::string_view)>& sink) const {
+  // The layout of nlohmann's dump with an indent of 2, the sections' items
+  // written as they came.  Every text went through the code page: the
+  // replacement handler never has work to do.
+  sink("{\n");
+  for (const char* key : {"vexo", "run"}) {
+    std::string value;
+    SectionText::Indent(impl_->head[key].dump(2, ' ', false, Json::error_handler_t::replace), 2, value);
+    sink("  \"" + std::string(key) + "\": " + value.substr(2) + ",\n");
+  }
+  for (size_t i = 0; i < std::size(kSections); ++i) {
+    const SectionText& s = impl_->sections[i];
+    sink("  \"" + std::string(kSections[i]) + "\": ");
+    if (s.count == 0) {
+      sink("[]");
+    } else {
+      sink("[\n");
+      sink(s.text);
+      sink("\n  ]");
+    }
+    sink(i + 1 < std::size(kSections) ? ",\n" : "\n");
+  }
+  sink("}\n");
+}
+
 std::string JsonDocument::Text() const {
-  // Every text went through the code page: the replacement handler never
-  // has work to do.
-  return impl_->doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::string out;
+  Write([&out](std::string_view piece) { out += piece; });
+  return out;
 }
 
 }  // namespace vexo

@@ -4,6 +4,8 @@
 // page; the order is the file set's, then line order.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +70,8 @@ class JsonDocument {
 
   /// The document, indented, ending with a line end.
   std::string Text() const;
+  /// The same, piece by piece.
+  void Write(const std::function<void(std::string_view)>& sink) const;
 
  private:
   struct Impl;

@@ -40,7 +40,7 @@ std::string FieldType(const TableFile& table, const std::string& name) {
 std::string Written(const NameUse& u) {
   std::string text = u.alias.empty() ? u.name : u.alias + "->" + u.name;
   if (u.macro) text = "&" + text;
-  if (!u.declaration.empty()) text += " (" + u.declaration + ")";
+  if (!u.declaration.empty()) text += " (" + std::string(u.declaration) + ")";
   return text;
 }
 
@@ -102,7 +102,7 @@ std::vector<SymbolEntry> Symbols(const Model& model) {
     e.uses.push_back(static_cast<int>(i));
     if (u.kind == UseKind::Declared && std::find(e.declarations.begin(), e.declarations.end(), u.declaration) ==
                                             e.declarations.end()) {
-      e.declarations.push_back(u.declaration);
+      e.declarations.emplace_back(u.declaration);
     }
   }
   std::vector<SymbolEntry> list;
