@@ -22,8 +22,8 @@ struct Token {
 
 /// The statement cut into names, macros (&name) and operators; numbers,
 /// logical constants (.T., .AND.) and emptied strings are "other".
-std::vector<Token> Tokens(std::string_view s) {
-  std::vector<Token> out;
+void Tokens(std::string_view s, std::vector<Token>& out) {
+  out.clear();
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
@@ -75,7 +75,6 @@ std::vector<Token> Tokens(std::string_view s) {
       i += n;
     }
   }
-  return out;
 }
 
 /// True when `word` is `command` or an abbreviation of it of 4 letters or
@@ -100,9 +99,9 @@ bool IsOp(const Token& t, std::string_view op) { return t.type == Token::Op && t
 
 class StatementNames {
  public:
-  StatementNames(std::vector<Token> tokens, uint32_t line, int file, int from, const Configuration& cfg,
+  StatementNames(const std::vector<Token>& tokens, uint32_t line, int file, int from, const Configuration& cfg,
                  std::deque<NameUse>& uses, std::vector<TableOpen>& opens)
-      : t_(std::move(tokens)), line_(line), file_(file), from_(from), cfg_(cfg), uses_(uses), opens_(opens) {}
+      : t_(tokens), line_(line), file_(file), from_(from), cfg_(cfg), uses_(uses), opens_(opens) {}
 
   void Run() {
     if (t_.empty()) return;
@@ -517,7 +516,7 @@ class StatementNames {
     i = close;
   }
 
-  std::vector<Token> t_;
+  const std::vector<Token>& t_;
   uint32_t line_;
   int file_;
   int from_;
@@ -546,7 +545,10 @@ std::string NameKeyOf(std::string_view name, int significantLength) {
 
 void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
                         std::deque<NameUse>& uses, std::vector<TableOpen>& opens) {
-  StatementNames(Tokens(text), line, file, from, cfg, uses, opens).Run();
+  // The tokens' room is kept from statement to statement.
+  static thread_local std::vector<Token> tokens;
+  Tokens(text, tokens);
+  StatementNames(tokens, line, file, from, cfg, uses, opens).Run();
 }
 
 void BindNames(Model& model, const DataModel& data) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <tuple>
 
 #include "platform/files.h"
@@ -86,27 +87,47 @@ std::string Places(const Model& model, const std::vector<int>& uses, UseKind kin
 }  // namespace
 
 std::vector<SymbolEntry> Symbols(const Model& model) {
-  using Key = std::tuple<std::string, int, std::vector<int>>;
-  std::map<Key, SymbolEntry> entries;
+  // The entries by name, meaning and databases, found through a hash of
+  // that key; sorted once at the end.
+  std::vector<SymbolEntry> list;
+  std::vector<std::string> names;  // each entry's name key
+  std::unordered_map<std::string, size_t> byKey;
+  std::string key;
   for (size_t i = 0; i < model.names.size(); ++i) {
     const NameUse& u = model.names[i];
     std::vector<int> tables = u.what == NameClass::Variable ? std::vector<int>{} : u.tables;
     std::sort(tables.begin(), tables.end());
-    Key key{NameKeyOf(u.name, model.significantLength), static_cast<int>(u.what), tables};
-    SymbolEntry& e = entries[key];
-    if (e.uses.empty()) {
+    std::string nameKey = NameKeyOf(u.name, model.significantLength);
+    key = nameKey;
+    key += '\n';
+    key += static_cast<char>('0' + static_cast<int>(u.what));
+    for (int t : tables) key += ',' + std::to_string(t);
+    auto [it, added] = byKey.try_emplace(key, list.size());
+    if (added) {
+      list.emplace_back();
+      names.push_back(nameKey);
+      SymbolEntry& e = list.back();
       e.name = u.name;
       e.what = u.what;
       e.tables = tables;
     }
+    SymbolEntry& e = list[it->second];
     e.uses.push_back(static_cast<int>(i));
     if (u.kind == UseKind::Declared && std::find(e.declarations.begin(), e.declarations.end(), u.declaration) ==
                                             e.declarations.end()) {
       e.declarations.emplace_back(u.declaration);
     }
   }
-  std::vector<SymbolEntry> list;
-  for (auto& [key, e] : entries) {
+  // Alphabetical by name, then by what it is and its databases.
+  std::vector<size_t> order(list.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return std::tie(names[a], list[a].what, list[a].tables) < std::tie(names[b], list[b].what, list[b].tables);
+  });
+  std::vector<SymbolEntry> sorted;
+  sorted.reserve(list.size());
+  for (size_t k : order) sorted.push_back(std::move(list[k]));
+  for (SymbolEntry& e : sorted) {
     if (e.what == NameClass::Variable) {
       bool assigned = false, read = false;
       for (int i : e.uses) {
@@ -119,9 +140,8 @@ std::vector<SymbolEntry> Symbols(const Model& model) {
       e.assignedNeverRead = assigned && !read;
       e.readNeverAssigned = read && !assigned;
     }
-    list.push_back(std::move(e));
   }
-  return list;
+  return sorted;
 }
 
 std::string SymbolDescription(const SymbolEntry& e, const DataModel& data) {
