@@ -1,0 +1,3 @@
+* Main
+DO SUB
+RETURN
