@@ -85,7 +85,6 @@ TEST(ConfigRead, QuickReadStopsAtFirstControlWordSection) {
   EXPECT_EQ(whole.rc.config.tablength, 3);
   EXPECT_EQ(Words(whole.rc.config.ControlWordList), (Strings{"endif", "if"}));
   EXPECT_EQ(Words(whole.rc.config.KeywordArray), (Strings{"index", "use"}));
-  EXPECT_EQ(whole.rc.config.KeywordCount, 2);
   EXPECT_TRUE(whole.rc.config.KeywordList.empty());
 }
 
@@ -108,7 +107,6 @@ TEST(ConfigRead, DialectSelectionIgnoresCase) {
   EXPECT_EQ(Read(run, text, true), kNoEnd);
   EXPECT_EQ(Words(run.rc.config.ControlWordList), (Strings{"if"}));
   EXPECT_EQ(Words(run.rc.config.KeywordArray), (Strings{"myfunc", "use"}));
-  EXPECT_EQ(run.rc.config.KeywordCount, 2);
 }
 
 TEST(ConfigRead, DialectChosenForTheRun) {
@@ -175,7 +173,7 @@ TEST(ConfigRead, EarlyStopAfterTheSecondDialectSection) {
   TestRun ok;
   EXPECT_EQ(Read(ok, kKeys + kSections + "tablength 8\nudf_start\nlater\nudf_end\n", true), kNoEnd);
   EXPECT_EQ(ok.rc.config.tablength, 2);
-  EXPECT_EQ(ok.rc.config.KeywordCount, 2);
+  EXPECT_EQ(ok.rc.config.KeywordArray.size(), 2u);
 }
 
 TEST(ConfigRead, SectionWithoutEndWordRunsToTheEndOfTheFile) {
@@ -427,7 +425,7 @@ TEST(ConfigRead, KeywordAndUdfLines) {
   ASSERT_EQ(Read(run, text, true), kNoEnd);
   EXPECT_EQ(Words(run.rc.config.KeywordArray),
             (Strings{"*notcomment", "append", "calc(", "myfunc", "quoted", "total", "x", "zap", "zap"}));
-  EXPECT_EQ(run.rc.config.KeywordCount, 9);
+  EXPECT_EQ(run.rc.config.KeywordArray.size(), 9u);
   EXPECT_TRUE(IsKeyword(run.rc.config.KeywordArray, "APPE"));
   EXPECT_TRUE(IsKeyword(run.rc.config.KeywordArray, "Total"));
   EXPECT_FALSE(IsKeyword(run.rc.config.KeywordArray, "app"));
@@ -441,7 +439,7 @@ TEST(ConfigRead, LongLinesAreReadAsPieces) {
   TestRun run;
   ASSERT_EQ(Read(run, text, true), kNoEnd);
   // 39 pieces of 254 letters and one of 94 letters and the line end.
-  EXPECT_EQ(run.rc.config.KeywordCount, 40);
+  EXPECT_EQ(run.rc.config.KeywordArray.size(), 40u);
   EXPECT_EQ(run.rc.config.KeywordArray.front().word, std::string(79, 'k'));
 
   TestRun quoted;
@@ -685,7 +683,6 @@ TEST(ShippedConfig, WholeReadLoadsEveryControlWordAndKeyword) {
     EXPECT_EQ(got[i].IndentBefore, want.controlWords[i].IndentBefore) << got[i].word;
     EXPECT_EQ(got[i].IndentAfter, want.controlWords[i].IndentAfter) << got[i].word;
   }
-  EXPECT_EQ(c.KeywordCount, want.keywordLines);
   EXPECT_EQ(c.KeywordArray.size(), want.keywordLines);
 
   // The structures a dBASE III PLUS listing indents, in full and cut to
@@ -719,7 +716,7 @@ TEST(ShippedConfig, ServesTheClipperDialectToo) {
   TestRun run;
   ASSERT_EQ(Read(run, text, true), kNoEnd) << run.Report();
   EXPECT_EQ(run.rc.config.ControlWordList.size(), want.controlWords.size());
-  EXPECT_EQ(run.rc.config.KeywordCount, want.keywordLines);
+  EXPECT_EQ(run.rc.config.KeywordArray.size(), want.keywordLines);
   EXPECT_TRUE(IsKeyword(run.rc.config.KeywordArray, "memvar"));
   EXPECT_TRUE(std::any_of(run.rc.config.ControlWordList.begin(), run.rc.config.ControlWordList.end(),
                           [](const WordEntry& e) { return e.word == "begin sequence"; }));

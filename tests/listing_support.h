@@ -39,7 +39,6 @@ inline void SetTestDialect(Configuration& cfg) {
     InsertWord(keywords, w, 0, 0);
   }
   cfg.KeywordArray = keywords;
-  cfg.KeywordCount = static_cast<uint16_t>(keywords.size());
   cfg.tablength = 2;
   cfg.vertical_line = '|';
   cfg.KeywordCase = CaseStyle::Upper;

@@ -371,7 +371,6 @@ class Reader {
     // the order that inserting each word after its equals would give.
     cfg_.KeywordList.push_back(WordEntry{LowerAscii(word->substr(0, kKeywordRoom)), 0, 0});
     if (state_ == State::Udf && cfg_.UdfNames.size() < 65535) cfg_.UdfNames.push_back(cfg_.KeywordList.back().word);
-    if (cfg_.KeywordCount < std::numeric_limits<uint16_t>::max()) ++cfg_.KeywordCount;
   }
 
   void ExtensionLine(std::string_view line) {

@@ -50,7 +50,6 @@ struct Configuration {
   WordList ControlWordList;
   /// Keywords and user-defined function names while the file is read.
   WordList KeywordList;
-  uint16_t KeywordCount = 0;
   /// The sorted keywords after a whole read (every word is held).
   std::vector<WordEntry> KeywordArray;
   /// The user-defined function names of the udf section, in small letters

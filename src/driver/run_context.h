@@ -156,7 +156,6 @@ struct RunContext {
   char OpenQuote = 0;
 
   uint16_t SavedCursorShape = 0;
-  bool BreakSeen = false;
   /// Raised to 2 by failures that let the run go on (a program file that
   /// could not be replaced, a report output that failed).
   int exitStatus = 0;

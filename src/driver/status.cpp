@@ -111,9 +111,8 @@ void NormalEndBox(RunContext& rc) {
 }
 
 void OnBreak(RunContext& rc) {
-  rc.BreakSeen = true;
-  // From here on a further break is ignored: the poll does not run the
-  // handler again while it works.
+  // From here on a further break is ignored: the platform's poll does not
+  // run the handler again while it works.
   ReleaseRunMemory(rc);
   Console& con = rc.console;
   con.SetCursor(24, 0);
