@@ -72,7 +72,6 @@ constexpr size_t kKeywordRoom = 79;
 constexpr size_t kLibraryRoom = 256;
 constexpr size_t kFileOpenRoom = 40;
 constexpr size_t kGroupMessageRoom = 40;
-constexpr size_t kLinePiece = 254;
 
 
 /// A number as the C library's atoi reads it: white space, an optional sign,

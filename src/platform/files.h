@@ -137,6 +137,10 @@ void SetReportFile(std::optional<FileStamp> file);
 /// opens it (a test swaps the file there).  Empty in a real run.
 void SetBeforeOpenHook(std::function<void(const std::string&)> hook);
 
+/// The longest piece of a line that one read of a text file delivers (the
+/// reports' line buffer): a longer line is read as several pieces.
+constexpr size_t kLinePiece = 254;
+
 /// A file open for reading.  Binary mode reads bytes as they are; text mode
 /// follows DOS text files: CR LF reads as LF, a lone LF ends a line and a
 /// Ctrl-Z byte ends the text.  The file is read in large blocks; reads poll
@@ -158,7 +162,7 @@ class InputFile {
   /// The piece is cut at a NUL byte it holds (in text mode the rest of the
   /// line up to its line feed is then passed over).  False at the end of the
   /// file.
-  bool ReadLine(std::string& line, size_t max = 254);
+  bool ReadLine(std::string& line, size_t max = kLinePiece);
   /// Appends to `out` the bytes GetByte would give, through the next line
   /// feed, while `out` is shorter than `max`; every byte is kept, NUL
   /// included.  True when it stopped after a line feed.

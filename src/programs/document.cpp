@@ -192,7 +192,6 @@ struct ProgramReferences {
 };
 
 constexpr size_t kHeadingLines = 10;
-constexpr size_t kLinePiece = 254;
 
 /// Reads the file once, as the report's passes would read it again and
 /// again: lines are pieces of at most 254 bytes, each counted.

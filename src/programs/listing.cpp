@@ -217,7 +217,7 @@ class LineSource {
     long pieces = 1;
     long_ = false;
     if (!l_.reformat) {
-      if (!in_.ReadLine(line, 254)) return false;
+      if (!in_.ReadLine(line, kLinePiece)) return false;
     } else {
       if (!ReadPiece(line)) return false;
       uint64_t length = line.size();
@@ -225,7 +225,7 @@ class LineSource {
         long_ = true;
         length += ScanRest();
       }
-      pieces = static_cast<long>((length + 253) / 254);
+      pieces = static_cast<long>((length + kLinePiece - 1) / kLinePiece);
     }
     l_.ListingLineNumber += pieces;
     l_.lineEnded = long_ ? restEnded_ : (!line.empty() && line.back() == '\n');

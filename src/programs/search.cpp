@@ -95,7 +95,7 @@ void SearchFile(RunContext& rc, const std::string& text) {
   uint64_t number = 0;
   std::string line;
   std::string key;
-  while (in.ReadLine(line, 254)) {
+  while (in.ReadLine(line, kLinePiece)) {
     ++number;
     size_t start = SkipBlanks(line);
     std::string_view rest = std::string_view(line).substr(start);
@@ -105,7 +105,7 @@ void SearchFile(RunContext& rc, const std::string& text) {
     if (IsWord(word, "text")) {
       // The block is passed over up to its ENDTEXT line, which is searched.
       bool ended = false;
-      while (in.ReadLine(line, 254)) {
+      while (in.ReadLine(line, kLinePiece)) {
         ++number;
         if (IsEndText(line)) {
           ended = true;

@@ -53,7 +53,7 @@ void ListScreenCommands(RunContext& rc) {
   in.Rewind();
 
   std::string line;
-  while (in.ReadLine(line, 254)) {
+  while (in.ReadLine(line, kLinePiece)) {
     size_t at = SkipBlanks(line);
     if (at >= line.size() || line[at] != '@') continue;
     bool continued = CutAfterLastPrintable(line);
@@ -75,7 +75,7 @@ void ListScreenCommands(RunContext& rc) {
     Emit(rc, rc.LineBuffer);
     ++page.LineCount;
 
-    while (continued && in.ReadLine(line, 254)) {
+    while (continued && in.ReadLine(line, kLinePiece)) {
       continued = CutAfterLastPrintable(line);
       std::string rest = line.substr(SkipBlanks(line));
       WrapLine(rc, rest);

@@ -90,7 +90,7 @@ void JoinContinuedText(InputFile& in, std::string& line, uint32_t& number) {
   std::string next;
   for (size_t quote; (quote = OpenQuoteAtEnd(line)) != std::string::npos;) {
     line.resize(quote);
-    if (!in.ReadLine(next, 254)) return;
+    if (!in.ReadLine(next, kLinePiece)) return;
     ++number;
     size_t open = next.find_first_of("\"'");
     if (open == std::string::npos) continue;
@@ -210,7 +210,7 @@ void DrawCommand(ScreenGrid& grid, const ScreenCommand& c) {
 bool ReadScreenFile(InputFile& in, bool throughRead, const std::function<void(const ScreenCommand&)>& each) {
   std::string line;
   uint32_t number = 0;
-  while (in.ReadLine(line, 254)) {
+  while (in.ReadLine(line, kLinePiece)) {
     ++number;
     uint32_t first = number;
     JoinContinuedText(in, line, number);

@@ -60,7 +60,7 @@ class FileReader {
 
   void Read(InputFile& in) {
     std::string line;
-    while (in.ReadLine(line, 254)) {
+    while (in.ReadLine(line, kLinePiece)) {
       ShowLine();
       if (!Statement(line, in)) break;
     }
@@ -123,7 +123,7 @@ class FileReader {
   /// Lines up to ENDTEXT are passed over; false when the file ends first.
   bool SkipTextBlock(InputFile& in) {
     std::string line;
-    while (in.ReadLine(line, 254)) {
+    while (in.ReadLine(line, kLinePiece)) {
       ShowLine();
       Tokens tokens(line);
       std::optional<std::string> first = FirstWord(line, tokens);

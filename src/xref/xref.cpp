@@ -15,8 +15,6 @@
 namespace vexo {
 namespace {
 
-/// The longest piece of a line that one read delivers, line end included.
-constexpr size_t kLinePiece = 254;
 
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
