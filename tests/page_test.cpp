@@ -98,7 +98,7 @@ TEST(Heading, PrintedFormAtP) {
   t.rc.ToPrinter = true;
   BuildHeadingLines(t.rc);
   t.rc.CurrentName = "MAIN.PRG";
-  PrintProgramTitle(t.rc);
+  PrintFileTitle(t.rc, FileTitle::Program);
   std::string label = "PROGRAM FILE: MAIN.PRG" + std::string(9, ' ');
   EXPECT_EQ(t.Report(), Heading(80, kTitleText, label));
   EXPECT_EQ(t.rc.page.LineCount, 7);
@@ -114,7 +114,7 @@ TEST(Heading, PrintedFormAtP65CutsTheTitle) {
   t.rc.config.horizontal_line = '\xC4';
   BuildHeadingLines(t.rc);
   t.rc.CurrentName = "CUST.DBF";
-  PrintDatabaseTitle(t.rc);
+  PrintFileTitle(t.rc, FileTitle::Database);
   std::string rule(65, '\xC4');
   std::string label = "DATABASE: CUST.DBF" + std::string(13, ' ');
   std::string want = "\n" + std::string(kTitleText, 65) + "\n" + rule + "\n" + label + " " +
@@ -124,31 +124,31 @@ TEST(Heading, PrintedFormAtP65CutsTheTitle) {
 
 TEST(Heading, TitleTableLabelsAndCounters) {
   struct Case {
-    void (*routine)(RunContext&);
+    FileTitle title;
     std::string label;
     int lineCount;
   } cases[] = {
-      {PrintViewTitle, "VUE FILE: A.B" + std::string(18, ' '), 7},
-      {PrintSearchTitle, "SEARCH FILE: A.B" + std::string(15, ' '), 7},
-      {PrintTreeTitle, "TREE CHART: A.B" + std::string(16, ' '), 7},
-      {PrintScreenTitle, "SCREEN FORMAT: A.B" + std::string(13, ' '), 7},
-      {PrintXrefTitle, "XREF LISTING: A.B" + std::string(14, ' '), 7},
-      {PrintReportFormTitle, "REPORT FORM: A.B" + std::string(15, ' '), 7},
-      {PrintLabelTitle, "LABEL: A.B" + std::string(21, ' '), 7},
-      {PrintMdxTitle, "MDX: A.B" + std::string(21, ' '), 7},
+      {FileTitle::View, "VUE FILE: A.B" + std::string(18, ' '), 7},
+      {FileTitle::Search, "SEARCH FILE: A.B" + std::string(15, ' '), 7},
+      {FileTitle::Tree, "TREE CHART: A.B" + std::string(16, ' '), 7},
+      {FileTitle::Screen, "SCREEN FORMAT: A.B" + std::string(13, ' '), 7},
+      {FileTitle::Xref, "XREF LISTING: A.B" + std::string(14, ' '), 7},
+      {FileTitle::ReportForm, "REPORT FORM: A.B" + std::string(15, ' '), 7},
+      {FileTitle::Label, "LABEL: A.B" + std::string(21, ' '), 7},
+      {FileTitle::Mdx, "MDX: A.B" + std::string(21, ' '), 7},
   };
   for (const Case& c : cases) {
     TestRun t;
     t.rc.ToFile = true;
     t.rc.CurrentName = "A.B";
-    c.routine(t.rc);
+    PrintFileTitle(t.rc, c.title);
     EXPECT_EQ(t.Report(), Heading(80, kTitleText, c.label)) << c.label;
     EXPECT_EQ(t.rc.page.LineCount, c.lineCount);
   }
   TestRun m;
   m.rc.ToFile = true;
   m.rc.CurrentName = "A.MEM";
-  PrintMemoryTitle(m.rc);
+  PrintFileTitle(m.rc, FileTitle::Memory);
   EXPECT_EQ(m.Report(), Heading(80, kTitleText, "MEMORY FILE: A.MEM" + std::string(13, ' ')) +
                             "Variable   Type  Class   Contents\n\n");
   EXPECT_EQ(m.rc.page.LineCount, 10);
@@ -167,7 +167,7 @@ TEST(Heading, LongNamePushesTheLine) {
   TestRun t;
   t.rc.ToFile = true;
   t.rc.CurrentName = "AVERYLONGNAME_OF_A_PROGRAM.PRG";
-  PrintProgramTitle(t.rc);
+  PrintFileTitle(t.rc, FileTitle::Program);
   EXPECT_NE(t.Report().find("PROGRAM FILE: AVERYLONGNAME_OF_A_PROGRAM.PRG" + std::string(16, ' ') +
                             "   Last modified"),
             std::string::npos);
@@ -178,7 +178,7 @@ TEST(Heading, ScreenFormOnATerminal) {
   MemoryOutput terminal(true);
   t.rc.out = &terminal;
   t.rc.CurrentName = "MAIN.PRG";
-  PrintProgramTitle(t.rc);
+  PrintFileTitle(t.rc, FileTitle::Program);
   std::string rule(80, '-');
   // The 80-column title and rule fill their screen lines, so no line ends
   // follow them; the date part has two leading blanks.

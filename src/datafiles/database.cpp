@@ -161,7 +161,7 @@ void ListDatabase(RunContext& rc) {
   in.Rewind();
   DatabaseRecord r = ReadDatabaseRecord(in);
 
-  PrintDatabaseTitle(rc);
+  PrintFileTitle(rc, FileTitle::Database);
   PrintColumnHeading(rc, r.records);
 
   uint16_t runningEnd = 0;
@@ -185,7 +185,7 @@ void ListDatabase(RunContext& rc) {
     runningEnd = end;
     if (rc.ToPrinter && rc.page.LineCount >= rc.page.PageLength) {
       Emit(rc, "\n\n(continued on next page)\f");
-      PrintDatabaseTitle(rc);
+      PrintFileTitle(rc, FileTitle::Database);
       PrintColumnHeading(rc, r.records);
     }
   }

@@ -51,7 +51,7 @@ LabelFormRecord ReadLabelFormRecord(InputFile& in) {
 
 void ListLabelForm(RunContext& rc) {
   const LabelFormRecord r = ReadLabelFormRecord(*rc.input);
-  PrintLabelTitle(rc);
+  PrintFileTitle(rc, FileTitle::Label);
   Printf(rc, "Label width..........: %ld\n", r.width);
   Printf(rc, "Label height.........: %ld\n", r.height);
   Printf(rc, "Left margin..........: %ld\n", r.leftMargin);

@@ -79,7 +79,7 @@ MdxRecord ReadMdxRecord(InputFile& in) {
 void ListMultipleIndex(RunContext& rc) {
   MdxRecord r = ReadMdxRecord(*rc.input);
 
-  PrintMdxTitle(rc);
+  PrintFileTitle(rc, FileTitle::Mdx);
   Printf(rc, "Database Name: %s\n\n", r.database.c_str());
   rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 2);
 
@@ -94,7 +94,7 @@ void ListMultipleIndex(RunContext& rc) {
     rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 3);
     if (rc.ToPrinter && rc.page.LineCount >= rc.page.PageLength) {
       Emit(rc, "\f\n");
-      PrintMdxTitle(rc);
+      PrintFileTitle(rc, FileTitle::Mdx);
     }
   }
 }

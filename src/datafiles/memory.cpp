@@ -256,13 +256,13 @@ void ListMemoryFile(RunContext& rc) {
     if (!titled) {
       page.TextWidth = 55;
       page.WrapIndent = 23;
-      PrintMemoryTitle(rc);
+      PrintFileTitle(rc, FileTitle::Memory);
       titled = true;
     }
     ++page.LineCount;
     if (rc.ToPrinter && page.LineCount > kPageLimit) {
       Emit(rc, "\f\n");
-      PrintMemoryTitle(rc);
+      PrintFileTitle(rc, FileTitle::Memory);
     }
     std::string name = v.name;
     if (v.row > 0) name = v.column > 0 ? Format("  (%d,%d)", v.row, v.column) : Format("  (%d)", v.row);

@@ -168,7 +168,7 @@ ReportFormRecord ReadReportFormRecord(InputFile& in) {
 void ListReportForm(RunContext& rc) {
   PageState& page = rc.page;
   const ReportFormRecord r = ReadReportFormRecord(*rc.input);
-  PrintReportFormTitle(rc);
+  PrintFileTitle(rc, FileTitle::ReportForm);
 
   if (!r.title) {
     Emit(rc, "Report Title : ** no title **\n\n");
@@ -215,7 +215,7 @@ void ListReportForm(RunContext& rc) {
   for (const FormColumn& c : r.columns) {
     if (rc.ToPrinter && page.SecondLineCount >= page.PageLength - 5) {
       Emit(rc, "\f");
-      PrintReportFormTitle(rc);
+      PrintFileTitle(rc, FileTitle::ReportForm);
       page.SecondLineCount = 7;
     }
     Printf(rc, "Column %2d \n", ++number);

@@ -191,7 +191,7 @@ void CheckPage(RunContext& rc) {
   Printf(rc, "   Page %3d\f", page.PageNumber);
   Emit(rc, "\f");
   ++page.PageNumber;
-  PrintViewTitle(rc);
+  PrintFileTitle(rc, FileTitle::View);
 }
 
 }  // namespace
@@ -206,7 +206,7 @@ void ListViewFileWith(RunContext& rc, const AreaAllocator& allocate) {
   }
 
   PageState& page = rc.page;
-  PrintViewTitle(rc);
+  PrintFileTitle(rc, FileTitle::View);
   for (const std::unique_ptr<AreaRecord>& area : areas) {
     if (area->number == selected) {
       Emit(rc, "Currently Selected Database:\n");

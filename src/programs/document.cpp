@@ -272,7 +272,7 @@ void DocumentProgram(RunContext& rc) {
   p.PageNumber = 1;
   ProgramReferences refs = CollectReferences(rc);
 
-  PrintProgramTitle(rc);
+  PrintFileTitle(rc, FileTitle::Program);
   p.LineCount = 6;
   Emit(rc, "1. Program heading\n\n");
   p.LineCount += 2;
@@ -307,16 +307,16 @@ void DocumentProgram(RunContext& rc) {
   rc.errors.Flush();
 }
 
-void FooterPageBreak(RunContext& rc, void (*title)(RunContext&)) {
+void FooterPageBreak(RunContext& rc, FileTitle title) {
   PageState& p = rc.page;
   if (p.LineCount < p.PageLength) return;
   Printf(rc, "\n\nPage %3d\n", p.PageNumber);
   ++p.PageNumber;
   Emit(rc, "\n\f");
-  title(rc);
+  PrintFileTitle(rc, title);
   p.LineCount = 6;
 }
 
-void ProgramPageBreak(RunContext& rc) { FooterPageBreak(rc, PrintProgramTitle); }
+void ProgramPageBreak(RunContext& rc) { FooterPageBreak(rc, FileTitle::Program); }
 
 }  // namespace vexo

@@ -653,7 +653,7 @@ void ListOrReformat(RunContext& rc) {
 
   std::unique_ptr<WorkFile> work;
   if (!l.reformat) {
-    PrintProgramTitle(rc);
+    PrintFileTitle(rc, FileTitle::Program);
   } else {
     std::string path = rc.entry->dir + kWorkFileName;
     struct stat like {};

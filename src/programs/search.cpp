@@ -81,7 +81,7 @@ bool IsEndText(std::string_view line) {
 
 }  // namespace
 
-void SearchPageBreak(RunContext& rc) { FooterPageBreak(rc, PrintSearchTitle); }
+void SearchPageBreak(RunContext& rc) { FooterPageBreak(rc, FileTitle::Search); }
 
 void SearchFile(RunContext& rc, const std::string& text) {
   PageState& page = rc.page;
@@ -120,7 +120,7 @@ void SearchFile(RunContext& rc, const std::string& text) {
     LineKey(line, key);
     if (key.find(searchKey) == std::string::npos) continue;
     if (!titled) {
-      PrintSearchTitle(rc);
+      PrintFileTitle(rc, FileTitle::Search);
       Printf(rc, "Search string: %s\n\n", text.c_str());
       titled = true;
     }

@@ -134,52 +134,30 @@ void PrintTitleTail(RunContext& rc) {
 
 namespace {
 
-void Titled(RunContext& rc, const char* label) {
-  PrintPageTop(rc);
-  Printf(rc, "%s", label);
-  PrintTitleTail(rc);
-}
+/// Each title's label and the width its name is padded to.
+struct TitleRow {
+  const char* label;
+  int nameWidth;
+};
+
+constexpr TitleRow kTitles[] = {
+    {"MEMORY FILE: ", 18}, {"VUE FILE: ", 21},    {"SEARCH FILE: ", 18}, {"TREE CHART: ", 19},
+    {"PROGRAM FILE: ", 17}, {"SCREEN FORMAT: ", 16}, {"XREF LISTING: ", 17}, {"REPORT FORM: ", 18},
+    {"DATABASE: ", 21},    {"LABEL: ", 24},       {"MDX: ", 24},
+};
 
 }  // namespace
 
-void PrintMemoryTitle(RunContext& rc) {
+void PrintFileTitle(RunContext& rc, FileTitle which) {
+  const TitleRow& row = kTitles[static_cast<size_t>(which)];
   PrintPageTop(rc);
-  Printf(rc, "MEMORY FILE: %-18s", rc.CurrentName.c_str());
+  Printf(rc, "%s%-*s", row.label, row.nameWidth, rc.CurrentName.c_str());
   PrintTitleTail(rc);
-  Emit(rc, "Variable   Type  Class   Contents\n\n");
-  rc.page.LineCount = 10;
-  rc.page.SecondLineCount = 10;
-}
-
-void PrintViewTitle(RunContext& rc) {
-  Titled(rc, Format("VUE FILE: %-21s", rc.CurrentName.c_str()).c_str());
-}
-void PrintSearchTitle(RunContext& rc) {
-  Titled(rc, Format("SEARCH FILE: %-18s", rc.CurrentName.c_str()).c_str());
-}
-void PrintTreeTitle(RunContext& rc) {
-  Titled(rc, Format("TREE CHART: %-19s", rc.CurrentName.c_str()).c_str());
-}
-void PrintProgramTitle(RunContext& rc) {
-  Titled(rc, Format("PROGRAM FILE: %-17s", rc.CurrentName.c_str()).c_str());
-}
-void PrintScreenTitle(RunContext& rc) {
-  Titled(rc, Format("SCREEN FORMAT: %-16s", rc.CurrentName.c_str()).c_str());
-}
-void PrintXrefTitle(RunContext& rc) {
-  Titled(rc, Format("XREF LISTING: %-17s", rc.CurrentName.c_str()).c_str());
-}
-void PrintReportFormTitle(RunContext& rc) {
-  Titled(rc, Format("REPORT FORM: %-18s", rc.CurrentName.c_str()).c_str());
-}
-void PrintDatabaseTitle(RunContext& rc) {
-  Titled(rc, Format("DATABASE: %-21s", rc.CurrentName.c_str()).c_str());
-}
-void PrintLabelTitle(RunContext& rc) {
-  Titled(rc, Format("LABEL: %-24s", rc.CurrentName.c_str()).c_str());
-}
-void PrintMdxTitle(RunContext& rc) {
-  Titled(rc, Format("MDX: %-24s", rc.CurrentName.c_str()).c_str());
+  if (which == FileTitle::Memory) {
+    Emit(rc, "Variable   Type  Class   Contents\n\n");
+    rc.page.LineCount = 10;
+    rc.page.SecondLineCount = 10;
+  }
 }
 
 void PrintViewPageTitle(RunContext& rc, const std::string& label) {

@@ -41,18 +41,14 @@ bool PrintedForm(const RunContext& rc);
 void PrintPageTop(RunContext& rc);
 void PrintTitleTail(RunContext& rc);
 
-void PrintMemoryTitle(RunContext& rc);
-void PrintViewTitle(RunContext& rc);
-void PrintSearchTitle(RunContext& rc);
-void PrintTreeTitle(RunContext& rc);
-void PrintProgramTitle(RunContext& rc);
-void PrintScreenTitle(RunContext& rc);
+/// The reports whose title names the current file.
+enum class FileTitle { Memory, View, Search, Tree, Program, Screen, Xref, ReportForm, Database, Label, Mdx };
+
+/// The title of a report on the current file: the page top, the report's
+/// label with the file's name (31 columns together, 29 for MDX), the tail
+/// with the file's date; the memory file's adds its column heading.
+void PrintFileTitle(RunContext& rc, FileTitle which);
 void PrintIndexesTitle(RunContext& rc);
-void PrintXrefTitle(RunContext& rc);
-void PrintReportFormTitle(RunContext& rc);
-void PrintDatabaseTitle(RunContext& rc);
-void PrintLabelTitle(RunContext& rc);
-void PrintMdxTitle(RunContext& rc);
 /// The title of a page of a model view ("CALL GRAPH: MAIN.PRG").
 void PrintViewPageTitle(RunContext& rc, const std::string& label);
 void PrintUndocumentedTitle(RunContext& rc);

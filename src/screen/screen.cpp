@@ -29,7 +29,7 @@ void FlushAll(RunContext& rc) {
 void ScreenPageBreak(RunContext& rc) {
   if (!rc.ToPrinter || rc.page.LineCount < rc.page.PageLength) return;
   Emit(rc, "\f");
-  PrintScreenTitle(rc);
+  PrintFileTitle(rc, FileTitle::Screen);
 }
 
 /// Removes what follows the line's last printable character; true when
@@ -91,7 +91,7 @@ void MapScreenFormat(RunContext& rc) {
   ScreenGrid grid;
   ReadScreenCommands(*rc.input, grid);
 
-  PrintScreenTitle(rc);
+  PrintFileTitle(rc, FileTitle::Screen);
   // The report shows the screen as it is, except in the printed layout:
   // P gets plain characters for the box-drawing codes, whether the pages go
   // to the printer or to an F= file.

@@ -35,7 +35,7 @@ void TreePageBreak(RunContext& rc) {
   if (rc.ToPrinter && rc.page.LineCount >= rc.page.PageLength) {
     Emit(rc, "\f");
     ++rc.page.PageNumber;
-    PrintTreeTitle(rc);
+    PrintFileTitle(rc, FileTitle::Tree);
   }
 }
 
@@ -364,7 +364,7 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   Emit(rc, "\n\n");
   rc.CurrentName = main;
   rc.page.PageNumber = 1;
-  PrintTreeTitle(rc);
+  PrintFileTitle(rc, FileTitle::Tree);
   bool shortened = WriteTreeChart(rc, tc.calls, main, rc.opt.brief);
 
   con.SetCursor(20, 0);

@@ -125,7 +125,7 @@ void XrefPageBreak(RunContext& rc) {
   if (!rc.ToPrinter || rc.page.LineCount < rc.page.PageLength) return;
   Emit(rc, "\f");
   FlushAll(rc);
-  PrintXrefTitle(rc);
+  PrintFileTitle(rc, FileTitle::Xref);
   Emit(rc, "XREF Table\n");
   rc.page.LineCount = 9;
 }
@@ -214,7 +214,7 @@ void XrefFile(RunContext& rc) {
   }
 
   SortWordTable(*table, kWordTableSize);
-  PrintXrefTitle(rc);
+  PrintFileTitle(rc, FileTitle::Xref);
   Emit(rc, "XREF Table\n");
   PrintWordTable(rc, *table);
   Emit(rc, "\n\n");
