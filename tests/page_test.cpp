@@ -1,6 +1,8 @@
 // The P option, file dates and the page heading in both forms.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <sys/stat.h>
 
 #include "driver/status.h"
@@ -120,6 +122,61 @@ TEST(Heading, PrintedFormAtP65CutsTheTitle) {
   std::string want = "\n" + std::string(kTitleText, 65) + "\n" + rule + "\n" + label + " " +
                      "   Last modified: 03-07-89 09:05a\n" + rule + "\n\n";
   EXPECT_EQ(t.Report(), want);
+}
+
+// Each report's page break, worked out from its rule: the counter, the
+// limit (page length 20, or its own fixed one), the footer, the numbering
+// and the counter after the new title.
+TEST(PageBreak, EveryReportByItsRow) {
+  struct Case {
+    PagedReport report;
+    bool second;      // SecondLineCount
+    int breaksAt;     // the first count that breaks
+    std::string footer;
+    int pageAfter;    // the page number after (from 4)
+    std::string title;  // the start of the next page's label line, "" for the indexes' or undocumented title
+    int countAfter;   // -1: as the title leaves it (7)
+  } cases[] = {
+      {PagedReport::Program, false, 20, "\n\nPage   4\n\n\f", 5, "PROGRAM FILE: A.B", 6},
+      {PagedReport::Search, false, 20, "\n\nPage   4\n\n\f", 5, "SEARCH FILE: A.B", 6},
+      {PagedReport::Xref, false, 20, "\f", 4, "XREF LISTING: A.B", -1},
+      {PagedReport::Tree, false, 20, "\f", 5, "TREE CHART: A.B", -1},
+      {PagedReport::Screen, false, 20, "\f", 4, "SCREEN FORMAT: A.B", -1},
+      {PagedReport::View, false, 20, "   Page   4\f\f", 5, "VUE FILE: A.B", -1},
+      {PagedReport::Index, false, 20, "\f\n", 4, "INDEXES", -1},
+      {PagedReport::Mdx, false, 20, "\f\n", 4, "MDX: A.B", -1},
+      {PagedReport::Database, false, 20, "\n\n(continued on next page)\f", 4, "DATABASE: A.B", -1},
+      {PagedReport::Memory, false, 56, "\f\n", 4, "MEMORY FILE: A.B", -1},
+      {PagedReport::ReportForm, true, 15, "\f", 4, "REPORT FORM: A.B", 7},
+      {PagedReport::Undocumented, true, 59, "\f\n", 4, "UNDOCUMENTED FILES", 7},
+  };
+  ASSERT_EQ(std::size(cases), static_cast<size_t>(PagedReport::Count));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.report));
+    auto run = [&](int count, bool printer) {
+      auto t = std::make_unique<TestRun>();
+      t->rc.ToPrinter = printer;
+      t->rc.ToFile = true;
+      t->rc.page.PageLength = 20;
+      t->rc.page.PageNumber = 4;
+      t->rc.CurrentName = "A.B";
+      (c.second ? t->rc.page.SecondLineCount : t->rc.page.LineCount) = static_cast<int16_t>(count);
+      EXPECT_EQ(PageBreak(t->rc, c.report), printer && count >= c.breaksAt);
+      return t;
+    };
+    auto below = run(c.breaksAt - 1, true);
+    EXPECT_EQ(below->Report(), "");
+    EXPECT_EQ(run(c.breaksAt + 3, false)->Report(), "");
+    auto t = run(c.breaksAt, true);
+    const std::string& out = t->Report();
+    ASSERT_EQ(out.substr(0, c.footer.size()), c.footer);
+    EXPECT_NE(out.find("\n" + c.title), std::string::npos) << out;
+    EXPECT_EQ(t->rc.page.PageNumber, c.pageAfter);
+    int16_t counter = c.second ? t->rc.page.SecondLineCount : t->rc.page.LineCount;
+    if (c.countAfter >= 0) {
+      EXPECT_EQ(counter, c.countAfter);
+    }
+  }
 }
 
 TEST(Heading, TitleTableLabelsAndCounters) {

@@ -183,11 +183,7 @@ void ListDatabase(RunContext& rc) {
     }
     rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 1);
     runningEnd = end;
-    if (rc.ToPrinter && rc.page.LineCount >= rc.page.PageLength) {
-      Emit(rc, "\n\n(continued on next page)\f");
-      PrintFileTitle(rc, FileTitle::Database);
-      PrintColumnHeading(rc, r.records);
-    }
+    if (PageBreak(rc, PagedReport::Database)) PrintColumnHeading(rc, r.records);
   }
 
   Printf(rc, "\n        Total                   %4u\n", static_cast<unsigned>(r.recordLength));

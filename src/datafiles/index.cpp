@@ -83,10 +83,7 @@ void ListIndexFile(RunContext& rc, IndexKind kind) {
       break;
   }
   rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 3);
-  if (rc.ToPrinter && rc.page.LineCount >= rc.page.PageLength) {
-    Emit(rc, "\f\n");
-    PrintIndexesTitle(rc);
-  }
+  PageBreak(rc, PagedReport::Index);
 }
 
 }  // namespace vexo

@@ -92,10 +92,7 @@ void ListMultipleIndex(RunContext& rc) {
            TypeText(tag.type), SourceText(tag.source));
     Printf(rc, "    Index key: %s\n\n", key.c_str());
     rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 3);
-    if (rc.ToPrinter && rc.page.LineCount >= rc.page.PageLength) {
-      Emit(rc, "\f\n");
-      PrintFileTitle(rc, FileTitle::Mdx);
-    }
+    PageBreak(rc, PagedReport::Mdx);
   }
 }
 

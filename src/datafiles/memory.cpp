@@ -31,7 +31,6 @@ constexpr unsigned char kEndOfFile = 26;
 constexpr uint16_t kScreenFileLength = 4000;
 constexpr uint16_t kTruncateFrom = 256;
 constexpr size_t kTruncatedKeep = 235;
-constexpr int kPageLimit = 55;
 
 bool IsMemoryType(int c) { return c == 'A' || c == 'C' || c == 'D' || c == 'L' || c == 'N'; }
 
@@ -260,10 +259,7 @@ void ListMemoryFile(RunContext& rc) {
       titled = true;
     }
     ++page.LineCount;
-    if (rc.ToPrinter && page.LineCount > kPageLimit) {
-      Emit(rc, "\f\n");
-      PrintFileTitle(rc, FileTitle::Memory);
-    }
+    PageBreak(rc, PagedReport::Memory);
     std::string name = v.name;
     if (v.row > 0) name = v.column > 0 ? Format("  (%d,%d)", v.row, v.column) : Format("  (%d)", v.row);
     Printf(rc, "%-12s ", name.c_str());

@@ -213,11 +213,7 @@ void ListReportForm(RunContext& rc) {
 
   int number = 0;
   for (const FormColumn& c : r.columns) {
-    if (rc.ToPrinter && page.SecondLineCount >= page.PageLength - 5) {
-      Emit(rc, "\f");
-      PrintFileTitle(rc, FileTitle::ReportForm);
-      page.SecondLineCount = 7;
-    }
+    PageBreak(rc, PagedReport::ReportForm);
     Printf(rc, "Column %2d \n", ++number);
     if (!c.header) {
       Emit(rc, "Header.......: none \n");

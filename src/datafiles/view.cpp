@@ -185,14 +185,7 @@ int16_t ReadAreas(InputFile& in, const AreaAllocator& allocate, std::vector<std:
 
 /// The view listing's page check: footer with the page number, a second form
 /// feed and the title again.
-void CheckPage(RunContext& rc) {
-  PageState& page = rc.page;
-  if (!rc.ToPrinter || page.LineCount < page.PageLength) return;
-  Printf(rc, "   Page %3d\f", page.PageNumber);
-  Emit(rc, "\f");
-  ++page.PageNumber;
-  PrintFileTitle(rc, FileTitle::View);
-}
+void CheckPage(RunContext& rc) { PageBreak(rc, PagedReport::View); }
 
 }  // namespace
 

@@ -11,9 +11,6 @@ namespace vexo {
 
 namespace {
 
-/// The undocumented-files page holds this many lines, whatever the page
-/// length: its own fixed limit.
-constexpr int kUndocumentedPageLines = 58;
 
 class UndocumentedReport {
  public:
@@ -67,11 +64,7 @@ class UndocumentedReport {
     Emit(rc_, "\n");
     column_ = 0;
     ++p.SecondLineCount;
-    if (rc_.ToPrinter && p.SecondLineCount > kUndocumentedPageLines) {
-      Emit(rc_, "\f\n");
-      PrintUndocumentedTitle(rc_);
-      p.SecondLineCount = 7;
-    }
+    PageBreak(rc_, PagedReport::Undocumented);
   }
 
   RunContext& rc_;

@@ -307,16 +307,6 @@ void DocumentProgram(RunContext& rc) {
   rc.errors.Flush();
 }
 
-void FooterPageBreak(RunContext& rc, FileTitle title) {
-  PageState& p = rc.page;
-  if (p.LineCount < p.PageLength) return;
-  Printf(rc, "\n\nPage %3d\n", p.PageNumber);
-  ++p.PageNumber;
-  Emit(rc, "\n\f");
-  PrintFileTitle(rc, title);
-  p.LineCount = 6;
-}
-
-void ProgramPageBreak(RunContext& rc) { FooterPageBreak(rc, FileTitle::Program); }
+void ProgramPageBreak(RunContext& rc) { PageBreak(rc, PagedReport::Program); }
 
 }  // namespace vexo

@@ -23,7 +23,6 @@ std::vector<std::string> FirstLines(InputFile& in);
 void ProgramPageBreak(RunContext& rc);
 /// The page check with a "Page" footer that these reports share: when the
 /// page is full, the footer, a form feed and the report's title again.
-void FooterPageBreak(RunContext& rc, FileTitle title);
 /// The L listing or the R reformat of one program file.
 void ListOrReformat(RunContext& rc);
 /// After a reformat: keeps the old text as NAME.BAK and puts the work file

@@ -81,7 +81,7 @@ bool IsEndText(std::string_view line) {
 
 }  // namespace
 
-void SearchPageBreak(RunContext& rc) { FooterPageBreak(rc, FileTitle::Search); }
+void SearchPageBreak(RunContext& rc) { PageBreak(rc, PagedReport::Search); }
 
 void SearchFile(RunContext& rc, const std::string& text) {
   PageState& page = rc.page;

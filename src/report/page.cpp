@@ -160,6 +160,50 @@ void PrintFileTitle(RunContext& rc, FileTitle which) {
   }
 }
 
+// clang-format off
+const PageRule kPageRules[static_cast<size_t>(PagedReport::Count)] = {
+    // report               second over  fixed off footer                          number after    ++page flush title                                 other                   count
+    {PagedReport::Program,      false, false, 0,  0, "\n\nPage ",                   true,  "\n\n\f", true,  false, int(FileTitle::Program),    nullptr,                6},
+    {PagedReport::Search,       false, false, 0,  0, "\n\nPage ",                   true,  "\n\n\f", true,  false, int(FileTitle::Search),     nullptr,                6},
+    {PagedReport::Xref,         false, false, 0,  0, "\f",                          false, "",       false, true,  int(FileTitle::Xref),       nullptr,               -1},
+    {PagedReport::Tree,         false, false, 0,  0, "\f",                          false, "",       true,  false, int(FileTitle::Tree),       nullptr,               -1},
+    {PagedReport::Screen,       false, false, 0,  0, "\f",                          false, "",       false, false, int(FileTitle::Screen),     nullptr,               -1},
+    {PagedReport::View,         false, false, 0,  0, "   Page ",                   true,  "\f\f",   true,  false, int(FileTitle::View),       nullptr,               -1},
+    {PagedReport::Index,        false, false, 0,  0, "\f\n",                        false, "",       false, false, -1,                         PrintIndexesTitle,     -1},
+    {PagedReport::Mdx,          false, false, 0,  0, "\f\n",                        false, "",       false, false, int(FileTitle::Mdx),        nullptr,               -1},
+    {PagedReport::Database,     false, false, 0,  0, "\n\n(continued on next page)\f", false, "",    false, false, int(FileTitle::Database),   nullptr,               -1},
+    {PagedReport::Memory,       false, true,  55, 0, "\f\n",                        false, "",       false, false, int(FileTitle::Memory),     nullptr,               -1},
+    {PagedReport::ReportForm,   true,  false, 0, -5, "\f",                          false, "",       false, false, int(FileTitle::ReportForm), nullptr,                7},
+    {PagedReport::Undocumented, true,  true,  58, 0, "\f\n",                        false, "",       false, false, -1,                         PrintUndocumentedTitle, 7},
+};
+// clang-format on
+
+bool PageBreak(RunContext& rc, PagedReport report) {
+  if (!rc.ToPrinter) return false;
+  const PageRule& rule = kPageRules[static_cast<size_t>(report)];
+  PageState& page = rc.page;
+  int16_t& counter = rule.secondCounter ? page.SecondLineCount : page.LineCount;
+  const int limit = rule.fixedLimit != 0 ? rule.fixedLimit : page.PageLength + rule.lengthOffset;
+  if (rule.over ? counter <= limit : counter < limit) return false;
+  Emit(rc, rule.footer);
+  if (rule.footerNumber) {
+    Printf(rc, "%3d", page.PageNumber);
+    Emit(rc, rule.afterNumber);
+  }
+  if (rule.countsPage) ++page.PageNumber;
+  if (rule.flushFirst) {
+    rc.out->Flush();
+    rc.errors.Flush();
+  }
+  if (rule.title >= 0) {
+    PrintFileTitle(rc, static_cast<FileTitle>(rule.title));
+  } else {
+    rule.otherTitle(rc);
+  }
+  if (rule.countAfter >= 0) counter = static_cast<int16_t>(rule.countAfter);
+  return true;
+}
+
 void PrintViewPageTitle(RunContext& rc, const std::string& label) {
   PrintPageTop(rc);
   Printf(rc, "%s\n", label.c_str());

@@ -49,6 +49,49 @@ enum class FileTitle { Memory, View, Search, Tree, Program, Screen, Xref, Report
 /// with the file's date; the memory file's adds its column heading.
 void PrintFileTitle(RunContext& rc, FileTitle which);
 void PrintIndexesTitle(RunContext& rc);
+/// The reports that break their pages under P, each by its own row of one
+/// table (kPageRules): the counter it keeps, its limit, its footer, whether
+/// the page number goes up, and the title it starts the next page with.
+enum class PagedReport {
+  Program,  // the program report and the listing
+  Search,
+  Xref,
+  Tree,
+  Screen,
+  View,
+  Index,
+  Mdx,
+  Database,
+  Memory,
+  ReportForm,
+  Undocumented,
+  Count
+};
+
+struct PageRule {
+  PagedReport report;
+  bool secondCounter;    // counts in SecondLineCount instead of LineCount
+  bool over;             // breaks when the count is over the limit, not when it reaches it
+  int fixedLimit;        // the limit when not 0; else PageLength + lengthOffset
+  int lengthOffset;
+  const char* footer;    // before the page number, or the whole footer
+  bool footerNumber;     // the page number ("%3d") and `afterNumber` follow
+  const char* afterNumber;
+  bool countsPage;       // the page number goes up
+  bool flushFirst;       // the outputs are flushed before the title
+  int title;             // a FileTitle, or -1 for `otherTitle`
+  void (*otherTitle)(RunContext&);
+  int countAfter;        // the counter's value after the title; -1: as the title leaves it
+};
+
+extern const PageRule kPageRules[static_cast<size_t>(PagedReport::Count)];
+
+/// The report's page check under P: when its page is full, the footer, the
+/// next page's title and the counter as its rule says; true when it broke
+/// the page (the caller then adds what its page repeats below the title).
+/// Nothing happens without P.
+bool PageBreak(RunContext& rc, PagedReport report);
+
 /// The title of a page of a model view ("CALL GRAPH: MAIN.PRG").
 void PrintViewPageTitle(RunContext& rc, const std::string& label);
 void PrintUndocumentedTitle(RunContext& rc);

@@ -26,11 +26,7 @@ void FlushAll(RunContext& rc) {
 }
 
 /// The page check of the command table.
-void ScreenPageBreak(RunContext& rc) {
-  if (!rc.ToPrinter || rc.page.LineCount < rc.page.PageLength) return;
-  Emit(rc, "\f");
-  PrintFileTitle(rc, FileTitle::Screen);
-}
+void ScreenPageBreak(RunContext& rc) { PageBreak(rc, PagedReport::Screen); }
 
 /// Removes what follows the line's last printable character; true when
 /// that character is a semicolon (the command goes on on the next line).

@@ -31,13 +31,7 @@ std::string TreeIndent(const RunContext& rc, int level) {
   return prefix;
 }
 
-void TreePageBreak(RunContext& rc) {
-  if (rc.ToPrinter && rc.page.LineCount >= rc.page.PageLength) {
-    Emit(rc, "\f");
-    ++rc.page.PageNumber;
-    PrintFileTitle(rc, FileTitle::Tree);
-  }
-}
+void TreePageBreak(RunContext& rc) { PageBreak(rc, PagedReport::Tree); }
 
 namespace {
 

@@ -122,10 +122,7 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
 }
 
 void XrefPageBreak(RunContext& rc) {
-  if (!rc.ToPrinter || rc.page.LineCount < rc.page.PageLength) return;
-  Emit(rc, "\f");
-  FlushAll(rc);
-  PrintFileTitle(rc, FileTitle::Xref);
+  if (!PageBreak(rc, PagedReport::Xref)) return;
   Emit(rc, "XREF Table\n");
   rc.page.LineCount = 9;
 }
