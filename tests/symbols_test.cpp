@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 
 #include "data_fixtures.h"
 #include "platform/files.h"
@@ -154,6 +156,47 @@ TEST(Symbols, InTheJsonDocument) {
   EXPECT_EQ(field["name"], "CUSTNO");
   EXPECT_EQ(field["tables"], nlohmann::json::parse(R"(["CUSTOMER.DBF"])"));
   EXPECT_EQ(field["uses"][1]["alias"], "CU");
+}
+
+// The names --symbols finds in a program are words the X run lists for it,
+// but on the lines X passes over (DO ... WITH, PROCEDURE, FUNCTION), whose
+// arguments and parameters the model reads.  X lists more: the names of
+// files, aliases and settings (USE CUSTOMER INDEX CUSTNO, SELECT CUST, SET
+// COLOR TO G), which are no variables.
+TEST(Symbols, AgreeWithTheCrossReferenceOnEachProgram) {
+  std::string examples = std::string(VEXO_SOURCE_DIR) + "/examples";
+  nlohmann::json d = nlohmann::json::parse(RunInDir(examples, {"*.PRG", "--json"}, ConfigDir()).report);
+  int compared = 0;
+  for (const auto& program : d["files"]) {
+    std::string name = program["name"];
+    RunResult x = RunInDir(examples, {name, "X"}, ConfigDir());
+    ASSERT_EQ(x.status, 0);
+    std::set<std::string> words;
+    size_t table = x.report.find("XREF Table\n");
+    ASSERT_NE(table, std::string::npos) << name;
+    std::istringstream lines(x.report.substr(table + 11));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || line[0] == ' ') continue;
+      words.insert(UpperAscii(line.substr(0, line.find(' '))));
+    }
+    std::vector<std::string> text;
+    std::istringstream source(ReadFile(examples + "/" + name));
+    for (std::string line; std::getline(source, line);) text.push_back(LowerAscii(line));
+    auto passedOver = [&](size_t number) {
+      std::string line = number - 1 < text.size() ? text[number - 1] : "";
+      line.erase(0, line.find_first_not_of(" \t"));
+      return line.rfind("do ", 0) == 0 || line.rfind("proc", 0) == 0 || line.rfind("func", 0) == 0;
+    };
+    for (const auto& symbol : d["symbols"]) {
+      for (const auto& use : symbol["uses"]) {
+        if (use["file"] != name || passedOver(use["line"].get<size_t>())) continue;
+        EXPECT_EQ(words.count(symbol["name"].get<std::string>()), 1u)
+            << symbol["name"] << " of " << name << ":" << use["line"] << " is not in the X table";
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 TEST(Symbols, FlagsAndTheFieldOrVariableRule) {
