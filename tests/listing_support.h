@@ -96,10 +96,9 @@ class ProgramFileTest : public ::testing::Test {
   /// subdirectory) and makes it the current file.
   void Program(const std::string& path, const std::string& text) {
     dir.Write(path, text);
-    entry = FileEntry{};
-    SplitPath(dir.path() + "/" + path, entry.dir, entry.diskName);
-    entry.name = UpperAscii(entry.diskName);
-    SplitName(entry.name, entry.base, entry.extension);
+    std::string where, name;
+    SplitPath(dir.path() + "/" + path, where, name);
+    entry = MakeFileEntry(where, name);
     rc.entry = &entry;
     rc.CurrentName = entry.base + entry.extension;
   }

@@ -462,10 +462,7 @@ TEST(ReformatBreak, BreakLeavesNoWorkFileAndTheOriginal) {
   RunContext rc(p);
   SetTestDialect(rc.config);
   rc.mode = RunMode::Reformat;
-  FileEntry e;
-  e.dir = dir.path() + "/";
-  e.diskName = e.name = "A.PRG";
-  SplitName(e.name, e.base, e.extension);
+  FileEntry e = MakeFileEntry(dir.path() + "/", "A.PRG");
   rc.entry = &e;
   rc.CurrentName = e.name;
   SetBreakHandler([&rc] { OnBreak(rc); });

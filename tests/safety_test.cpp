@@ -57,11 +57,7 @@ TEST_F(SafetyTest, ProgramThatLinksToItsOwnBackupName) {
   dir.Write("A.BAK", kOriginal);
   ASSERT_EQ(::symlink("A.BAK", (dir / "A.PRG").c_str()), 0);
   rc.mode = RunMode::Reformat;
-  entry = FileEntry{};
-  SplitPath(dir / "A.PRG", entry.dir, entry.diskName);
-  entry.name = "A.PRG";
-  entry.base = "A";
-  entry.extension = ".PRG";
+  entry = MakeFileEntry(dir.path() + "/", "A.PRG");
   rc.entry = &entry;
   ListOrReformat(rc);
   ReplaceWithReformatted(rc);

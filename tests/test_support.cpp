@@ -25,12 +25,7 @@ TestRun::TestRun() : platform(), rc((platform.console = &console, platform.stand
 void TestRun::SetInput(const std::string& name, std::string bytes) {
   file = InputFile::FromBytes(std::move(bytes));
   rc.input = file.get();
-  entryStorage = FileEntry{};
-  entryStorage.name = name;
-  entryStorage.diskName = name;
-  size_t dot = name.rfind('.');
-  entryStorage.base = dot == std::string::npos ? name : name.substr(0, dot);
-  entryStorage.extension = dot == std::string::npos ? "" : name.substr(dot);
+  entryStorage = MakeFileEntry("", name);
   rc.entry = &entryStorage;
   rc.CurrentName = name;
 }

@@ -117,14 +117,6 @@ int CompareEntries(const FileEntry& a, const FileEntry& b) {
   return a.base.compare(b.base);
 }
 
-FileEntry MakeEntry(const std::string& dir, const std::string& diskName) {
-  FileEntry e;
-  e.dir = dir;
-  e.diskName = diskName;
-  e.name = UpperAscii(diskName);
-  SplitName(e.name, e.base, e.extension);
-  return e;
-}
 
 }  // namespace
 
@@ -147,7 +139,7 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
     // A directory reached twice (a link back up) is read once.
     auto stamp = StampOfPath(dir.empty() ? "." : dir);
     if (!stamp || !visited.insert({stamp->device, stamp->inode}).second) continue;
-    for (const std::string& name : SearchDirectory(dir, "*")) found.push_back(MakeEntry(dir, name));
+    for (const std::string& name : SearchDirectory(dir, "*")) found.push_back(MakeFileEntry(dir, name));
     if (!recursive || visited.size() >= kMostDirectories) continue;
     std::vector<std::string> subdirectories;
     for (const std::string& name : ListSubdirectories(dir)) subdirectories.push_back(dir + name + "/");
@@ -165,7 +157,7 @@ std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs) {
   for (const std::string& filespec : fileArgs) {
     std::string dir, pattern;
     SplitPath(filespec, dir, pattern);
-    for (const std::string& name : SearchDirectory(dir, pattern)) found.push_back(MakeEntry(dir, name));
+    for (const std::string& name : SearchDirectory(dir, pattern)) found.push_back(MakeFileEntry(dir, name));
   }
   // A sort that keeps equal entries in the order found gives the same set as
   // inserting each entry in turn.

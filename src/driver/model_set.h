@@ -14,43 +14,6 @@
 
 namespace vexo {
 
-/// The names of directories, each read once: lookups ignore letter case.
-class DirectoryNames {
- public:
-  /// The path on disk of `relative` (directories and a name, '/' between
-  /// them) from `dir`, every part's letter case ignored.
-  std::optional<std::string> Resolve(const std::string& dir, const std::string& relative) {
-    std::string at = dir;
-    std::string rest = relative;
-    for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest.erase(0, slash + 1)) {
-      std::string part = rest.substr(0, slash);
-      if (part.empty() || part == ".") continue;
-      std::optional<std::string> found = FindNameIgnoringCase(at, part);
-      if (!found) return std::nullopt;
-      at += *found + "/";
-    }
-    std::optional<std::string> name = Find(at, rest);
-    if (!name) return std::nullopt;
-    return at + *name;
-  }
-
-  /// The name on disk of `name` in `dir`, letter case ignored.
-  std::optional<std::string> Find(const std::string& dir, const std::string& name) {
-    auto it = listings_.find(dir);
-    if (it == listings_.end()) {
-      std::unordered_map<std::string, std::string> names;
-      for (const std::string& n : SearchDirectory(dir, "*")) names.emplace(UpperAscii(n), n);
-      it = listings_.emplace(dir, std::move(names)).first;
-    }
-    auto found = it->second.find(UpperAscii(name));
-    if (found == it->second.end()) return std::nullopt;
-    return found->second;
-  }
-
- private:
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings_;
-};
-
 /// "vexo: MESSAGE" on standard error, and the run ends with status 2.
 [[noreturn]] void ViewError(RunContext& rc, const std::string& message);
 

@@ -41,22 +41,6 @@ struct LongOptions {
   bool showConfig = false;
 };
 
-/// One file of the file set.  name, base and extension are in capitals, as
-/// reports show them; diskName is the name as it stands on disk and dir the
-/// directory it was found in (with its final '/', or empty).
-struct FileEntry {
-  std::string name;
-  std::string base;
-  std::string extension;  // with its point, empty when the name has none
-  std::string diskName;
-  std::string dir;
-  std::string DiskPath() const { return dir + diskName; }
-  /// The extension without its point (empty when there is none).
-  std::string BareExtension() const { return extension.empty() ? std::string() : extension.substr(1); }
-  /// "/EXT/", the text looked for in an extension list ("//" without one).
-  std::string MatchPattern() const { return "/" + BareExtension() + "/"; }
-};
-
 /// Thrown to end the run: after FatalExit's cleanup, the break handling, or
 /// an end that the Parts make "at once".  Caught at the top of the run.
 struct RunEnd {

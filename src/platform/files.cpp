@@ -26,39 +26,6 @@ std::string LowerAscii(std::string_view s) {
   return r;
 }
 
-namespace {
-
-bool MatchPart(std::string_view p, std::string_view s) {
-  // Iterative match with backtracking on the last '*'.
-  size_t pi = 0, si = 0, star = std::string_view::npos, mark = 0;
-  while (si < s.size()) {
-    if (pi < p.size() && (p[pi] == '?' || UpperChar(p[pi]) == UpperChar(s[si]))) {
-      ++pi;
-      ++si;
-    } else if (pi < p.size() && p[pi] == '*') {
-      star = pi++;
-      mark = si;
-    } else if (star != std::string_view::npos) {
-      pi = star + 1;
-      si = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  return pi == p.size();
-}
-
-}  // namespace
-
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-  size_t pdot = pattern.rfind('.');
-  if (pdot == std::string_view::npos) return MatchPart(pattern, name);
-  size_t ndot = name.rfind('.');
-  std::string_view base = ndot == std::string_view::npos ? name : name.substr(0, ndot);
-  std::string_view ext = ndot == std::string_view::npos ? std::string_view() : name.substr(ndot + 1);
-  return MatchPart(pattern.substr(0, pdot), base) && MatchPart(pattern.substr(pdot + 1), ext);
-}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
@@ -196,27 +163,6 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
   return found;
 }
 
-void SplitPath(const std::string& path, std::string& dir, std::string& name) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    dir.clear();
-    name = path;
-  } else {
-    dir = path.substr(0, slash + 1);
-    name = path.substr(slash + 1);
-  }
-}
-
-void SplitName(std::string_view name, std::string& base, std::string& ext) {
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) {
-    base = std::string(name);
-    ext.clear();
-  } else {
-    base = std::string(name.substr(0, dot));
-    ext = std::string(name.substr(dot));
-  }
-}
 
 // ---- InputFile -------------------------------------------------------------
 

@@ -13,29 +13,13 @@
 #include <vector>
 
 #include "platform/brk.h"
+#include "platform/dos_names.h"
 
 namespace vexo {
-
-/// True when `name` matches the DOS wildcard pattern (`*`, `?`), letter case
-/// ignored.  A pattern with a point matches base and extension separately
-/// (`*.*` takes names without an extension too); one without a point matches
-/// the whole name, so `*` takes every name.
-bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
 /// Regular files (and links to them) of `dir` whose names match `pattern`,
 /// hidden names left out, in byte order of their names.
 std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern);
-
-/// The name of an entry of `dir` equal to `name` without regard to letter
-/// case (the exact name first); nothing when there is none.
-std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const std::string& name);
-
-/// Splits a path into its directory part (with its final '/', or empty) and
-/// the name.
-void SplitPath(const std::string& path, std::string& dir, std::string& name);
-
-/// Splits a name at its last point: base, and extension with its point.
-void SplitName(std::string_view name, std::string& base, std::string& ext);
 
 /// ASCII-only case changes; bytes above 127 are left alone.
 std::string UpperAscii(std::string_view s);
