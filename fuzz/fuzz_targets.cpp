@@ -11,14 +11,14 @@
 #include "datafiles/datafiles.h"
 #include "driver/run_context.h"
 #include "fuzz_support.h"
+#include "model/tables.h"
 #include "platform/console.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "programs/programs.h"
 #include "screen/screen.h"
 #include "tree/tree.h"
 #include "views/callgraph.h"
-#include "model/tables.h"
-#include "platform/encoding.h"
 #include "views/json.h"
 #include "views/sql.h"
 #include "views/symbols.h"
@@ -33,55 +33,76 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
   if (TARGET_IS("database")) {
     FuzzOneFile(data, size, "F.DBF", ListDatabase, printer);
   } else if (TARGET_IS("ndx")) {
-    FuzzOneFile(data, size, "F.NDX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::Dbase); }, printer);
+    FuzzOneFile(
+        data, size, "F.NDX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::Dbase); }, printer);
   } else if (TARGET_IS("idx")) {
-    FuzzOneFile(data, size, "F.IDX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::FoxBase); }, printer);
+    FuzzOneFile(
+        data, size, "F.IDX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::FoxBase); }, printer);
   } else if (TARGET_IS("ntx")) {
-    FuzzOneFile(data, size, "F.NTX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::Clipper); }, printer);
+    FuzzOneFile(
+        data, size, "F.NTX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::Clipper); }, printer);
   } else if (TARGET_IS("mdx")) {
     FuzzOneFile(data, size, "F.MDX", ListMultipleIndex, printer);
   } else if (TARGET_IS("memory")) {
     FuzzOneFile(data, size, "F.MEM", ListMemoryFile, printer);
   } else if (TARGET_IS("reportform")) {
-    FuzzOneFile(data, size, "F.FRM", [](RunContext& rc) {
-      IsReportForm(rc);
-      rc.input->Rewind();
-      ListReportForm(rc);
-    }, printer);
+    FuzzOneFile(
+        data, size, "F.FRM",
+        [](RunContext& rc) {
+          IsReportForm(rc);
+          rc.input->Rewind();
+          ListReportForm(rc);
+        },
+        printer);
   } else if (TARGET_IS("labelform")) {
-    FuzzOneFile(data, size, "F.LBL", [](RunContext& rc) {
-      IsLabelForm(rc);
-      rc.input->Rewind();
-      ListLabelForm(rc);
-    }, printer);
+    FuzzOneFile(
+        data, size, "F.LBL",
+        [](RunContext& rc) {
+          IsLabelForm(rc);
+          rc.input->Rewind();
+          ListLabelForm(rc);
+        },
+        printer);
   } else if (TARGET_IS("view")) {
     FuzzOneFile(data, size, "F.VUE", ListViewFile, printer);
   } else if (TARGET_IS("program")) {
     FuzzOneFile(data, size, "F.PRG", DocumentProgram, printer);
   } else if (TARGET_IS("listing")) {
-    FuzzOneFile(data, size, "F.PRG", [](RunContext& rc) {
-      rc.mode = RunMode::Listing;
-      ListOrReformat(rc);
-    }, printer);
+    FuzzOneFile(
+        data, size, "F.PRG",
+        [](RunContext& rc) {
+          rc.mode = RunMode::Listing;
+          ListOrReformat(rc);
+        },
+        printer);
   } else if (TARGET_IS("reformat")) {
-    FuzzOneFile(data, size, "F.PRG", [](RunContext& rc) {
-      rc.mode = RunMode::Reformat;
-      ListOrReformat(rc);
-      ReplaceWithReformatted(rc);
-    }, printer);
+    FuzzOneFile(
+        data, size, "F.PRG",
+        [](RunContext& rc) {
+          rc.mode = RunMode::Reformat;
+          ListOrReformat(rc);
+          ReplaceWithReformatted(rc);
+        },
+        printer);
   } else if (TARGET_IS("xref")) {
-    FuzzOneFile(data, size, "F.PRG", [](RunContext& rc) {
-      rc.mode = RunMode::CrossReference;
-      XrefFile(rc);
-    }, printer);
+    FuzzOneFile(
+        data, size, "F.PRG",
+        [](RunContext& rc) {
+          rc.mode = RunMode::CrossReference;
+          XrefFile(rc);
+        },
+        printer);
   } else if (TARGET_IS("screen")) {
     FuzzOneFile(data, size, "F.FMT", MapScreenFormat, printer);
   } else if (TARGET_IS("search")) {
     std::string text = "use customer";
-    FuzzOneFile(data, size, "F.PRG", [&](RunContext& rc) {
-      rc.mode = RunMode::Search;
-      SearchFile(rc, text);
-    }, printer);
+    FuzzOneFile(
+        data, size, "F.PRG",
+        [&](RunContext& rc) {
+          rc.mode = RunMode::Search;
+          SearchFile(rc, text);
+        },
+        printer);
   } else if (TARGET_IS("tree")) {
     // The input holds up to four program files separated by NUL bytes:
     // MAIN.PRG first, then A.PRG, B.PRG, C.PRG, which the others may call.
@@ -90,17 +111,21 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     size_t start = 0;
     for (int i = 0; i < 4; ++i) {
       size_t end = bytes.find('\0', start);
-      std::string part = start <= bytes.size() ? bytes.substr(start, end == std::string::npos ? std::string::npos : end - start) : "";
+      std::string part =
+          start <= bytes.size() ? bytes.substr(start, end == std::string::npos ? std::string::npos : end - start) : "";
       if (FILE* f = std::fopen((FuzzDir() + names[i]).c_str(), "wb")) {
         std::fwrite(part.data(), 1, part.size(), f);
         std::fclose(f);
       }
       start = end == std::string::npos ? bytes.size() + 1 : end + 1;
     }
-    FuzzOneFile(nullptr, 0, "X.TXT", [](RunContext& rc) {
-      rc.mode = RunMode::TreeChart;
-      TreeChartRun(rc, FuzzDir() + "MAIN.PRG");
-    }, printer);
+    FuzzOneFile(
+        nullptr, 0, "X.TXT",
+        [](RunContext& rc) {
+          rc.mode = RunMode::TreeChart;
+          TreeChartRun(rc, FuzzDir() + "MAIN.PRG");
+        },
+        printer);
   } else if (TARGET_IS("model")) {
     // One program file into the model, in either kind of dialect, then the
     // views over it.

@@ -3,10 +3,10 @@
 
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <clocale>
-#include <cstdlib>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 

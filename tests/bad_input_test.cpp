@@ -115,8 +115,8 @@ TEST_F(BadInput, TruncatedBinaryFilesOfEveryKind) {
                {"T.IDX", SmallNdx()}, {"T.MDX", SmallMdx()}, {"T.MEM", SmallMem()},
                {"T.FRM", SmallFrm()}, {"T.LBL", SmallLbl()}, {"T.VUE", SmallVue()}};
   for (const Kind& k : kinds) {
-    for (size_t cut : {size_t{0}, size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{48},
-                       k.bytes.size() / 2, k.bytes.size()}) {
+    for (size_t cut :
+         {size_t{0}, size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{48}, k.bytes.size() / 2, k.bytes.size()}) {
       if (cut > k.bytes.size()) continue;
       dir.Write(k.name, k.bytes.substr(0, cut));
       for (const char* mode : {"", "P F=out.txt", "S=smith"}) {
@@ -159,8 +159,8 @@ TEST_F(BadInput, HugeLinesAndNulBytesInEveryRun) {
   dir.Write("MAIN.PRG", std::string(1 << 20, 'a'));
   dir.Write("ZERO.PRG", std::string(5000, '\0'));
   dir.Write("ZERO.DBF", std::string(5000, '\0'));
-  for (const char* args : {"\"*.*\"", "\"*.PRG\" L", "\"*.PRG\" X", "\"*.*\" S=aaa", "MAIN.PRG T",
-                           "ZERO.PRG T", "\"*.PRG\" L P F=out.txt"}) {
+  for (const char* args : {"\"*.*\"", "\"*.PRG\" L", "\"*.PRG\" X", "\"*.*\" S=aaa", "MAIN.PRG T", "ZERO.PRG T",
+                           "\"*.PRG\" L P F=out.txt"}) {
     Outcome o = RunBinary(dir.path(), args);
     ExpectClean(o, 0, args);
   }

@@ -68,8 +68,8 @@ using Strings = std::vector<std::string>;
 TEST(ConfigRead, QuickReadStopsAtFirstControlWordSection) {
   // After the first control-word section: a broken extension section, a
   // setting and a required key.  The quick read never sees them.
-  std::string text = kKeys + "tablength 3\n" + "extension_start\non TXT SAY 'Text files'\nextension_end\n" +
-                     kSections + "extension_start\nbroken line\nextension_end\ntablength 8\n";
+  std::string text = kKeys + "tablength 3\n" + "extension_start\non TXT SAY 'Text files'\nextension_end\n" + kSections +
+                     "extension_start\nbroken line\nextension_end\ntablength 8\n";
   TestRun quick;
   EXPECT_EQ(Read(quick, text, false), kNoEnd);
   EXPECT_EQ(quick.rc.config.tablength, 3);
@@ -143,7 +143,7 @@ TEST(ConfigRead, DialectPropertiesOnTheSectionLine) {
     int length;
     bool slashComments;
   } cases[] = {
-      {"", 10, false},                 // an interpreter by default: && only
+      {"", 10, false},  // an interpreter by default: && only
       {" 8", 8, false},
       {" // 12 &&", 12, true},
       {" && interpreter", 10, false},
@@ -178,8 +178,7 @@ TEST(ConfigRead, EarlyStopAfterTheSecondDialectSection) {
 
 TEST(ConfigRead, SectionWithoutEndWordRunsToTheEndOfTheFile) {
   TestRun run;
-  EXPECT_EQ(Read(run, kKeys + "keywords_start dbase3\nuse\ncontrolwords_start dbase3\n'if' 0 1\n", true),
-            kStatusError);
+  EXPECT_EQ(Read(run, kKeys + "keywords_start dbase3\nuse\ncontrolwords_start dbase3\n'if' 0 1\n", true), kStatusError);
   // The keyword section took every line to the end; no control words.
   EXPECT_EQ(run.Report(), "\n\n\nVEXO.CFG error: missing control_words\n");
 }
@@ -274,7 +273,8 @@ TEST(ConfigRead, Numbers) {
   struct Case {
     const char* value;
     int16_t want;
-  } cases[] = {{"4", 4}, {"x", 0}, {"-3", -3}, {"+5", 5}, {"12abc", 12}, {"18", 18}, {"19", 18}, {"99999999999", 18}, {"-40000", -32768}};
+  } cases[] = {{"4", 4},   {"x", 0},   {"-3", -3},          {"+5", 5},         {"12abc", 12},
+               {"18", 18}, {"19", 18}, {"99999999999", 18}, {"-40000", -32768}};
   for (const Case& k : cases) {
     TestRun run;
     EXPECT_EQ(Read(run, kKeys + "tablength " + k.value + "\n", false), kNoEnd);
@@ -294,7 +294,9 @@ TEST(ConfigRead, QuotedTexts) {
   std::string text = kKeys +
                      "library = \"CLIPPER/EXTEND 'x'\"\n"
                      "file_open 'Open Database'\n"
-                     "file_open \"" + forty + "\"\n"
+                     "file_open \"" +
+                     forty +
+                     "\"\n"
                      "file_open = 'SELECT \"B\"\n"  // no closing quote: to the line end
                      "file_open nothing quoted\n"   // empty: no entry
                      "file_open '   '\n";           // blanks only: no entry
@@ -349,7 +351,9 @@ TEST(ConfigRead, ExtensionGroups) {
                      "\n"
                      "On BAK SAY 'Backups, old and new\n"  // no closing quote
                      "ON MSG SAY nothing quoted\n"
-                     "ON " + std::string(60, 'E') + " SAY '" + std::string(40, 'm') + "'\n"
+                     "ON " +
+                     std::string(60, 'E') + " SAY '" + std::string(40, 'm') +
+                     "'\n"
                      "extension_end\n"
                      "extension_start\nON XYZ SAY 'Second section'\nEXTENSION_END\n";
   TestRun run;
@@ -398,8 +402,8 @@ TEST(ConfigRead, ControlWordDelimiters) {
     });
     EXPECT_NE(it, list.end()) << k.line;
   }
-  EXPECT_TRUE(std::is_sorted(list.begin(), list.end(),
-                             [](const WordEntry& a, const WordEntry& b) { return a.word < b.word; }));
+  EXPECT_TRUE(
+      std::is_sorted(list.begin(), list.end(), [](const WordEntry& a, const WordEntry& b) { return a.word < b.word; }));
   EXPECT_EQ(list.back().word, std::string(39, 'w'));  // cut to the record's room
 }
 
@@ -434,8 +438,8 @@ TEST(ConfigRead, KeywordAndUdfLines) {
 TEST(ConfigRead, LongLinesAreReadAsPieces) {
   // 10,000 characters: pieces of 254 characters, each a line of its own.
   std::string text = kKeys + "* " + std::string(10000, 'c') + "\n" +  // later pieces: unknown keys
-                     "controlwords_start dBASE3\n'if' 0 1\ncontrolwords_end\n" +
-                     "keywords_start dBASE3\n" + std::string(10000, 'k') + "\nkeywords_end\n";
+                     "controlwords_start dBASE3\n'if' 0 1\ncontrolwords_end\n" + "keywords_start dBASE3\n" +
+                     std::string(10000, 'k') + "\nkeywords_end\n";
   TestRun run;
   ASSERT_EQ(Read(run, text, true), kNoEnd);
   // 39 pieces of 254 letters and one of 94 letters and the line end.
@@ -509,13 +513,20 @@ TEST(WordLists, CaseStyles) {
     const char* in;
     const char* out;
   } cases[] = {
-      {CaseStyle::Upper, "123abc", "123ABC"},       {CaseStyle::Proper, "123ABC", "123abc"},
-      {CaseStyle::Proper, "&", "&"},                {CaseStyle::Improper, "&", "&"},
-      {CaseStyle::Proper, "&custname", "&Custname"}, {CaseStyle::Improper, "&custname", "&cUSTNAME"},
-      {CaseStyle::Proper, "DO WHILE", "Do while"},  {CaseStyle::Improper, "Do While", "dO WHILE"},
-      {CaseStyle::Lower, "M_Total.\x8E", "m_total.\x8E"}, {CaseStyle::Upper, "caf\x82_x", "CAF\x82_X"},
-      {CaseStyle::NoChange, "MiXeD", "MiXeD"},      {CaseStyle::Proper, "", ""},
-      {CaseStyle::Proper, "&&X", "&&x"},     {CaseStyle::Improper, "&1a", "&1A"},
+      {CaseStyle::Upper, "123abc", "123ABC"},
+      {CaseStyle::Proper, "123ABC", "123abc"},
+      {CaseStyle::Proper, "&", "&"},
+      {CaseStyle::Improper, "&", "&"},
+      {CaseStyle::Proper, "&custname", "&Custname"},
+      {CaseStyle::Improper, "&custname", "&cUSTNAME"},
+      {CaseStyle::Proper, "DO WHILE", "Do while"},
+      {CaseStyle::Improper, "Do While", "dO WHILE"},
+      {CaseStyle::Lower, "M_Total.\x8E", "m_total.\x8E"},
+      {CaseStyle::Upper, "caf\x82_x", "CAF\x82_X"},
+      {CaseStyle::NoChange, "MiXeD", "MiXeD"},
+      {CaseStyle::Proper, "", ""},
+      {CaseStyle::Proper, "&&X", "&&x"},
+      {CaseStyle::Improper, "&1a", "&1A"},
   };
   for (const Case& k : cases) {
     std::string w = k.in;
@@ -687,8 +698,8 @@ TEST(ShippedConfig, WholeReadLoadsEveryControlWordAndKeyword) {
 
   // The structures a dBASE III PLUS listing indents, in full and cut to
   // four letters.
-  for (const char* w : {"if", "else", "endif", "endi", "do while", "enddo", "endd", "do case", "case",
-                        "otherwise", "othe", "endcase", "endc", "procedure", "proc"}) {
+  for (const char* w : {"if", "else", "endif", "endi", "do while", "enddo", "endd", "do case", "case", "otherwise",
+                        "othe", "endcase", "endc", "procedure", "proc"}) {
     EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const WordEntry& e) { return e.word == w; })) << w;
   }
   for (const char* w : {"use", "replace", "substr", "dtoc", "recno", "set", "index", "label", "report"}) {
@@ -748,8 +759,8 @@ TEST(KeywordIndex, SameAnswersAsTheBinarySearch) {
     cfg.keywordIndex.Build(keywords);
     ASSERT_TRUE(cfg.keywordIndex.BuiltFor(keywords.size()));
     for (int k = 0; k < 400; ++k) {
-      std::string w = k % 4 == 0 && !keywords.empty() ? keywords[rng() % keywords.size()].word.substr(0, 1 + rng() % 8)
-                                                      : word(8);
+      std::string w =
+          k % 4 == 0 && !keywords.empty() ? keywords[rng() % keywords.size()].word.substr(0, 1 + rng() % 8) : word(8);
       if (k % 3 == 0) w = UpperAscii(w);
       EXPECT_EQ(cfg.IsKeyword(w), IsKeyword(keywords, w)) << w;
     }

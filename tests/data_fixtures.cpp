@@ -14,8 +14,7 @@ std::string DatabaseFile(const std::vector<FieldSpec>& fields, uint32_t records,
   unsigned recordLength = 1;
   for (const FieldSpec& f : fields) recordLength += f.width;
   std::string t = std::string(1, static_cast<char>(version)) + "\x59\x03\x07" + Le32(records) +
-                  Le16(32 + 32 * static_cast<unsigned>(fields.size()) + 1) + Le16(recordLength) +
-                  std::string(20, '\0');
+                  Le16(32 + 32 * static_cast<unsigned>(fields.size()) + 1) + Le16(recordLength) + std::string(20, '\0');
   for (const FieldSpec& f : fields) {
     std::string d = f.name.substr(0, 11);
     d.resize(11, '\0');

@@ -67,10 +67,10 @@ TEST(ReadFileWord, LowByteFirstAndZeroBeyondTheEnd) {
 
 TEST(ListDatabase, EveryTypeBothRowFormatsAndTagFlags) {
   TestRun run;
-  std::string bytes = Table(12, 74,
-                            {Field("CUSTNO", 'N', 6, 0, 1), Field("CUSTNAME", 'C', 30, 0, 2),
-                             Field("BALANCE", 'N', 10, 2), Field("SINCE", 'D', 8, 0), Field("ACTIVE", 'L', 1, 0),
-                             Field("NOTES", 'M', 10, 0), Field("RATE", 'F', 8, 3, 1)});
+  std::string bytes = Table(
+      12, 74,
+      {Field("CUSTNO", 'N', 6, 0, 1), Field("CUSTNAME", 'C', 30, 0, 2), Field("BALANCE", 'N', 10, 2),
+       Field("SINCE", 'D', 8, 0), Field("ACTIVE", 'L', 1, 0), Field("NOTES", 'M', 10, 0), Field("RATE", 'F', 8, 3, 1)});
   bytes += std::string(74 * 12, ' ');  // records, never read
   std::string want = Title("CUSTOMER.DBF") + Heading("   12") +
                      "    1   CUSTNO      Numeric        6         Yes        1       6\n"
@@ -95,8 +95,8 @@ TEST(ListDatabase, RecordCountIsUnsigned32Bit) {
   } cases[] = {{0, "    0"}, {32768, "32768"}, {40000, "40000"}, {70000, "70000"}, {0xFFFFFFFFu, "4294967295"}};
   for (const Case& c : cases) {
     TestRun run;
-    EXPECT_EQ(List(run, Table(c.records, 1, {})), Title("CUSTOMER.DBF") + Heading(c.shown) +
-                                                      "\n        Total                      1\n")
+    EXPECT_EQ(List(run, Table(c.records, 1, {})),
+              Title("CUSTOMER.DBF") + Heading(c.shown) + "\n        Total                      1\n")
         << c.records;
   }
 }
@@ -105,8 +105,7 @@ TEST(ListDatabase, HeaderLengthBelow63GivesNoRows) {
   for (unsigned headerLength : {0u, 31u, 62u}) {
     TestRun run;
     std::string bytes = Header(3, headerLength, 20) + Field("NAME", 'C', 19, 0) + "\r";
-    EXPECT_EQ(List(run, bytes), Title("CUSTOMER.DBF") + Heading("    3") +
-                                    "\n        Total                     20\n")
+    EXPECT_EQ(List(run, bytes), Title("CUSTOMER.DBF") + Heading("    3") + "\n        Total                     20\n")
         << headerLength;
   }
   // 63 is the first length that announces one field.
@@ -135,10 +134,12 @@ TEST(ListDatabase, NewerFieldTypesAreNamed) {
     char type;
     const char* name;  // in a dBASE table, then in a Visual FoxPro one
     const char* vfpName;
-  } cases[] = {{'I', "Integer", "Integer"},     {'B', "Binary", "Double"},     {'Y', "Currency", "Currency"},
-               {'T', "DateTime", "DateTime"},   {'G', "General", "General"},   {'P', "Picture", "Picture"},
-               {'V', "Varchar", "Varchar"},     {'Q', "Varbinary", "Varbinary"}, {'W', "Blob", "Blob"},
-               {'0', "NullFlags", "NullFlags"}, {'@', "Timestamp", "Timestamp"}, {'+', "AutoInc", "AutoInc"},
+  } cases[] = {{'I', "Integer", "Integer"},     {'B', "Binary", "Double"},
+               {'Y', "Currency", "Currency"},   {'T', "DateTime", "DateTime"},
+               {'G', "General", "General"},     {'P', "Picture", "Picture"},
+               {'V', "Varchar", "Varchar"},     {'Q', "Varbinary", "Varbinary"},
+               {'W', "Blob", "Blob"},           {'0', "NullFlags", "NullFlags"},
+               {'@', "Timestamp", "Timestamp"}, {'+', "AutoInc", "AutoInc"},
                {'O', "Double", "Double"},       {'X', "?", "?"}};
   for (const Case& c : cases) {
     for (unsigned char version : {0x03, 0x30}) {
@@ -169,8 +170,8 @@ TEST(ListDatabase, TerminatorEndsTheDescriptors) {
 TEST(ListDatabase, TruncatedFiles) {
   // Descriptors wholly in the file are listed; the Total line follows.
   TestRun run;
-  std::string full = Header(5, 32 + 3 * 32 + 1, 31) + Field("A", 'C', 10, 0) + Field("B", 'C', 10, 0) +
-                     Field("C", 'C', 10, 0);
+  std::string full =
+      Header(5, 32 + 3 * 32 + 1, 31) + Field("A", 'C', 10, 0) + Field("B", 'C', 10, 0) + Field("C", 'C', 10, 0);
   std::string want = Title("CUSTOMER.DBF") + Heading("    5") +
                      "    1   A           Character     10          No        1      10\n"
                      "    2   B           Character     10          No       11      20\n"

@@ -15,14 +15,42 @@ TEST(LookupCommand, EveryWordByHalving) {
     const char* word;
     int code;
   } table[] = {
-      {"ALTERNATE", 11}, {"CALL", 4},      {"CASE", 9},   {"CATALOG", 4}, {"DO", 8},     {"ENDTEXT", 7},
-      {"EXPORT", 4},     {"FORMAT", 12},   {"IMPORT", 4}, {"INDEX", 1},   {"LABEL", 3},  {"LOAD", 4},
-      {"PROCEDURE", 2},  {"REPORT", 3},    {"RESTORE", 4}, {"RUN", 4},    {"SAVE", 4},   {"SET", 5},
-      {"TEXT", 6},       {"USE", 10},      {"VIEW", 4},   {"WHILE", 9},
+      {"ALTERNATE", 11},
+      {"CALL", 4},
+      {"CASE", 9},
+      {"CATALOG", 4},
+      {"DO", 8},
+      {"ENDTEXT", 7},
+      {"EXPORT", 4},
+      {"FORMAT", 12},
+      {"IMPORT", 4},
+      {"INDEX", 1},
+      {"LABEL", 3},
+      {"LOAD", 4},
+      {"PROCEDURE", 2},
+      {"REPORT", 3},
+      {"RESTORE", 4},
+      {"RUN", 4},
+      {"SAVE", 4},
+      {"SET", 5},
+      {"TEXT", 6},
+      {"USE", 10},
+      {"VIEW", 4},
+      {"WHILE", 9},
       // Abbreviations of four letters or more; shorter ones, longer words
       // and words not in the table give 0.
-      {"proc", 2},       {"Repo", 3},      {"endt", 7},   {"alte", 11},   {"pro", 0},    {"d", 0},
-      {"procedures", 0}, {"report1", 0},   {"enddo", 0},  {"zap", 0},     {"abc", 0},    {"", 0},
+      {"proc", 2},
+      {"Repo", 3},
+      {"endt", 7},
+      {"alte", 11},
+      {"pro", 0},
+      {"d", 0},
+      {"procedures", 0},
+      {"report1", 0},
+      {"enddo", 0},
+      {"zap", 0},
+      {"abc", 0},
+      {"", 0},
   };
   for (const Case& c : table) EXPECT_EQ(LookupCommand(c.word), c.code) << c.word;
 }
@@ -145,40 +173,42 @@ TEST(ClassifyLine, EmptyFileOpenTextTakesEveryLine) {
 std::string ProgramTitle(const std::string& name) {
   const std::string rule(80, '-');
   return "\n" + std::string(kTitleText) + "\n" + rule + "\n" + "PROGRAM FILE: " + name +
-         std::string(17 - name.size(), ' ') + std::string(16, ' ') + "   Last modified: 03-07-89 09:05a\n" +
-         rule + "\n\n";
+         std::string(17 - name.size(), ' ') + std::string(16, ' ') + "   Last modified: 03-07-89 09:05a\n" + rule +
+         "\n\n";
 }
 
 const std::string kAccesses = "\nThis program accesses the following files (at the line # shown)\n";
 const std::string kNone = "\n   **  none found  **\n";
 
 const std::string kMainProgram =
-    "* MAIN.PRG - order entry\n"    // 1
-    "*   main menu\n"               // 2
-    "SET TALK OFF\n"                // 3
-    "USE CUSTOMER INDEX CUSTNAME\n" // 4
-    "* USE OLDCUST\n"               // 5
-    "@ 1,1 SAY \"USE\"\n"           // 6
-    "TEXT\n"                        // 7
-    "USE INSIDE\n"                  // 8
-    "ENDTEXT\n"                     // 9
-    "  DO MENU\n"                   // 10
-    "DO WHILE .T.\n"                // 11
-    "SAVE SCREEN\n"                 // 12
-    "SET FORMAT TO SCREEN1\n"       // 13
-    "REPORT FORM SALES " + std::string(50, 'X') + " TO PRINT\n"  // 14
-    "RUN DIR\n"                     // 15
-    "ENDDO\n";                      // 16
+    "* MAIN.PRG - order entry\n"     // 1
+    "*   main menu\n"                // 2
+    "SET TALK OFF\n"                 // 3
+    "USE CUSTOMER INDEX CUSTNAME\n"  // 4
+    "* USE OLDCUST\n"                // 5
+    "@ 1,1 SAY \"USE\"\n"            // 6
+    "TEXT\n"                         // 7
+    "USE INSIDE\n"                   // 8
+    "ENDTEXT\n"                      // 9
+    "  DO MENU\n"                    // 10
+    "DO WHILE .T.\n"                 // 11
+    "SAVE SCREEN\n"                  // 12
+    "SET FORMAT TO SCREEN1\n"        // 13
+    "REPORT FORM SALES " +
+    std::string(50, 'X') +
+    " TO PRINT\n"  // 14
+    "RUN DIR\n"    // 15
+    "ENDDO\n";     // 16
 
 // Printed with page length 20: the page is full after the blank line that
 // opens section 3.
-const std::string kMainReport =
-    ProgramTitle("MAIN.PRG") + "1. Program heading\n\n" + "* MAIN.PRG - order entry\n" + "*   main menu\n" +
-    kAccesses + "\n2. Databases and Indexes\n" + "\n" + "   4     USE CUSTOMER INDEX CUSTNAME\n" +
-    "\n\n3. Programs and Procedures\n" + "\n" + "\n\nPage   1\n" + "\n\f" + ProgramTitle("MAIN.PRG") +
-    "   10    DO MENU\n" + "\n\n4. Reports and Screen Formats\n" + "\n" + "   13    SET FORMAT TO SCREEN1\n" +
-    "   14    REPORT FORM SALES " + std::string(50, 'X') + " TO\n" + "         PRINT\n" + "\n\n5. Other files\n" +
-    "\n" + "   15    RUN DIR\n" + "\f";
+const std::string kMainReport = ProgramTitle("MAIN.PRG") + "1. Program heading\n\n" + "* MAIN.PRG - order entry\n" +
+                                "*   main menu\n" + kAccesses + "\n2. Databases and Indexes\n" + "\n" +
+                                "   4     USE CUSTOMER INDEX CUSTNAME\n" + "\n\n3. Programs and Procedures\n" + "\n" +
+                                "\n\nPage   1\n" + "\n\f" + ProgramTitle("MAIN.PRG") + "   10    DO MENU\n" +
+                                "\n\n4. Reports and Screen Formats\n" + "\n" + "   13    SET FORMAT TO SCREEN1\n" +
+                                "   14    REPORT FORM SALES " + std::string(50, 'X') + " TO\n" + "         PRINT\n" +
+                                "\n\n5. Other files\n" + "\n" + "   15    RUN DIR\n" + "\f";
 
 TEST(DocumentProgram, WholeReportPrintedWithPageBreak) {
   TestRun run;
@@ -257,8 +287,7 @@ TEST(DocumentProgram, HeadingRule) {
     std::string heading;
   } cases[] = {
       {"twelve comment lines: the first ten", twelve, firstTen},
-      {"blank lines before and among the comments", "\n  \n* one\n\n   * two\nUSE A\n* after\n",
-       "* one\n* two\n"},
+      {"blank lines before and among the comments", "\n  \n* one\n\n   * two\nUSE A\n* after\n", "* one\n* two\n"},
       {"a NOTE line ends the heading", "* one\nNOTE two\n* three\n", "* one\n"},
       {"no comment first: empty heading", "USE A\n* late\n", ""},
       {"blank lines count toward the ten", std::string(10, '\n') + "* eleventh\n", ""},
@@ -278,16 +307,16 @@ TEST(DocumentProgram, HeadingWrapsAtPageWidth) {
 TEST(DocumentProgram, TextBlocksCommentsAndScreenLinesAreNoReferences) {
   TestRun run;
   run.SetInput("T.PRG",
-               "x = 1\n"            // 1
-               "* USE A\n"          // 2
-               "@ 1,1 SAY 'DO X'\n" // 3
-               "text\n"             // 4
-               "  USE B\n"          // 5
-               "  DO C\n"           // 6
-               "  endtext\n"        // 7
-               "USE D\n"            // 8
-               "TEXT\n"             // 9
-               "USE E\n");          // 10: the block runs to the end of the file
+               "x = 1\n"             // 1
+               "* USE A\n"           // 2
+               "@ 1,1 SAY 'DO X'\n"  // 3
+               "text\n"              // 4
+               "  USE B\n"           // 5
+               "  DO C\n"            // 6
+               "  endtext\n"         // 7
+               "USE D\n"             // 8
+               "TEXT\n"              // 9
+               "USE E\n");           // 10: the block runs to the end of the file
   DocumentProgram(run.rc);
   const std::string& r = run.Report();
   EXPECT_NE(r.find("\n2. Databases and Indexes\n\n   8     USE D\n\n\n3."), std::string::npos) << r;

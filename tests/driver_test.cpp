@@ -9,8 +9,8 @@
 #include "driver/options.h"
 #include "driver/status.h"
 #include "platform/brk.h"
-#include "tree/tree.h"
 #include "test_support.h"
+#include "tree/tree.h"
 
 namespace vexo {
 namespace {
@@ -179,8 +179,8 @@ TEST_F(DriverTest, SwitchErrorsShowTheErrorBox) {
 TEST_F(DriverTest, OutputFileIsAppendedWithPrintedLayout) {
   dir.Write("A.NDX", "");
   dir.Write("OUT.TXT", "old\n");
-  for (auto args : {std::vector<std::string>{"A.NDX", "P", "F=OUT.TXT"},
-                    std::vector<std::string>{"A.NDX", "F=OUT.TXT", "P"}}) {
+  for (auto args :
+       {std::vector<std::string>{"A.NDX", "P", "F=OUT.TXT"}, std::vector<std::string>{"A.NDX", "F=OUT.TXT", "P"}}) {
     dir.Write("OUT.TXT", "old\n");
     RunResult r = Run(args);
     EXPECT_EQ(r.status, 0);
@@ -223,7 +223,8 @@ TEST_F(DriverTest, IndexRunSharesOneTitleAndEndsWithFormFeed) {
   // index files.
   std::vector<std::string> progress;
   for (auto& [at, text] : r.console->Writes()) {
-    if (text.rfind("Scanning", 0) == 0) progress.push_back(std::to_string(at.row) + "," + std::to_string(at.col) + ":" + text);
+    if (text.rfind("Scanning", 0) == 0)
+      progress.push_back(std::to_string(at.row) + "," + std::to_string(at.col) + ":" + text);
   }
   std::vector<std::string> wantProgress = {"22,2:Scanning        W.MDX     1              ",
                                            "22,2:Scanning        Z.PRG     4              "};
@@ -252,9 +253,8 @@ TEST_F(DriverTest, RecognitionTestsDecideReportAndLabelForms) {
 TEST_F(DriverTest, EveryKindReachesItsRoutine) {
   for (const char* n : {"A.DBF", "A.MEM", "A.FMT", "A.VUE", "A.IDX", "A.PRG"}) dir.Write(n, "");
   RunResult r = Run({"*.*"});
-  std::vector<std::string> want = {"ListDatabase:A.DBF", "MapScreenFormat:A.FMT",
-                                   "ListIndexFile:FoxBASE:A.IDX", "ListMemoryFile:A.MEM",
-                                   "DocumentProgram:A.PRG", "ListViewFile:A.VUE"};
+  std::vector<std::string> want = {"ListDatabase:A.DBF",   "MapScreenFormat:A.FMT", "ListIndexFile:FoxBASE:A.IDX",
+                                   "ListMemoryFile:A.MEM", "DocumentProgram:A.PRG", "ListViewFile:A.VUE"};
   EXPECT_EQ(rec.calls, want);
 }
 
@@ -459,8 +459,8 @@ TEST_F(DriverTest, NoConfigurationListsThePlacesLookedIn) {
   RunResult r = RunInDir(dir.path(), {"MAIN.PRG"}, bare.path(), rec.Routines());
   EXPECT_EQ(r.status, kStatusError);
   EXPECT_NE(r.console->Row(21).find("VEXO.CFG file not found."), std::string::npos);
-  EXPECT_EQ(r.errors, "vexo: VEXO.CFG not found; looked in: ./VEXO.CFG, " + bare.path() + "/VEXO.CFG, " +
-                          bare.path() + "/../share/vexo/VEXO.CFG\n");
+  EXPECT_EQ(r.errors, "vexo: VEXO.CFG not found; looked in: ./VEXO.CFG, " + bare.path() + "/VEXO.CFG, " + bare.path() +
+                          "/../share/vexo/VEXO.CFG\n");
 }
 
 }  // namespace

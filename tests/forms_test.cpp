@@ -182,10 +182,11 @@ TEST(ListReportForm, OptionsByte) {
     TestRun run;
     FormBuilder form;
     form.Flags('Y', 'N', 'Y', c.options);
-    std::string want = Format("\nDouble space : Yes             Eject before : %s\n"
-                              "Summary only : No              Eject after  : %s\n"
-                              "Group page   : Yes             Plain page   : %s\n",
-                              c.before, c.after, c.plain);
+    std::string want = Format(
+        "\nDouble space : Yes             Eject before : %s\n"
+        "Summary only : No              Eject after  : %s\n"
+        "Group page   : Yes             Plain page   : %s\n",
+        c.before, c.after, c.plain);
     EXPECT_NE(ListForm(run, form.Bytes()).find(want), std::string::npos) << c.options;
   }
 }
@@ -285,17 +286,18 @@ TEST(ReadFormExpression, BreaksLongExpressions) {
       {"SHORT", "SHORT", 0},
       {std::string(64, 'a'), std::string(64, 'a'), 0},
       // The nearest break character before the limit starts the next line.
-      {std::string(59, 'a') + "," + std::string(40, 'b'),
-       std::string(59, 'a') + cont + "," + std::string(40, 'b'), 1},
+      {std::string(59, 'a') + "," + std::string(40, 'b'), std::string(59, 'a') + cont + "," + std::string(40, 'b'), 1},
       // A break character at the limit stays on the line.
       {std::string(63, 'a') + "+" + std::string(10, 'b'), std::string(63, 'a') + "+" + cont + std::string(10, 'b'), 1},
       // A space break is dropped, and so are the blanks after it; blanks
       // before it stay at the end of the line.
       {std::string(50, 'a') + " " + std::string(20, 'b'), std::string(50, 'a') + cont + std::string(20, 'b'), 1},
-      {std::string(50, 'a') + "   " + std::string(20, 'b'), std::string(50, 'a') + "  " + cont + std::string(20, 'b'), 1},
+      {std::string(50, 'a') + "   " + std::string(20, 'b'), std::string(50, 'a') + "  " + cont + std::string(20, 'b'),
+       1},
       // No break character: cut at the limit, 64 and then 63.
       {std::string(200, 'c'),
-       std::string(64, 'c') + cont + std::string(63, 'c') + cont + std::string(63, 'c') + cont + std::string(10, 'c'), 3},
+       std::string(64, 'c') + cont + std::string(63, 'c') + cont + std::string(63, 'c') + cont + std::string(10, 'c'),
+       3},
       // A continuation line that begins with its only break character.
       {std::string(60, 'a') + ")" + std::string(70, 'b'),
        std::string(60, 'a') + cont + ")" + std::string(62, 'b') + cont + std::string(8, 'b'), 2},

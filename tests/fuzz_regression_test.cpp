@@ -33,8 +33,8 @@ TEST(FuzzRegressions, EverySavedInputRunsCleanly) {
     for (auto& file : std::filesystem::directory_iterator(dir.path())) {
       std::string bytes = ReadFile(file.path().string());
       SCOPED_TRACE(file.path().string());
-      EXPECT_TRUE(RunFuzzTarget(dir.path().filename().string(), reinterpret_cast<const uint8_t*>(bytes.data()),
-                                bytes.size()))
+      EXPECT_TRUE(
+          RunFuzzTarget(dir.path().filename().string(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
           << "no such target";
       ++inputs;
     }
@@ -43,8 +43,12 @@ TEST(FuzzRegressions, EverySavedInputRunsCleanly) {
 }
 
 TEST(FuzzRegressions, SmallHostileInputsOnEveryTarget) {
-  std::vector<std::string> inputs = {"", std::string(1, '\0'), std::string(33, '\xFF'), std::string(600, '\0'),
-                                     "\x03\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", std::string(300, '\r'),
+  std::vector<std::string> inputs = {"",
+                                     std::string(1, '\0'),
+                                     std::string(33, '\xFF'),
+                                     std::string(600, '\0'),
+                                     "\x03\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+                                     std::string(300, '\r'),
                                      "TEXT\nDO WHILE\n@ 99999,-5 SAY 'x' TO 1,2\n"};
   std::vector<std::string> targets = TargetNames();
   ASSERT_FALSE(targets.empty());

@@ -73,7 +73,11 @@ TEST(ListIndexFile, EmptyKeyAndHighFirstByte) {
 
   TestRun high;
   high.rc.page.LineCount = 8;
-  EXPECT_EQ(ListIndex(high, "\x80" "BC.NDX", IndexKind::Dbase, KeyFile(24, "NAME")), "");
+  EXPECT_EQ(ListIndex(high,
+                      "\x80"
+                      "BC.NDX",
+                      IndexKind::Dbase, KeyFile(24, "NAME")),
+            "");
   EXPECT_EQ(high.rc.page.LineCount, 8);
   EXPECT_EQ(ListIndex(high, "\xE9T\xC9.NTX", IndexKind::Clipper, KeyFile(22, "NAME")), "");
   // A high byte after the first one does not matter.
@@ -85,9 +89,9 @@ TEST(ListIndexFile, KeyStopsAtTheFileEndAndTheBuffer) {
     std::string bytes;
     std::string key;
   } cases[] = {
-      {"", ""},                                                          // empty file
-      {std::string(20, '\0'), ""},                                       // ends before the key
-      {std::string(24, '\0') + "CUSTNO", "CUSTNO"},                      // no NUL before the end
+      {"", ""},                                                                // empty file
+      {std::string(20, '\0'), ""},                                             // ends before the key
+      {std::string(24, '\0') + "CUSTNO", "CUSTNO"},                            // no NUL before the end
       {std::string(24, '\0') + std::string(400, 'K'), std::string(299, 'K')},  // 300 with the NUL
       {KeyFile(24, std::string(299, 'Q')), std::string(299, 'Q')},
   };
@@ -233,7 +237,10 @@ TEST(ListMultipleIndex, TruncatedFiles) {
     std::string body;  // after the title
   } cases[] = {
       {"", "Database Name: \n\n"},
-      {std::string("\x02\x59\x03\x07" "INV", 7), "Database Name: INV\n\n"},
+      {std::string("\x02\x59\x03\x07"
+                   "INV",
+                   7),
+       "Database Name: INV\n\n"},
       // A count of 2 with the tag table cut off: no tags.
       {Mdx("INV", 2, {}).substr(0, 550), "Database Name: INV\n\n"},
   };

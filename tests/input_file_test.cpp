@@ -76,9 +76,12 @@ std::string RandomBytes(std::mt19937& rng, size_t size) {
   std::uniform_int_distribution<int> pick(0, 99);
   for (size_t i = 0; i < size; ++i) {
     int r = pick(rng);
-    if (r < 8) s += special[static_cast<size_t>(r) % 5];
-    else if (r == 8) s += std::string(static_cast<size_t>(pick(rng)) * 40, 'x');  // a long run
-    else s += static_cast<char>('a' + r % 26);
+    if (r < 8)
+      s += special[static_cast<size_t>(r) % 5];
+    else if (r == 8)
+      s += std::string(static_cast<size_t>(pick(rng)) * 40, 'x');  // a long run
+    else
+      s += static_cast<char>('a' + r % 26);
   }
   return s;
 }

@@ -52,7 +52,8 @@ std::string Double(double d) {
 
 /// A small application with one file of most kinds.
 void WriteApplication(const TempDir& dir) {
-  dir.Write("MAIN.PRG", "* Main menu\r\n* of the shop\r\nDO PAUSE\r\nUSE CUST INDEX BYNAME\r\nPROCEDURE PAUSE\r\nRETURN\r\n");
+  dir.Write("MAIN.PRG",
+            "* Main menu\r\n* of the shop\r\nDO PAUSE\r\nUSE CUST INDEX BYNAME\r\nPROCEDURE PAUSE\r\nRETURN\r\n");
   dir.Write("CUST.DBF", DatabaseFile({{"NAME", 'C', 10}, {"QTY", 'N', 5, 1}}, 2));
   dir.Write("BYNAME.NDX", NdxFile("UPPER(NAME)", true));
   dir.Write("X.MEM", MemRecord("GREETING", 'C', true, 3, 0, std::string("Hi\0", 3)) +

@@ -24,17 +24,16 @@ inline void SetTestDialect(Configuration& cfg) {
   struct Control {
     const char* word;
     int16_t before, after;
-  } controls[] = {{"if", 0, 1},        {"else", -1, 1},     {"endif", -1, 0},  {"do while", 0, 1},
-                  {"enddo", -1, 0},    {"do case", 0, 2},   {"case", -1, 1},   {"otherwise", -1, 1},
-                  {"endcase", -2, 0}};
+  } controls[] = {{"if", 0, 1},      {"else", -1, 1}, {"endif", -1, 0},     {"do while", 0, 1}, {"enddo", -1, 0},
+                  {"do case", 0, 2}, {"case", -1, 1}, {"otherwise", -1, 1}, {"endcase", -2, 0}};
   for (const Control& c : controls) {
     std::string w = c.word;
     InsertWord(cfg.ControlWordList, w, c.before, c.after);
   }
   WordList keywords;
-  for (const char* k : {"use", "index", "if", "else", "endif", "do", "while", "enddo", "case", "endcase",
-                        "store", "to", "replace", "with", "say", "get", "read", "text", "endtext", "return",
-                        "procedure", "upper", "otherwise"}) {
+  for (const char* k : {"use",  "index",   "if",      "else",   "endif",     "do",    "while",    "enddo",
+                        "case", "endcase", "store",   "to",     "replace",   "with",  "say",      "get",
+                        "read", "text",    "endtext", "return", "procedure", "upper", "otherwise"}) {
     std::string w = k;
     InsertWord(keywords, w, 0, 0);
   }

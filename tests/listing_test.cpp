@@ -68,9 +68,14 @@ TEST(EndsWithContinuation, LastPrintableCharacter) {
     const char* line;
     bool want;
   } cases[] = {
-      {"x = 1 + ;\n", true}, {"x = 1 + ; \n", false}, {"x = 1 + ;\t\r\n", true},
-      {"x ;\xB3\n", true},   {"x = 1\n", false},      {"", false},
-      {"\n", false},         {";", true},
+      {"x = 1 + ;\n", true},
+      {"x = 1 + ; \n", false},
+      {"x = 1 + ;\t\r\n", true},
+      {"x ;\xB3\n", true},
+      {"x = 1\n", false},
+      {"", false},
+      {"\n", false},
+      {";", true},
   };
   for (const Case& c : cases) EXPECT_EQ(EndsWithContinuation(c.line), c.want) << c.line;
 }
@@ -92,9 +97,9 @@ TEST(RecaseLine, KeywordsVariablesStringsComments) {
       {"USE Cust && Use This Index\n", "USE cust && Use This Index\n"},
       {"X = Y&&Mixed Comment\n", "x = y&&Mixed Comment\n"},
       {"&Macro = 1\n", "&macro = 1\n"},
-      {"inde x\n", "INDE x\n"},      // four letters abbreviate a keyword
-      {"ind x\n", "ind x\n"},        // three do not
-      {"Indexes\n", "indexes\n"},    // longer than the keyword
+      {"inde x\n", "INDE x\n"},    // four letters abbreviate a keyword
+      {"ind x\n", "ind x\n"},      // three do not
+      {"Indexes\n", "indexes\n"},  // longer than the keyword
       {"IF .T. .AND. Flag\n", "IF .t. .and. flag\n"},
       {"x = 'Open\nRest", "x = 'Open\nRest"},  // the walk ends at the line end
       {"Use A\rUse B\n", "USE a\rUse B\n"},
@@ -138,8 +143,7 @@ class ListingTest : public ProgramFileTest {};
 
 TEST_F(ListingTest, IfExampleByteForByte) {
   NoChange();
-  EXPECT_EQ(List("IF X\n? X\nENDIF\n"),
-            ProgramHeading("MAIN.PRG") + "   1  IF X\n   2  | ? X\n   3  ENDIF\n");
+  EXPECT_EQ(List("IF X\n? X\nENDIF\n"), ProgramHeading("MAIN.PRG") + "   1  IF X\n   2  | ? X\n   3  ENDIF\n");
   EXPECT_EQ(rc.IndentLevel, 0);
 }
 
@@ -174,11 +178,11 @@ TEST_F(ListingTest, TabLengthAndVerticalLine) {
   rc.config.tablength = 4;
   rc.config.vertical_line = '\xB3';
   EXPECT_EQ(List("IF A\nIF B\nX\nENDIF\nENDIF\n"), ProgramHeading("MAIN.PRG") +
-                                                    "   1  IF A\n"
-                                                    "   2  \xB3   IF B\n"
-                                                    "   3  \xB3   \xB3   X\n"
-                                                    "   4  \xB3   ENDIF\n"
-                                                    "   5  ENDIF\n");
+                                                       "   1  IF A\n"
+                                                       "   2  \xB3   IF B\n"
+                                                       "   3  \xB3   \xB3   X\n"
+                                                       "   4  \xB3   ENDIF\n"
+                                                       "   5  ENDIF\n");
   // The text width shrinks by the tab length per level and is back at the
   // start once the levels are closed.
   EXPECT_EQ(rc.page.TextWidth, 72);
@@ -189,8 +193,8 @@ TEST_F(ListingTest, LongStatementWrapsUnderItsIndentation) {
   std::string as(80, 'a');
   // At depth 1 the text width is 80 - 8 - 2 = 70: a hard break after 70
   // characters, the continuation indented by 6 and one level.
-  std::string want = ProgramHeading("MAIN.PRG") + "   1  IF X\n" + "   2  | ? " + std::string(68, 'a') +
-                     "\n      | " + std::string(12, 'a') + "\n   3  ENDIF\n";
+  std::string want = ProgramHeading("MAIN.PRG") + "   1  IF X\n" + "   2  | ? " + std::string(68, 'a') + "\n      | " +
+                     std::string(12, 'a') + "\n   3  ENDIF\n";
   EXPECT_EQ(List("IF X\n? " + as + "\nENDIF\n"), want);
 }
 
@@ -201,8 +205,8 @@ TEST_F(ListingTest, PageBreakAndEndOfFilePadding) {
   // The title leaves 7 lines counted; the third line fills the page.  After
   // the break the count is 6; the last page is padded to the page length.
   std::string h = ProgramHeading("MAIN.PRG");
-  std::string want = h + "   1  A\n   2  B\n   3  C\n" + "\n\nPage   1\n\n\f" + h + "   4  D\n   5  E\n" +
-                     "\n\n" + "\n\nPage   2\n\f";
+  std::string want =
+      h + "   1  A\n   2  B\n   3  C\n" + "\n\nPage   1\n\n\f" + h + "   4  D\n   5  E\n" + "\n\n" + "\n\nPage   2\n\f";
   EXPECT_EQ(List("A\nB\nC\nD\nE\n"), want);
   EXPECT_EQ(rc.page.PageNumber, 2);
 }

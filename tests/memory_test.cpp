@@ -38,8 +38,8 @@ TEST(FormatDayNumber, CalendarDatesAndWeekdays) {
 }
 
 TEST(FormatDayNumber, DayNumbersOutsideTheStepsGiveNoDate) {
-  for (double day : {-2.0, -1e300, 1e12, 4e9, std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::infinity()}) {
+  for (double day :
+       {-2.0, -1e300, 1e12, 4e9, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     EXPECT_EQ(FormatDayNumber(day), "") << day;
     EXPECT_EQ(WeekdayName(day), "") << day;
   }
@@ -55,8 +55,7 @@ std::string Head(const std::string& name, unsigned char type, bool priv) {
   return head;
 }
 
-std::string CharVar(const std::string& name, const std::string& stored, bool priv = false,
-                    unsigned char type = 'C') {
+std::string CharVar(const std::string& name, const std::string& stored, bool priv = false, unsigned char type = 'C') {
   std::string r = Head(name, type, priv);
   r[16] = static_cast<char>(stored.size() & 0xFF);
   r[17] = static_cast<char>(stored.size() >> 8);
@@ -96,9 +95,9 @@ std::string ArrayVar(const std::string& name, int rows, int columns, unsigned ch
 const std::string kEnd = "\x1a";
 
 std::string Heading(const std::string& name) {
-  return "\n" + std::string(kTitleText) + "\n" + std::string(80, '-') + "\n" + Format("MEMORY FILE: %-18s", name.c_str()) +
-         std::string(16, ' ') + "   Last modified: 03-07-89 09:05a\n" + std::string(80, '-') +
-         "\n\nVariable   Type  Class   Contents\n\n";
+  return "\n" + std::string(kTitleText) + "\n" + std::string(80, '-') + "\n" +
+         Format("MEMORY FILE: %-18s", name.c_str()) + std::string(16, ' ') + "   Last modified: 03-07-89 09:05a\n" +
+         std::string(80, '-') + "\n\nVariable   Type  Class   Contents\n\n";
 }
 
 std::string List(TestRun& run, const std::string& bytes, const std::string& name = "VARS.MEM") {
@@ -140,8 +139,8 @@ TEST(ListMemoryFile, LongCharacterValues) {
   std::string bytes = CharVar("SCREEN", value4000) + CharVar("BIGGER", value4001) + LogVar("AFTER", true) + kEnd;
   const std::string indent(23, ' ');
   std::string want = Heading("VARS.MEM") + "SCREEN       C   PUB  \"" + std::string(55, 'x') + "\n" + indent +
-                     std::string(54, 'x') + "\n" + indent + std::string(54, 'x') + "\n" + indent + std::string(54, 'x') +
-                     "\n" + indent + std::string(18, 'x') + "[** memvar truncated **]\"\n\n" +
+                     std::string(54, 'x') + "\n" + indent + std::string(54, 'x') + "\n" + indent +
+                     std::string(54, 'x') + "\n" + indent + std::string(18, 'x') + "[** memvar truncated **]\"\n\n" +
                      "BIGGER       C   PUB  \"[** Possible screen file **]\"\n\n"
                      "AFTER        L   PUB  .T.\n";
   EXPECT_EQ(List(run, bytes), want);

@@ -28,42 +28,42 @@ const char* const kClipperConfig =
 
 const char* const kMain =
     "// Clipper 5 main program\r\n"                                         // 1
-    "FUNCTION Main()\r\n"                                                    // 2
+    "FUNCTION Main()\r\n"                                                   // 2
     "   LOCAL cName := Upper( GetName() )   // Upper is the dialect's\r\n"  // 3
-    "   SET KEY 28 TO HELP\r\n"                                              // 4
-    "   DO Menu WITH cName\r\n"                                              // 5
-    "   &cFunc()\r\n"                                                        // 6
-    "   x := obj:Show() + alias->(Seek(1))\r\n"                              // 7
-    "   ? \"Report(1) \" + Total(3)\r\n"                                     // 8
-    "   /* Hidden(1) */\r\n"                                                 // 9
-    "   RETURN NIL\r\n"                                                      // 10
-    "\r\n"                                                                   // 11
-    "STATIC FUNCTION GetName()\r\n"                                          // 12
-    "   RETURN \"x\"\r\n";                                                   // 13
+    "   SET KEY 28 TO HELP\r\n"                                             // 4
+    "   DO Menu WITH cName\r\n"                                             // 5
+    "   &cFunc()\r\n"                                                       // 6
+    "   x := obj:Show() + alias->(Seek(1))\r\n"                             // 7
+    "   ? \"Report(1) \" + Total(3)\r\n"                                    // 8
+    "   /* Hidden(1) */\r\n"                                                // 9
+    "   RETURN NIL\r\n"                                                     // 10
+    "\r\n"                                                                  // 11
+    "STATIC FUNCTION GetName()\r\n"                                         // 12
+    "   RETURN \"x\"\r\n";                                                  // 13
 
 const char* const kMenu =
-    "PROCEDURE Menu( cName )\r\n"          // 1
-    "   IF Len( cName ) > 0 ;\r\n"         // 2
-    "      .AND. Check( cName )\r\n"       // 3
-    "      Total( 1 )\r\n"                 // 4
-    "   ENDIF\r\n"                         // 5
-    "   DO &cProg\r\n"                     // 6
-    "RETURN\r\n"                           // 7
-    "\r\n"                                 // 8
-    "FUNCTION Total( n )\r\n"              // 9
-    "   RETURN n + Helper()\r\n"           // 10
-    "\r\n"                                 // 11
-    "FUNCTION Check( c )\r\n"              // 12
-    "   RETURN .T.\r\n";                   // 13
+    "PROCEDURE Menu( cName )\r\n"     // 1
+    "   IF Len( cName ) > 0 ;\r\n"    // 2
+    "      .AND. Check( cName )\r\n"  // 3
+    "      Total( 1 )\r\n"            // 4
+    "   ENDIF\r\n"                    // 5
+    "   DO &cProg\r\n"                // 6
+    "RETURN\r\n"                      // 7
+    "\r\n"                            // 8
+    "FUNCTION Total( n )\r\n"         // 9
+    "   RETURN n + Helper()\r\n"      // 10
+    "\r\n"                            // 11
+    "FUNCTION Check( c )\r\n"         // 12
+    "   RETURN .T.\r\n";              // 13
 
 const char* const kUtil =
-    "PROCEDURE Help\r\n"                   // 1
-    "   USE Orders INDEX OrdNo\r\n"        // 2
-    "   RETURN\r\n"                        // 3
-    "FUNCTION Total( n )   // twice\r\n"   // 4
-    "   RETURN n\r\n"                      // 5
-    "FUNCTION Unused()\r\n"                // 6
-    "   RETURN 0\r\n";                     // 7
+    "PROCEDURE Help\r\n"                  // 1
+    "   USE Orders INDEX OrdNo\r\n"       // 2
+    "   RETURN\r\n"                       // 3
+    "FUNCTION Total( n )   // twice\r\n"  // 4
+    "   RETURN n\r\n"                     // 5
+    "FUNCTION Unused()\r\n"               // 6
+    "   RETURN 0\r\n";                    // 7
 
 /// The directory of the shipped configuration in the source tree.
 std::string ConfigDirOfTheBuild() {
@@ -236,7 +236,8 @@ class InterpretedModelTest : public ::testing::Test {
     dir.Write("MENU.PRG",
               "DO WHILE .T.\n   DO CASE\n   CASE x = 1\n      DO MAIN\n   OTHERWISE\n"
               "      DO Center WITH \"x\"\n   ENDCASE\nENDDO\n");
-    dir.Write("UTILS.PRG", "PROCEDURE ERRH\n  DO Center WITH \"error\"\nRETURN\nPROCEDURE Center\nPARAMETERS cText\nRETURN\n");
+    dir.Write("UTILS.PRG",
+              "PROCEDURE ERRH\n  DO Center WITH \"error\"\nRETURN\nPROCEDURE Center\nPARAMETERS cText\nRETURN\n");
     dir.Write("sub/reports.prg", "USE Cust\nREPORT FORM Sales\nDO Center WITH \"done\"\n");
     dir.Write("sub/CUST.DBF", "");
   }

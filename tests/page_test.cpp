@@ -2,8 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <sys/stat.h>
+#include <memory>
 
 #include "driver/status.h"
 #include "report/page.h"
@@ -130,12 +130,12 @@ TEST(Heading, PrintedFormAtP65CutsTheTitle) {
 TEST(PageBreak, EveryReportByItsRow) {
   struct Case {
     PagedReport report;
-    bool second;      // SecondLineCount
-    int breaksAt;     // the first count that breaks
+    bool second;   // SecondLineCount
+    int breaksAt;  // the first count that breaks
     std::string footer;
-    int pageAfter;    // the page number after (from 4)
+    int pageAfter;      // the page number after (from 4)
     std::string title;  // the start of the next page's label line, "" for the indexes' or undocumented title
-    int countAfter;   // -1: as the title leaves it (7)
+    int countAfter;     // -1: as the title leaves it (7)
   } cases[] = {
       {PagedReport::Program, false, 20, "\n\nPage   4\n\n\f", 5, "PROGRAM FILE: A.B", 6},
       {PagedReport::Search, false, 20, "\n\nPage   4\n\n\f", 5, "SEARCH FILE: A.B", 6},
@@ -225,8 +225,7 @@ TEST(Heading, LongNamePushesTheLine) {
   t.rc.ToFile = true;
   t.rc.CurrentName = "AVERYLONGNAME_OF_A_PROGRAM.PRG";
   PrintFileTitle(t.rc, FileTitle::Program);
-  EXPECT_NE(t.Report().find("PROGRAM FILE: AVERYLONGNAME_OF_A_PROGRAM.PRG" + std::string(16, ' ') +
-                            "   Last modified"),
+  EXPECT_NE(t.Report().find("PROGRAM FILE: AVERYLONGNAME_OF_A_PROGRAM.PRG" + std::string(16, ' ') + "   Last modified"),
             std::string::npos);
 }
 
@@ -239,9 +238,8 @@ TEST(Heading, ScreenFormOnATerminal) {
   std::string rule(80, '-');
   // The 80-column title and rule fill their screen lines, so no line ends
   // follow them; the date part has two leading blanks.
-  EXPECT_EQ(terminal.Text(), std::string("\n") + kTitleText + rule + "PROGRAM FILE: MAIN.PRG" +
-                                 std::string(9, ' ') + std::string(16, ' ') +
-                                 "  Last modified: 03-07-89 09:05a\n" + rule + "\n");
+  EXPECT_EQ(terminal.Text(), std::string("\n") + kTitleText + rule + "PROGRAM FILE: MAIN.PRG" + std::string(9, ' ') +
+                                 std::string(16, ' ') + "  Last modified: 03-07-89 09:05a\n" + rule + "\n");
   EXPECT_EQ(terminal.ScreenLog(), std::string(kTitleText) + "|" + rule + "|" + std::string(16, ' ') +
                                       "|  Last modified: 03-07-89 09:05a|\n|" + rule);
   EXPECT_EQ(t.rc.page.LineCount, 7);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "driver/status.h"
-#include "platform/brk.h"
 #include "listing_support.h"
+#include "platform/brk.h"
 
 namespace vexo {
 namespace {
@@ -175,11 +175,27 @@ TEST_F(ReformatTest, OnlyLeadingWhiteSpaceAndWordCaseChange) {
 TEST_F(ReformatTest, PropertiesHoldForGeneratedPrograms) {
   // Programs made of random lines: control words, strings, comments, text
   // blocks, continuations and blank lines, in random case and indentation.
-  const char* const pieces[] = {"if a", "else", "endif", "do while .t.", "enddo", "do case", "case x = 1",
-                                "otherwise", "endcase", "text", "endtext", "note a Note", "* a Comment",
-                                "use Cust index CustName", "x = myFunc(y) + 'Str ing' + [Br'acket]",
-                                "? \"Say \" + Name && Trailing Comment", "total = total + ;", "", "@ 1,2 say 'x'",
-                                "store 1 to Count", "y = \"open string"};
+  const char* const pieces[] = {"if a",
+                                "else",
+                                "endif",
+                                "do while .t.",
+                                "enddo",
+                                "do case",
+                                "case x = 1",
+                                "otherwise",
+                                "endcase",
+                                "text",
+                                "endtext",
+                                "note a Note",
+                                "* a Comment",
+                                "use Cust index CustName",
+                                "x = myFunc(y) + 'Str ing' + [Br'acket]",
+                                "? \"Say \" + Name && Trailing Comment",
+                                "total = total + ;",
+                                "",
+                                "@ 1,2 say 'x'",
+                                "store 1 to Count",
+                                "y = \"open string"};
   const char* const blanks[] = {"", " ", "   ", "\t", " \t "};
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
@@ -221,8 +237,12 @@ TEST_F(ReformatTest, KeepsCrLfPermissionsAndBytesAfterCtrlZ) {
   std::string want;
   for (char c : lf) want += c == '\n' ? std::string("\r\n") : std::string(1, c);
   // A Ctrl-Z ends the text; what follows it is carried over unchanged.
-  crlf += "\x1a" "Use Junk\r\n";
-  want += "\x1a" "Use Junk\r\n";
+  crlf +=
+      "\x1a"
+      "Use Junk\r\n";
+  want +=
+      "\x1a"
+      "Use Junk\r\n";
   rc.mode = RunMode::Reformat;
   Program("CRLF.PRG", crlf);
   ASSERT_EQ(::chmod((dir / "CRLF.PRG").c_str(), 0640), 0);
@@ -304,9 +324,8 @@ TEST(BackupPath, LetterCaseOfTheExtension) {
     const char* disk;
     const char* want;
   } cases[] = {
-      {"main.prg", "sub/main.bak"}, {"MAIN.PRG", "sub/MAIN.BAK"}, {"Main.Prg", "sub/Main.Bak"},
-      {"a.p", "sub/a.bak"},         {"A.P", "sub/A.BAK"},         {"noext", "sub/noext.BAK"},
-      {"x.1", "sub/x.BAK"},
+      {"main.prg", "sub/main.bak"}, {"MAIN.PRG", "sub/MAIN.BAK"}, {"Main.Prg", "sub/Main.Bak"}, {"a.p", "sub/a.bak"},
+      {"A.P", "sub/A.BAK"},         {"noext", "sub/noext.BAK"},   {"x.1", "sub/x.BAK"},
   };
   for (const Case& c : cases) {
     FileEntry e;
@@ -404,7 +423,8 @@ TEST_F(ReformatTest, WorkFileThatCannotBeWrittenWholeIsNotUsed) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "use customer\n";
   Program("BIG.PRG", text);
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old);
   struct rlimit saved {};

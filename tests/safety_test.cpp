@@ -108,8 +108,7 @@ TEST_F(SafetyTest, ProgramSavedByAnEditorWhileItIsReformatted) {
   ASSERT_EQ(::rename((dir / "A.NEW").c_str(), (dir / "A.PRG").c_str()), 0);
   ReplaceWithReformatted(rc);
   EXPECT_EQ(rc.exitStatus, kStatusError);
-  EXPECT_NE(run.err.Text().find("A.PRG not reformatted: it was changed while it was reformatted"),
-            std::string::npos)
+  EXPECT_NE(run.err.Text().find("A.PRG not reformatted: it was changed while it was reformatted"), std::string::npos)
       << run.err.Text();
   EXPECT_EQ(dir.Read("A.PRG"), "IF B\nY\nENDIF\n");
   EXPECT_FALSE(Exists(dir / "A.BAK"));

@@ -37,18 +37,17 @@ int Drawn(const ScreenGrid& g) {
 }
 
 const std::string kBlankRow(80, ' ');
-const std::string kRuler =
-    "|....+....1....+....2....+....3....+....4....+....5....+....6....+....7....+...|\n";
+const std::string kRuler = "|....+....1....+....2....+....3....+....4....+....5....+....6....+....7....+...|\n";
 
 TEST(ScreenMap, SayGetAndExpressionCells) {
-  ScreenGrid g = Map(
-      "@ 5,10 SAY \"Hello\"\r\n"
-      "@ 5,16 GET mname\r\n"
-      "@ 6,10 SAY mname\r\n"
-      "@ 7,3 SAY 'Two words'\r\n"
-      "@ 8,0 SAY CHR(254)\r\n"
-      "@ 9,0 SAY\r\n"  // nothing after SAY: the line end ends the word
-      "@ 9,5 SAY\n");
+  ScreenGrid g =
+      Map("@ 5,10 SAY \"Hello\"\r\n"
+          "@ 5,16 GET mname\r\n"
+          "@ 6,10 SAY mname\r\n"
+          "@ 7,3 SAY 'Two words'\r\n"
+          "@ 8,0 SAY CHR(254)\r\n"
+          "@ 9,0 SAY\r\n"  // nothing after SAY: the line end ends the word
+          "@ 9,5 SAY\n");
   EXPECT_EQ(Row(g, 5), RowWith(10, "Hello <"));
   EXPECT_EQ(Row(g, 6), RowWith(10, ">"));
   EXPECT_EQ(Row(g, 7), RowWith(3, "Two words"));
@@ -97,14 +96,14 @@ TEST(ScreenMap, CellsRunOnToTheNextRow) {
 
 TEST(ScreenMap, ContinuedQuotedText) {
   // + and ; after a closing quote: the next line's text is joined on.
-  ScreenGrid g = Map(
-      "@ 2,1 SAY \"Press \" +;\r\n"
-      "    \"any \" + ;\r\n"
-      "    \"key\"\r\n"
-      "@ 3,1 SAY \"open +;\r\n"  // the quote before ';' is the opening one
-      "  \"next\"\r\n"
-      "@ 4,1 SAY mname +;\r\n"  // no quote: the next line is a line of its own
-      "@ 5,1 GET mcity\r\n");
+  ScreenGrid g =
+      Map("@ 2,1 SAY \"Press \" +;\r\n"
+          "    \"any \" + ;\r\n"
+          "    \"key\"\r\n"
+          "@ 3,1 SAY \"open +;\r\n"  // the quote before ';' is the opening one
+          "  \"next\"\r\n"
+          "@ 4,1 SAY mname +;\r\n"  // no quote: the next line is a line of its own
+          "@ 5,1 GET mcity\r\n");
   EXPECT_EQ(Row(g, 2), RowWith(1, "Press any key"));
   EXPECT_EQ(Row(g, 3), RowWith(1, ">"));  // the text was cut away: SAY next" draws '>'
   EXPECT_EQ(Cell(g, 4, 1), '>');
@@ -132,11 +131,11 @@ TEST(ScreenMap, ReadStopsTheMap) {
 }
 
 TEST(ScreenMap, Replicate) {
-  ScreenGrid g = Map(
-      "@ 1,0 REPLICATE(CHR(196),5)\n"
-      "@ 2,0 replicate(\"-=\",3)\n"
-      "@ 3,0 REPL('This text is longer than nineteen',2)\n"
-      "@ 4,78 REPLICATE(\"ab\",2)\n");
+  ScreenGrid g =
+      Map("@ 1,0 REPLICATE(CHR(196),5)\n"
+          "@ 2,0 replicate(\"-=\",3)\n"
+          "@ 3,0 REPL('This text is longer than nineteen',2)\n"
+          "@ 4,78 REPLICATE(\"ab\",2)\n");
   EXPECT_EQ(Row(g, 1), RowWith(0, std::string(5, '\xC4')));
   EXPECT_EQ(Row(g, 2), RowWith(0, "-=-=-="));
   // A long text is kept whole and repeated as written.
@@ -160,12 +159,12 @@ TEST(ScreenMap, RowAndColFunctions) {
 }
 
 TEST(ScreenMap, HostileNumbersStayOnTheGrid) {
-  ScreenGrid g = Map(
-      "@ 99999999999999999999,5 SAY \"far\"\n"
-      "@ -3,-7 TO 999999,2000000000 DOUBLE\n"
-      "@ 0,0 REPLICATE(\"xy\",2000000000)\n"
-      "@ -5,0 REPLICATE(CHR(65),2000000000)\n"
-      "@ 10,10 REPLICATE(CHR(66),-4)\n");
+  ScreenGrid g =
+      Map("@ 99999999999999999999,5 SAY \"far\"\n"
+          "@ -3,-7 TO 999999,2000000000 DOUBLE\n"
+          "@ 0,0 REPLICATE(\"xy\",2000000000)\n"
+          "@ -5,0 REPLICATE(CHR(65),2000000000)\n"
+          "@ 10,10 REPLICATE(CHR(66),-4)\n");
   // The REPLICATE of "xy" fills every cell, the later REPLICATE of 'A' from
   // cell -400 on overwrites them all again.
   for (int r = 0; r < 25; ++r) EXPECT_EQ(Row(g, r), std::string(80, 'A')) << r;
@@ -213,15 +212,13 @@ class ScreenReport : public ::testing::Test {
       "@ 9,0 SAY \"after\"\r\n";
 
   std::string Heading() const {
-    return "\n" + std::string(kTitleText) + "\n" + std::string(80, '-') + "\n" +
-           "SCREEN FORMAT: ENTRY.FMT       " + std::string(16, ' ') +
-           "   Last modified: 03-07-89 09:05a\n" + std::string(80, '-') + "\n\n";
+    return "\n" + std::string(kTitleText) + "\n" + std::string(80, '-') + "\n" + "SCREEN FORMAT: ENTRY.FMT       " +
+           std::string(16, ' ') + "   Last modified: 03-07-89 09:05a\n" + std::string(80, '-') + "\n\n";
   }
 
   /// The map rows; `h`, `v` and the corners are the characters of the boxes.
-  std::string Rows(const std::string& dh, const std::string& dv, const std::string& tl,
-                   const std::string& tr, const std::string& bl, const std::string& br,
-                   const std::string& sh) const {
+  std::string Rows(const std::string& dh, const std::string& dv, const std::string& tl, const std::string& tr,
+                   const std::string& bl, const std::string& br, const std::string& sh) const {
     std::vector<std::string> rows(25, kBlankRow);
     rows[1] = RowWith(2, "Name: <");
     rows[2] = RowWith(2, ">");
@@ -260,8 +257,8 @@ class ScreenReport : public ::testing::Test {
 TEST_F(ScreenReport, WholeReportOnScreenOrFile) {
   run.SetInput("ENTRY.FMT", source);
   MapScreenFormat(rc);
-  std::string want = Heading() + "\n\n" + kRuler +
-                     Rows("\xCD", "\xBA", "\xC9", "\xBB", "\xC8", "\xBC", "\xC4") + Legend() + table + "\n";
+  std::string want = Heading() + "\n\n" + kRuler + Rows("\xCD", "\xBA", "\xC9", "\xBB", "\xC8", "\xBC", "\xC4") +
+                     Legend() + table + "\n";
   EXPECT_EQ(run.Report(), want);
   EXPECT_EQ(run.console.ReadCursor().row, 24);
   EXPECT_EQ(run.console.ReadCursor().col, 0);
@@ -297,7 +294,7 @@ TEST_F(ScreenReport, EmptyFileGivesEmptyMapAndTable) {
   for (int r = 0; r < 25; ++r) rows += kBlankRow + "\n";
   EXPECT_NE(run.Report().find("\n\n" + kRuler + rows + kRuler), std::string::npos);
   EXPECT_TRUE(run.Report().ends_with(kRuler + "Rows 0 to 24, Columns 0 to 79, > indicates SAY, < indicates GET\n\n"
-                                               "Row Col  Type  Expression\n\n\n"));
+                                              "Row Col  Type  Expression\n\n\n"));
 }
 
 TEST_F(ScreenReport, OnTheTerminalRowsGoStraightToTheScreen) {
@@ -323,7 +320,8 @@ TEST(ScreenTable, RowColFunctionsAndWrapping) {
                "@ ROW(),COL() SAY x\n"
                "  @ 3,4 get  y  \n"
                "@ 3,4 TO 5,5\n"
-               "@ 5,6 SAY " + longExpr + "\n");
+               "@ 5,6 SAY " +
+                   longExpr + "\n");
   rc.page.LineCount = 7;
   ListScreenCommands(rc);
   // The expression is longer than the 61 columns of the table: it breaks at
@@ -348,12 +346,13 @@ TEST(ScreenTable, PageBreakUnderThePrinter) {
   // 10 after the table heading; the first command reaches 12: "\f" and the
   // title (7); the second with its continuation line makes 10, the third 12.
   std::string title = "\n" + std::string(kTitleText) + "\n" + std::string(80, '-') + "\n" +
-                      "SCREEN FORMAT: P.FMT           " + std::string(16, ' ') +
-                      "   Last modified: 03-07-89 09:05a\n" + std::string(80, '-') + "\n\n";
+                      "SCREEN FORMAT: P.FMT           " + std::string(16, ' ') + "   Last modified: 03-07-89 09:05a\n" +
+                      std::string(80, '-') + "\n\n";
   EXPECT_EQ(run.Report(), "  1   1  GET   a\n\f" + title +
                               "  2   2  GET   b ;\n"
                               "               PICTURE \"X\"\n"
-                              "  3   3  GET   c\n\f" + title);
+                              "  3   3  GET   c\n\f" +
+                              title);
   EXPECT_EQ(rc.page.LineCount, 7);
 }
 

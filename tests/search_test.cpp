@@ -138,11 +138,12 @@ TEST_F(Search, BinaryFileIsReadAsText) {
   std::string dbf("\x03\x59\x07\x1A\x02\x00\x00\x00\xC1\x00", 10);
   dbf += std::string("NAME\0\0\0\0\0\0\0C", 12) + "\r\n";
   dbf += " USE CUSTOMER\xE9\xFF \r\n";
-  dbf += std::string("\0USE CUSTOMER\n", 14);  // a NUL ends the piece's text
+  dbf += std::string("\0USE CUSTOMER\n", 14);       // a NUL ends the piece's text
   dbf += std::string(300, 'x') + "use customer\n";  // 254 bytes make a line
   EXPECT_EQ(Lines("use customer", dbf),
             "   2  USE CUSTOMER\xE9\xFF \r\n"
-            "   5  " + std::string(46, 'x') + "use customer\n");
+            "   5  " +
+                std::string(46, 'x') + "use customer\n");
 }
 
 TEST_F(Search, PageFootersUnderThePrinter) {
@@ -178,8 +179,7 @@ TEST(SearchRun, WholeRunOverADirectory) {
   RunResult r = RunInDir(dir.path(), {"*.*", "S=use~customer"});
   EXPECT_EQ(r.status, 0);
   // The files' own dates stand where the fixtures have a fixed one.
-  r.report = std::regex_replace(r.report, std::regex("Last modified: .{15}"),
-                                "Last modified: 03-07-89 09:05a");
+  r.report = std::regex_replace(r.report, std::regex("Last modified: .{15}"), "Last modified: 03-07-89 09:05a");
   std::string dbfTitle = SearchTitle("CUST.DBF");
   std::string prgTitle = SearchTitle("MAIN.PRG");
   size_t dbf = r.report.find(dbfTitle + "Search string: use customer\n\n   2  USE CUSTOMER\r\n");

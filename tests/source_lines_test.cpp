@@ -12,10 +12,17 @@ TEST(CompareAbbrev, FourLetterRule) {
     const char* w;
     int want;
   } cases[] = {
-      {"procedure", "proc", 0},       {"procedure", "pro", 1}, {"procedure", "procedures", -1},
-      {"procedure", "procedure", 0},  {"do", "do", 0},         {"do", "d", 1},
-      {"display", "disp", 0},         {"display", "dis", 1},   {"display", "displays", -1},
-      {"use", "zap", -1},             {"use", "alias", 1},
+      {"procedure", "proc", 0},
+      {"procedure", "pro", 1},
+      {"procedure", "procedures", -1},
+      {"procedure", "procedure", 0},
+      {"do", "do", 0},
+      {"do", "d", 1},
+      {"display", "disp", 0},
+      {"display", "dis", 1},
+      {"display", "displays", -1},
+      {"use", "zap", -1},
+      {"use", "alias", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(CompareAbbrev(c.k, c.w), c.want) << c.k << " " << c.w;
 }
@@ -112,16 +119,13 @@ TEST_F(WrapLineTest, BreakSearchAndContinuations) {
        rep(a, 52) + "\n" + ind + "," + rep(b, 30) + "\n", 2},
       {"comma at count 51 is not found: hard break", rep(a, 51) + "," + rep(b, 31),
        rep(a, 51) + "," + rep(b, 12) + "\n" + ind + rep(b, 19) + "\n", 2},
-      {"first line holds 65, continuations 64",
-       rep(a, 65) + " " + rep(b, 64) + " " + rep(c, 10),
+      {"first line holds 65, continuations 64", rep(a, 65) + " " + rep(b, 64) + " " + rep(c, 10),
        rep(a, 65) + "\n" + ind + rep(b, 64) + "\n" + ind + rep(c, 10) + "\n", 3},
       {"hard breaks: 64 characters, then 63 on each continuation", rep(a, 200),
        rep(a, 64) + "\n" + ind + rep(a, 63) + "\n" + ind + rep(a, 63) + "\n" + ind + rep(a, 10) + "\n", 4},
-      {"a line feed past the width ends the result", rep(a, 65) + "\n" + rep(b, 10) + "\n",
-       rep(a, 65) + "\n\n", 1},
+      {"a line feed past the width ends the result", rep(a, 65) + "\n" + rep(b, 10) + "\n", rep(a, 65) + "\n\n", 1},
       {"the carriage return stays on a short line", rep(a, 10) + "\r\n", rep(a, 10) + "\r\n", 1},
-      {"a carriage return past the width is a break", rep(a, 65) + "\r\n",
-       rep(a, 65) + "\n" + ind + "\n", 2},
+      {"a carriage return past the width is a break", rep(a, 65) + "\r\n", rep(a, 65) + "\n" + ind + "\n", 2},
       {"a NUL ends the line", "abc" + std::string(1, '\0') + "def", "abc\n", 1},
   };
   for (Case& k : cases) {

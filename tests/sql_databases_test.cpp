@@ -24,14 +24,14 @@ bool InCi() {
 
 /// Skips (loudly) when a part the test needs is missing; in CI a missing
 /// part fails.  Under the sanitizers these tests do not run.
-#define NEED(present, what)                                                                \
-  do {                                                                                     \
-    if (SanitizedBuild()) GTEST_SKIP() << "not run under the sanitizers";                  \
-    if (!(present)) {                                                                      \
-      if (InCi()) FAIL() << what << " is missing";                                         \
+#define NEED(present, what)                                                                           \
+  do {                                                                                                \
+    if (SanitizedBuild()) GTEST_SKIP() << "not run under the sanitizers";                             \
+    if (!(present)) {                                                                                 \
+      if (InCi()) FAIL() << what << " is missing";                                                    \
       std::fprintf(stderr, "\n*** SKIPPED: %s is missing (tools/setup.sh test installs it)\n", what); \
-      GTEST_SKIP() << what << " is missing";                                               \
-    }                                                                                      \
+      GTEST_SKIP() << what << " is missing";                                                          \
+    }                                                                                                 \
   } while (0)
 
 bool SanitizedBuild() {
@@ -50,29 +50,14 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 /// The application of every field type and every translatable function.
 void WriteFixture(const TempDir& dir) {
-  dir.Write("ALLTYPES.DBF", DatabaseFile({{"CNAME", 'C', 10},
-                                          {"CCITY", 'C', 8},
-                                          {"CLONG", 'C', 300},
-                                          {"NCODE", 'N', 6},
-                                          {"NPRICE", 'N', 8, 2},
-                                          {"NBIG", 'N', 12},
-                                          {"FRATE", 'F', 10, 3},
-                                          {"DSINCE", 'D', 8},
-                                          {"LACTIVE", 'L', 1},
-                                          {"MNOTES", 'M', 10},
-                                          {"IINT", 'I', 4},
-                                          {"BBIN", 'B', 10},
-                                          {"YCUR", 'Y', 8},
-                                          {"TSTAMP", 'T', 8},
-                                          {"VVAR", 'V', 20},
-                                          {"QBIN", 'Q', 10},
-                                          {"WBLOB", 'W', 10},
-                                          {"GGEN", 'G', 10},
-                                          {"PPIC", 'P', 10},
-                                          {"ATS", '@', 8},
-                                          {"AUTO", '+', 4},
-                                          {"ORDER", 'C', 5}},
-                                         2));
+  dir.Write("ALLTYPES.DBF",
+            DatabaseFile({{"CNAME", 'C', 10},    {"CCITY", 'C', 8},   {"CLONG", 'C', 300},   {"NCODE", 'N', 6},
+                          {"NPRICE", 'N', 8, 2}, {"NBIG", 'N', 12},   {"FRATE", 'F', 10, 3}, {"DSINCE", 'D', 8},
+                          {"LACTIVE", 'L', 1},   {"MNOTES", 'M', 10}, {"IINT", 'I', 4},      {"BBIN", 'B', 10},
+                          {"YCUR", 'Y', 8},      {"TSTAMP", 'T', 8},  {"VVAR", 'V', 20},     {"QBIN", 'Q', 10},
+                          {"WBLOB", 'W', 10},    {"GGEN", 'G', 10},   {"PPIC", 'P', 10},     {"ATS", '@', 8},
+                          {"AUTO", '+', 4},      {"ORDER", 'C', 5}},
+                         2));
   dir.Write("BYNAME.NDX", NdxFile("UPPER(CNAME)+DTOS(DSINCE)", true));
   dir.Write("BYCODE.NTX", NtxFile("STR(NCODE,6)+LEFT(CCITY,3)", "LACTIVE", false, true));
   dir.Write("BYPART.IDX", IdxFile("SUBSTR(CNAME,2,3)+RIGHT(CCITY,2)+IIF(LACTIVE,'Y','N')", "ALLTRIM(CCITY) = 'RO'"));
@@ -140,12 +125,28 @@ const ValueCase kValues[] = {
     {"alltypes_tprice", "0\n45.0\n", "'0'\n'45.00'\n"},
 };
 
-const char* const kColumns[] = {"cname varchar(10)",    "ccity varchar(8)",   "clong text",       "ncode integer",
-                                "nprice numeric(8,2)",  "nbig numeric(12,0)", "frate double precision",
-                                "dsince date",          "lactive boolean",    "mnotes text",      "iint integer",
-                                "bbin %BLOB%",          "ycur numeric(19,4)", "tstamp %TIMESTAMP%",
-                                "vvar varchar(20)",     "qbin %BLOB%",        "wblob %BLOB%",     "ggen %BLOB%",
-                                "ppic %BLOB%",          "ats %TIMESTAMP%",    "auto integer",     "order varchar(5)"};
+const char* const kColumns[] = {"cname varchar(10)",
+                                "ccity varchar(8)",
+                                "clong text",
+                                "ncode integer",
+                                "nprice numeric(8,2)",
+                                "nbig numeric(12,0)",
+                                "frate double precision",
+                                "dsince date",
+                                "lactive boolean",
+                                "mnotes text",
+                                "iint integer",
+                                "bbin %BLOB%",
+                                "ycur numeric(19,4)",
+                                "tstamp %TIMESTAMP%",
+                                "vvar varchar(20)",
+                                "qbin %BLOB%",
+                                "wblob %BLOB%",
+                                "ggen %BLOB%",
+                                "ppic %BLOB%",
+                                "ats %TIMESTAMP%",
+                                "auto integer",
+                                "order varchar(5)"};
 
 std::string ExpectedColumns(const std::string& blob, const std::string& timestamp, const std::string& varchar) {
   std::vector<std::string> lines;
@@ -179,11 +180,13 @@ TEST(SqlInSqlite, EveryTableColumnAndIndexLoadsAndKeepsXbaseValues) {
   };
   EXPECT_EQ(query("SELECT name || ' ' || lower(type) FROM pragma_table_info('alltypes');"),
             ExpectedColumns("blob", "timestamp", "varchar"));
-  EXPECT_EQ(query("SELECT name || ' ' || \"unique\" || ' ' || partial FROM pragma_index_list('alltypes') ORDER BY name;"),
-            "alltypes_bycode 0 1\nalltypes_byname 1 0\nalltypes_bypart 0 1\nalltypes_tlow 0 0\nalltypes_tname 0 0\n"
-            "alltypes_tprice 1 0\nalltypes_tval 0 0\n");
-  EXPECT_NE(script.find("-- ALLTYPES.MDX tag TUSER: MYFUNC(CNAME)\n--   not made: the key cannot be translated: MYFUNC()"),
-            std::string::npos);
+  EXPECT_EQ(
+      query("SELECT name || ' ' || \"unique\" || ' ' || partial FROM pragma_index_list('alltypes') ORDER BY name;"),
+      "alltypes_bycode 0 1\nalltypes_byname 1 0\nalltypes_bypart 0 1\nalltypes_tlow 0 0\nalltypes_tname 0 0\n"
+      "alltypes_tprice 1 0\nalltypes_tval 0 0\n");
+  EXPECT_NE(
+      script.find("-- ALLTYPES.MDX tag TUSER: MYFUNC(CNAME)\n--   not made: the key cannot be translated: MYFUNC()"),
+      std::string::npos);
   EXPECT_NE(script.find("-- OTHER.NDX: NOFIELD\n--   not made: no database of the set has every field of its key"),
             std::string::npos);
 
@@ -247,9 +250,9 @@ class PostgresServer {
       why = "initdb failed: " + init.err;
       return false;
     }
-    Outcome start = RunCommand("/tmp", as_ + "timeout 120 " + bin_ + "/pg_ctl -D " + dir_ +
-                                           "/data -w -t 60 -l " + dir_ + "/log -o \"-c listen_addresses='' -k " +
-                                           dir_ + " -c fsync=off\" start");
+    Outcome start =
+        RunCommand("/tmp", as_ + "timeout 120 " + bin_ + "/pg_ctl -D " + dir_ + "/data -w -t 60 -l " + dir_ +
+                               "/log -o \"-c listen_addresses='' -k " + dir_ + " -c fsync=off\" start");
     if (start.status != 0) {
       why = "pg_ctl start failed: " + start.err + ReadFile(dir_ + "/log");
       return false;
@@ -308,10 +311,11 @@ TEST(SqlInPostgres, EveryTableColumnAndIndexLoadsAndKeepsXbaseValues) {
             ExpectedColumns("bytea", "timestamp without time zone", "varchar"));
   EXPECT_EQ(query("SELECT attname FROM pg_attribute WHERE attrelid = 'alltypes'::regclass AND attidentity = 'd';"),
             "auto\n");
-  EXPECT_EQ(query("SELECT c.relname || ' ' || i.indisunique || ' ' || (i.indpred IS NOT NULL) FROM pg_index i "
-                  "JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = 'alltypes'::regclass ORDER BY 1;"),
-            "alltypes_bycode false true\nalltypes_byname true false\nalltypes_bypart false true\nalltypes_tlow false false\n"
-            "alltypes_tname false false\nalltypes_tprice true false\nalltypes_tval false false\n");
+  EXPECT_EQ(
+      query("SELECT c.relname || ' ' || i.indisunique || ' ' || (i.indpred IS NOT NULL) FROM pg_index i "
+            "JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = 'alltypes'::regclass ORDER BY 1;"),
+      "alltypes_bycode false true\nalltypes_byname true false\nalltypes_bypart false true\nalltypes_tlow false false\n"
+      "alltypes_tname false false\nalltypes_tprice true false\nalltypes_tval false false\n");
   EXPECT_NE(query("SELECT pg_get_indexdef('alltypes_bycode'::regclass);").find(" DESC)"), std::string::npos);
   EXPECT_NE(query("SELECT pg_get_indexdef('alltypes_byname'::regclass);").find("vexo_dtos(dsince)"), std::string::npos);
   EXPECT_EQ(query("SELECT provolatile FROM pg_proc WHERE proname = 'vexo_dtos';"), "i\n");
@@ -320,12 +324,14 @@ TEST(SqlInPostgres, EveryTableColumnAndIndexLoadsAndKeepsXbaseValues) {
   for (const ValueCase& v : kValues) {
     auto [expression, where] = IndexParts(script, v.index);
     ASSERT_FALSE(expression.empty()) << v.index;
-    EXPECT_EQ(query("SELECT COALESCE(quote_literal(" + expression + "), 'NULL') FROM alltypes ORDER BY ncode NULLS FIRST;"),
-              v.postgres)
+    EXPECT_EQ(
+        query("SELECT COALESCE(quote_literal(" + expression + "), 'NULL') FROM alltypes ORDER BY ncode NULLS FIRST;"),
+        v.postgres)
         << v.index;
   }
-  EXPECT_EQ(query("SELECT " + IndexParts(script, "alltypes_bypart").second + " FROM alltypes ORDER BY ncode NULLS FIRST;"),
-            "f\nt\n");
+  EXPECT_EQ(
+      query("SELECT " + IndexParts(script, "alltypes_bypart").second + " FROM alltypes ORDER BY ncode NULLS FIRST;"),
+      "f\nt\n");
 
   // The example application's script loads as a whole.
   std::string examples = std::string(VEXO_SOURCE_DIR) + "/examples";
@@ -334,8 +340,10 @@ TEST(SqlInPostgres, EveryTableColumnAndIndexLoadsAndKeepsXbaseValues) {
   ASSERT_EQ(server.Psql("postgres", "CREATE DATABASE examples;").status, 0);
   Outcome loaded = server.Psql("examples", r.report);
   ASSERT_EQ(loaded.status, 0) << loaded.err;
-  EXPECT_EQ(server.Psql("examples", "SELECT tablename || ' ' || indexname FROM pg_indexes WHERE schemaname = 'public' "
-                                    "ORDER BY 1;")
+  EXPECT_EQ(server
+                .Psql("examples",
+                      "SELECT tablename || ' ' || indexname FROM pg_indexes WHERE schemaname = 'public' "
+                      "ORDER BY 1;")
                 .out,
             "customer customer_custname\ncustomer customer_custno\ninvoice invoice_amount\ninvoice invoice_custdate\n"
             "invoice invoice_custno\ninvoice invoice_invdate\ninvoice invoice_invno\nitems items_items\n");
@@ -348,8 +356,9 @@ TEST(SqlInSqlite, TheExampleApplicationLoads) {
   RunResult r = RunInDir(examples, {"*.*", "--sql=sqlite"}, ConfigDir());
   ASSERT_EQ(r.status, 0) << r.errors;
   TempDir work;
-  work.Write("schema.sql", r.report + "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name;\n"
-                                      "SELECT name || ' ' || lower(type) FROM pragma_table_info('customer');\n");
+  work.Write("schema.sql", r.report +
+                               "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name;\n"
+                               "SELECT name || ' ' || lower(type) FROM pragma_table_info('customer');\n");
   Outcome o = RunCommand(work.path(), "(sqlite3 -bail db.sqlite < schema.sql)");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out,

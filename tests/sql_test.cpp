@@ -149,13 +149,13 @@ TEST(IndexTables, SameBaseThenOpenedWithThenTheOneThatCovers) {
     r.key = key;
     AddIndex(data, name, name, r);
   };
-  index("INVOICE.NTX", "CUSTNO");     // its own base name
-  index("CUSTNO.NTX", "CUSTNO");      // two cover it; the programs open it with CUSTOMER
-  index("BYAMOUNT.NDX", "AMOUNT");    // only INVOICE covers it
-  index("BYCUST.NDX", "CUSTNO");      // two cover it, nothing else says which
-  index("INVOICE.NDX", "NAME");       // its base name does not cover it; CUSTOMER does
-  index("LOST.NDX", "NOSUCH+NAME");   // nobody covers it
-  index("BAD.NDX", "UPPER(");         // cannot be read
+  index("INVOICE.NTX", "CUSTNO");    // its own base name
+  index("CUSTNO.NTX", "CUSTNO");     // two cover it; the programs open it with CUSTOMER
+  index("BYAMOUNT.NDX", "AMOUNT");   // only INVOICE covers it
+  index("BYCUST.NDX", "CUSTNO");     // two cover it, nothing else says which
+  index("INVOICE.NDX", "NAME");      // its base name does not cover it; CUSTOMER does
+  index("LOST.NDX", "NOSUCH+NAME");  // nobody covers it
+  index("BAD.NDX", "UPPER(");        // cannot be read
   MdxRecord mdx;
   mdx.database = "CUSTOMER";
   mdx.tags.push_back(MdxTagRecord{"CUSTNO", "CUSTNO"});
@@ -167,7 +167,8 @@ TEST(IndexTables, SameBaseThenOpenedWithThenTheOneThatCovers) {
 
   const int expected[] = {1, 0, 1, -1, 0, -1, -1, 0, 1, -1};
   ASSERT_EQ(data.indexes.size(), std::size(expected));
-  for (size_t i = 0; i < data.indexes.size(); ++i) EXPECT_EQ(data.indexes[i].table, expected[i]) << data.indexes[i].name;
+  for (size_t i = 0; i < data.indexes.size(); ++i)
+    EXPECT_EQ(data.indexes[i].table, expected[i]) << data.indexes[i].name;
   EXPECT_EQ(data.indexes[3].why, "several databases of the set have every field of its key: CUSTOMER.DBF, INVOICE.DBF");
   EXPECT_EQ(data.indexes[5].why, "no database of the set has every field of its key (NOSUCH, NAME)");
   EXPECT_EQ(data.indexes[6].why.rfind("its key expression cannot be read", 0), 0u);
@@ -224,7 +225,7 @@ TEST(DataRecords, TruncatedAndForgedFilesGiveProblems) {
   DatabaseRecord cut = Read(table.substr(0, 32 + 40));
   EXPECT_EQ(cut.fields.size(), 1u);
   EXPECT_EQ(cut.problems, (std::vector<std::string>{"the file ends inside the field descriptors",
-                                                   "the record length 8 is not 1 + the fields' widths (4)"}));
+                                                    "the record length 8 is not 1 + the fields' widths (4)"}));
   EXPECT_EQ(Read(table.substr(0, 7)).problems.front(), "the file ends inside its header");
 
   auto index = [](const std::string& bytes, IndexKind kind) {
@@ -242,7 +243,8 @@ TEST(DataRecords, TruncatedAndForgedFilesGiveProblems) {
   EXPECT_TRUE(ndx.unique);
   EXPECT_EQ(ndx.problems, (std::vector<std::string>{"the file ends inside its header"}));
 
-  auto mdxIn = InputFile::FromBytes(MdxFile("INVOICE", {{"A", "AMOUNT", 'N', true, false}, {"B", "X", 'C', false, true}}));
+  auto mdxIn =
+      InputFile::FromBytes(MdxFile("INVOICE", {{"A", "AMOUNT", 'N', true, false}, {"B", "X", 'C', false, true}}));
   MdxRecord mdx = ReadMdxRecord(*mdxIn);
   ASSERT_EQ(mdx.tags.size(), 2u);
   EXPECT_TRUE(mdx.tags[0].unique && !mdx.tags[0].descending);
@@ -257,7 +259,9 @@ std::string ConfigDir() {
   return dir;
 }
 
-RunResult SqlRunIn(const TempDir& dir, const std::vector<std::string>& args) { return RunInDir(dir.path(), args, ConfigDir()); }
+RunResult SqlRunIn(const TempDir& dir, const std::vector<std::string>& args) {
+  return RunInDir(dir.path(), args, ConfigDir());
+}
 
 TEST(SqlRun, DocumentRulesAndBadValues) {
   TempDir dir;

@@ -103,13 +103,17 @@ TEST(Symbols, UsesOfOneName) {
   EXPECT_EQ(Report(dir, {"*.PRG", "--uses=guser"}),
             "GUSER\n"
             "MAIN.PRG\n"
-            "      2  declared  GUSER (public)" + pad + " variable\n"
-            "      3  assigned  GUSER                    variable\n"
-            "      5  passed    GUSER                    variable\n"
-            "SHOW.PRG\n"
-            "      2  declared  GUSER (private)" + std::string(9, ' ') + " variable\n"
-            "      3  assigned  GUSER                    variable\n"
-            "      4  read      GUSER                    variable\n");
+            "      2  declared  GUSER (public)" +
+                pad +
+                " variable\n"
+                "      3  assigned  GUSER                    variable\n"
+                "      5  passed    GUSER                    variable\n"
+                "SHOW.PRG\n"
+                "      2  declared  GUSER (private)" +
+                std::string(9, ' ') +
+                " variable\n"
+                "      3  assigned  GUSER                    variable\n"
+                "      4  read      GUSER                    variable\n");
   // The field first, then every use; with M-> only the variable, with the
   // alias only the field.
   EXPECT_EQ(Report(dir, {"*.PRG", "--uses", "CUSTNO"}),

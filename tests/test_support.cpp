@@ -13,8 +13,9 @@
 
 namespace vexo {
 
-TestRun::TestRun() : platform(), rc((platform.console = &console, platform.standardOutput = &out,
-                                     platform.standardError = &err, platform)) {
+TestRun::TestRun()
+    : platform(),
+      rc((platform.console = &console, platform.standardOutput = &out, platform.standardError = &err, platform)) {
   rc.ToPrinter = false;
   rc.RuleLine = std::string(80, '-');
   rc.TitlePad = std::string(16, ' ');
@@ -41,11 +42,9 @@ TempDir::~TempDir() {
   // Restore permissions a test may have taken away, then remove.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
   }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
 }
 
@@ -96,9 +95,8 @@ Outcome RunCommand(const std::string& dir, const std::string& command) {
 
 std::string ShippedConfigPath() { return std::string(VEXO_SOURCE_DIR) + "/config/VEXO.CFG"; }
 
-RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args,
-                   const std::string& programDir, ReportRoutines routines,
-                   std::optional<std::string> configVariable) {
+RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args, const std::string& programDir,
+                   ReportRoutines routines, std::optional<std::string> configVariable) {
   RunResult r;
   r.console = std::make_unique<VirtualConsole>();
   MemoryOutput out, err;

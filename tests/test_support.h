@@ -59,8 +59,7 @@ struct RunResult {
 /// Runs VEXO in-process with the arguments (without the program name) from
 /// the directory `cwd`; VEXO.CFG beside the program is taken from `programDir`.
 /// `configVariable` stands for $VEXO_CONFIG.
-RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args,
-                   const std::string& programDir = "",
+RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args, const std::string& programDir = "",
                    ReportRoutines routines = ReportRoutines::Defaults(),
                    std::optional<std::string> configVariable = std::nullopt);
 

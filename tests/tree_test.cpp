@@ -39,8 +39,8 @@ std::string TreeHeading(const std::string& name) {
 
 /// A record as "kind origin proc>callee", with "[procFile]" when one is set.
 std::string Describe(const CallRecord& r) {
-  std::string s = std::to_string(static_cast<int>(r.kind)) + " " +
-                  std::to_string(static_cast<int>(r.origin)) + " " + r.proc + ">" + r.callee;
+  std::string s = std::to_string(static_cast<int>(r.kind)) + " " + std::to_string(static_cast<int>(r.origin)) + " " +
+                  r.proc + ">" + r.callee;
   if (r.procFile) s += " [" + *r.procFile + "]";
   return s;
 }
@@ -108,10 +108,8 @@ TEST_F(TreeTest, StatementsThatCall) {
       {"text\ndo a\n  endt\ndo b\ntext\ndo c\n", {"0 1 MAIN.PRG>B"}},
       {"  @ 1,1 say 'do x'\n\t? 'do y'\n * do z\nd\ndo w\n", {"0 1 MAIN.PRG>W"}},
       {"do calc with x\nprocedure calc\ndo print\ndo calc\nproc other\ndo print\n",
-       {"0 1 MAIN.PRG>CALC", "5 1 CALC>CALC", "0 1 CALC>PRINT", "5 1 OTHER>OTHER",
-        "0 1 OTHER>PRINT"}},
-      {"set procedure to procs\ndo a\nset proc to\ndo b\n",
-       {"0 1 MAIN.PRG>A [PROCS.PRG]", "0 1 MAIN.PRG>B"}},
+       {"0 1 MAIN.PRG>CALC", "5 1 CALC>CALC", "0 1 CALC>PRINT", "5 1 OTHER>OTHER", "0 1 OTHER>PRINT"}},
+      {"set procedure to procs\ndo a\nset proc to\ndo b\n", {"0 1 MAIN.PRG>A [PROCS.PRG]", "0 1 MAIN.PRG>B"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Calls(c.text), c.want) << c.text;
 }
@@ -120,9 +118,11 @@ TEST_F(TreeTest, OddLinesAreReadSafely) {
   std::string text = "do\n=\n(((\ndo (\non key label\nset\nset procedure\nreport\nreport form\n\r\n";
   text += "on key label f1 do\nlabel form\n!\n";
   text += "do " + std::string(300, 'a') + "\n";  // read in pieces of 254 characters
-  text += std::string("do b\0c\n", 7);          // the line ends at the NUL
-  text += "do \xC4\xE9\n";                     // bytes above 127 are kept as they are
-  text += "do d\n\x1a" "do e\n";               // Ctrl-Z ends the text
+  text += std::string("do b\0c\n", 7);           // the line ends at the NUL
+  text += "do \xC4\xE9\n";                       // bytes above 127 are kept as they are
+  text +=
+      "do d\n\x1a"
+      "do e\n";  // Ctrl-Z ends the text
   std::vector<std::string> calls = Calls(text);
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0], "0 1 MAIN.PRG>" + std::string(251, 'A'));
@@ -142,9 +142,8 @@ TEST_F(TreeTest, ProgramFoundOnDiskIgnoringCase) {
   Write("SUB.PRG", "");
   Write("menu.prg", "do calc\n");
   Write("Sales.Frm", "\x02\x00\x1a binary");
-  EXPECT_EQ(Collected(), (Records{"0 0 MAIN.PRG>SUB.PRG", "0 0 MAIN.PRG>MENU.PRG",
-                                  "0 1 MAIN.PRG>MISSING", "3 0 MAIN.PRG>SALES.FRM",
-                                  "0 1 MENU.PRG>CALC"}));
+  EXPECT_EQ(Collected(), (Records{"0 0 MAIN.PRG>SUB.PRG", "0 0 MAIN.PRG>MENU.PRG", "0 1 MAIN.PRG>MISSING",
+                                  "3 0 MAIN.PRG>SALES.FRM", "0 1 MENU.PRG>CALC"}));
 }
 
 TEST_F(TreeTest, ProcedureFileNamingAnotherIsReadToo) {
@@ -165,8 +164,7 @@ TEST_F(TreeTest, ProcedureFileNamedByTheLastProgramIsRead) {
   Write("MAIN.PRG", "do menu\n");
   Write("MENU.PRG", "set procedure to procs\n");
   Write("PROCS.PRG", "procedure p\ndo q\n");
-  EXPECT_EQ(Collected(), (Records{"0 0 MAIN.PRG>MENU.PRG", "5 1 P>P [PROCS.PRG]",
-                                  "0 1 P>Q [PROCS.PRG]"}));
+  EXPECT_EQ(Collected(), (Records{"0 0 MAIN.PRG>MENU.PRG", "5 1 P>P [PROCS.PRG]", "0 1 P>Q [PROCS.PRG]"}));
 }
 
 TEST_F(TreeTest, LibraryFilesAreReadAfterTheMainProgram) {
@@ -175,8 +173,7 @@ TEST_F(TreeTest, LibraryFilesAreReadAfterTheMainProgram) {
   Write("UTIL.PRG", "procedure helper\ndo inner\n");
   Write("lib/EXT.PRG", "procedure more\n");
   EXPECT_FALSE(rc.config.CompilerDialect);
-  EXPECT_EQ(Collected(), (Records{"0 1 MAIN.PRG>HELPER", "5 5 HELPER>HELPER", "0 5 HELPER>INNER",
-                                  "5 5 MORE>MORE"}));
+  EXPECT_EQ(Collected(), (Records{"0 1 MAIN.PRG>HELPER", "5 5 HELPER>HELPER", "0 5 HELPER>INNER", "5 5 MORE>MORE"}));
   EXPECT_TRUE(rc.config.CompilerDialect);
 }
 
@@ -338,8 +335,8 @@ TEST(MarkExternalCalls, UnknownTargetsAndProgramNames) {
   add("MAIN.PRG", "GONE.FRM", CallKind::Report);
   add("sub.prg", "MAIN.PRG");
   MarkExternalCalls(calls);
-  EXPECT_EQ(Describe(calls), (Records{"0 1 MAIN.PRG>SUB.PRG", "9 1 MAIN.PRG>NOWHERE",
-                                      "3 1 MAIN.PRG>GONE.FRM", "0 1 sub.prg>MAIN.PRG"}));
+  EXPECT_EQ(Describe(calls),
+            (Records{"0 1 MAIN.PRG>SUB.PRG", "9 1 MAIN.PRG>NOWHERE", "3 1 MAIN.PRG>GONE.FRM", "0 1 sub.prg>MAIN.PRG"}));
 }
 
 TEST(TreeIndent, TabLengthAndLineCharacters) {
@@ -499,8 +496,8 @@ std::optional<size_t> LinearByName(const std::vector<CallRecord>& v, const std::
   return std::nullopt;
 }
 
-bool LinearIsRecorded(const std::vector<CallRecord>& v, const std::string& file,
-                      const std::string& proc, const std::string* name) {
+bool LinearIsRecorded(const std::vector<CallRecord>& v, const std::string& file, const std::string& proc,
+                      const std::string* name) {
   std::optional<size_t> r = LinearByProc(v, proc);
   if (!r) return false;
   if (!name) return true;

@@ -26,8 +26,7 @@ void SetKeywords(RunContext& rc, std::initializer_list<const char*> words) {
 }
 
 int Occupied(const WordTable& t) {
-  return static_cast<int>(std::count_if(t.slots.begin(), t.slots.end(),
-                                        [](const WordSlot& s) { return !s.Empty(); }));
+  return static_cast<int>(std::count_if(t.slots.begin(), t.slots.end(), [](const WordSlot& s) { return !s.Empty(); }));
 }
 
 /// Every occurrence held, as "word word ..." in word order.
@@ -80,13 +79,13 @@ TEST(HashWord, HomeSlots) {
     const char* word;
     int home;
   } cases[] = {
-      {"abc", 444},   // sum 10534
+      {"abc", 444},    // sum 10534
       {"total", 201},  // sum 11300
       {"cust", 79},    // sum 47295, signed -18241
       {"a", 97},
       {"", 0},
-      {"\xFF", 1},              // the byte counts as -1: sum 65535, signed -1
-      {"\xBF\x02\x3F", 480},    // -65 + 2*257 + 63*257^2 = 32768 (mod 65536): magnitude 32768
+      {"\xFF", 1},            // the byte counts as -1: sum 65535, signed -1
+      {"\xBF\x02\x3F", 480},  // -65 + 2*257 + 63*257^2 = 32768 (mod 65536): magnitude 32768
   };
   for (const Case& c : cases) EXPECT_EQ(HashWord(c.word), c.home) << c.word;
 }
@@ -95,7 +94,7 @@ TEST(ProbeSlot, QuadraticModuloTableSize) {
   EXPECT_EQ(ProbeSlot(444, 0), 444);
   EXPECT_EQ(ProbeSlot(444, 2), 448);
   EXPECT_EQ(ProbeSlot(1008, 1), 0);
-  EXPECT_EQ(ProbeSlot(444, 503), 194);   // 444 + 253009 = 253453 = 251 * 1009 + 194
+  EXPECT_EQ(ProbeSlot(444, 503), 194);  // 444 + 253009 = 253453 = 251 * 1009 + 194
   EXPECT_EQ(ProbeSlot(1008, 503), 758);
 }
 
@@ -198,8 +197,7 @@ TEST_F(WordTableTest, SortPutsEmptySlotsFirstThenWordsInOrder) {
       order.push_back(Slot(s).word);
     }
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"&z", "a", "a.b", "a1", "a:b", "aa", "ax", "b", "\\y",
-                                             "_x"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"&z", "a", "a.b", "a1", "a:b", "aa", "ax", "b", "\\y", "_x"}));
   // Each word keeps its own occurrences.
   EXPECT_EQ(Slot(kWordTableSize - 1).occurrences.Lines(), std::vector<uint64_t>{5});
   EXPECT_EQ(CompareSlots(table, 0, 1), -1);  // two empty slots
@@ -251,8 +249,8 @@ TEST_F(WordTableTest, ReleaseEmptiesEverySlot) {
 
 TEST(Occurrences, KeepsLineNumbersOfAnySize) {
   Occurrences occ;
-  const std::vector<uint64_t> lines = {1, 1, 127, 128, 32767, 32768, 65535, 65536, 70000,
-                                       (uint64_t{1} << 40), UINT64_MAX};
+  const std::vector<uint64_t> lines = {1,         1, 127, 128, 32767, 32768, 65535, 65536, 70000, (uint64_t{1} << 40),
+                                       UINT64_MAX};
   for (uint64_t l : lines) occ.Add(l);
   EXPECT_EQ(occ.Count(), lines.size());
   EXPECT_EQ(occ.Lines(), lines);
@@ -285,7 +283,7 @@ TEST_F(XrefLineTest, WhichWordsAreEntered) {
       {"procedure calc\n", ""},
       {"func total\n", ""},
       {"FUNCTION total(a)\n", ""},
-      {"d = 1\n", "d"},      // only the whole word do is a DO line
+      {"d = 1\n", "d"},  // only the whole word do is a DO line
       {"dox = 1\n", "dox"},
       {"store total + cust->name to m->amt\n", "amt name total"},
       {"stor total to x\n", "total x"},  // keywords abbreviate to four letters
@@ -307,7 +305,7 @@ TEST_F(XrefLineTest, WhichWordsAreEntered) {
       {"m = m->x + 1\n", "m x"},
       {"a->b = 1\n", "a b"},
       {"? m + mm, m\n", "mm"},
-      {"x = 1 proc y\n", "x"},  // a later procedure word ends the line
+      {"x = 1 proc y\n", "x"},   // a later procedure word ends the line
       {"x = \"abc def\n", "x"},  // an open quote ends the line
       {"x = y(\n", "x"},
       {"x=y", "x y"},
@@ -352,8 +350,7 @@ TEST_F(XrefLineTest, WordWithoutSlotEndsTheLine) {
 std::string Title() {
   std::string rule(80, '-');
   return "\n" + std::string(kTitleText) + "\n" + rule + "\n" + "XREF LISTING: MAIN.PRG         " +
-         std::string(16, ' ') + "   Last modified: 03-07-89 09:05a\n" + rule + "\n\n" +
-         "XREF Table\n";
+         std::string(16, ' ') + "   Last modified: 03-07-89 09:05a\n" + rule + "\n\n" + "XREF Table\n";
 }
 
 /// A word line with one line number: "\n", the word in 12 columns, two
@@ -381,17 +378,17 @@ class XrefFileTest : public ::testing::Test {
 
 TEST_F(XrefFileTest, CommentsNotesAndTextBlocksAreCountedButNotRead) {
   std::string program =
-      "* x comment\n"     // 1
-      "NOTE x\n"          // 2
-      "x = 5\n"           // 3
-      "x = x + 1\n"       // 4
-      "notes x\n"         // 5
-      "\n"                // 6
-      "   * x\n"          // 7
-      "TEXTCOLOR x\n"     // 8: opens a text block
-      "x + y\n"           // 9
-      "ENDTEXT y\n"       // 10: closes it and is read
-      "y = 1";            // 11: no line end
+      "* x comment\n"  // 1
+      "NOTE x\n"       // 2
+      "x = 5\n"        // 3
+      "x = x + 1\n"    // 4
+      "notes x\n"      // 5
+      "\n"             // 6
+      "   * x\n"       // 7
+      "TEXTCOLOR x\n"  // 8: opens a text block
+      "x + y\n"        // 9
+      "ENDTEXT y\n"    // 10: closes it and is read
+      "y = 1";         // 11: no line end
   EXPECT_EQ(Xref(program), Title() +
                                "\nx             3    4    4    "
                                "\ny             10   11   "
@@ -400,12 +397,14 @@ TEST_F(XrefFileTest, CommentsNotesAndTextBlocksAreCountedButNotRead) {
 }
 
 TEST_F(XrefFileTest, ReadAsDosTextInPiecesOf254) {
-  std::string program = "x = 1\r\n";                            // 1
-  program += "a" + std::string(252, ' ') + "bc\r\n";            // 2 and 3: 256 characters
-  program += "q\r\n";                                           // 4
-  program += "\x1A" "z = 1\n";                                  // after the end of the text
-  EXPECT_EQ(Xref(program), Title() + OneNumber("a", 2) + OneNumber("b", 2) + OneNumber("c", 3) +
-                               OneNumber("q", 4) + OneNumber("x", 1) + "\n\n");
+  std::string program = "x = 1\r\n";                  // 1
+  program += "a" + std::string(252, ' ') + "bc\r\n";  // 2 and 3: 256 characters
+  program += "q\r\n";                                 // 4
+  program +=
+      "\x1A"
+      "z = 1\n";  // after the end of the text
+  EXPECT_EQ(Xref(program), Title() + OneNumber("a", 2) + OneNumber("b", 2) + OneNumber("c", 3) + OneNumber("q", 4) +
+                               OneNumber("x", 1) + "\n\n");
 }
 
 TEST_F(XrefFileTest, OneCharacterLastLineWithoutLineEndIsNotRead) {
@@ -445,9 +444,9 @@ TEST_F(XrefFileTest, PageBreakBetweenTheNumbersOfOneWord) {
   for (int i = 1; i < 13; ++i) line += " + c";
   std::string twelve;
   for (int i = 0; i < 12; ++i) twelve += "3    ";
-  EXPECT_EQ(Xref("a\nb\n" + line + "\n"),
-            Title() + "\na             1    \nb             2    \nc             " + twelve +
-                "\f" + Title() + "\n              3    " + "\f" + Title() + "\n\n\f");
+  EXPECT_EQ(Xref("a\nb\n" + line + "\n"), Title() + "\na             1    \nb             2    \nc             " +
+                                              twelve + "\f" + Title() + "\n              3    " + "\f" + Title() +
+                                              "\n\n\f");
 }
 
 TEST_F(XrefFileTest, NoPageBreaksWithoutPrinter) {

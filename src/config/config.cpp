@@ -57,14 +57,14 @@ using namespace std::string_view_literals;
 // The delimiter sets of the lines.  "\n" ends every set that a line end
 // could reach; text mode has already turned CR LF into LF.
 constexpr std::string_view kKeySet = "\t\r\\)<>=:, \n"sv;
-constexpr std::string_view kValueSet = "\t\r\\)<>=:, \"\n"sv;          // most values
-constexpr std::string_view kDialectSet = "\t\r= \"\n"sv;               // dialect, dialect_type
-constexpr std::string_view kWordSet = "\t\r\\)<>=:' ,\"\n"sv;          // section names, keywords
-constexpr std::string_view kUdfSet = "\t\r\\)<>=:' ,\"\n("sv;          // user-defined functions
-constexpr std::string_view kControlWordSet = "\t\r\\)<>=:',\"\n"sv;    // no blank
-constexpr std::string_view kFirstNumberSet = "\t\r\\= +/\"\n"sv;       // "+" ends, "-" does not
+constexpr std::string_view kValueSet = "\t\r\\)<>=:, \"\n"sv;        // most values
+constexpr std::string_view kDialectSet = "\t\r= \"\n"sv;             // dialect, dialect_type
+constexpr std::string_view kWordSet = "\t\r\\)<>=:' ,\"\n"sv;        // section names, keywords
+constexpr std::string_view kUdfSet = "\t\r\\)<>=:' ,\"\n("sv;        // user-defined functions
+constexpr std::string_view kControlWordSet = "\t\r\\)<>=:',\"\n"sv;  // no blank
+constexpr std::string_view kFirstNumberSet = "\t\r\\= +/\"\n"sv;     // "+" ends, "-" does not
 constexpr std::string_view kSecondNumberSet = "\t\r\\=+/ \n"sv;
-constexpr std::string_view kGroupSet = "=' \"\n"sv;                    // ON <ext> SAY <msg>
+constexpr std::string_view kGroupSet = "=' \"\n"sv;  // ON <ext> SAY <msg>
 
 // Room of the word records: longer words are cut to it.
 constexpr size_t kControlWordRoom = 39;
@@ -72,7 +72,6 @@ constexpr size_t kKeywordRoom = 79;
 constexpr size_t kLibraryRoom = 256;
 constexpr size_t kFileOpenRoom = 40;
 constexpr size_t kGroupMessageRoom = 40;
-
 
 /// A number as the C library's atoi reads it: white space, an optional sign,
 /// then the leading digits (none gives 0); held within 16 bits.
@@ -90,9 +89,7 @@ int16_t ReadNumber(std::string_view text) {
   return static_cast<int16_t>(value);
 }
 
-int16_t NumberOrZero(const std::optional<std::string_view>& token) {
-  return token ? ReadNumber(*token) : 0;
-}
+int16_t NumberOrZero(const std::optional<std::string_view>& token) { return token ? ReadNumber(*token) : 0; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
@@ -155,21 +152,11 @@ class Reader {
   /// Handles one line piece; false once the reading has stopped.
   bool Line(std::string_view line) {
     switch (state_) {
-      case State::Between:
-        BetweenSections(line);
-        break;
-      case State::ControlWords:
-        ControlWordLine(line);
-        break;
-      case State::Keywords:
-        KeywordLine(line, kWordSet, "keywords_end");
-        break;
-      case State::Udf:
-        KeywordLine(line, kUdfSet, "udf_end");
-        break;
-      case State::Extensions:
-        ExtensionLine(line);
-        break;
+      case State::Between: BetweenSections(line); break;
+      case State::ControlWords: ControlWordLine(line); break;
+      case State::Keywords: KeywordLine(line, kWordSet, "keywords_end"); break;
+      case State::Udf: KeywordLine(line, kUdfSet, "udf_end"); break;
+      case State::Extensions: ExtensionLine(line); break;
       case State::PassingOver:
         if (IsEndWord(line, endWord_)) state_ = State::Between;
         break;
@@ -210,9 +197,7 @@ class Reader {
  private:
   enum class State { Between, ControlWords, Keywords, Udf, Extensions, PassingOver };
 
-  [[noreturn]] void Error(std::string_view message) {
-    FatalExit(rc_, FatalKind::MessageBox, message);
-  }
+  [[noreturn]] void Error(std::string_view message) { FatalExit(rc_, FatalKind::MessageBox, message); }
 
   /// True when the line's first token is the end word (any case).
   static bool IsEndWord(std::string_view line, std::string_view endWord) {
@@ -319,14 +304,17 @@ class Reader {
       if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
         ParseCaseStyle(std::string(*value), key == "variables" ? cfg_.VariableCase : cfg_.KeywordCase);
       }
-    } else if (key == "vertical_line" || key == "branch_line" || key == "endbranch_line" ||
-               key == "horizontal_line") {
+    } else if (key == "vertical_line" || key == "branch_line" || key == "endbranch_line" || key == "horizontal_line") {
       if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
         char c = value->front();
-        if (key == "vertical_line") cfg_.vertical_line = c;
-        else if (key == "branch_line") cfg_.branch_line = c;
-        else if (key == "endbranch_line") cfg_.endbranch_line = c;
-        else cfg_.horizontal_line = c;
+        if (key == "vertical_line")
+          cfg_.vertical_line = c;
+        else if (key == "branch_line")
+          cfg_.branch_line = c;
+        else if (key == "endbranch_line")
+          cfg_.endbranch_line = c;
+        else
+          cfg_.horizontal_line = c;
       }
     } else if (key == "file_open") {
       std::string text = QuotedText(line);
@@ -412,7 +400,7 @@ class Reader {
   bool stopped_ = false;
   bool extensionDefined_[static_cast<size_t>(ExtKey::Count)] = {};
   bool dialectDefined_ = false;
-  bool chosenSectionSeen_ = false;   // a word section of the chosen dialect
+  bool chosenSectionSeen_ = false;     // a word section of the chosen dialect
   std::vector<std::string> dialects_;  // every dialect named by a word section
 
   void NoteDialect(std::string_view name) {

@@ -35,14 +35,9 @@ void ApplyCase(CaseStyle style, char* w, size_t len) {
     case CaseStyle::Lower:
       for (size_t i = 0; i < len; ++i) w[i] = LowerChar(w[i]);
       break;
-    case CaseStyle::Proper:
-      ProperOrImproper(w, len, true);
-      break;
-    case CaseStyle::Improper:
-      ProperOrImproper(w, len, false);
-      break;
-    case CaseStyle::NoChange:
-      break;
+    case CaseStyle::Proper: ProperOrImproper(w, len, true); break;
+    case CaseStyle::Improper: ProperOrImproper(w, len, false); break;
+    case CaseStyle::NoChange: break;
   }
 }
 
@@ -56,12 +51,18 @@ void RecaseNone(std::string&) {}
 
 bool ParseCaseStyle(const std::string& value, CaseStyle& style) {
   std::string v = LowerAscii(value);
-  if (v == "upper") style = CaseStyle::Upper;
-  else if (v == "lower") style = CaseStyle::Lower;
-  else if (v == "proper") style = CaseStyle::Proper;
-  else if (v == "improper") style = CaseStyle::Improper;
-  else if (v == "nochange") style = CaseStyle::NoChange;
-  else return false;
+  if (v == "upper")
+    style = CaseStyle::Upper;
+  else if (v == "lower")
+    style = CaseStyle::Lower;
+  else if (v == "proper")
+    style = CaseStyle::Proper;
+  else if (v == "improper")
+    style = CaseStyle::Improper;
+  else if (v == "nochange")
+    style = CaseStyle::NoChange;
+  else
+    return false;
   return true;
 }
 
@@ -74,8 +75,10 @@ bool IsKeyword(const std::vector<WordEntry>& keywords, std::string_view word) {
     int mid = (low + high) / 2;
     int r = CompareAbbrev(keywords[static_cast<size_t>(mid)].word, w);
     if (r == 0) return true;
-    if (r < 0) low = mid + 1;
-    else high = mid - 1;
+    if (r < 0)
+      low = mid + 1;
+    else
+      high = mid - 1;
   }
   return false;
 }

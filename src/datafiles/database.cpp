@@ -85,8 +85,7 @@ const char* DatabaseVersionName(unsigned char version) {
 }
 
 bool HasMemoFile(unsigned char version) {
-  return version == 0x7B || version == 0x83 || version == 0x8B || version == 0xCB || version == 0xF5 ||
-         version == 0xFB;
+  return version == 0x7B || version == 0x83 || version == 0x8B || version == 0xCB || version == 0xF5 || version == 0xFB;
 }
 
 DatabaseRecord ReadDatabaseRecord(InputFile& in) {

@@ -282,9 +282,7 @@ void ListMemoryFile(RunContext& rc) {
       }
       case 'D': PrintDateValue(rc, v.number); break;
       case 'L': Emit(rc, v.logical ? ".T." : ".F."); break;
-      default:
-        Emit(rc, "[** unknown type, end of listing **]\n");
-        return;
+      default: Emit(rc, "[** unknown type, end of listing **]\n"); return;
     }
     Emit(rc, "\n");
   });

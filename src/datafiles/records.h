@@ -61,8 +61,8 @@ struct IndexRecord {
 IndexRecord ReadIndexRecord(InputFile& in, IndexKind kind);
 
 struct MdxTagRecord {
-  std::string name;  // up to 13 characters
-  std::string key;   // up to 220 characters
+  std::string name;          // up to 13 characters
+  std::string key;           // up to 220 characters
   unsigned char type = 0;    // 'C', 'D' or 'N'
   unsigned char source = 0;  // 2 tag, 1 index
   bool unique = false;
@@ -81,7 +81,7 @@ MdxRecord ReadMdxRecord(InputFile& in);
 
 /// One variable of a memory file, as its record holds it.
 struct MemoryVariable {
-  std::string name;  // the name column: up to 10 bytes, to a NUL or a line feed
+  std::string name;        // the name column: up to 10 bytes, to a NUL or a line feed
   unsigned char type = 0;  // the type letter (high bit cleared): A, C, D, L, N, else unknown
   bool isPublic = true;
   /// C: the value as far as it is read: up to its NUL or through its first
@@ -130,7 +130,7 @@ struct ReportFormRecord {
   bool doubleSpace = false, summaryOnly = false, groupPage = false;
   bool ejectBefore = false, ejectAfter = false, plainPage = false;
   long pageWidth = 0, pageLength = 0, leftMargin = 0, rightMargin = 0;
-  long columnCount = 0;            // as the form says
+  long columnCount = 0;             // as the form says
   std::vector<FormColumn> columns;  // the column records the form holds (at most 24)
   std::vector<std::string> problems;
 };
@@ -159,7 +159,7 @@ struct AreaRecord {
   std::vector<std::string> indexFiles;
   std::string formatFile;  // empty: none
   bool related = false;
-  std::string relatedInto;  // the alias of the area related into
+  std::string relatedInto;   // the alias of the area related into
   std::string relation;      // its first word, as the listing shows it
   std::string relationText;  // the whole expression
   std::string filter;        // empty: none; its first word, as the listing shows it
@@ -167,8 +167,8 @@ struct AreaRecord {
 };
 
 struct ViewRecord {
-  std::vector<AreaRecord> areas;  // as the file announces them, as far as it holds them
-  int16_t selected = 0;           // the number of the selected area
+  std::vector<AreaRecord> areas;    // as the file announces them, as far as it holds them
+  int16_t selected = 0;             // the number of the selected area
   std::vector<std::string> fields;  // the field list (SET FIELDS TO), when the view has one
   std::vector<std::string> problems;
 };

@@ -206,8 +206,8 @@ void ListViewFileWith(RunContext& rc, const AreaAllocator& allocate) {
       ++page.LineCount;
     }
     CheckPage(rc);
-    Printf(rc, "Select area:  %2d, Data base in use:  %-13s   Alias: %s\n\n", area->number + 1,
-           area->database.c_str(), area->alias.c_str());
+    Printf(rc, "Select area:  %2d, Data base in use:  %-13s   Alias: %s\n\n", area->number + 1, area->database.c_str(),
+           area->alias.c_str());
     page.LineCount = static_cast<int16_t>(page.LineCount + 2);
     CheckPage(rc);
     for (size_t i = 0; i < area->indexFiles.size(); ++i) {
@@ -241,7 +241,8 @@ ViewRecord ReadViewRecord(InputFile& in) {
   std::vector<std::unique_ptr<AreaRecord>> areas;
   ViewRecord r;
   std::string fieldList;
-  r.selected = ReadAreas(in, [] { return std::make_unique<AreaRecord>(); }, areas, &fieldList);
+  r.selected = ReadAreas(
+      in, [] { return std::make_unique<AreaRecord>(); }, areas, &fieldList);
   r.fields = Words(fieldList);
   for (auto& area : areas) r.areas.push_back(std::move(*area));
   return r;

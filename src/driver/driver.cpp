@@ -1,15 +1,15 @@
 #include "driver/driver.h"
 
-#include <cstdarg>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <new>
 #include <set>
 
 #include "config/config.h"
 #include "driver/options.h"
-#include "driver/view_run.h"
 #include "driver/status.h"
+#include "driver/view_run.h"
 #include "platform/brk.h"
 #include "platform/format.h"
 #include "programs/programs.h"
@@ -37,7 +37,6 @@ void RemoveWorkFile(RunContext& rc) {
   rc.workFileLock.Reset();
   rc.sourceStamp.reset();
 }
-
 
 void Printf(RunContext& rc, const char* fmt, ...) {
   va_list ap;
@@ -117,14 +116,11 @@ int CompareEntries(const FileEntry& a, const FileEntry& b) {
   return a.base.compare(b.base);
 }
 
-
 }  // namespace
 
 void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry) {
   auto it = std::upper_bound(set.begin(), set.end(), entry,
-                             [](const FileEntry& a, const FileEntry& b) {
-                               return CompareEntries(a, b) < 0;
-                             });
+                             [](const FileEntry& a, const FileEntry& b) { return CompareEntries(a, b) < 0; });
   set.insert(it, std::move(entry));
 }
 
@@ -146,9 +142,8 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
     // Depth first, in name order.
     for (auto it = subdirectories.rbegin(); it != subdirectories.rend(); ++it) dirs.push_back(*it);
   }
-  std::stable_sort(found.begin(), found.end(), [](const FileEntry& a, const FileEntry& b) {
-    return CompareEntries(a, b) < 0;
-  });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const FileEntry& a, const FileEntry& b) { return CompareEntries(a, b) < 0; });
   return found;
 }
 
@@ -161,9 +156,8 @@ std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs) {
   }
   // A sort that keeps equal entries in the order found gives the same set as
   // inserting each entry in turn.
-  std::stable_sort(found.begin(), found.end(), [](const FileEntry& a, const FileEntry& b) {
-    return CompareEntries(a, b) < 0;
-  });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const FileEntry& a, const FileEntry& b) { return CompareEntries(a, b) < 0; });
   return found;
 }
 
@@ -181,8 +175,7 @@ std::string SwitchValue(const std::string& arg) {
 
 void SingleLetter(RunContext& rc, const std::string& arg, RunMode mode) {
   if (arg.size() > 1) {
-    FatalExit(rc, FatalKind::MessageBox,
-              Format("Syntax error: invalid %c switch.\n", UpperChar(arg[0])));
+    FatalExit(rc, FatalKind::MessageBox, Format("Syntax error: invalid %c switch.\n", UpperChar(arg[0])));
   }
   rc.WholeConfiguration = true;
   rc.mode = mode;
@@ -213,16 +206,12 @@ void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
         rc.ToFile = true;
         break;
       }
-      case 'L':
-        SingleLetter(rc, arg, RunMode::Listing);
-        break;
+      case 'L': SingleLetter(rc, arg, RunMode::Listing); break;
       case 'P':
         ParsePrintOption(rc, arg);
         rc.ToPrinter = true;
         break;
-      case 'R':
-        SingleLetter(rc, arg, RunMode::Reformat);
-        break;
+      case 'R': SingleLetter(rc, arg, RunMode::Reformat); break;
       case 'S': {
         rc.WholeConfiguration = true;
         std::string text = SwitchValue(arg);
@@ -236,14 +225,9 @@ void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
         rc.mode = RunMode::Search;
         break;
       }
-      case 'T':
-        SingleLetter(rc, arg, RunMode::TreeChart);
-        break;
-      case 'X':
-        SingleLetter(rc, arg, RunMode::CrossReference);
-        break;
-      default:
-        break;  // not a switch: ignored
+      case 'T': SingleLetter(rc, arg, RunMode::TreeChart); break;
+      case 'X': SingleLetter(rc, arg, RunMode::CrossReference); break;
+      default: break;  // not a switch: ignored
     }
   }
   // The printer is started once every switch is known, and only when the
@@ -308,8 +292,7 @@ void ConfigurationStep(RunContext& rc, const std::string& programDir) {
 // ---- the file loop ---------------------------------------------------------
 
 bool IsSingleKeyIndexExtension(RunContext& rc, const FileEntry& e, const std::string& pattern) {
-  return e.extension.size() == 4 && e.extension[3] == 'X' &&
-         !rc.config.InList(ExtKey::Dbase4Index, pattern);
+  return e.extension.size() == 4 && e.extension[3] == 'X' && !rc.config.InList(ExtKey::Dbase4Index, pattern);
 }
 
 void ProcessFileSet(RunContext& rc) {
@@ -364,8 +347,9 @@ void ProcessFileSet(RunContext& rc) {
 /// The one message for a report that could not be written: where it went
 /// and, when the system said, why.
 void ReportWriteFailed(RunContext& rc) {
-  std::string where = rc.ToFile ? rc.reportFileName : rc.ToPrinter ? std::string("the print spooler")
-                                                                   : std::string("standard output");
+  std::string where = rc.ToFile      ? rc.reportFileName
+                      : rc.ToPrinter ? std::string("the print spooler")
+                                     : std::string("standard output");
   int error = rc.out->ErrorNumber();
   std::string why = error ? std::strerror(error) : rc.ToPrinter && !rc.ToFile ? "the spooler failed" : "";
   ErrorPrintf(rc, "vexo: %s: the report could not be written completely%s%s%s\n", where.c_str(),
@@ -417,8 +401,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
   if (rc.opt.version) return WriteToStandardOutput(rc, "vexo " VEXO_VERSION "\n");
   if (rc.opt.showConfig) {
-    ConfigurationSearch search =
-        FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
+    ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
     if (search.found.empty()) {
       ReportConfigurationNotFound(rc, search);
       throw RunEnd{kStatusError};
@@ -520,14 +503,9 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
         r.ListOrReformat(rc);
         ReplaceWithReformatted(rc);
         break;
-      case RunMode::CrossReference:
-        r.XrefFile(rc);
-        break;
-      case RunMode::Listing:
-        r.ListOrReformat(rc);
-        break;
-      default:
-        r.DocumentProgram(rc);
+      case RunMode::CrossReference: r.XrefFile(rc); break;
+      case RunMode::Listing: r.ListOrReformat(rc); break;
+      default: r.DocumentProgram(rc);
     }
   } else if (in(ExtKey::Memory)) {
     r.ListMemoryFile(rc);

@@ -99,8 +99,8 @@ void RunJsonDocument(RunContext& rc) {
   BindNames(model, data);
   std::string base = BaseDirectory(rc.FileSet);
 
-  JsonDocument doc(*codePage, JsonRunFacts{VEXO_VERSION, cfg.DialectName, cfg.Path, base.empty() ? "./" : base,
-                                           encoding});
+  JsonDocument doc(*codePage,
+                   JsonRunFacts{VEXO_VERSION, cfg.DialectName, cfg.Path, base.empty() ? "./" : base, encoding});
   std::map<std::string, int> modelFiles;
   for (size_t i = 0; i < model.files.size(); ++i) modelFiles.emplace(model.files[i].path, static_cast<int>(i));
 
@@ -138,8 +138,9 @@ void RunJsonDocument(RunContext& rc) {
       problems(path, r.problems);
       doc.AddDatabase(path, r);
     } else if (kind == "dbase3_index" || kind == "clipper_index" || kind == "fox_index") {
-      IndexKind k = kind == "dbase3_index" ? IndexKind::Dbase : kind == "clipper_index" ? IndexKind::Clipper
-                                                                                          : IndexKind::FoxBase;
+      IndexKind k = kind == "dbase3_index"    ? IndexKind::Dbase
+                    : kind == "clipper_index" ? IndexKind::Clipper
+                                              : IndexKind::FoxBase;
       IndexRecord r = ReadIndexRecord(*in, k);
       problems(path, r.problems);
       JsonTable table;

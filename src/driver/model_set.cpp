@@ -164,11 +164,10 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
         }
       }
     };
-    const std::vector<ExtKey> singles = cfg.CompilerDialect
-                                            ? std::vector<ExtKey>{ExtKey::ClipperIndex, ExtKey::Dbase3Index,
-                                                                  ExtKey::FoxIndex, ExtKey::Dbase4Index}
-                                            : std::vector<ExtKey>{ExtKey::Dbase3Index, ExtKey::FoxIndex,
-                                                                  ExtKey::Dbase4Index, ExtKey::ClipperIndex};
+    const std::vector<ExtKey> singles =
+        cfg.CompilerDialect
+            ? std::vector<ExtKey>{ExtKey::ClipperIndex, ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index}
+            : std::vector<ExtKey>{ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index, ExtKey::ClipperIndex};
     // The table each routine has in use, for the indexes it opens.
     std::map<std::pair<int, int>, std::string> inUse;
     auto baseOf = [](const std::string& target) {
@@ -202,7 +201,6 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
   AssignIndexTables(data);
   return data;
 }
-
 
 void RequireDocumentOutput(RunContext& rc, const char* option) {
   if (rc.ToPrinter) ViewError(rc, std::string(option) + " writes a document: P is not taken with it");

@@ -22,8 +22,7 @@ namespace vexo {
 /// chart does) and read too.  `otherFiles` learns the set's files of the
 /// other known kinds (NAME.EXT).
 /// `withNames` reads the names of the programs too.
-Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk,
-                    bool withNames = false);
+Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk, bool withNames = false);
 
 /// The databases and index files of the set, and those the set's programs
 /// open (USE, INDEX, and the production MDX beside a database), found on

@@ -145,7 +145,8 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
       return "bad value '" + value + "' for option '--sql' (sqlite or postgresql)";
     }
     if (std::string(row->name) == "encoding" && !CodePage::Named(value)) {
-      return "bad value '" + value + "' for option '--encoding' (a one-byte code page iconv knows, such as CP437 or CP850)";
+      return "bad value '" + value +
+             "' for option '--encoding' (a one-byte code page iconv knows, such as CP437 or CP850)";
     }
     row->apply(opt, value);
   }

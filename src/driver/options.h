@@ -17,8 +17,8 @@ enum class OptionValue {
 };
 
 struct OptionRow {
-  const char* name;       // without the leading "--"
-  char shortName;         // a one-letter form ("-h"), or 0
+  const char* name;  // without the leading "--"
+  char shortName;    // a one-letter form ("-h"), or 0
   OptionValue value;
   const char* valueName;  // what the help text calls the value ("FILE"), "" without one
   const char* help;       // one line of the --help text

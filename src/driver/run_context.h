@@ -28,15 +28,15 @@ enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json };
 /// What the long options asked for.
 struct LongOptions {
   ViewMode view = ViewMode::None;
-  std::string viewName;     // NAME of --calls=, --callers=, --unused=; empty when not given
-  std::string format = "text";  // --format=text|dot
+  std::string viewName;                  // NAME of --calls=, --callers=, --unused=; empty when not given
+  std::string format = "text";           // --format=text|dot
   std::string sqlTarget = "postgresql";  // --sql=sqlite|postgresql
-  std::string encoding;    // --encoding=NAME, empty when not given (CP437)
-  std::string configPath;  // --config=FILE, empty when not given
-  std::string dialect;     // --dialect=NAME, empty when not given
-  bool brief = false;      // --brief: the tree chart charts a program once
-  bool recursive = false;  // --recursive: a directory filespec takes its subdirectories
-  bool help = false;       // --help or -h
+  std::string encoding;                  // --encoding=NAME, empty when not given (CP437)
+  std::string configPath;                // --config=FILE, empty when not given
+  std::string dialect;                   // --dialect=NAME, empty when not given
+  bool brief = false;                    // --brief: the tree chart charts a program once
+  bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
+  bool help = false;                     // --help or -h
   bool version = false;
   bool showConfig = false;
 };

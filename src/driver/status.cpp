@@ -118,8 +118,7 @@ void OnBreak(RunContext& rc) {
   con.SetCursor(24, 0);
   if (!rc.ToPrinter && !rc.ToFile) Emit(rc, "\n\n\n\n");
   con.SetCursor(20, 0);
-  const std::string lines[] = {kBoxTop, BoxLine("User terminated"), BoxLine("Files processed:"),
-                               kBoxBottom};
+  const std::string lines[] = {kBoxTop, BoxLine("User terminated"), BoxLine("Files processed:"), kBoxBottom};
   for (const std::string& line : lines) {
     con.Direct(line);
     con.Stream("\n");

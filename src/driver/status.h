@@ -43,8 +43,7 @@ void ReleaseRunMemory(RunContext& rc);
 
 /// Ends the run: cleanup, the error box for the message-box kind, then
 /// unwinding to the top with the status (2 unless given).
-[[noreturn]] void FatalExit(RunContext& rc, FatalKind kind, std::string_view message,
-                            int status = kStatusError);
+[[noreturn]] void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int status = kStatusError);
 
 /// The normal end of the run: final box with "Files processed:" and "Done.".
 void NormalEndBox(RunContext& rc);

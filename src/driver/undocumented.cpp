@@ -11,11 +11,9 @@ namespace vexo {
 
 namespace {
 
-
 class UndocumentedReport {
  public:
-  explicit UndocumentedReport(RunContext& rc)
-      : rc_(rc), entriesPerRow_(std::max(1, rc.page.PageWidth / 15)) {}
+  explicit UndocumentedReport(RunContext& rc) : rc_(rc), entriesPerRow_(std::max(1, rc.page.PageWidth / 15)) {}
 
   void Run() {
     PageState& p = rc_.page;

@@ -128,8 +128,7 @@ void RunView(RunContext& rc) {
     case ViewMode::Sql:
     case ViewMode::Json:
     case ViewMode::Uses:
-    case ViewMode::Symbols:
-      break;
+    case ViewMode::Symbols: break;
   }
 }
 

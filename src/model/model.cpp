@@ -24,10 +24,8 @@ bool IsCallKind(ReferenceKind kind) {
     case ReferenceKind::Format:
     case ReferenceKind::ReportForm:
     case ReferenceKind::LabelForm:
-    case ReferenceKind::Run:
-      return true;
-    default:
-      return false;
+    case ReferenceKind::Run: return true;
+    default: return false;
   }
 }
 
@@ -69,7 +67,8 @@ namespace {
 
 /// The key of a name: capitals, cut to the significant length.
 std::string NameKey(std::string_view name, int significantLength) {
-  std::string key = UpperAscii(name.substr(0, std::min(name.size(), static_cast<size_t>(std::max(1, significantLength)))));
+  std::string key =
+      UpperAscii(name.substr(0, std::min(name.size(), static_cast<size_t>(std::max(1, significantLength)))));
   return key;
 }
 
@@ -102,7 +101,7 @@ inline bool IsIdentChar(char c) { return (kNameClasses.of[static_cast<unsigned c
 struct Word {
   std::string_view text;  // as written
   size_t at = 0;
-  bool macro = false;     // &name
+  bool macro = false;  // &name
 };
 
 /// The words of a cleaned statement: identifiers, and "&name" macros.
@@ -358,8 +357,8 @@ class FileReader {
     macro = w.macro;
     size_t end = w.at + w.text.size();
     // A name may go on with an extension or a path ("data\cust.dbf").
-    while (end < text.size() && (IsIdentChar(text[end]) || text[end] == '.' || text[end] == '\\' ||
-                                 text[end] == '/' || text[end] == ':')) {
+    while (end < text.size() &&
+           (IsIdentChar(text[end]) || text[end] == '.' || text[end] == '\\' || text[end] == '/' || text[end] == ':')) {
       ++end;
     }
     name = std::string(text.substr(w.at, end - w.at));
@@ -397,8 +396,9 @@ class FileReader {
     // Only a statement's own first word is a command.
     size_t lead = SkipBlanks(text);
     if (first.at != lead) {
-      if (text[lead] == '!' ) {
-        AddReference(ReferenceKind::Run, text.substr(lead + 1, std::min<size_t>(text.size() - lead - 1, 40)), false, line);
+      if (text[lead] == '!') {
+        AddReference(ReferenceKind::Run, text.substr(lead + 1, std::min<size_t>(text.size() - lead - 1, 40)), false,
+                     line);
         return;
       }
       Calls(text, 0, line);
@@ -461,11 +461,16 @@ class FileReader {
         }
         ReferenceKind kind;
         bool known = true;
-        if (Is(what.text, "procedure")) kind = ReferenceKind::SetProcedure;
-        else if (Is(what.text, "format")) kind = ReferenceKind::Format;
-        else if (Is(what.text, "index")) kind = ReferenceKind::Index;
-        else if (IsExactly(what.text, "view")) kind = ReferenceKind::SetView;
-        else known = false;
+        if (Is(what.text, "procedure"))
+          kind = ReferenceKind::SetProcedure;
+        else if (Is(what.text, "format"))
+          kind = ReferenceKind::Format;
+        else if (Is(what.text, "index"))
+          kind = ReferenceKind::Index;
+        else if (IsExactly(what.text, "view"))
+          kind = ReferenceKind::SetView;
+        else
+          known = false;
         if (known) {
           if (FindWord(s, "to")) {
             FileAfter(text, s, kind, line);
@@ -532,8 +537,10 @@ class FileReader {
     } else if ((f == 'a' && Is(w, "append"))) {
       Word from;
       size_t mark = s.Position();
-      if (s.Next(from) && IsExactly(from.text, "from")) FileAfter(text, s, ReferenceKind::AppendFrom, line);
-      else s.Seek(mark);
+      if (s.Next(from) && IsExactly(from.text, "from"))
+        FileAfter(text, s, ReferenceKind::AppendFrom, line);
+      else
+        s.Seek(mark);
       callsFrom = mark;
     } else if ((f == 'c' && IsExactly(w, "copy"))) {
       size_t mark = s.Position();
@@ -705,7 +712,8 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
       found = pick([&](const Definition& d) { return d.file == r.file && d.kind != DefinitionKind::Program; });
       // Then the procedure files.
       auto inFile = [&](int f) {
-        return pick([&](const Definition& d) { return d.file == f && !d.isStatic && d.kind != DefinitionKind::Program; });
+        return pick(
+            [&](const Definition& d) { return d.file == f && !d.isStatic && d.kind != DefinitionKind::Program; });
       };
       // Any procedure file of the set: the first definition, in file-set
       // order, that stands in one.
@@ -776,8 +784,10 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
     std::vector<int> routines, programs;
     for (int d : byName[key]) {
       const Definition& def = model.definitions[static_cast<size_t>(d)];
-      if (def.kind == DefinitionKind::Program) programs.push_back(d);
-      else if (!def.isStatic) routines.push_back(d);
+      if (def.kind == DefinitionKind::Program)
+        programs.push_back(d);
+      else if (!def.isStatic)
+        routines.push_back(d);
     }
     if (routines.size() > 1) model.duplicates.push_back(routines);
     if (programs.size() > 1) model.duplicates.push_back(programs);

@@ -19,7 +19,7 @@ enum class DefinitionKind { Program, Procedure, Function };
 
 /// A program file (DO NAME runs it) or a PROCEDURE / FUNCTION in one.
 struct Definition {
-  std::string name;     // in capitals: the file's base for a program
+  std::string name;  // in capitals: the file's base for a program
   DefinitionKind kind = DefinitionKind::Program;
   bool isStatic = false;  // STATIC: visible only in its own file
   int file = -1;          // index into Model::files
@@ -63,14 +63,14 @@ struct Reference {
   std::string target;  // as written, in capitals; empty for a macro
   bool macro = false;  // DO &x, &fn(), USE (expr): the target is not known
   int file = -1;
-  uint32_t line = 0;   // the first line of a continued statement
-  int from = -1;       // the definition the statement stands in
-  int to = -1;         // the definition a call resolves to, or -1
+  uint32_t line = 0;  // the first line of a continued statement
+  int from = -1;      // the definition the statement stands in
+  int to = -1;        // the definition a call resolves to, or -1
 };
 
 struct ModelFile {
-  std::string path;  // as on disk (directory and name)
-  std::string name;  // NAME.EXT in capitals, as reports show it
+  std::string path;      // as on disk (directory and name)
+  std::string name;      // NAME.EXT in capitals, as reports show it
   bool library = false;  // named by the configuration's `library`
 };
 

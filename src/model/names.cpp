@@ -66,7 +66,8 @@ void Tokens(std::string_view s, std::vector<Token>& out) {
       i = end == std::string_view::npos ? s.size() : end + 1;
       out.push_back({Token::Other, ""});
     } else {
-      static constexpr std::string_view kTwo[] = {"->", ":=", "+=", "-=", "*=", "/=", "++", "--", "==", "<>", "!=", "<=", ">="};
+      static constexpr std::string_view kTwo[] = {"->", ":=", "+=", "-=", "*=", "/=", "++",
+                                                  "--", "==", "<>", "!=", "<=", ">="};
       size_t n = 1;
       for (std::string_view op : kTwo) {
         if (s.substr(i, 2) == op) n = 2;
@@ -115,9 +116,9 @@ class StatementNames {
       return Expression(0, t_.size(), true);
     }
     static constexpr std::pair<std::string_view, std::string_view> kDeclarations[] = {
-        {"public", "public"},   {"private", "private"},     {"local", "local"},   {"static", "static"},
-        {"memvar", "memvar"},   {"field", "field"},         {"parameters", "parameter"},
-        {"declare", "private"}, {"dimension", "private"}};
+        {"public", "public"},        {"private", "private"}, {"local", "local"},
+        {"static", "static"},        {"memvar", "memvar"},   {"field", "field"},
+        {"parameters", "parameter"}, {"declare", "private"}, {"dimension", "private"}};
     for (const auto& [command, declaration] : kDeclarations) {
       if (!IsCommand(w, command)) continue;
       if (t_.size() > 1 && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) return Parameters(2);
@@ -167,8 +168,8 @@ class StatementNames {
     }
     if (IsWord(first, "for")) return For();
     if (IsWord(first, "use")) return Use();
-    if (IsCommand(w, "return") || IsCommand(w, "case") || IsWord(first, "if") ||
-        IsCommand(w, "while") || IsCommand(w, "elseif")) {
+    if (IsCommand(w, "return") || IsCommand(w, "case") || IsWord(first, "if") || IsCommand(w, "while") ||
+        IsCommand(w, "elseif")) {
       return Expression(1, t_.size(), false);
     }
     // Any other command: its words after the first as an expression.
@@ -269,8 +270,7 @@ class StatementNames {
   /// Names of a list, each with `kind` (RELEASE a, b).
   void List(size_t i, size_t end, UseKind kind) {
     for (; i < end; ++i) {
-      if (t_[i].type == Token::Name && !IsWord(t_[i], "all") && !IsWord(t_[i], "like") &&
-          !IsWord(t_[i], "except")) {
+      if (t_[i].type == Token::Name && !IsWord(t_[i], "all") && !IsWord(t_[i], "like") && !IsWord(t_[i], "except")) {
         Add(t_[i].text, kind);
         if (kind != UseKind::Read) uses_.back().variableSure = true;
       } else if (t_[i].type == Token::Macro) {
@@ -390,8 +390,8 @@ class StatementNames {
     // The base name: the last name before an extension (data\cust.dbf).
     size_t k = 1;
     std::string_view base = t_[1].text;
-    while (k + 2 < t_.size() && t_[k + 1].type == Token::Op && (t_[k + 1].text == "\\" || t_[k + 1].text == "/" ||
-                                                               t_[k + 1].text == ":") &&
+    while (k + 2 < t_.size() && t_[k + 1].type == Token::Op &&
+           (t_[k + 1].text == "\\" || t_[k + 1].text == "/" || t_[k + 1].text == ":") &&
            t_[k + 2].type == Token::Name) {
       k += 2;
       base = t_[k].text;
@@ -448,7 +448,8 @@ class StatementNames {
       }
       std::string_view alias;
       size_t at = i;
-      if (next && IsOp(*next, "->") && i + 2 < end && (t_[i + 2].type == Token::Name || t_[i + 2].type == Token::Macro)) {
+      if (next && IsOp(*next, "->") && i + 2 < end &&
+          (t_[i + 2].type == Token::Name || t_[i + 2].type == Token::Macro)) {
         alias = t.text;
         at = i + 2;
         if (t_[at].type == Token::Macro) {

@@ -26,9 +26,9 @@ struct NameUse {
   UseKind kind = UseKind::Read;
   /// Declared: public, private, local, static, memvar, field, parameter.
   std::string_view declaration;
-  bool macro = false;    // &NAME: the variable a macro reads
-  bool keyword = false;  // a word of the dialect: a name only when it is a field of a database of the set
-  bool fieldSure = false;  // REPLACE f, FIELD->f, a FIELD declaration: a field whatever the tables
+  bool macro = false;         // &NAME: the variable a macro reads
+  bool keyword = false;       // a word of the dialect: a name only when it is a field of a database of the set
+  bool fieldSure = false;     // REPLACE f, FIELD->f, a FIELD declaration: a field whatever the tables
   bool variableSure = false;  // assigned with = or STORE, M->, declared as a variable
   int file = -1;
   uint32_t line = 0;

@@ -32,8 +32,8 @@ struct IndexOfTable {
   std::string forCondition;
   bool unique = false;
   bool descending = false;
-  int table = -1;    // into DataModel::tables, -1 when none is found
-  std::string why;   // when table is -1: why no table was given
+  int table = -1;   // into DataModel::tables, -1 when none is found
+  std::string why;  // when table is -1: why no table was given
 };
 
 struct DataModel {

@@ -1,8 +1,8 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,16 +51,12 @@ void VirtualConsole::Stream(std::string_view text) {
           cur_.row = kRows - 1;
         }
         break;
-      case '\r':
-        cur_.col = 0;
-        break;
+      case '\r': cur_.col = 0; break;
       case '\b':
         if (cur_.col > 0) --cur_.col;
         break;
-      case '\a':
-        break;
-      default:
-        Put(c);
+      case '\a': break;
+      default: Put(c);
     }
   }
 }
@@ -168,8 +164,7 @@ void TerminalConsole::Stream(std::string_view text) {
         if (cur_.col > 0) --cur_.col;
         MoveTo(cur_.row, cur_.col);
         break;
-      case '\a':
-        break;
+      case '\a': break;
       default:
         EmitChar(c);
         if (++cur_.col >= kCols) {

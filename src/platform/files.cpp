@@ -26,7 +26,6 @@ std::string LowerAscii(std::string_view s) {
   return r;
 }
 
-
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -132,9 +131,8 @@ std::vector<std::string> VisibleNames(const std::string& dir, Keep&& keep) {
 }  // namespace
 
 std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern) {
-  return VisibleNames(dir, [&](const std::string& name) {
-    return MatchesWildcard(pattern, name) && IsRegularFile(dir + name);
-  });
+  return VisibleNames(
+      dir, [&](const std::string& name) { return MatchesWildcard(pattern, name) && IsRegularFile(dir + name); });
 }
 
 std::vector<std::string> ListSubdirectories(const std::string& dir) {
@@ -162,7 +160,6 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
   }
   return found;
 }
-
 
 // ---- InputFile -------------------------------------------------------------
 
@@ -411,7 +408,7 @@ std::optional<FileStamp> InputFile::Stamp() const {
 std::optional<std::tm> InputFile::ModificationTime() {
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
-  std::tm tm {};
+  std::tm tm{};
   time_t t = st.st_mtime;
   if (!localtime_r(&t, &tm)) return std::nullopt;
   return tm;

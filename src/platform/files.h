@@ -50,7 +50,6 @@ class LoweredWord {
   std::string_view view_;
 };
 
-
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 
@@ -186,15 +185,15 @@ class InputFile {
   int TextByte(int c);
 
   static constexpr size_t kBlock = 65536;
-  int fd_;                 // -1 for a file in memory
+  int fd_;  // -1 for a file in memory
   Mode mode_;
-  std::string memory_;     // the bytes of a file in memory
+  std::string memory_;             // the bytes of a file in memory
   std::unique_ptr<char[]> block_;  // the block buffer of a file on disk
-  const char* data_;       // the bytes at hand
-  uint64_t start_ = 0;     // the file offset of data_[0]
-  size_t pos_ = 0;         // the next byte in data_
-  size_t len_ = 0;         // bytes at hand
-  bool ended_ = false;     // Ctrl-Z seen in text mode
+  const char* data_;               // the bytes at hand
+  uint64_t start_ = 0;             // the file offset of data_[0]
+  size_t pos_ = 0;                 // the next byte in data_
+  size_t len_ = 0;                 // bytes at hand
+  bool ended_ = false;             // Ctrl-Z seen in text mode
 };
 
 }  // namespace vexo

@@ -47,7 +47,9 @@ void StdioOutput::Raw(std::string_view text) {
   if (terminal_) {
     // Bytes read from users' files must not drive the terminal.
     bool plain = true;
-    for (unsigned char c : text) plain &= c >= 32 ? (c < 127 || (c >= 128 && !utf8_)) : (c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\b');
+    for (unsigned char c : text)
+      plain &=
+          c >= 32 ? (c < 127 || (c >= 128 && !utf8_)) : (c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\b');
     if (!plain) {
       std::string u = TerminalSafe(text, utf8_);
       if (std::fwrite(u.data(), 1, u.size(), f_) != u.size()) Failed(errno);
@@ -165,7 +167,9 @@ class SpoolerOutput : public StdioOutput {
         if (polling) PollBreak();
         return false;
       }
-      struct timespec pause {0, 10 * 1000 * 1000};
+      struct timespec pause {
+        0, 10 * 1000 * 1000
+      };
       nanosleep(&pause, nullptr);
     }
     pid_ = -1;

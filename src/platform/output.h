@@ -31,7 +31,10 @@ class ReportOutput {
   virtual bool Failed() const { return false; }
   /// Ends the output; for the printer, waits for the spooler.  Returns false
   /// when something went wrong.
-  virtual bool Close() { Flush(); return !Failed(); }
+  virtual bool Close() {
+    Flush();
+    return !Failed();
+  }
   /// The file the output goes to, when it is one (the F= file).
   virtual std::optional<FileStamp> Stamp() const { return std::nullopt; }
   /// The system's error number of the first failed write, 0 when none is
@@ -89,7 +92,10 @@ class MemoryOutput : public ReportOutput {
   const std::string& Text() const { return text_; }
   /// What went through WriteScreen, in order, with "|" between pieces.
   const std::string& ScreenLog() const { return screen_; }
-  void Clear() { text_.clear(); screen_.clear(); }
+  void Clear() {
+    text_.clear();
+    screen_.clear();
+  }
 
  private:
   bool terminal_;

@@ -24,11 +24,10 @@ struct Command {
 
 // In alphabetical order: LookupCommand searches it by halving.
 constexpr std::array<Command, 22> kCommandTable = {{
-    {"alternate", 11}, {"call", 4},    {"case", 9},     {"catalog", 4}, {"do", 8},
-    {"endtext", 7},    {"export", 4},  {"format", 12},  {"import", 4},  {"index", 1},
-    {"label", 3},      {"load", 4},    {"procedure", 2}, {"report", 3},  {"restore", 4},
-    {"run", 4},        {"save", 4},    {"set", 5},      {"text", 6},    {"use", 10},
-    {"view", 4},       {"while", 9},
+    {"alternate", 11}, {"call", 4},    {"case", 9},    {"catalog", 4}, {"do", 8},    {"endtext", 7},
+    {"export", 4},     {"format", 12}, {"import", 4},  {"index", 1},   {"label", 3}, {"load", 4},
+    {"procedure", 2},  {"report", 3},  {"restore", 4}, {"run", 4},     {"save", 4},  {"set", 5},
+    {"text", 6},       {"use", 10},    {"view", 4},    {"while", 9},
 }};
 
 constexpr bool TableSorted() {
@@ -167,12 +166,9 @@ int ClassifyLine(const RunContext& rc, std::string_view line) {
       }
       return kOtherFileReference;
     case kDoCommand:
-      return LookupCommand(words.NextLower(kNameDelims)) == kLoopCommand ? kNoReference
-                                                                           : kProgramReference;
-    case kUseCommand:
-      return words.Next(kNameDelims) ? kDatabaseReference : kUseCommand;
-    default:
-      return code;
+      return LookupCommand(words.NextLower(kNameDelims)) == kLoopCommand ? kNoReference : kProgramReference;
+    case kUseCommand: return words.Next(kNameDelims) ? kDatabaseReference : kUseCommand;
+    default: return code;
   }
 }
 

@@ -178,8 +178,10 @@ void WriteStatement(Listing& l, std::string statement, bool recase) {
   const bool comment = recase && !empty && RecaseLine(rc, statement);
   if (l.reformat) {
     WriteIndentation(l);
-    if (!empty) Out(l, statement);
-    else if (l.lineEnded && !l.lineGoesOn) Out(l, "\n");
+    if (!empty)
+      Out(l, statement);
+    else if (l.lineEnded && !l.lineGoesOn)
+      Out(l, "\n");
     if (l.lineGoesOn && l.restOfLine) l.restOfLine(recase && !comment, empty);
     return;
   }
@@ -383,9 +385,7 @@ void HandleLine(Listing& l, LineSource& src, const std::string& line) {
     if (statement.size() > 2) rc.ContinuationPending = src.EndsWithContinuation(statement);
     const WordEntry* entry = nullptr;
     switch (FindControlWord(rc, statement, &entry)) {
-      case kNoteLine:
-        WriteCommentLine(l, statement);
-        break;
+      case kNoteLine: WriteCommentLine(l, statement); break;
       case kControlLine: {
         PageState& page = rc.page;
         const long before = rc.IndentLevel;
@@ -406,9 +406,7 @@ void HandleLine(Listing& l, LineSource& src, const std::string& line) {
         PageCheck(rc);
         TextBlock(l, src);
         return;
-      default:
-        WriteCodeLine(l, statement);
-        break;
+      default: WriteCodeLine(l, statement); break;
     }
   }
   PageCheck(rc);
@@ -469,8 +467,7 @@ class WorkFile {
   /// regular file of the name is removed first; one that another run holds
   /// locked is busy.  On failure `why` says what went wrong.
   static std::unique_ptr<WorkFile> Create(const std::string& path, const struct stat* like, bool crlf,
-                                          std::unique_ptr<InputFile> original, UniqueFd& lock,
-                                          std::string& why) {
+                                          std::unique_ptr<InputFile> original, UniqueFd& lock, std::string& why) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       UniqueFd old(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -617,8 +614,8 @@ void FinishWorkFile(RunContext& rc, WorkFile& work, SourceShape& shape, InputFil
   if (readWhole && written) return;  // nothing to replace: the file keeps its text and time
   std::string program = rc.entry->DiskPath();
   if (!written) {
-    ErrorPrintf(rc, "vexo: %s not reformatted: the work file %s could not be written (%s)\n",
-                program.c_str(), kWorkFileName, std::strerror(work.Error()));
+    ErrorPrintf(rc, "vexo: %s not reformatted: the work file %s could not be written (%s)\n", program.c_str(),
+                kWorkFileName, std::strerror(work.Error()));
   } else {
     ErrorPrintf(rc, "vexo: %s not reformatted: it could not be read to its end\n", program.c_str());
   }

@@ -28,8 +28,10 @@ std::string BackupPath(const FileEntry& entry) {
   for (size_t i = 1; i < bak.size(); ++i) {
     if (i < ext.size()) {
       char c = ext[i];
-      if (c >= 'a' && c <= 'z') lower = true;
-      else if (c >= 'A' && c <= 'Z') lower = false;
+      if (c >= 'a' && c <= 'z')
+        lower = true;
+      else if (c >= 'A' && c <= 'Z')
+        lower = false;
     }
     if (lower) bak[i] = LowerChar(bak[i]);
   }
@@ -61,7 +63,8 @@ std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
   const std::string& work = rc.workFilePath;
   int error = 0;
 
-  struct stat ps {}, bs {}, read {};
+  struct stat ps {
+  }, bs{}, read{};
   if (::lstat(program.c_str(), &ps) != 0 || ::stat(program.c_str(), &read) != 0) {
     error = errno;
     return Reason("the file cannot be found", error);
@@ -72,7 +75,8 @@ std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
   if (!rc.sourceStamp || !now || !(*now == *rc.sourceStamp)) return "it was changed while it was reformatted";
   // The work file must still be the one this run wrote.
   auto workNow = StampOfPath(work, false);
-  if (!workNow || !workNow->SameFile(rc.workFileId)) return "the work file " + work + " was replaced by another program";
+  if (!workNow || !workNow->SameFile(rc.workFileId))
+    return "the work file " + work + " was replaced by another program";
   if (::lstat(backup.c_str(), &bs) == 0) {
     // Another name of the file itself (a file system that ignores letter
     // case, a second link, or the file a link of the program's name leads

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "driver/run_context.h"
-#include "programs/programs.h"
 #include "platform/format.h"
+#include "programs/programs.h"
 #include "source/lines.h"
 
 namespace vexo {

@@ -10,11 +10,9 @@
 namespace vexo {
 
 // 80 characters: the program and its version.
-const char* const kTitleText =
-    "VEXO 1.0 - xBase Application Documentor and Analyser                            ";
+const char* const kTitleText = "VEXO 1.0 - xBase Application Documentor and Analyser                            ";
 static_assert(std::char_traits<char>::length(
-                  "VEXO 1.0 - xBase Application Documentor and Analyser                            ") ==
-              80);
+                  "VEXO 1.0 - xBase Application Documentor and Analyser                            ") == 80);
 
 namespace {
 
@@ -70,8 +68,7 @@ void BuildHeadingLines(RunContext& rc) {
 
 std::string FormatDate(const std::tm& tm) {
   int hour = tm.tm_hour;
-  std::string s = Format("%2d-%2d-%2d %2d:%2d", tm.tm_mon + 1, tm.tm_mday, (tm.tm_year + 1900) % 100,
-                         hour, tm.tm_min);
+  std::string s = Format("%2d-%2d-%2d %2d:%2d", tm.tm_mon + 1, tm.tm_mday, (tm.tm_year + 1900) % 100, hour, tm.tm_min);
   for (size_t pos : {0u, 3u, 6u, 9u, 12u}) {
     if (pos < s.size() && s[pos] == ' ') s[pos] = '0';
   }
@@ -97,9 +94,7 @@ void FormatFileDate(RunContext& rc, InputFile& file) {
   rc.FileDateText = FormatDate(*tm);
 }
 
-bool PrintedForm(const RunContext& rc) {
-  return rc.ToPrinter || rc.ToFile || !rc.out->IsTerminal();
-}
+bool PrintedForm(const RunContext& rc) { return rc.ToPrinter || rc.ToFile || !rc.out->IsTerminal(); }
 
 void PrintPageTop(RunContext& rc) {
   if (PrintedForm(rc)) {
@@ -141,9 +136,9 @@ struct TitleRow {
 };
 
 constexpr TitleRow kTitles[] = {
-    {"MEMORY FILE: ", 18}, {"VUE FILE: ", 21},    {"SEARCH FILE: ", 18}, {"TREE CHART: ", 19},
+    {"MEMORY FILE: ", 18},  {"VUE FILE: ", 21},      {"SEARCH FILE: ", 18},  {"TREE CHART: ", 19},
     {"PROGRAM FILE: ", 17}, {"SCREEN FORMAT: ", 16}, {"XREF LISTING: ", 17}, {"REPORT FORM: ", 18},
-    {"DATABASE: ", 21},    {"LABEL: ", 24},       {"MDX: ", 24},
+    {"DATABASE: ", 21},     {"LABEL: ", 24},         {"MDX: ", 24},
 };
 
 }  // namespace

@@ -70,18 +70,18 @@ enum class PagedReport {
 
 struct PageRule {
   PagedReport report;
-  bool secondCounter;    // counts in SecondLineCount instead of LineCount
-  bool over;             // breaks when the count is over the limit, not when it reaches it
-  int fixedLimit;        // the limit when not 0; else PageLength + lengthOffset
+  bool secondCounter;  // counts in SecondLineCount instead of LineCount
+  bool over;           // breaks when the count is over the limit, not when it reaches it
+  int fixedLimit;      // the limit when not 0; else PageLength + lengthOffset
   int lengthOffset;
-  const char* footer;    // before the page number, or the whole footer
-  bool footerNumber;     // the page number ("%3d") and `afterNumber` follow
+  const char* footer;  // before the page number, or the whole footer
+  bool footerNumber;   // the page number ("%3d") and `afterNumber` follow
   const char* afterNumber;
-  bool countsPage;       // the page number goes up
-  bool flushFirst;       // the outputs are flushed before the title
-  int title;             // a FileTitle, or -1 for `otherTitle`
+  bool countsPage;  // the page number goes up
+  bool flushFirst;  // the outputs are flushed before the title
+  int title;        // a FileTitle, or -1 for `otherTitle`
   void (*otherTitle)(RunContext&);
-  int countAfter;        // the counter's value after the title; -1: as the title leaves it
+  int countAfter;  // the counter's value after the title; -1: as the title leaves it
 };
 
 extern const PageRule kPageRules[static_cast<size_t>(PagedReport::Count)];

@@ -14,11 +14,9 @@ namespace {
 
 using namespace screen;
 
-constexpr const char* kRuler =
-    "|....+....1....+....2....+....3....+....4....+....5....+....6....+....7....+...|";
+constexpr const char* kRuler = "|....+....1....+....2....+....3....+....4....+....5....+....6....+....7....+...|";
 static_assert(std::char_traits<char>::length(
-                  "|....+....1....+....2....+....3....+....4....+....5....+....6....+....7....+...|") ==
-              kScreenCols);
+                  "|....+....1....+....2....+....3....+....4....+....5....+....6....+....7....+...|") == kScreenCols);
 
 void FlushAll(RunContext& rc) {
   rc.out->Flush();

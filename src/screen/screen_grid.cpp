@@ -84,13 +84,10 @@ void DrawBox(ScreenGrid& grid, int64_t r1, int64_t c1, int64_t r2, int64_t c2, b
 char PlainBoxChar(unsigned char code) {
   switch (code) {
     case 179:
-    case 186:
-      return '|';
+    case 186: return '|';
     case 196:
-    case 205:
-      return '-';
-    default:
-      break;
+    case 205: return '-';
+    default: break;
   }
   if (code >= 180 && code <= 218) return '+';
   return '/';

@@ -104,8 +104,7 @@ void JoinContinuedText(InputFile& in, std::string& line, uint32_t& number) {
 std::string_view QuotedText(std::string_view line, size_t quotePos) {
   char quote = line[quotePos];
   size_t end = quotePos + 1;
-  while (end < line.size() && line[end] != quote && line[end] != '\r' && line[end] != '\n' &&
-         line[end] != '\0') {
+  while (end < line.size() && line[end] != quote && line[end] != '\r' && line[end] != '\n' && line[end] != '\0') {
     ++end;
   }
   return line.substr(quotePos + 1, end - quotePos - 1);

@@ -23,9 +23,7 @@ inline size_t SkipBlanks(std::string_view text, size_t from = 0) {
   return i;
 }
 /// A letter, or one of backslash, point, underscore, ampersand.
-inline bool IsWordStart(unsigned char c) {
-  return IsAsciiLetter(c) || c == '\\' || c == '.' || c == '_' || c == '&';
-}
+inline bool IsWordStart(unsigned char c) { return IsAsciiLetter(c) || c == '\\' || c == '.' || c == '_' || c == '&'; }
 /// A letter, a digit, or one of backslash, colon, ampersand, underscore, point.
 inline bool IsWordChar(unsigned char c) {
   return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '\\' || c == ':' || c == '&' || c == '_' || c == '.';

@@ -97,8 +97,7 @@ std::optional<size_t> CallList::FindCallByNumber(uint32_t number) const {
   return std::nullopt;
 }
 
-bool CallList::IsRecordedCall(std::string_view file, std::string_view proc,
-                              const std::string* name) const {
+bool CallList::IsRecordedCall(std::string_view file, std::string_view proc, const std::string* name) const {
   std::optional<size_t> r = FindCallByProc(proc);
   if (!r) return false;
   if (!name) return true;

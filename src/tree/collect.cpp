@@ -20,7 +20,6 @@ constexpr std::string_view kNameDelims = "\r \n\t";
 constexpr std::string_view kDoDelims = " \r:=( +-\n\t";
 constexpr std::string_view kOnDelims = "\r()[]=: \n\t";
 
-
 std::string WithExtension(std::string_view name, const char* ext) {
   std::string s(name);
   if (!HasPoint(s)) s += ext;

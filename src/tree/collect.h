@@ -40,16 +40,14 @@ enum class CallOrigin : uint16_t {
   OnReadError = 24,
 };
 
-inline bool IsOnOrigin(CallOrigin o) {
-  return static_cast<uint16_t>(o) >= 20 && static_cast<uint16_t>(o) <= 24;
-}
+inline bool IsOnOrigin(CallOrigin o) { return static_cast<uint16_t>(o) >= 20 && static_cast<uint16_t>(o) <= 24; }
 
 struct CallRecord {
   CallKind kind = CallKind::Do;
   CallOrigin origin = CallOrigin::Call;
-  std::string file;    // the file the call stands in, upper case
-  std::string proc;    // the procedure (or the file itself) making the call
-  std::string callee;  // the called name
+  std::string file;                     // the file the call stands in, upper case
+  std::string proc;                     // the procedure (or the file itself) making the call
+  std::string callee;                   // the called name
   std::optional<std::string> procFile;  // the procedure file active at the call
   /// Order of creation; equals the record's position in the list.
   uint32_t number = 0;
@@ -99,8 +97,7 @@ class CallList {
   /// True when the first record of `proc` exists and, with no name given,
   /// always; with a name, when that record or one after it within the same
   /// run of records of `file` calls the name.
-  bool IsRecordedCall(std::string_view file, std::string_view proc,
-                      const std::string* name) const;
+  bool IsRecordedCall(std::string_view file, std::string_view proc, const std::string* name) const;
 
  private:
   void IndexCallee(size_t i);

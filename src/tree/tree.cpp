@@ -76,38 +76,25 @@ class ChartLine {
 
 const char* OnLabel(CallOrigin origin) {
   switch (origin) {
-    case CallOrigin::OnKey:
-      return "On Key";
-    case CallOrigin::OnSelection:
-      return "On Selection";
-    case CallOrigin::OnPage:
-      return "On Page";
-    case CallOrigin::OnError:
-      return "On Error";
-    case CallOrigin::OnReadError:
-      return "On Readerror";
-    default:
-      return nullptr;
+    case CallOrigin::OnKey: return "On Key";
+    case CallOrigin::OnSelection: return "On Selection";
+    case CallOrigin::OnPage: return "On Page";
+    case CallOrigin::OnError: return "On Error";
+    case CallOrigin::OnReadError: return "On Readerror";
+    default: return nullptr;
   }
 }
 
 /// The label of a record that is not followed (anything but a DO call).
 const char* CallLabel(const CallRecord& r) {
   switch (r.kind) {
-    case CallKind::Format:
-      return "Format";
-    case CallKind::Label:
-      return "Label";
-    case CallKind::Report:
-      return "Report";
-    case CallKind::Procedure:
-      return "Procedure";
-    case CallKind::Run:
-      return "Run";
-    case CallKind::Macro:
-      return "Macro";
-    default:
-      break;
+    case CallKind::Format: return "Format";
+    case CallKind::Label: return "Label";
+    case CallKind::Report: return "Report";
+    case CallKind::Procedure: return "Procedure";
+    case CallKind::Run: return "Run";
+    case CallKind::Macro: return "Macro";
+    default: break;
   }
   if (const char* on = OnLabel(r.origin)) return on;
   if (r.kind == CallKind::External && r.origin != CallOrigin::Disk) return "External";

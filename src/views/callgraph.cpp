@@ -102,7 +102,8 @@ int FindNamed(const Model& model, const std::string& name, std::string& error) {
       const Definition& def = model.definitions[static_cast<size_t>(d)];
       std::string fb, fe;
       SplitName(model.files[static_cast<size_t>(def.file)].name, fb, fe);
-      if (def.kind != DefinitionKind::Program && (model.files[static_cast<size_t>(def.file)].name == file || fb == file)) {
+      if (def.kind != DefinitionKind::Program &&
+          (model.files[static_cast<size_t>(def.file)].name == file || fb == file)) {
         found.push_back(d);
       }
     }
@@ -202,8 +203,9 @@ namespace {
 void ChartFrom(const Model& model, int root, const std::vector<std::vector<int>>& edges, bool forward,
                std::vector<size_t>& charted, std::vector<std::string>& out) {
   if (charted[static_cast<size_t>(root)]) {
-    out.push_back(Numbered(out.size() + 1, 0,
-                           DefinitionLabel(model, root) + "  [see " + std::to_string(charted[static_cast<size_t>(root)]) + "]"));
+    out.push_back(
+        Numbered(out.size() + 1, 0,
+                 DefinitionLabel(model, root) + "  [see " + std::to_string(charted[static_cast<size_t>(root)]) + "]"));
     return;
   }
   out.push_back(Numbered(out.size() + 1, 0, DefinitionLabel(model, root)));

@@ -79,9 +79,9 @@ struct SectionText {
 };
 
 /// The sections, in the document's order.
-constexpr const char* kSections[] = {"files",       "programs",   "databases", "indexes", "multipleIndexes",
-                                     "memoryFiles", "reportForms", "labelForms", "views",  "screens",
-                                     "symbols",     "problems"};
+constexpr const char* kSections[] = {"files",           "programs",    "databases",   "indexes",
+                                     "multipleIndexes", "memoryFiles", "reportForms", "labelForms",
+                                     "views",           "screens",     "symbols",     "problems"};
 
 struct JsonDocument::Impl {
   const CodePage& page;
@@ -98,11 +98,13 @@ struct JsonDocument::Impl {
     referencesOf.assign(model.files.size(), {});
     for (size_t d = 0; d < model.definitions.size(); ++d) {
       int f = model.definitions[d].file;
-      if (f >= 0 && static_cast<size_t>(f) < model.files.size()) definitionsOf[static_cast<size_t>(f)].push_back(static_cast<int>(d));
+      if (f >= 0 && static_cast<size_t>(f) < model.files.size())
+        definitionsOf[static_cast<size_t>(f)].push_back(static_cast<int>(d));
     }
     for (size_t r = 0; r < model.references.size(); ++r) {
       int f = model.references[r].file;
-      if (f >= 0 && static_cast<size_t>(f) < model.files.size()) referencesOf[static_cast<size_t>(f)].push_back(static_cast<int>(r));
+      if (f >= 0 && static_cast<size_t>(f) < model.files.size())
+        referencesOf[static_cast<size_t>(f)].push_back(static_cast<int>(r));
     }
   }
 
@@ -128,7 +130,8 @@ std::string FileNameText(const std::string& name, const CodePage& codePage) {
   return IsValidUtf8(name) ? name : codePage.ToUtf8(name);
 }
 
-JsonDocument::JsonDocument(const CodePage& codePage, const JsonRunFacts& run) : impl_(new Impl{codePage, Json(), {}, nullptr, {}, {}}) {
+JsonDocument::JsonDocument(const CodePage& codePage, const JsonRunFacts& run)
+    : impl_(new Impl{codePage, Json(), {}, nullptr, {}, {}}) {
   Json& d = impl_->head;
   d["vexo"] = Json{{"version", run.version}, {"schema", kJsonSchemaVersion}};
   d["run"] = Json{{"dialect", impl_->Text(run.dialect)},
@@ -140,9 +143,8 @@ JsonDocument::JsonDocument(const CodePage& codePage, const JsonRunFacts& run) : 
 JsonDocument::~JsonDocument() = default;
 
 void JsonDocument::AddFile(const JsonFileFacts& f) {
-  Json file = {{"path", FileNameText(f.path, impl_->page)},
-               {"name", FileNameText(f.name, impl_->page)},
-               {"kind", f.kind}};
+  Json file = {
+      {"path", FileNameText(f.path, impl_->page)}, {"name", FileNameText(f.name, impl_->page)}, {"kind", f.kind}};
   if (f.kind == "undocumented") file["group"] = impl_->Text(f.group);
   file["size"] = f.size;
   file["modified"] = f.modified;
@@ -268,9 +270,7 @@ void JsonDocument::AddMemoryFile(const std::string& path, const MemoryRecord& r)
   for (const MemoryVariable& v : r.variables) {
     Json value;
     switch (v.type) {
-      case 'C':
-        value = v.screen ? Json(nullptr) : Json(impl_->Text(v.text));
-        break;
+      case 'C': value = v.screen ? Json(nullptr) : Json(impl_->Text(v.text)); break;
       case 'N': value = Number(v.number); break;
       case 'D': value = IsoDate(v.number); break;
       case 'L': value = v.logical; break;
@@ -285,9 +285,8 @@ void JsonDocument::AddMemoryFile(const std::string& path, const MemoryRecord& r)
     }
     std::string name = v.name;
     while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.pop_back();
-    Json variable = {{"name", impl_->Text(name)},
-                     {"type", Letter(v.type)},
-                     {"scope", v.isPublic ? "public" : "private"}};
+    Json variable = {
+        {"name", impl_->Text(name)}, {"type", Letter(v.type)}, {"scope", v.isPublic ? "public" : "private"}};
     if (v.type == 'A') {
       variable["dimensions"] = v.columns > 0 ? Json{v.rows, v.columns} : Json{v.rows};
       variable["elements"] = Json::array();
@@ -360,15 +359,16 @@ void JsonDocument::AddView(const std::string& path, const ViewRecord& r) {
   for (const AreaRecord& a : r.areas) {
     Json indexes = Json::array();
     for (const std::string& i : a.indexFiles) indexes.push_back(impl_->Text(i));
-    Json area = {{"area", a.number + 1},
-                 {"selected", a.number == r.selected},
-                 {"database", impl_->Text(a.database)},
-                 {"alias", impl_->Text(a.alias)},
-                 {"indexes", std::move(indexes)},
-                 {"format", OrNull(impl_->Text(a.formatFile))},
-                 {"relation", a.related ? Json{{"into", impl_->Text(a.relatedInto)}, {"expression", impl_->Text(a.relationText)}}
-                                        : Json(nullptr)},
-                 {"filter", OrNull(impl_->Text(a.filterText))}};
+    Json area = {
+        {"area", a.number + 1},
+        {"selected", a.number == r.selected},
+        {"database", impl_->Text(a.database)},
+        {"alias", impl_->Text(a.alias)},
+        {"indexes", std::move(indexes)},
+        {"format", OrNull(impl_->Text(a.formatFile))},
+        {"relation", a.related ? Json{{"into", impl_->Text(a.relatedInto)}, {"expression", impl_->Text(a.relationText)}}
+                               : Json(nullptr)},
+        {"filter", OrNull(impl_->Text(a.filterText))}};
     areas.push_back(std::move(area));
   }
   Json fields = Json::array();
@@ -446,8 +446,9 @@ void JsonDocument::AddSymbols(const Model& model, const DataModel& data) {
       if (u.macro) use["macro"] = true;
       uses.push_back(std::move(use));
     }
-    const char* what = e.what == NameClass::Variable ? "variable" : e.what == NameClass::Field ? "field"
-                                                                                                : "field or variable";
+    const char* what = e.what == NameClass::Variable ? "variable"
+                       : e.what == NameClass::Field  ? "field"
+                                                     : "field or variable";
     Json flags = Json::array();
     if (e.assignedNeverRead) flags.push_back("assigned, never read");
     if (e.readNeverAssigned) flags.push_back("read, never assigned");

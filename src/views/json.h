@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datafiles/records.h"

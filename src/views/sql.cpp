@@ -17,25 +17,188 @@ namespace {
 
 /// Words that are not taken as plain identifiers by PostgreSQL or SQLite:
 /// a name among them is quoted.
-const std::set<std::string_view> kReservedWords = {
-    "abort", "action", "add", "after", "all", "alter", "always", "analyse", "analyze", "and", "any", "array",
-    "as", "asc", "asymmetric", "attach", "authorization", "autoincrement", "before", "begin", "between", "binary",
-    "both", "by", "cascade", "case", "cast", "check", "collate", "collation", "column", "commit", "concurrently",
-    "conflict", "constraint", "create", "cross", "current", "current_catalog", "current_date", "current_role",
-    "current_schema", "current_time", "current_timestamp", "current_user", "database", "default", "deferrable",
-    "deferred", "delete", "desc", "detach", "distinct", "do", "drop", "each", "else", "end", "escape", "except",
-    "exclude", "exclusive", "exists", "explain", "fail", "false", "fetch", "filter", "first", "following", "for",
-    "foreign", "freeze", "from", "full", "generated", "glob", "grant", "group", "groups", "having", "if", "ignore",
-    "ilike", "immediate", "in", "index", "indexed", "initially", "inner", "insert", "instead", "intersect", "into",
-    "is", "isnull", "join", "key", "last", "lateral", "leading", "left", "like", "limit", "localtime",
-    "localtimestamp", "match", "materialized", "natural", "no", "not", "nothing", "notnull", "null", "nulls",
-    "of", "offset", "on", "only", "or", "order", "others", "outer", "over", "overlaps", "partition", "placing",
-    "plan", "pragma", "preceding", "primary", "query", "raise", "range", "recursive", "references", "regexp",
-    "reindex", "release", "rename", "replace", "restrict", "returning", "right", "rollback", "row", "rows",
-    "savepoint", "select", "session_user", "set", "similar", "some", "symmetric", "system_user", "table", "temp",
-    "temporary", "then", "ties", "to", "trailing", "transaction", "trigger", "true", "unbounded", "union",
-    "unique", "update", "user", "using", "vacuum", "values", "variadic", "verbose", "view", "virtual", "when",
-    "where", "window", "with", "without"};
+const std::set<std::string_view> kReservedWords = {"abort",
+                                                   "action",
+                                                   "add",
+                                                   "after",
+                                                   "all",
+                                                   "alter",
+                                                   "always",
+                                                   "analyse",
+                                                   "analyze",
+                                                   "and",
+                                                   "any",
+                                                   "array",
+                                                   "as",
+                                                   "asc",
+                                                   "asymmetric",
+                                                   "attach",
+                                                   "authorization",
+                                                   "autoincrement",
+                                                   "before",
+                                                   "begin",
+                                                   "between",
+                                                   "binary",
+                                                   "both",
+                                                   "by",
+                                                   "cascade",
+                                                   "case",
+                                                   "cast",
+                                                   "check",
+                                                   "collate",
+                                                   "collation",
+                                                   "column",
+                                                   "commit",
+                                                   "concurrently",
+                                                   "conflict",
+                                                   "constraint",
+                                                   "create",
+                                                   "cross",
+                                                   "current",
+                                                   "current_catalog",
+                                                   "current_date",
+                                                   "current_role",
+                                                   "current_schema",
+                                                   "current_time",
+                                                   "current_timestamp",
+                                                   "current_user",
+                                                   "database",
+                                                   "default",
+                                                   "deferrable",
+                                                   "deferred",
+                                                   "delete",
+                                                   "desc",
+                                                   "detach",
+                                                   "distinct",
+                                                   "do",
+                                                   "drop",
+                                                   "each",
+                                                   "else",
+                                                   "end",
+                                                   "escape",
+                                                   "except",
+                                                   "exclude",
+                                                   "exclusive",
+                                                   "exists",
+                                                   "explain",
+                                                   "fail",
+                                                   "false",
+                                                   "fetch",
+                                                   "filter",
+                                                   "first",
+                                                   "following",
+                                                   "for",
+                                                   "foreign",
+                                                   "freeze",
+                                                   "from",
+                                                   "full",
+                                                   "generated",
+                                                   "glob",
+                                                   "grant",
+                                                   "group",
+                                                   "groups",
+                                                   "having",
+                                                   "if",
+                                                   "ignore",
+                                                   "ilike",
+                                                   "immediate",
+                                                   "in",
+                                                   "index",
+                                                   "indexed",
+                                                   "initially",
+                                                   "inner",
+                                                   "insert",
+                                                   "instead",
+                                                   "intersect",
+                                                   "into",
+                                                   "is",
+                                                   "isnull",
+                                                   "join",
+                                                   "key",
+                                                   "last",
+                                                   "lateral",
+                                                   "leading",
+                                                   "left",
+                                                   "like",
+                                                   "limit",
+                                                   "localtime",
+                                                   "localtimestamp",
+                                                   "match",
+                                                   "materialized",
+                                                   "natural",
+                                                   "no",
+                                                   "not",
+                                                   "nothing",
+                                                   "notnull",
+                                                   "null",
+                                                   "nulls",
+                                                   "of",
+                                                   "offset",
+                                                   "on",
+                                                   "only",
+                                                   "or",
+                                                   "order",
+                                                   "others",
+                                                   "outer",
+                                                   "over",
+                                                   "overlaps",
+                                                   "partition",
+                                                   "placing",
+                                                   "plan",
+                                                   "pragma",
+                                                   "preceding",
+                                                   "primary",
+                                                   "query",
+                                                   "raise",
+                                                   "range",
+                                                   "recursive",
+                                                   "references",
+                                                   "regexp",
+                                                   "reindex",
+                                                   "release",
+                                                   "rename",
+                                                   "replace",
+                                                   "restrict",
+                                                   "returning",
+                                                   "right",
+                                                   "rollback",
+                                                   "row",
+                                                   "rows",
+                                                   "savepoint",
+                                                   "select",
+                                                   "session_user",
+                                                   "set",
+                                                   "similar",
+                                                   "some",
+                                                   "symmetric",
+                                                   "system_user",
+                                                   "table",
+                                                   "temp",
+                                                   "temporary",
+                                                   "then",
+                                                   "ties",
+                                                   "to",
+                                                   "trailing",
+                                                   "transaction",
+                                                   "trigger",
+                                                   "true",
+                                                   "unbounded",
+                                                   "union",
+                                                   "unique",
+                                                   "update",
+                                                   "user",
+                                                   "using",
+                                                   "vacuum",
+                                                   "values",
+                                                   "variadic",
+                                                   "verbose",
+                                                   "view",
+                                                   "virtual",
+                                                   "when",
+                                                   "where",
+                                                   "window",
+                                                   "with",
+                                                   "without"};
 
 bool IsPlainIdentifier(const std::string& name) {
   if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z') || name[0] == '_')) return false;
@@ -141,10 +304,8 @@ std::string ColumnType(const FieldRecord& f, unsigned char version, SqlTarget ta
     case 'B':
       if (version >= 0x30 && version <= 0x32) return "double precision";
       return pg ? "bytea" : "blob";
-    case '0':
-      return "";
-    default:
-      break;
+    case '0': return "";
+    default: break;
   }
   for (const TypeRow& row : kTypes) {
     if (row.letter == f.type) return pg ? row.postgres : row.sqlite;
@@ -191,8 +352,8 @@ struct Untranslatable {
 
 class KeyTranslator {
  public:
-  KeyTranslator(const TableFile& table, const std::vector<std::string>& columns, std::string ownAlias,
-                SqlTarget target, const CodePage& codePage)
+  KeyTranslator(const TableFile& table, const std::vector<std::string>& columns, std::string ownAlias, SqlTarget target,
+                const CodePage& codePage)
       : table_(table),
         columns_(columns),
         ownAlias_(std::move(ownAlias)),
@@ -238,8 +399,8 @@ class KeyTranslator {
 
   std::string Pad(const std::string& sql, int width) const {
     if (pg_) return "rpad(" + sql + ", " + std::to_string(width) + ")";
-    return "substr(" + sql + " || '" + std::string(static_cast<size_t>(width), ' ') + "', 1, " +
-           std::to_string(width) + ")";
+    return "substr(" + sql + " || '" + std::string(static_cast<size_t>(width), ' ') + "', 1, " + std::to_string(width) +
+           ")";
   }
 
   static std::string NumberForm(const Part& p) { return p.nullable ? "COALESCE(" + p.sql + ", 0)" : p.sql; }
@@ -249,7 +410,8 @@ class KeyTranslator {
 
   static Part Want(Part p, ValueType type, const std::string& where) {
     if (p.type != type) {
-      static const char* const kNames[] = {"a text", "a number", "a date", "a logical value", "a value of no known type"};
+      static const char* const kNames[] = {"a text", "a number", "a date", "a logical value",
+                                           "a value of no known type"};
       throw Untranslatable{where + " is given " + kNames[static_cast<int>(p.type)]};
     }
     return p;
@@ -342,7 +504,8 @@ class KeyTranslator {
       Part a = Want(Translate(n.args[0]), ValueType::Number, "STR()");
       int length = n.args.size() > 1 ? IntegerArgument(n.args[1], f) : 10;
       int decimals = n.args.size() > 2 ? IntegerArgument(n.args[2], f) : 0;
-      if (length < 1 || decimals < 0 || decimals >= length) throw Untranslatable{"STR() is given a length it cannot have"};
+      if (length < 1 || decimals < 0 || decimals >= length)
+        throw Untranslatable{"STR() is given a length it cannot have"};
       std::string sql =
           pg_ ? "lpad(round(" + NumberForm(a) + "::numeric, " + std::to_string(decimals) + ")::text, " +
                     std::to_string(length) + ")"
@@ -361,9 +524,9 @@ class KeyTranslator {
     if (f == "VAL") {
       Arguments(n, 1, 1);
       Part a = text(0);
-      std::string sql = pg_ ? "COALESCE(substring(ltrim(" + a.sql +
-                                  ") from '^[-+]?(?:[0-9]+[.]?[0-9]*|[.][0-9]+)')::numeric, 0)"
-                            : "COALESCE(CAST(" + a.sql + " AS REAL), 0)";
+      std::string sql =
+          pg_ ? "COALESCE(substring(ltrim(" + a.sql + ") from '^[-+]?(?:[0-9]+[.]?[0-9]*|[.][0-9]+)')::numeric, 0)"
+              : "COALESCE(CAST(" + a.sql + " AS REAL), 0)";
       return Part{sql, ValueType::Number};
     }
     if (f == "IIF" || f == "IF") {
@@ -378,8 +541,9 @@ class KeyTranslator {
       return Part{"CASE WHEN " + LogicalForm(c) + " THEN " + yes + " ELSE " + no + " END", a.type, width};
     }
     if (f == "DESCEND") throw Untranslatable{"DESCEND() stands inside the key"};
-    throw Untranslatable{f + "() is not a function VEXO translates (a user function, or one whose result depends on the "
-                             "run's settings)"};
+    throw Untranslatable{f +
+                         "() is not a function VEXO translates (a user function, or one whose result depends on the "
+                         "run's settings)"};
   }
 
   Part Binary(const KeyNode& n) {
@@ -503,8 +667,8 @@ KeyTranslation TranslateWith(const std::string& key, const TableFile& table, con
     Part p = t.Translate(*root);
     if (condition) {
       if (p.type != ValueType::Logical) throw Untranslatable{"the condition is not a logical value"};
-      result.sql = p.nullable ? "COALESCE(" + p.sql + ", " + (target == SqlTarget::PostgreSql ? "FALSE" : "0") + ")"
-                              : p.sql;
+      result.sql =
+          p.nullable ? "COALESCE(" + p.sql + ", " + (target == SqlTarget::PostgreSql ? "FALSE" : "0") + ")" : p.sql;
     } else if (p.column) {
       result.sql = p.sql;
     } else {
@@ -519,8 +683,8 @@ KeyTranslation TranslateWith(const std::string& key, const TableFile& table, con
 
 }  // namespace
 
-KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlTarget target,
-                            const CodePage& codePage, bool condition) {
+KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlTarget target, const CodePage& codePage,
+                            bool condition) {
   return TranslateWith(key, table, ColumnNames(table, codePage, nullptr), target, codePage, condition);
 }
 
@@ -533,8 +697,9 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
     std::string wanted = SqlName(data.tables[t].base, codePage);
     if (wanted.empty()) wanted = "table";
     std::string name = relations.Take(wanted);
-    if (name != wanted) tableComments[t] = "-- the name " + Identifier(wanted) + " is taken: this table is called " +
-                                           Identifier(name) + "\n";
+    if (name != wanted)
+      tableComments[t] =
+          "-- the name " + Identifier(wanted) + " is taken: this table is called " + Identifier(name) + "\n";
     tableNames[t] = name;
   }
 
@@ -565,7 +730,8 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
     const std::vector<std::string>& columns = columnsOf[static_cast<size_t>(index.table)];
     KeyTranslation key = TranslateWith(index.key, table, columns, target, codePage, false);
     if (key.sql.empty()) {
-      indexes.push_back({head + "--   not made: the key cannot be translated: " + CommentText(key.why, codePage) + "\n", index.table});
+      indexes.push_back({head + "--   not made: the key cannot be translated: " + CommentText(key.why, codePage) + "\n",
+                         index.table});
       continue;
     }
     KeyTranslation where;
@@ -573,7 +739,8 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
       where = TranslateWith(index.forCondition, table, columns, target, codePage, true);
       if (where.sql.empty()) {
         indexes.push_back(
-            {head + "--   not made: the FOR condition cannot be translated: " + CommentText(where.why, codePage) + "\n", index.table});
+            {head + "--   not made: the FOR condition cannot be translated: " + CommentText(where.why, codePage) + "\n",
+             index.table});
         continue;
       }
     }
@@ -584,7 +751,8 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
     std::string wanted =
         tableNames[static_cast<size_t>(index.table)] + "_" + SqlName(index.multiple ? index.tag : index.base, codePage);
     std::string name = relations.Take(wanted);
-    if (name != wanted) head += "--   the name " + Identifier(wanted) + " is taken: it is called " + Identifier(name) + "\n";
+    if (name != wanted)
+      head += "--   the name " + Identifier(wanted) + " is taken: it is called " + Identifier(name) + "\n";
     bool descending = index.descending != key.descending;
     std::string text = head + "CREATE " + (index.unique ? "UNIQUE " : "") + "INDEX " + Identifier(name) + " ON " +
                        Identifier(tableNames[static_cast<size_t>(index.table)]) + " (" + key.sql +

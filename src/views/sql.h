@@ -26,7 +26,7 @@ struct KeyTranslation {
   bool usesDtos = false;
   std::string alias;  // the one alias the key's fields carry, taken as the table's own
 };
-KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlTarget target,
-                            const CodePage& codePage, bool condition);
+KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlTarget target, const CodePage& codePage,
+                            bool condition);
 
 }  // namespace vexo

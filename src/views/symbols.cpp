@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <unordered_map>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/files.h"
 
@@ -113,8 +113,8 @@ std::vector<SymbolEntry> Symbols(const Model& model) {
     }
     SymbolEntry& e = list[it->second];
     e.uses.push_back(static_cast<int>(i));
-    if (u.kind == UseKind::Declared && std::find(e.declarations.begin(), e.declarations.end(), u.declaration) ==
-                                            e.declarations.end()) {
+    if (u.kind == UseKind::Declared &&
+        std::find(e.declarations.begin(), e.declarations.end(), u.declaration) == e.declarations.end()) {
       e.declarations.emplace_back(u.declaration);
     }
   }
@@ -165,8 +165,7 @@ std::string SymbolDescription(const SymbolEntry& e, const DataModel& data) {
       }
       return text.empty() ? "field (of no database of the set)" : text;
     }
-    case NameClass::FieldOrVariable:
-      return "field or variable (" + TableList(e.tables, data) + ")";
+    case NameClass::FieldOrVariable: return "field or variable (" + TableList(e.tables, data) + ")";
   }
   return ClassName(e.what);
 }
@@ -175,9 +174,11 @@ std::vector<std::string> SymbolsView(const Model& model, const DataModel& data) 
   std::vector<std::string> lines;
   for (const SymbolEntry& e : Symbols(model)) {
     lines.push_back(e.name + "  " + SymbolDescription(e, data));
-    static constexpr std::pair<UseKind, const char*> kRows[] = {
-        {UseKind::Declared, "declared"}, {UseKind::Assigned, "assigned"}, {UseKind::Read, "read"},
-        {UseKind::Passed, "passed"},     {UseKind::Released, "released"}};
+    static constexpr std::pair<UseKind, const char*> kRows[] = {{UseKind::Declared, "declared"},
+                                                                {UseKind::Assigned, "assigned"},
+                                                                {UseKind::Read, "read"},
+                                                                {UseKind::Passed, "passed"},
+                                                                {UseKind::Released, "released"}};
     for (const auto& [kind, label] : kRows) {
       std::string places = Places(model, e.uses, kind);
       if (places.empty()) continue;

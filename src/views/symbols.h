@@ -15,11 +15,11 @@ namespace vexo {
 struct SymbolEntry {
   std::string name;
   NameClass what = NameClass::Variable;
-  std::vector<int> tables;         // into DataModel::tables
+  std::vector<int> tables;                // into DataModel::tables
   std::vector<std::string> declarations;  // public, private, local, static, memvar, field, parameter
-  std::vector<int> uses;           // into Model::names, in file and line order
-  bool assignedNeverRead = false;  // variables only
-  bool readNeverAssigned = false;  // variables only
+  std::vector<int> uses;                  // into Model::names, in file and line order
+  bool assignedNeverRead = false;         // variables only
+  bool readNeverAssigned = false;         // variables only
 };
 
 /// Every name of the model (BindNames done), alphabetical, then by what it is.

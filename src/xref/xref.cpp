@@ -15,7 +15,6 @@
 namespace vexo {
 namespace {
 
-
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
 /// The character at `i`, or 0 past the end of the line.
@@ -29,8 +28,7 @@ size_t WordEnd(std::string_view line, size_t pos) {
 }
 
 inline bool IsTokenDelimiter(char c) {
-  return c == '\r' || c == '\t' || c == '=' || c == '(' || c == ')' || c == ':' || c == ' ' ||
-         c == '\n';
+  return c == '\r' || c == '\t' || c == '=' || c == '(' || c == ')' || c == ':' || c == ' ' || c == '\n';
 }
 
 /// The line's first token: the first run of characters that are not
