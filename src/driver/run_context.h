@@ -1,6 +1,12 @@
 // The run's shared state: run settings, page state, configuration, the file
 // being documented, the console and the report output.  The driver creates one
 // and hands it to every report routine.
+//
+// Names: the members in capitals (ToPrinter, FileSet, LineCount,
+// UndocumentedList...) are the names of the system's data model, kept as the
+// reports' documentation writes them; the implementation's own members are
+// in camel case with a small first letter (opt, exitStatus, workFilePath,
+// progressDrawnAt...).
 #pragma once
 #include <cstdint>
 #include <functional>
