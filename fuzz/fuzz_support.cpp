@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "config/config.h"
+#include "driver/routines.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/output.h"
+#include "report/page.h"
 
 namespace vexo {
 
@@ -53,7 +55,7 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
   p.standardOutput = &out;
   p.standardError = &err;
   RunContext rc(p);
-  rc.routines = ReportRoutines::Defaults();
+  rc.routines = std::make_shared<ReportRoutines>(ReportRoutines::Defaults());
   try {
     auto cfg = InputFile::FromBytes(kConfig, InputFile::Mode::Text);
     rc.WholeConfiguration = true;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/status.h"
 #include "platform/brk.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/output.h"
+#include "run/status.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");

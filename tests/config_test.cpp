@@ -11,7 +11,7 @@
 
 #include "config/config.h"
 #include "config/words.h"
-#include "driver/status.h"
+#include "run/status.h"
 #include "test_support.h"
 
 namespace vexo {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "datafiles/datafiles.h"
+#include "report/page.h"
 #include "test_support.h"
 
 namespace vexo {

@@ -5,6 +5,7 @@
 
 #include "programs/classify.h"
 #include "programs/programs.h"
+#include "report/page.h"
 #include "test_support.h"
 
 namespace vexo {

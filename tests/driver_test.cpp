@@ -7,8 +7,9 @@
 
 #include "driver/driver.h"
 #include "driver/options.h"
-#include "driver/status.h"
 #include "platform/brk.h"
+#include "report/page.h"
+#include "run/status.h"
 #include "test_support.h"
 #include "tree/tree.h"
 

@@ -5,6 +5,7 @@
 #include "datafiles/datafiles.h"
 #include "datafiles/reportform.h"
 #include "platform/format.h"
+#include "report/page.h"
 #include "source/lines.h"
 #include "test_support.h"
 

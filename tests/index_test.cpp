@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "datafiles/datafiles.h"
+#include "report/page.h"
 #include "test_support.h"
 
 namespace vexo {

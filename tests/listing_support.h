@@ -7,11 +7,11 @@
 #include <string>
 
 #include "config/words.h"
-#include "driver/run_context.h"
 #include "platform/files.h"
 #include "programs/listing.h"
 #include "programs/programs.h"
 #include "report/page.h"
+#include "run/run_context.h"
 #include "source/lines.h"
 #include "test_support.h"
 

@@ -2,8 +2,8 @@
 // reformatter: control words, continuation, recasing.
 #include <gtest/gtest.h>
 
-#include "driver/status.h"
 #include "listing_support.h"
+#include "run/status.h"
 
 namespace vexo {
 namespace {

@@ -7,6 +7,7 @@
 #include "datafiles/datafiles.h"
 #include "datafiles/memory.h"
 #include "platform/format.h"
+#include "report/page.h"
 #include "test_support.h"
 
 namespace vexo {

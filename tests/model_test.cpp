@@ -8,8 +8,8 @@
 #include <string>
 
 #include "config/config.h"
-#include "driver/status.h"
 #include "model/model.h"
+#include "run/status.h"
 #include "test_support.h"
 #include "views/callgraph.h"
 

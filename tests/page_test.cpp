@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <memory>
 
-#include "driver/status.h"
 #include "report/page.h"
+#include "run/status.h"
 #include "test_support.h"
 
 namespace vexo {

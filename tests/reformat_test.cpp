@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "driver/status.h"
 #include "listing_support.h"
 #include "platform/brk.h"
+#include "run/status.h"
 
 namespace vexo {
 namespace {

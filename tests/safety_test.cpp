@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "driver/status.h"
 #include "listing_support.h"
 #include "platform/brk.h"
+#include "run/status.h"
 
 namespace vexo {
 namespace {

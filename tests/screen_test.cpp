@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "report/page.h"
 #include "screen/screen.h"
 #include "test_support.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "programs/programs.h"
+#include "report/page.h"
 #include "test_support.h"
 
 namespace vexo {

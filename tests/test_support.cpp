@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include "report/page.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

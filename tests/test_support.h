@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/run_context.h"
 #include "platform/console.h"
 #include "platform/output.h"
+#include "run/run_context.h"
 
 namespace vexo {
 

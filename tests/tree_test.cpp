@@ -5,8 +5,8 @@
 #include <new>
 #include <random>
 
-#include "driver/status.h"
 #include "report/page.h"
+#include "run/status.h"
 #include "test_support.h"
 #include "tree/collect.h"
 #include "tree/tree.h"

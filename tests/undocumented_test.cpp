@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "driver/undocumented.h"
+#include "report/page.h"
 #include "test_support.h"
 
 namespace vexo {

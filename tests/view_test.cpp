@@ -5,8 +5,9 @@
 
 #include "datafiles/datafiles.h"
 #include "datafiles/view.h"
-#include "driver/status.h"
 #include "platform/format.h"
+#include "report/page.h"
+#include "run/status.h"
 #include "test_support.h"
 
 namespace vexo {

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "config/words.h"
-#include "driver/status.h"
 #include "report/page.h"
+#include "run/status.h"
 #include "test_support.h"
 #include "xref/word_table.h"
 #include "xref/xref.h"

@@ -17,9 +17,9 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/run_context.h"
-#include "driver/status.h"
 #include "platform/files.h"
+#include "run/run_context.h"
+#include "run/status.h"
 #include "source/lines.h"
 #include "source/tokens.h"
 

@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/run_context.h"
+#include "datafiles/records.h"
+#include "run/run_context.h"
 
 namespace vexo {
 

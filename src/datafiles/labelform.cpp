@@ -3,6 +3,7 @@
 
 #include "datafiles/datafiles.h"
 #include "datafiles/records.h"
+#include "report/page.h"
 
 namespace vexo {
 

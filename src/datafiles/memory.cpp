@@ -1,6 +1,7 @@
 // The memory file listing: the variables a program saved, with their type,
 // class and value.
 #include "datafiles/memory.h"
+#include "report/page.h"
 
 #include <cmath>
 #include <cstdint>

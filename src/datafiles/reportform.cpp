@@ -1,6 +1,7 @@
 // The report form listing: title, groups, print options, page settings and
 // the columns of a dBASE report form.
 #include "datafiles/reportform.h"
+#include "report/page.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/run_context.h"
+#include "run/run_context.h"
 
 namespace vexo {
 

@@ -1,6 +1,7 @@
 // The view file listing: for every work area of a dBASE view, the database,
 // alias, indexes, format, relation and filter.
 #include "datafiles/view.h"
+#include "report/page.h"
 
 #include <memory>
 #include <new>
@@ -8,8 +9,8 @@
 #include <unordered_map>
 
 #include "datafiles/datafiles.h"
-#include "driver/status.h"
 #include "platform/files.h"
+#include "run/status.h"
 
 namespace vexo {
 

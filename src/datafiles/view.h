@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "datafiles/records.h"
-#include "driver/run_context.h"
+#include "run/run_context.h"
 
 namespace vexo {
 

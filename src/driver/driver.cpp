@@ -8,60 +8,14 @@
 
 #include "config/config.h"
 #include "driver/options.h"
-#include "driver/status.h"
 #include "driver/view_run.h"
 #include "platform/brk.h"
 #include "platform/format.h"
 #include "programs/programs.h"
 #include "report/page.h"
+#include "run/status.h"
 
 namespace vexo {
-
-RunContext::RunContext(Platform& p)
-    : platform(p), console(*p.console), out(p.standardOutput), errors(*p.standardError) {}
-
-void Emit(RunContext& rc, std::string_view text) { rc.out->Write(text); }
-
-bool ProgressDue(RunContext& rc) {
-  if (!rc.platform.clockMs) return true;
-  int64_t now = rc.platform.clockMs();
-  if (rc.progressDrawnAt >= 0 && now - rc.progressDrawnAt < kProgressIntervalMs) return false;
-  rc.progressDrawnAt = now;
-  return true;
-}
-
-void RemoveWorkFile(RunContext& rc) {
-  if (!rc.workFilePath.empty()) RemoveIfSameFile(rc.workFilePath, rc.workFileId);
-  rc.workFilePath.clear();
-  rc.workFileId = FileStamp{};
-  rc.workFileLock.Reset();
-  rc.sourceStamp.reset();
-}
-
-void Printf(RunContext& rc, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = VFormat(fmt, ap);
-  va_end(ap);
-  rc.out->Write(s);
-}
-
-void ErrorPrintf(RunContext& rc, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = VFormat(fmt, ap);
-  va_end(ap);
-  rc.errors.Write(s);
-  rc.errors.Flush();
-}
-
-void ConsolePrintf(RunContext& rc, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = VFormat(fmt, ap);
-  va_end(ap);
-  rc.console.Stream(s);
-}
 
 // ---- usage screen ----------------------------------------------------------
 
@@ -358,7 +312,7 @@ void ReportWriteFailed(RunContext& rc) {
 }
 
 void EndOfRun(RunContext& rc) {
-  if (!rc.UndocumentedList.empty()) rc.routines.ListUndocumentedFiles(rc);
+  if (!rc.UndocumentedList.empty()) rc.routines->ListUndocumentedFiles(rc);
   rc.UndocumentedList.clear();
   rc.config.Release();
   if (!(rc.ToPrinter && rc.ToFile)) Emit(rc, "\n\n\n\n");
@@ -450,7 +404,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   }
 
   if (rc.mode == RunMode::TreeChart) {
-    rc.routines.TreeChartRun(rc, words[0]);
+    rc.routines->TreeChartRun(rc, words[0]);
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
   ProcessFileSet(rc);
@@ -461,7 +415,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
 
 void DispatchFile(RunContext& rc, const FileEntry& e) {
   const Configuration& cfg = rc.config;
-  ReportRoutines& r = rc.routines;
+  ReportRoutines& r = *rc.routines;
   std::string pattern = e.MatchPattern();
   auto in = [&](ExtKey k) { return cfg.InList(k, pattern); };
   auto indexTitle = [&] {
@@ -527,7 +481,7 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
 
 int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRoutines routines) {
   RunContext rc(platform);
-  rc.routines = std::move(routines);
+  rc.routines = std::make_shared<ReportRoutines>(std::move(routines));
   SetReportFile(std::nullopt);
   int status = kStatusOk;
   try {

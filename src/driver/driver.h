@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_context.h"
+#include "driver/routines.h"
+#include "run/run_context.h"
 
 namespace vexo {
 

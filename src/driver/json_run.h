@@ -1,6 +1,6 @@
 // The --json run: the whole application as one JSON document.
 #pragma once
-#include "driver/run_context.h"
+#include "run/run_context.h"
 
 namespace vexo {
 

@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "config/config.h"
-#include "driver/status.h"
 #include "platform/files.h"
+#include "run/status.h"
 
 namespace vexo {
 

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "driver/run_context.h"
 #include "model/model.h"
 #include "model/tables.h"
+#include "run/run_context.h"
 
 namespace vexo {
 

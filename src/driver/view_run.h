@@ -1,6 +1,6 @@
 // The run of a model view (--calls, --callers, --unused).
 #pragma once
-#include "driver/run_context.h"
+#include "run/run_context.h"
 
 namespace vexo {
 

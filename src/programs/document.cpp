@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_context.h"
 #include "platform/files.h"
 #include "programs/classify.h"
 #include "programs/programs.h"
+#include "report/page.h"
+#include "run/run_context.h"
 #include "source/lines.h"
 #include "source/tokens.h"
 

@@ -4,6 +4,7 @@
 // writes the listing to the report; the R run writes the work file VEXO.$$$
 // beside the program file, which ReplaceWithReformatted then puts in its place.
 #include "programs/listing.h"
+#include "report/page.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,11 +17,11 @@
 #include <cstring>
 #include <memory>
 
-#include "driver/run_context.h"
-#include "driver/status.h"
 #include "platform/brk.h"
 #include "platform/format.h"
 #include "programs/programs.h"
+#include "run/run_context.h"
+#include "run/status.h"
 #include "source/lines.h"
 
 namespace vexo {

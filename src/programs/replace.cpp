@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/run_context.h"
-#include "driver/status.h"
 #include "programs/listing.h"
 #include "programs/programs.h"
+#include "run/run_context.h"
+#include "run/status.h"
 
 namespace vexo {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_context.h"
 #include "platform/format.h"
 #include "programs/programs.h"
+#include "report/page.h"
+#include "run/run_context.h"
 #include "source/lines.h"
 
 namespace vexo {

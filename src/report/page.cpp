@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/run_context.h"
-#include "driver/status.h"
 #include "platform/format.h"
+#include "run/run_context.h"
+#include "run/status.h"
 
 namespace vexo {
 

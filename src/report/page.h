@@ -5,22 +5,12 @@
 #include <ctime>
 #include <string>
 
+#include "run/page_state.h"
+
 namespace vexo {
 
 struct RunContext;
 class InputFile;
-
-struct PageState {
-  int16_t PageWidth = 80;
-  int16_t PageLength = 58;
-  int16_t TextWidth = 64;
-  int16_t WrapIndent = 7;
-  int16_t LineCount = 0;
-  int16_t SecondLineCount = 0;
-  int16_t PageNumber = 0;
-  /// Set by the P option's N: plain line characters for the whole run.
-  bool PlainLines = false;
-};
 
 /// The program's title line: 80 characters.
 extern const char* const kTitleText;

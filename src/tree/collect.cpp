@@ -5,10 +5,10 @@
 #include <new>
 #include <unordered_set>
 
-#include "driver/run_context.h"
-#include "driver/status.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "run/run_context.h"
+#include "run/status.h"
 #include "source/lines.h"
 #include "source/tokens.h"
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "driver/run_context.h"
-#include "driver/status.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "report/page.h"
+#include "run/run_context.h"
+#include "run/status.h"
 #include "tree/collect.h"
 
 namespace vexo {

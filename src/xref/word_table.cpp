@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "driver/run_context.h"
-#include "driver/status.h"
 #include "platform/files.h"
+#include "run/run_context.h"
+#include "run/status.h"
 
 namespace vexo {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "config/words.h"
-#include "driver/run_context.h"
-#include "driver/status.h"
 #include "platform/files.h"
 #include "report/page.h"
+#include "run/run_context.h"
+#include "run/status.h"
 #include "source/lines.h"
 #include "xref/word_table.h"
 

@@ -18,13 +18,15 @@
 #include <vector>
 
 #include "config/config.h"
-#include "datafiles/records.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/output.h"
-#include "report/page.h"
+#include "run/page_state.h"
 
 namespace vexo {
+
+struct ReportRoutines;
+struct RunContext;
 
 enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
 
@@ -51,29 +53,6 @@ struct LongOptions {
 /// an end that the Parts make "at once".  Caught at the top of the run.
 struct RunEnd {
   int status;
-};
-
-/// The report routines the dispatch calls, by name.  Tests replace entries to
-/// see which routine the dispatch chose.
-struct ReportRoutines {
-  std::function<void(RunContext&)> DocumentProgram;
-  std::function<void(RunContext&)> ListOrReformat;
-  std::function<void(RunContext&)> XrefFile;
-  std::function<void(RunContext&, const std::string&)> SearchFile;
-  std::function<void(RunContext&)> ListDatabase;
-  std::function<void(RunContext&, IndexKind)> ListIndexFile;
-  std::function<void(RunContext&)> ListMultipleIndex;
-  std::function<void(RunContext&)> ListMemoryFile;
-  std::function<bool(RunContext&)> IsReportForm;
-  std::function<void(RunContext&)> ListReportForm;
-  std::function<bool(RunContext&)> IsLabelForm;
-  std::function<void(RunContext&)> ListLabelForm;
-  std::function<void(RunContext&)> ListViewFile;
-  std::function<void(RunContext&)> MapScreenFormat;
-  std::function<void(RunContext&, const std::string&)> TreeChartRun;
-  std::function<void(RunContext&)> ListUndocumentedFiles;
-  /// The real routines.
-  static ReportRoutines Defaults();
 };
 
 /// What a run is given from outside: the console, the standard streams and
@@ -167,7 +146,8 @@ struct RunContext {
   /// this run is never removed to make room for another.
   std::set<std::pair<uint64_t, uint64_t>> BackupsMade;
 
-  ReportRoutines routines;
+  /// The report routines the driver's dispatch calls (the driver's table).
+  std::shared_ptr<ReportRoutines> routines;
 };
 
 /// The shortest time between two redraws of a progress figure (about 20 a

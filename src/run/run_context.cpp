@@ -1,0 +1,55 @@
+#include "run/run_context.h"
+
+#include <cstdarg>
+
+#include "platform/format.h"
+
+namespace vexo {
+
+RunContext::RunContext(Platform& p)
+    : platform(p), console(*p.console), out(p.standardOutput), errors(*p.standardError) {}
+
+void Emit(RunContext& rc, std::string_view text) { rc.out->Write(text); }
+
+bool ProgressDue(RunContext& rc) {
+  if (!rc.platform.clockMs) return true;
+  int64_t now = rc.platform.clockMs();
+  if (rc.progressDrawnAt >= 0 && now - rc.progressDrawnAt < kProgressIntervalMs) return false;
+  rc.progressDrawnAt = now;
+  return true;
+}
+
+void RemoveWorkFile(RunContext& rc) {
+  if (!rc.workFilePath.empty()) RemoveIfSameFile(rc.workFilePath, rc.workFileId);
+  rc.workFilePath.clear();
+  rc.workFileId = FileStamp{};
+  rc.workFileLock.Reset();
+  rc.sourceStamp.reset();
+}
+
+void Printf(RunContext& rc, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = VFormat(fmt, ap);
+  va_end(ap);
+  rc.out->Write(s);
+}
+
+void ErrorPrintf(RunContext& rc, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = VFormat(fmt, ap);
+  va_end(ap);
+  rc.errors.Write(s);
+  rc.errors.Flush();
+}
+
+void ConsolePrintf(RunContext& rc, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = VFormat(fmt, ap);
+  va_end(ap);
+  rc.console.Stream(s);
+}
+
+}  // namespace vexo
