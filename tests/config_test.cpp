@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "config/config.h"
-#include "config/words.h"
 #include "run/status.h"
+#include "source/words.h"
 #include "test_support.h"
 
 namespace vexo {

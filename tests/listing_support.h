@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "config/words.h"
 #include "platform/files.h"
 #include "programs/listing.h"
 #include "programs/programs.h"
 #include "report/page.h"
 #include "run/run_context.h"
 #include "source/lines.h"
+#include "source/words.h"
 #include "test_support.h"
 
 namespace vexo {

@@ -6,9 +6,9 @@
 #include <set>
 #include <sstream>
 
-#include "config/words.h"
 #include "report/page.h"
 #include "run/status.h"
+#include "source/words.h"
 #include "test_support.h"
 #include "xref/word_table.h"
 #include "xref/xref.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/words.h"
+#include "source/words.h"
 
 namespace vexo {
 

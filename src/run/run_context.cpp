@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "platform/format.h"
+#include "source/lines.h"
 
 namespace vexo {
 
@@ -50,6 +51,17 @@ void ConsolePrintf(RunContext& rc, const char* fmt, ...) {
   std::string s = VFormat(fmt, ap);
   va_end(ap);
   rc.console.Stream(s);
+}
+
+void WrapLine(RunContext& rc, std::string& line) {
+  WrapStyle style;
+  style.textWidth = rc.page.TextWidth;
+  style.wrapIndent = rc.page.WrapIndent;
+  style.indentLevel = rc.IndentLevel;
+  style.levelChar = rc.mode == RunMode::Listing ? rc.config.vertical_line : ' ';
+  style.tablength = rc.config.tablength;
+  int lines = WrapText(style, line, rc.LineBuffer);
+  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + lines);
 }
 
 }  // namespace vexo

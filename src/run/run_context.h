@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/output.h"
+#include "run/configuration.h"
 #include "run/page_state.h"
 
 namespace vexo {
@@ -161,6 +161,11 @@ bool ProgressDue(RunContext& rc);
 /// Removes the reformat's work file when its name is still the file this
 /// run created, and lets go of its lock.
 void RemoveWorkFile(RunContext& rc);
+
+/// Copies a source line into rc.LineBuffer, broken as WrapText says for the
+/// page's TextWidth and WrapIndent (the listing's levels drawn with the
+/// configuration's vertical line), and counts the lines made in LineCount.
+void WrapLine(RunContext& rc, std::string& line);
 
 /// Report text through the report output.
 void Emit(RunContext& rc, std::string_view text);

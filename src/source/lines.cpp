@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "run/run_context.h"
-
 namespace vexo {
 
 int CompareAbbrev(std::string_view k, std::string_view w) {
@@ -40,24 +38,22 @@ bool IsLineWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 }  // namespace
 
-void WrapLine(RunContext& rc, std::string& line) {
-  PageState& page = rc.page;
-  std::string& out = rc.LineBuffer;
+int WrapText(const WrapStyle& style, std::string& line, std::string& out) {
+  int lines = 0;
   out.clear();
   size_t lastLf = line.rfind('\n');
   if (lastLf != std::string::npos) line.erase(lastLf);
   // The line is C text: it ends at a NUL byte.
   size_t nul = line.find('\0');
   std::string_view src(line.data(), std::min({line.size(), nul, size_t{500}}));
-  ++page.LineCount;
+  ++lines;
 
-  std::string indent(static_cast<size_t>(std::max<int>(page.WrapIndent, 0)), ' ');
-  char levelChar = rc.mode == RunMode::Listing ? rc.config.vertical_line : ' ';
-  std::string levelStep(1, levelChar);
-  levelStep.append(static_cast<size_t>(std::max<int>(rc.config.tablength - 1, 0)), ' ');
-  for (int l = 0; l < rc.IndentLevel; ++l) indent += levelStep;
+  std::string indent(static_cast<size_t>(std::max<int>(style.wrapIndent, 0)), ' ');
+  std::string levelStep(1, style.levelChar);
+  levelStep.append(static_cast<size_t>(std::max<int>(style.tablength - 1, 0)), ' ');
+  for (int l = 0; l < style.indentLevel; ++l) indent += levelStep;
 
-  const long tw = page.TextWidth;
+  const long tw = style.textWidth;
   size_t pos = 0;
   long startCount = 0;  // count of the first character of the output line
   while (pos < src.size()) {
@@ -72,7 +68,7 @@ void WrapLine(RunContext& rc, std::string& line) {
     if (src[j] == '\n') {
       out.append(src.substr(pos, j - pos + 1));
       out += '\n';
-      return;
+      return lines;
     }
     long lowK = std::max<long>(tw - 12 - startCount, 1);
     size_t low = pos + static_cast<size_t>(lowK);
@@ -87,7 +83,7 @@ void WrapLine(RunContext& rc, std::string& line) {
     if (hard) brk = pos + static_cast<size_t>(std::max<long>(tw - startCount, 1));
     out.append(src.substr(pos, brk - pos));
     out += '\n';
-    ++page.LineCount;
+    ++lines;
     out += indent;
     pos = brk;
     if (!hard && IsLineWhite(src[pos])) {
@@ -96,6 +92,7 @@ void WrapLine(RunContext& rc, std::string& line) {
     startCount = 1;
   }
   out += '\n';
+  return lines;
 }
 
 }  // namespace vexo

@@ -6,8 +6,6 @@
 
 namespace vexo {
 
-struct RunContext;
-
 /// ASCII character classes; bytes above 127 belong to none.
 inline bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -37,9 +35,21 @@ int CompareAbbrev(std::string_view languageWord, std::string_view word);
 int AllBlank(std::string_view text);
 /// Removes every occurrence of `c`.
 void RemoveChar(std::string& text, char c);
-/// Copies a source line into rc.LineBuffer, broken into lines no wider than
-/// the page's TextWidth, and counts the lines made in LineCount.  The line's
-/// last line feed is removed from `line`.
-void WrapLine(RunContext& rc, std::string& line);
+/// How WrapText breaks a line: the text's width, the indent of the
+/// continuation lines, and the listing's nesting (each level a
+/// `levelChar` and tablength - 1 blanks).
+struct WrapStyle {
+  long textWidth = 64;
+  int wrapIndent = 7;
+  int indentLevel = 0;
+  char levelChar = ' ';
+  int tablength = 2;
+};
+
+/// Copies a source line into `out`, broken into lines no wider than the
+/// style's width (at a blank or punctuation within the last 12 characters,
+/// else hard), each continuation indented; the line's last line feed is
+/// removed from `line`.  Returns the number of lines made.
+int WrapText(const WrapStyle& style, std::string& line, std::string& out);
 
 }  // namespace vexo

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string_view>
 
-#include "config/words.h"
 #include "platform/files.h"
 #include "report/page.h"
 #include "run/run_context.h"
 #include "run/status.h"
 #include "source/lines.h"
+#include "source/words.h"
 #include "xref/word_table.h"
 
 namespace vexo {

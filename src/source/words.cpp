@@ -1,4 +1,4 @@
-#include "config/words.h"
+#include "source/words.h"
 
 #include <algorithm>
 
