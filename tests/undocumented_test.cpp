@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <deque>
 
-#include "driver/undocumented.h"
 #include "report/page.h"
+#include "report/undocumented.h"
 #include "test_support.h"
 
 namespace vexo {

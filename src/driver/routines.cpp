@@ -1,7 +1,7 @@
 #include "driver/routines.h"
 #include "datafiles/datafiles.h"
-#include "driver/undocumented.h"
 #include "programs/programs.h"
+#include "report/undocumented.h"
 #include "run/run_context.h"
 #include "screen/screen.h"
 #include "tree/tree.h"

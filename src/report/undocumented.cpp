@@ -1,6 +1,6 @@
 // The files no report documented, listed at the end of the run in columns of
 // 15 characters, grouped by the configured extension groups.
-#include "driver/undocumented.h"
+#include "report/undocumented.h"
 #include "report/page.h"
 
 #include <algorithm>
