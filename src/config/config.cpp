@@ -51,24 +51,12 @@ constexpr size_t kGroupMessageRoom = 40;
 /// A number as the C library's atoi reads it: white space, an optional sign,
 /// then the leading digits (none gives 0); held within 16 bits.
 int16_t ReadNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsWhite(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[i])); ++i) {
-    if (value <= 100000) value = value * 10 + (text[i] - '0');
-  }
-  if (negative) value = -value;
-  value = std::clamp<long>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
-  return static_cast<int16_t>(value);
+  int64_t value = LeadingNumber(text, 32768);
+  return static_cast<int16_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 int16_t NumberOrZero(const std::optional<std::string_view>& token) { return token ? ReadNumber(*token) : 0; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
-}
 
 /// The line without the line end at its end.
 std::string_view WithoutLineEnd(std::string_view line) {
@@ -178,7 +166,7 @@ class Reader {
   static bool IsEndWord(std::string_view line, std::string_view endWord) {
     Tokens tokens(line);
     std::optional<std::string_view> first = tokens.Next(kKeySet);
-    return first && EqualsIgnoringCase(*first, endWord);
+    return first && EqualIgnoringCase(*first, endWord);
   }
 
   /// Blank and comment lines, after leading white space.
@@ -200,7 +188,7 @@ class Reader {
       std::optional<std::string_view> dialect = tokens.Next(kWordSet);
       bool control = key == "controlwords_start";
       if (dialect) NoteDialect(*dialect);
-      if (dialect && EqualsIgnoringCase(*dialect, cfg_.DialectName)) {
+      if (dialect && EqualIgnoringCase(*dialect, cfg_.DialectName)) {
         state_ = control ? State::ControlWords : State::Keywords;
         chosenSectionSeen_ = true;
         // The section may say its dialect's kind; a dialect chosen on the
@@ -215,8 +203,8 @@ class Reader {
         for (int k = 0; k < 8; ++k) {
           std::optional<std::string_view> word = tokens.Next(kWordSet);
           if (!word) break;
-          if (EqualsIgnoringCase(*word, "compiler") || EqualsIgnoringCase(*word, "interpreter")) {
-            if (!rc_.opt.dialect.empty()) cfg_.CompilerDialect = EqualsIgnoringCase(*word, "compiler");
+          if (EqualIgnoringCase(*word, "compiler") || EqualIgnoringCase(*word, "interpreter")) {
+            if (!rc_.opt.dialect.empty()) cfg_.CompilerDialect = EqualIgnoringCase(*word, "compiler");
           } else if (*word == "&&" || *word == "//" || *word == "/*") {
             marks = true;
             slash = slash || *word != "&&";
@@ -263,7 +251,7 @@ class Reader {
       if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
         // Read before the word sections, so that a kind named on the chosen
         // dialect's section line comes after it and wins.
-        cfg_.CompilerDialect = EqualsIgnoringCase(*value, "compiler");
+        cfg_.CompilerDialect = EqualIgnoringCase(*value, "compiler");
       }
     } else if (key == "tablength") {
       if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
@@ -344,7 +332,7 @@ class Reader {
     }
     Tokens tokens(rest);
     std::optional<std::string_view> on = tokens.Next(kGroupSet);
-    if (!on || !EqualsIgnoringCase(*on, "on")) Error(kOnSyntaxError);
+    if (!on || !EqualIgnoringCase(*on, "on")) Error(kOnSyntaxError);
     std::optional<std::string_view> extensions = tokens.Next(kGroupSet);
     if (!extensions) Error(kSaySyntaxError);
     size_t say = rest.find("SAY");
@@ -380,7 +368,7 @@ class Reader {
 
   void NoteDialect(std::string_view name) {
     for (const std::string& n : dialects_) {
-      if (EqualsIgnoringCase(n, name)) return;
+      if (EqualIgnoringCase(n, name)) return;
     }
     if (dialects_.size() < 64) dialects_.emplace_back(name);
   }

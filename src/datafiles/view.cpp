@@ -79,7 +79,7 @@ std::string FirstWord(std::string_view text) {
   return words.empty() ? std::string() : words.front();
 }
 
-bool IsWord(const std::string& word, std::string_view keyword) { return UpperAscii(word) == keyword; }
+bool IsWord(const std::string& word, std::string_view keyword) { return EqualIgnoringCase(word, keyword); }
 
 /// The file name without drive, directory or extension.
 std::string BaseName(const std::string& path) {

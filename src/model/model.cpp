@@ -140,22 +140,10 @@ class Scanner {
 
 /// A command word: the word itself, or its abbreviation of four letters or
 /// more.
-bool Is(std::string_view word, std::string_view command) {
-  if (word.size() < std::min<size_t>(4, command.size()) || word.size() > command.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (UpperChar(word[i]) != UpperChar(command[i])) return false;
-  }
-  return true;
-}
+bool Is(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
 
 /// Exactly the word, letter case ignored.
-bool IsExactly(std::string_view word, std::string_view other) {
-  if (word.size() != other.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (UpperChar(word[i]) != UpperChar(other[i])) return false;
-  }
-  return true;
-}
+bool IsExactly(std::string_view word, std::string_view other) { return EqualIgnoringCase(word, other); }
 
 /// Reads one program file into the model.
 class FileReader {

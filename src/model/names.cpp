@@ -78,23 +78,9 @@ void Tokens(std::string_view s, std::vector<Token>& out) {
   }
 }
 
-/// True when `word` is `command` or an abbreviation of it of 4 letters or
-/// more (as the interpreters take commands).
-bool IsCommand(std::string_view word, std::string_view command) {
-  if (word.size() > command.size() || (word.size() < 4 && word.size() != command.size())) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (LowerChar(word[i]) != command[i]) return false;
-  }
-  return true;
-}
+bool IsCommand(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
 
-bool IsWord(const Token& t, std::string_view word) {
-  if (t.type != Token::Name || t.text.size() != word.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (LowerChar(t.text[i]) != word[i]) return false;
-  }
-  return true;
-}
+bool IsWord(const Token& t, std::string_view word) { return t.type == Token::Name && EqualIgnoringCase(t.text, word); }
 
 bool IsOp(const Token& t, std::string_view op) { return t.type == Token::Op && t.text == op; }
 

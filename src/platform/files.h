@@ -27,6 +27,23 @@ std::string LowerAscii(std::string_view s);
 inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+/// Two texts equal without regard to letter case (ASCII).
+inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+/// `word` is `full` or a prefix of it of at least four characters (the
+/// whole of a shorter one), letter case ignored: how the interpreters take
+/// a command word.
+inline bool IsAbbreviationOf(std::string_view word, std::string_view full) {
+  if (word.size() > full.size() || (word.size() < 4 && word.size() != full.size())) return false;
+  return EqualIgnoringCase(word, full.substr(0, word.size()));
+}
+
 /// A word in small letters (ASCII), held on the stack when it is short, for
 /// lookups that must not allocate for every word.
 class LoweredWord {

@@ -64,11 +64,7 @@ std::optional<std::string_view> FirstWord(std::string_view text) {
 }
 
 bool IsWord(std::optional<std::string_view> word, std::string_view lower) {
-  if (!word || word->size() != lower.size()) return false;
-  for (size_t i = 0; i < lower.size(); ++i) {
-    if (LowerChar((*word)[i]) != lower[i]) return false;
-  }
-  return true;
+  return word && EqualIgnoringCase(*word, lower);
 }
 
 /// The line that ends a TEXT block: ENDTEXT, whole or cut to at least four

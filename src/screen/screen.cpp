@@ -58,7 +58,7 @@ void ListScreenCommands(RunContext& rc) {
     int64_t col = ReadNumber(tokens.Next(kGeneralDelims));
     std::optional<std::string_view> word = tokens.Next(kGeneralDelims);
     if (!word) continue;
-    const char* type = SameWord(*word, "SAY") ? "SAY" : SameWord(*word, "GET") ? "GET" : nullptr;
+    const char* type = EqualIgnoringCase(*word, "SAY") ? "SAY" : EqualIgnoringCase(*word, "GET") ? "GET" : nullptr;
     if (!type) continue;
 
     // The expression: the rest of the line after the word, up to a line end.

@@ -39,9 +39,6 @@ int64_t ReadNumber(std::optional<std::string_view> token);
 /// Printable characters: codes 32 to 126.
 inline bool IsPrintable(unsigned char c) { return c >= 32 && c <= 126; }
 
-/// True when `word` equals `upper` (in capitals) without regard to case.
-bool SameWord(std::string_view word, std::string_view upper);
-
 /// Writes one code into the cell `cell` when the cell lies on the grid.
 void PutCell(ScreenGrid& grid, int64_t cell, unsigned char code);
 /// Writes `text` `count` times into consecutive cells from `cell` on; the

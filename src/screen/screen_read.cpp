@@ -34,26 +34,7 @@ std::optional<std::string_view> TokenScanner::Next(std::string_view delims) {
 }
 
 int64_t ReadNumber(std::optional<std::string_view> token) {
-  if (!token) return 0;
-  constexpr int64_t kLimit = 1'000'000'000'000'000;
-  std::string_view t = *token;
-  size_t i = SkipBlanks(t);
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  int64_t value = 0;
-  for (; i < t.size() && IsAsciiDigit(static_cast<unsigned char>(t[i])); ++i) {
-    if (value < kLimit) value = value * 10 + (t[i] - '0');
-  }
-  if (value > kLimit) value = kLimit;
-  return negative ? -value : value;
-}
-
-bool SameWord(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (UpperChar(word[i]) != upper[i]) return false;
-  }
-  return true;
+  return token ? LeadingNumber(*token, 1'000'000'000'000'000) : 0;
 }
 
 }  // namespace screen
@@ -127,19 +108,19 @@ bool ParseCommand(std::string_view line, size_t at, ScreenCommand& c) {
   std::optional<std::string_view> word = tokens.Next(kKeywordDelims);
   if (!word) return false;
 
-  if (SameWord(*word, "SAY")) {
+  if (EqualIgnoringCase(*word, "SAY")) {
     c.kind = ScreenCommandKind::Say;
     std::optional<std::string_view> arg = tokens.Next(kSayDelims);
     if (arg && (arg->front() == '"' || arg->front() == '\'')) {
       c.literal = true;
       c.text = QuotedText(line, static_cast<size_t>(arg->data() - line.data()));
-    } else if (arg && SameWord(*arg, "CHR")) {
+    } else if (arg && EqualIgnoringCase(*arg, "CHR")) {
       c.chr = true;
       c.code = ReadNumber(tokens.Next(kGeneralDelims));
     } else if (arg) {
       c.text = *arg;
     }
-  } else if (SameWord(*word, "TO")) {
+  } else if (EqualIgnoringCase(*word, "TO")) {
     c.kind = ScreenCommandKind::Box;
     std::optional<std::string_view> row2 = tokens.Next(kGeneralDelims);
     std::optional<std::string_view> col2 = tokens.Next(kGeneralDelims);
@@ -148,21 +129,21 @@ bool ParseCommand(std::string_view line, size_t at, ScreenCommand& c) {
       return true;
     }
     std::optional<std::string_view> kind = tokens.Next(kGeneralDelims);
-    c.isDouble = kind && SameWord(kind->substr(0, 4), "DOUB");
+    c.isDouble = kind && EqualIgnoringCase(kind->substr(0, 4), "DOUB");
     c.row2 = ReadNumber(row2);
     c.col2 = ReadNumber(col2);
-  } else if (SameWord(*word, "GET")) {
+  } else if (EqualIgnoringCase(*word, "GET")) {
     c.kind = ScreenCommandKind::Get;
     std::optional<std::string_view> variable = tokens.Next(kGeneralDelims);
     if (variable) c.text = *variable;
-  } else if (SameWord(word->substr(0, 4), "REPL")) {
+  } else if (EqualIgnoringCase(word->substr(0, 4), "REPL")) {
     c.kind = ScreenCommandKind::Replicate;
     std::optional<std::string_view> arg = tokens.Next(kReplicateDelims);
     if (!arg) {
       c.complete = false;
       return true;
     }
-    if (SameWord(*arg, "CHR")) {
+    if (EqualIgnoringCase(*arg, "CHR")) {
       c.chr = true;
       c.code = ReadNumber(tokens.Next(kKeywordDelims));
       c.count = ReadNumber(tokens.Next(kKeywordDelims));
@@ -222,7 +203,7 @@ bool ReadScreenFile(InputFile& in, bool throughRead, const std::function<void(co
     }
     TokenScanner tokens(line, start);
     std::optional<std::string_view> word = tokens.Next(kGeneralDelims);
-    if (!throughRead && word && SameWord(*word, "READ")) return true;
+    if (!throughRead && word && EqualIgnoringCase(*word, "READ")) return true;
   }
   return false;
 }

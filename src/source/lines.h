@@ -1,6 +1,7 @@
 // Source line routines shared by every report that reads program text.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,21 @@ inline bool IsWordStart(unsigned char c) { return IsAsciiLetter(c) || c == '\\' 
 inline bool IsWordChar(unsigned char c) {
   return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '\\' || c == ':' || c == '&' || c == '_' || c == '.';
 }
+/// A number as the C library's atoi reads it: white space, an optional
+/// sign, the leading digits (none gives 0); its magnitude is held at
+/// `limit`, so that no number overflows.
+inline int64_t LeadingNumber(std::string_view text, int64_t limit) {
+  size_t i = SkipBlanks(text);
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > limit) value = limit;
+  }
+  return negative ? -value : value;
+}
+
 /// Compares a word with a language word (held in small letters): 0 when the
 /// word equals it or is a prefix of it of at least four characters; -1 when
 /// the word lies after it, 1 when before.
