@@ -1,5 +1,4 @@
 #include "test_support.h"
-#include "report/page.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "report/page.h"
 
 namespace vexo {
 

@@ -1,7 +1,6 @@
 // The memory file listing: the variables a program saved, with their type,
 // class and value.
 #include "datafiles/memory.h"
-#include "report/page.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +10,7 @@
 
 #include "datafiles/datafiles.h"
 #include "platform/format.h"
+#include "report/page.h"
 #include "source/lines.h"
 
 namespace vexo {

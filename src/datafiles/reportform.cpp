@@ -1,7 +1,6 @@
 // The report form listing: title, groups, print options, page settings and
 // the columns of a dBASE report form.
 #include "datafiles/reportform.h"
-#include "report/page.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "datafiles/datafiles.h"
 #include "datafiles/records.h"
+#include "report/page.h"
 #include "source/lines.h"
 
 namespace vexo {

@@ -1,7 +1,6 @@
 // The view file listing: for every work area of a dBASE view, the database,
 // alias, indexes, format, relation and filter.
 #include "datafiles/view.h"
-#include "report/page.h"
 
 #include <memory>
 #include <new>
@@ -10,6 +9,7 @@
 
 #include "datafiles/datafiles.h"
 #include "platform/files.h"
+#include "report/page.h"
 #include "run/status.h"
 
 namespace vexo {

@@ -12,6 +12,7 @@
 #include "config/config.h"
 #include "platform/files.h"
 #include "source/lines.h"
+#include "source/text_blocks.h"
 
 namespace vexo {
 
@@ -186,7 +187,7 @@ class FileReader {
       std::string_view rest = code.substr(SkipBlanks(code));
       Scanner s(rest);
       Word w;
-      if (s.Next(w) && w.at == 0 && w.text.size() >= 4 && Is(w.text.substr(0, 4), "endt")) inText_ = false;
+      if (s.Next(w) && w.at == 0 && WordEndsText(w.text)) inText_ = false;
       return;
     }
     // A statement continued with ';' goes on in the next line.
@@ -423,7 +424,7 @@ class FileReader {
       Define(s, (f == 'f' && Is(w, "function")) ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
       return;
     }
-    if (f == 't' && IsExactly(w, "text")) {
+    if (f == 't' && WordStartsText(w)) {
       // TEXT [TO ...]: the block starts on the next line.
       inText_ = true;
       return;

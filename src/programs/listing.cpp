@@ -4,7 +4,6 @@
 // writes the listing to the report; the R run writes the work file VEXO.$$$
 // beside the program file, which ReplaceWithReformatted then puts in its place.
 #include "programs/listing.h"
-#include "report/page.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,9 +19,11 @@
 #include "platform/brk.h"
 #include "platform/format.h"
 #include "programs/programs.h"
+#include "report/page.h"
 #include "run/run_context.h"
 #include "run/status.h"
 #include "source/lines.h"
+#include "source/text_blocks.h"
 
 namespace vexo {
 
@@ -71,7 +72,7 @@ bool MatchControlWord(std::string_view word, std::string_view line) {
 int FindControlWord(const RunContext& rc, std::string_view statement, const WordEntry** current) {
   const WordList& words = rc.config.ControlWordList;
   if (words.empty()) return kPlainLine;
-  if (StartsWithIgnoringCase(statement, "text")) return kTextLine;
+  if (ListingTextStarts(statement)) return kTextLine;
   if (StartsWithIgnoringCase(statement, "note")) return kNoteLine;
   for (const WordEntry& e : words) {
     if (MatchControlWord(e.word, statement)) {
@@ -364,7 +365,7 @@ void TextBlock(Listing& l, LineSource& src) {
   while (src.Next(line)) {
     size_t s = SkipBlanks(line);
     std::string_view statement(line.data() + s, line.size() - s);
-    if (StartsWithIgnoringCase(statement, "endt")) {
+    if (ListingTextEnds(statement)) {
       WriteCodeLine(l, std::string(statement));
       return;
     }

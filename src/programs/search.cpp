@@ -11,6 +11,7 @@
 #include "report/page.h"
 #include "run/run_context.h"
 #include "source/lines.h"
+#include "source/text_blocks.h"
 
 namespace vexo {
 
@@ -73,7 +74,7 @@ bool IsEndText(std::string_view line) {
   size_t start = SkipBlanks(line);
   if (start >= line.size() || (line[start] != 'e' && line[start] != 'E')) return false;
   std::optional<std::string_view> word = FirstWord(line.substr(start));
-  return word && CompareAbbrev("endtext", LowerAscii(*word)) == 0;
+  return word && WordEndsText(*word);
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ void SearchFile(RunContext& rc, const std::string& text) {
     if (rest.size() < 2 || rest[0] == '*' || rest[0] == '@') continue;
     std::optional<std::string_view> word = FirstWord(rest);
     if (IsWord(word, "note")) continue;
-    if (IsWord(word, "text")) {
+    if (word && WordStartsText(*word)) {
       // The block is passed over up to its ENDTEXT line, which is searched.
       bool ended = false;
       while (in.ReadLine(line, kLinePiece)) {

@@ -1,11 +1,11 @@
 // The files no report documented, listed at the end of the run in columns of
 // 15 characters, grouped by the configured extension groups.
 #include "report/undocumented.h"
-#include "report/page.h"
 
 #include <algorithm>
 #include <string>
 
+#include "report/page.h"
 #include "run/run_context.h"
 
 namespace vexo {

@@ -1,10 +1,10 @@
 // The screen format report: the map between two column rulers, the legend
 // and the table of SAY and GET commands.
 #include "screen/screen.h"
-#include "report/page.h"
 
 #include <string>
 
+#include "report/page.h"
 #include "run/run_context.h"
 #include "screen/screen_internal.h"
 #include "source/lines.h"

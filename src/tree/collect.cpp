@@ -10,6 +10,7 @@
 #include "run/run_context.h"
 #include "run/status.h"
 #include "source/lines.h"
+#include "source/text_blocks.h"
 #include "source/tokens.h"
 
 namespace vexo {
@@ -89,7 +90,7 @@ class FileReader {
     std::optional<std::string> first = FirstWord(line, tokens);
     if (!first) return true;
     const std::string& t = *first;
-    if (CompareAbbrev("text", t) == 0) return SkipTextBlock(in);
+    if (WordStartsText(t)) return SkipTextBlock(in);
     if (CompareAbbrev("procedure", t) == 0) {
       if (auto name = tokens.Next(kNameDelims)) tc_.CurrentProc = std::string(*name);
       if (!tc_.calls.IsRecordedCall(fileName_, tc_.CurrentProc, nullptr)) {
@@ -126,7 +127,7 @@ class FileReader {
       ShowLine();
       Tokens tokens(line);
       std::optional<std::string> first = FirstWord(line, tokens);
-      if (first && CompareAbbrev("endtext", *first) == 0) return true;
+      if (first && WordEndsText(*first)) return true;
     }
     return false;
   }

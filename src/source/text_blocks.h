@@ -1,0 +1,37 @@
+// Where a TEXT ... ENDTEXT block starts and ends, as each report reads it.
+// The rules differ on purpose, and each report keeps its own: the outputs
+// users have (listings, reformatted files, reports) depend on them.
+//  - The listing and the reformat look at a statement's first four
+//    characters: "TEXT" starts a block (in TEXTMERGE, or a name that begins
+//    so, too) and "ENDT" ends it.  A block's lines are written as they
+//    stand, so taking a line for a block too readily only keeps it unchanged.
+//  - The search, the tree chart, the program report (through its command
+//    table) and the model look at the first word: TEXT exactly starts a
+//    block; ENDTEXT, or its abbreviation of four letters or more, ends it.
+//    The search still searches that last line.
+//  - The cross-reference has no block rule: the words of a block are
+//    cross-referenced like any others.
+#pragma once
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace vexo {
+
+/// The listing's rule: the statement (from its first non-blank character)
+/// begins with TEXT, in any case.
+inline bool ListingTextStarts(std::string_view statement) {
+  return statement.size() >= 4 && EqualIgnoringCase(statement.substr(0, 4), "text");
+}
+/// The listing's rule: the statement begins with ENDT, in any case.
+inline bool ListingTextEnds(std::string_view statement) {
+  return statement.size() >= 4 && EqualIgnoringCase(statement.substr(0, 4), "endt");
+}
+
+/// The word rule: a line's first word TEXT starts a block.
+inline bool WordStartsText(std::string_view firstWord) { return EqualIgnoringCase(firstWord, "text"); }
+/// The word rule: a line's first word ENDTEXT, or its abbreviation of four
+/// letters or more, ends it.
+inline bool WordEndsText(std::string_view firstWord) { return IsAbbreviationOf(firstWord, "endtext"); }
+
+}  // namespace vexo
