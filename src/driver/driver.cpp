@@ -229,11 +229,11 @@ std::string ProgramDirectory(const std::string& programPath) {
 }
 
 void ConfigurationStep(RunContext& rc, const std::string& programDir) {
-  rc.console.SetCursor(21, 2);
+  MoveTo(rc.console, kAtBoxFirstLine);
   rc.console.Stream(rc.WholeConfiguration ? "Reading entire configuration file..."
                                           : "ZIP-SKIM! of configuration file...  ");
   ReadConfiguration(rc, programDir);
-  rc.console.SetCursor(21, 2);
+  MoveTo(rc.console, kAtBoxFirstLine);
   rc.console.Stream(std::string(38, ' '));
   if (rc.page.PlainLines) {
     rc.config.vertical_line = '|';
@@ -252,12 +252,12 @@ bool IsSingleKeyIndexExtension(RunContext& rc, const FileEntry& e, const std::st
 void ProcessFileSet(RunContext& rc) {
   Console& con = rc.console;
   rc.page.SecondLineCount = 0;
-  con.SetCursor(21, 2);
+  MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Files to be processed: %4d        ", static_cast<int>(rc.FileSet.size()));
   if (rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) {
-    con.SetCursor(22, 2);
+    MoveTo(con, kAtBoxSecondLine);
   } else {
-    con.SetCursor(24, 0);
+    MoveTo(con, kAtBelowBox);
   }
   rc.FilesProcessed = 0;
   for (const FileEntry& e : rc.FileSet) {
@@ -366,7 +366,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     ShowUsage(rc);
     return;
   }
-  con.SetCursor(24, 0);
+  MoveTo(con, kAtBelowBox);
   con.Stream("\n\n\n\n\n");
   DrawStatusBox(rc);
   rc.page.SecondLineCount = 0;
@@ -452,7 +452,7 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
   } else if (in(ExtKey::Program)) {
     switch (rc.mode) {
       case RunMode::Reformat:
-        rc.console.SetCursor(22, 35);
+        MoveTo(rc.console, kAtBoxLineNumber);
         rc.console.Stream("Line: ");
         r.ListOrReformat(rc);
         ReplaceWithReformatted(rc);

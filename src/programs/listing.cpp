@@ -684,7 +684,7 @@ void ListOrReformat(RunContext& rc) {
   src.ShowFinalLineNumber();
 
   CursorPos cursor = rc.console.ReadCursor();
-  rc.console.SetCursor(24, 2);
+  MoveTo(rc.console, kAtBelowBoxText);
   if (!l.reformat && rc.ToPrinter) {
     while (page.LineCount < page.PageLength) {
       Emit(rc, "\n");

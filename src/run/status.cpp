@@ -60,7 +60,7 @@ std::string BoxText(std::string_view prefix, std::string_view name, std::string_
 }
 
 void DrawStatusBox(RunContext& rc) {
-  rc.console.SetCursor(20, 0);
+  MoveTo(rc.console, kAtBoxTop);
   rc.console.Stream(kBoxTop + "\n");
   rc.console.Stream(kBoxMiddle + "\n");
   rc.console.Stream(kBoxMiddle + "\n");
@@ -77,19 +77,19 @@ void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int sta
   ReleaseRunMemory(rc);
   if (kind == FatalKind::MessageBox) {
     Console& con = rc.console;
-    con.SetCursor(24, 0);
+    MoveTo(con, kAtBelowBox);
     if (!rc.ToPrinter && !rc.ToFile) Emit(rc, "\n\n\n\n");
-    con.SetCursor(20, 0);
+    MoveTo(con, kAtBoxTop);
     for (const std::string* line : {&kBoxTop, &kBoxMiddle, &kBoxMiddle, &kBoxBottom}) {
       con.Direct(*line);
       con.Stream("\n");
     }
-    con.SetCursor(24, 0);
+    MoveTo(con, kAtBelowBox);
     con.Direct(std::string(60, ' '));
     ShowMessage(rc, 21, 2, message);
-    con.SetCursor(22, 2);
+    MoveTo(con, kAtBoxSecondLine);
     con.Stream("Files processed:");
-    con.SetCursor(22, 25);
+    MoveTo(con, kAtBoxSecondFigure);
     con.Stream(Format("%4d\n\n\n", rc.FilesProcessed));
   }
   rc.out->Flush();
@@ -99,13 +99,13 @@ void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int sta
 
 void NormalEndBox(RunContext& rc) {
   Console& con = rc.console;
-  con.SetCursor(20, 0);
+  MoveTo(con, kAtBoxTop);
   con.Stream(kBoxTop + "\n");
   con.Stream(BoxLine("Files processed:") + "\n");
   con.Stream(BoxLine("Done.") + "\n");
   con.Stream(kBoxBottom + "\n");
   con.Stream(std::string(48, ' '));
-  con.SetCursor(21, 25);
+  MoveTo(con, kAtBoxFirstFigure);
   con.Stream(Format("%4d\n\n\n", rc.FilesProcessed));
   con.Notice(Format("Files processed: %d", rc.FilesProcessed));
 }
@@ -115,17 +115,17 @@ void OnBreak(RunContext& rc) {
   // run the handler again while it works.
   ReleaseRunMemory(rc);
   Console& con = rc.console;
-  con.SetCursor(24, 0);
+  MoveTo(con, kAtBelowBox);
   if (!rc.ToPrinter && !rc.ToFile) Emit(rc, "\n\n\n\n");
-  con.SetCursor(20, 0);
+  MoveTo(con, kAtBoxTop);
   const std::string lines[] = {kBoxTop, BoxLine("User terminated"), BoxLine("Files processed:"), kBoxBottom};
   for (const std::string& line : lines) {
     con.Direct(line);
     con.Stream("\n");
   }
-  con.SetCursor(24, 0);
+  MoveTo(con, kAtBelowBox);
   con.Direct(std::string(60, ' '));
-  con.SetCursor(22, 25);
+  MoveTo(con, kAtBoxSecondFigure);
   con.Stream(Format("%4d\n\n\n", rc.FilesProcessed));
   con.Notice("User terminated");
   con.Notice(Format("Files processed: %d", rc.FilesProcessed));

@@ -10,6 +10,26 @@ namespace vexo {
 
 enum class FatalKind { Quiet = 0, MessageBox = 1 };
 
+/// The places of the console's status area: the box from row 20, its two
+/// text lines from column 2 with their figures at column 25 (the
+/// reformat's line number at 35), and the line under the box.
+struct ConsolePlace {
+  int row;
+  int col;
+};
+inline constexpr ConsolePlace kAtBoxTop{20, 0};
+inline constexpr ConsolePlace kAtBoxFirstLine{21, 2};
+inline constexpr ConsolePlace kAtBoxSecondLine{22, 2};
+inline constexpr ConsolePlace kAtBoxFirstFigure{21, 25};
+inline constexpr ConsolePlace kAtBoxSecondFigure{22, 25};
+inline constexpr ConsolePlace kAtBoxLineNumber{22, 35};
+inline constexpr ConsolePlace kAtBoxBottomRow{23, 0};
+inline constexpr ConsolePlace kAtBelowBox{24, 0};
+inline constexpr ConsolePlace kAtBelowBoxText{24, 2};
+
+/// Places the console's cursor at a place of the status area.
+inline void MoveTo(Console& console, ConsolePlace place) { console.SetCursor(place.row, place.col); }
+
 /// Exit statuses of the run.
 constexpr int kStatusOk = 0;
 constexpr int kStatusOutOfMemory = 1;

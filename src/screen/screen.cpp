@@ -6,6 +6,7 @@
 
 #include "report/page.h"
 #include "run/run_context.h"
+#include "run/status.h"
 #include "screen/screen_internal.h"
 #include "source/lines.h"
 
@@ -98,7 +99,7 @@ void MapScreenFormat(RunContext& rc) {
   } else {
     Emit(rc, "\n\n");
     FlushAll(rc);
-    rc.console.SetCursor(24, 0);
+    MoveTo(rc.console, kAtBelowBox);
   }
 
   Printf(rc, "%s\n", kRuler);
@@ -114,7 +115,7 @@ void MapScreenFormat(RunContext& rc) {
     Emit(rc, "\n");
     if (!rc.ToPrinter) {
       rc.out->Flush();
-      rc.console.SetCursor(23, 0);
+      MoveTo(rc.console, kAtBoxBottomRow);
     }
   }
   Printf(rc, "%s\n", kRuler);
@@ -128,7 +129,7 @@ void MapScreenFormat(RunContext& rc) {
   } else {
     Emit(rc, "\n");
     FlushAll(rc);
-    rc.console.SetCursor(24, 0);
+    MoveTo(rc.console, kAtBelowBox);
   }
 }
 

@@ -37,7 +37,7 @@ void ShowScanning(RunContext& rc, const std::string& name, int callsProcessed) {
   SplitName(UpperAscii(name), base, ext);
   // The name takes the 12 columns of an 8.3 name, cut to fit the box.
   std::string shown = FitInBox(Format("%8s%-4s", base.c_str(), ext.c_str()), 12);
-  rc.console.SetCursor(22, 2);
+  MoveTo(rc.console, kAtBoxSecondLine);
   ConsolePrintf(rc, "Scanning:   %s  %4d   Line:     ", shown.c_str(), callsProcessed);
 }
 
@@ -262,7 +262,7 @@ bool CollectProgramTree(RunContext& rc, TreeCollection& tc, const std::string& m
                   Format("No calls for %s", mainName.c_str()));
       return false;
     }
-    rc.console.SetCursor(22, 2);
+    MoveTo(rc.console, kAtBoxSecondLine);
 
     for (const std::string& file : rc.config.Libraries()) {
       // A configured library makes the run behave as for a compiled dialect.
@@ -288,7 +288,7 @@ bool CollectProgramTree(RunContext& rc, TreeCollection& tc, const std::string& m
         tc.calls.SetOrigin(i, CallOrigin::Disk);
         tc.calls.SetCallee(i, diskName);
       }
-      rc.console.SetCursor(22, 2);
+      MoveTo(rc.console, kAtBoxSecondLine);
     }
   } catch (const std::bad_alloc&) {
     CursorPos at = rc.console.ReadCursor();

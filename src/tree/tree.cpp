@@ -327,33 +327,33 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   // The main program is named without its directory from here on, in upper
   // case; the programs it calls are looked for in its directory.
   std::string main = UpperAscii(name);
-  con.SetCursor(21, 2);
+  MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Tree:      %13s        ", FitInBox(main, 13).c_str());
   if (!CollectProgramTree(rc, tc, main)) return;
 
-  con.SetCursor(21, 2);
+  MoveTo(con, kAtBoxFirstLine);
   con.Stream(std::string(45, ' '));
-  con.SetCursor(22, 2);
+  MoveTo(con, kAtBoxSecondLine);
   con.Stream("Processing file tree...                      ");
   MarkExternalCalls(tc.calls);
-  con.SetCursor(21, 2);
+  MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Calls processed:          %4d", tc.CallsProcessed);
-  con.SetCursor(22, 2);
+  MoveTo(con, kAtBoxSecondLine);
   con.Stream("Output in progress.                          ");
 
-  con.SetCursor(24, 0);
+  MoveTo(con, kAtBelowBox);
   Emit(rc, "\n\n");
   rc.CurrentName = main;
   rc.page.PageNumber = 1;
   PrintFileTitle(rc, FileTitle::Tree);
   bool shortened = WriteTreeChart(rc, tc.calls, main, rc.opt.brief);
 
-  con.SetCursor(20, 0);
+  MoveTo(con, kAtBoxTop);
   con.Stream(kBoxTop + "\n");
   con.Stream("\xB3" + std::string(46, ' ') + "\xB3\n");
   con.Stream("\xB3 Done." + std::string(40, ' ') + "\xB3\n");
   con.Stream(kBoxBottom);
-  con.SetCursor(21, 2);
+  MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Calls processed:          %4d\n\n\n", tc.CallsProcessed);
   con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
   if (shortened) con.Notice(kTreeShortenedNote);
