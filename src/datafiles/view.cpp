@@ -109,7 +109,7 @@ void ParseAreaText(AreaRecord& area, std::string_view text) {
 [[noreturn]] void ViewOutOfMemory(RunContext& rc) {
   Emit(rc, "Allocation error in view file.\n");
   rc.out->Flush();
-  throw RunEnd{kStatusOutOfMemory};
+  EndRun(kStatusOutOfMemory);
 }
 
 /// Reads the whole file into `areas`; returns the number of the selected

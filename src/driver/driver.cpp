@@ -203,7 +203,7 @@ void LeaveOutTheReportFile(RunContext& rc) {
   if (!report || !report->regular) return;
   auto refuse = [&] {
     ErrorPrintf(rc, "vexo: %s: the report file is one of the files being documented\n", rc.reportFileName.c_str());
-    throw RunEnd{kStatusError};
+    EndRun(kStatusError);
   };
   std::vector<FileEntry> kept;
   kept.reserve(rc.FileSet.size());
@@ -265,7 +265,7 @@ void ProcessFileSet(RunContext& rc) {
     if (!file) {
       ErrorPrintf(rc, "\n\n\ncan't open %s\n", e.name.c_str());
       ErrorPrintf(rc, "vexo: %s: %s\n", e.DiskPath().c_str(), WhyNotReadable(e.DiskPath()).c_str());
-      rc.exitStatus = kStatusError;
+      FailAndGoOn(rc);
       ++rc.FilesProcessed;
       continue;
     }
@@ -308,7 +308,7 @@ void ReportWriteFailed(RunContext& rc) {
   std::string why = error ? std::strerror(error) : rc.ToPrinter && !rc.ToFile ? "the spooler failed" : "";
   ErrorPrintf(rc, "vexo: %s: the report could not be written completely%s%s%s\n", where.c_str(),
               why.empty() ? "" : " (", why.c_str(), why.empty() ? "" : ")");
-  rc.exitStatus = kStatusError;
+  FailAndGoOn(rc);
 }
 
 void EndOfRun(RunContext& rc) {
@@ -350,7 +350,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   std::vector<std::string> words;
   if (auto problem = TakeLongOptions(args, rc.opt, words)) {
     ErrorPrintf(rc, "vexo: %s (see vexo --help)\n", problem->c_str());
-    throw RunEnd{kStatusError};
+    EndRun(kStatusError);
   }
   if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
   if (rc.opt.version) return WriteToStandardOutput(rc, "vexo " VEXO_VERSION "\n");
@@ -358,7 +358,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
     if (search.found.empty()) {
       ReportConfigurationNotFound(rc, search);
-      throw RunEnd{kStatusError};
+      EndRun(kStatusError);
     }
     return WriteToStandardOutput(rc, search.found + "\n");
   }
@@ -385,7 +385,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   rc.FileSet = directory ? BuildDirectoryFileSet(fileArgs[0], rc.opt.recursive) : BuildFileSet(fileArgs);
   if (rc.FileSet.empty()) {
     ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
-    throw RunEnd{kStatusError};
+    EndRun(kStatusError);
   }
 
   rc.ToPrinter = false;

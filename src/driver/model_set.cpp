@@ -24,7 +24,7 @@ std::string FirstExtension(const std::string& list) {
 
 [[noreturn]] void ViewError(RunContext& rc, const std::string& message) {
   ErrorPrintf(rc, "vexo: %s\n", message.c_str());
-  throw RunEnd{kStatusError};
+  EndRun(kStatusError);
 }
 
 /// The model of the set's program files; the programs and procedure files

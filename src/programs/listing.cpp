@@ -621,7 +621,7 @@ void FinishWorkFile(RunContext& rc, WorkFile& work, SourceShape& shape, InputFil
   } else {
     ErrorPrintf(rc, "vexo: %s not reformatted: it could not be read to its end\n", program.c_str());
   }
-  rc.exitStatus = kStatusError;
+  FailAndGoOn(rc);
 }
 
 }  // namespace
@@ -647,7 +647,7 @@ void ListOrReformat(RunContext& rc) {
       ErrorPrintf(rc, "vexo: %s: %s\n", rc.entry->DiskPath().c_str(), WhyNotReadable(rc.entry->DiskPath()).c_str());
     }
     rc.out->Flush();
-    throw RunEnd{kStatusError};
+    EndRun(kStatusError);
   }
 
   std::unique_ptr<WorkFile> work;

@@ -128,7 +128,7 @@ void ReplaceWithReformatted(RunContext& rc, const ReplaceSteps& steps) {
     // Whatever failed, the work file goes; it is the only file of ours left.
     RemoveWorkFile(rc);
     ErrorPrintf(rc, "vexo: %s not reformatted: %s\n", rc.entry->DiskPath().c_str(), why.c_str());
-    rc.exitStatus = kStatusError;
+    FailAndGoOn(rc);
   }
   RemoveWorkFile(rc);
 }

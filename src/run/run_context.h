@@ -49,8 +49,12 @@ struct LongOptions {
   bool showConfig = false;
 };
 
-/// Thrown to end the run: after FatalExit's cleanup, the break handling, or
-/// an end that the Parts make "at once".  Caught at the top of the run.
+/// How a run ends early: thrown by EndRun (and so by FatalExit and the
+/// break handling), caught at the top of the run, which returns its status.
+/// Any read, write or console call may end the run this way (a break is
+/// polled there), so every handle of the system is held by an owner that
+/// closes it as the stack unwinds (UniqueFd, the directory handles, the
+/// input files, the outputs).
 struct RunEnd {
   int status;
 };

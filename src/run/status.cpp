@@ -28,7 +28,7 @@ std::string Trimmed(std::string_view text) {
 }
 
 void CloseAndRestore(RunContext& rc) {
-  if (rc.ownedOutput && !rc.ownedOutput->Close()) rc.exitStatus = kStatusError;
+  if (rc.ownedOutput && !rc.ownedOutput->Close()) FailAndGoOn(rc);
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
 
@@ -94,7 +94,7 @@ void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int sta
   }
   rc.out->Flush();
   CloseAndRestore(rc);
-  throw RunEnd{status};
+  EndRun(status);
 }
 
 void NormalEndBox(RunContext& rc) {
@@ -131,7 +131,7 @@ void OnBreak(RunContext& rc) {
   con.Notice(Format("Files processed: %d", rc.FilesProcessed));
   rc.out->Flush();
   CloseAndRestore(rc);
-  throw RunEnd{kStatusBreak};
+  EndRun(kStatusBreak);
 }
 
 }  // namespace vexo

@@ -61,6 +61,17 @@ void DrawStatusBox(RunContext& rc);
 /// the report output.
 void ReleaseRunMemory(RunContext& rc);
 
+/// The one way to end the run early: unwinds to the top with `status`.  It
+/// is taken directly where nothing needs cleaning (an error found before
+/// any output, an allocation that failed, a refused document); elsewhere
+/// through FatalExit or the break handling, which clean up first.
+[[noreturn]] inline void EndRun(int status) { throw RunEnd{status}; }
+
+/// A failure after which the run goes on and ends with status 2: a program
+/// file that could not be replaced, a tree chart's missing main program, a
+/// report output that failed, a file of the set that could not be read.
+inline void FailAndGoOn(RunContext& rc) { rc.exitStatus = kStatusError; }
+
 /// Ends the run: cleanup, the error box for the message-box kind, then
 /// unwinding to the top with the status (2 unless given).
 [[noreturn]] void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int status = kStatusError);

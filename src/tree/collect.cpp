@@ -293,7 +293,7 @@ bool CollectProgramTree(RunContext& rc, TreeCollection& tc, const std::string& m
   } catch (const std::bad_alloc&) {
     CursorPos at = rc.console.ReadCursor();
     ShowMessage(rc, at.row, at.col, "out of memory!\n");
-    throw RunEnd{kStatusOutOfMemory};
+    EndRun(kStatusOutOfMemory);
   }
   return true;
 }

@@ -318,7 +318,7 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
       ShowMessage(rc, 21, 2, BoxText("", mainName, " not found.                 "),
                   Format("%s not found.", mainName.c_str()));
     }
-    rc.exitStatus = kStatusError;
+    FailAndGoOn(rc);
     return;
   }
   FormatFileDate(rc, *in);
