@@ -135,53 +135,77 @@ void SingleLetter(RunContext& rc, const std::string& arg, RunMode mode) {
   rc.mode = mode;
 }
 
+namespace {
+
+/// F=file: the report is appended to the file.
+void FileSwitch(RunContext& rc, const std::string& arg) {
+  rc.WholeConfiguration = true;
+  std::string name = SwitchValue(arg);
+  if (name.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a filename with the F switch.\n");
+  auto file = OpenAppendFile(name);
+  if (!file) {
+    int error = errno;
+    ErrorPrintf(rc, "vexo: %s: %s\n", name.c_str(), std::strerror(error));
+    FatalExit(rc, FatalKind::MessageBox, "Unable to open output file\n");
+  }
+  if (rc.ownedOutput) rc.ownedOutput->Close();
+  rc.ownedOutput = std::move(file);
+  rc.reportFileName = name;
+  // From here on no read of the run opens the report file.
+  SetReportFile(rc.ownedOutput->Stamp());
+  rc.out = rc.ownedOutput.get();
+  rc.ToFile = true;
+}
+
+/// P[N][width[/length]]: the printed page layout.
+void PrintSwitch(RunContext& rc, const std::string& arg) {
+  ParsePrintOption(rc, arg);
+  rc.ToPrinter = true;
+}
+
+/// S=text: the search, ~ standing for a blank.
+void SearchSwitch(RunContext& rc, const std::string& arg) {
+  rc.WholeConfiguration = true;
+  std::string text = SwitchValue(arg);
+  if (text.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a match string with the S switch.\n");
+  for (char& c : text) {
+    if (c == '~') c = ' ';
+  }
+  rc.MatchText = text;
+  rc.mode = RunMode::Search;
+}
+
+/// L, R, T, X: a mode of one letter.
+template <RunMode mode>
+void ModeSwitch(RunContext& rc, const std::string& arg) {
+  SingleLetter(rc, arg, mode);
+}
+
+/// The switches by their first letter (either case); a word of another
+/// letter is no switch and is passed over.
+const struct SwitchRow {
+  char letter;
+  void (*apply)(RunContext&, const std::string&);
+} kSwitches[] = {
+    {'F', FileSwitch},
+    {'L', ModeSwitch<RunMode::Listing>},
+    {'P', PrintSwitch},
+    {'R', ModeSwitch<RunMode::Reformat>},
+    {'S', SearchSwitch},
+    {'T', ModeSwitch<RunMode::TreeChart>},
+    {'X', ModeSwitch<RunMode::CrossReference>},
+};
+
+}  // namespace
+
 void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
   for (const std::string& arg : switches) {
     if (arg.empty()) continue;
-    switch (UpperChar(arg[0])) {
-      case 'F': {
-        rc.WholeConfiguration = true;
-        std::string name = SwitchValue(arg);
-        if (name.empty()) {
-          FatalExit(rc, FatalKind::MessageBox, "You must specify a filename with the F switch.\n");
-        }
-        auto file = OpenAppendFile(name);
-        if (!file) {
-          int error = errno;
-          ErrorPrintf(rc, "vexo: %s: %s\n", name.c_str(), std::strerror(error));
-          FatalExit(rc, FatalKind::MessageBox, "Unable to open output file\n");
-        }
-        if (rc.ownedOutput) rc.ownedOutput->Close();
-        rc.ownedOutput = std::move(file);
-        rc.reportFileName = name;
-        // From here on no read of the run opens the report file.
-        SetReportFile(rc.ownedOutput->Stamp());
-        rc.out = rc.ownedOutput.get();
-        rc.ToFile = true;
+    for (const SwitchRow& row : kSwitches) {
+      if (row.letter == UpperChar(arg[0])) {
+        row.apply(rc, arg);
         break;
       }
-      case 'L': SingleLetter(rc, arg, RunMode::Listing); break;
-      case 'P':
-        ParsePrintOption(rc, arg);
-        rc.ToPrinter = true;
-        break;
-      case 'R': SingleLetter(rc, arg, RunMode::Reformat); break;
-      case 'S': {
-        rc.WholeConfiguration = true;
-        std::string text = SwitchValue(arg);
-        if (text.empty()) {
-          FatalExit(rc, FatalKind::MessageBox, "You must specify a match string with the S switch.\n");
-        }
-        for (char& c : text) {
-          if (c == '~') c = ' ';
-        }
-        rc.MatchText = text;
-        rc.mode = RunMode::Search;
-        break;
-      }
-      case 'T': SingleLetter(rc, arg, RunMode::TreeChart); break;
-      case 'X': SingleLetter(rc, arg, RunMode::CrossReference); break;
-      default: break;  // not a switch: ignored
     }
   }
   // The printer is started once every switch is known, and only when the
