@@ -438,10 +438,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
 }  // namespace
 
 void DispatchFile(RunContext& rc, const FileEntry& e) {
-  const Configuration& cfg = rc.config;
   ReportRoutines& r = *rc.routines;
-  std::string pattern = e.MatchPattern();
-  auto in = [&](ExtKey k) { return cfg.InList(k, pattern); };
   auto indexTitle = [&] {
     if (!rc.IndexTitleShown) {
       PrintIndexesTitle(rc);
@@ -453,53 +450,52 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
 
   if (rc.mode == RunMode::Search) {
     r.SearchFile(rc, rc.MatchText);
-  } else if (in(ExtKey::Database)) {
-    r.ListDatabase(rc);
-  } else if (in(ExtKey::ReportForm)) {
-    if (r.IsReportForm(rc)) {
+    return;
+  }
+  std::optional<ExtKey> kind = rc.config.KindOf(e.MatchPattern());
+  if (!kind) return undocumented();
+  switch (*kind) {
+    case ExtKey::Database: r.ListDatabase(rc); break;
+    case ExtKey::ReportForm:
+      if (!r.IsReportForm(rc)) return undocumented();
       rc.input->Rewind();
       r.ListReportForm(rc);
-    } else {
-      undocumented();
-    }
-  } else if (in(ExtKey::Dbase4Index)) {
-    r.ListMultipleIndex(rc);
-  } else if (in(ExtKey::Dbase3Index)) {
-    indexTitle();
-    r.ListIndexFile(rc, IndexKind::Dbase);
-  } else if (in(ExtKey::ClipperIndex)) {
-    indexTitle();
-    r.ListIndexFile(rc, IndexKind::Clipper);
-  } else if (in(ExtKey::FoxIndex)) {
-    indexTitle();
-    r.ListIndexFile(rc, IndexKind::FoxBase);
-  } else if (in(ExtKey::Program)) {
-    switch (rc.mode) {
-      case RunMode::Reformat:
-        MoveTo(rc.console, kAtBoxLineNumber);
-        rc.console.Stream("Line: ");
-        r.ListOrReformat(rc);
-        ReplaceWithReformatted(rc);
-        break;
-      case RunMode::CrossReference: r.XrefFile(rc); break;
-      case RunMode::Listing: r.ListOrReformat(rc); break;
-      default: r.DocumentProgram(rc);
-    }
-  } else if (in(ExtKey::Memory)) {
-    r.ListMemoryFile(rc);
-  } else if (in(ExtKey::Format)) {
-    r.MapScreenFormat(rc);
-  } else if (in(ExtKey::VueFile)) {
-    r.ListViewFile(rc);
-  } else if (in(ExtKey::LabelForm)) {
-    if (r.IsLabelForm(rc)) {
+      break;
+    case ExtKey::Dbase4Index: r.ListMultipleIndex(rc); break;
+    case ExtKey::Dbase3Index:
+      indexTitle();
+      r.ListIndexFile(rc, IndexKind::Dbase);
+      break;
+    case ExtKey::ClipperIndex:
+      indexTitle();
+      r.ListIndexFile(rc, IndexKind::Clipper);
+      break;
+    case ExtKey::FoxIndex:
+      indexTitle();
+      r.ListIndexFile(rc, IndexKind::FoxBase);
+      break;
+    case ExtKey::Program:
+      switch (rc.mode) {
+        case RunMode::Reformat:
+          MoveTo(rc.console, kAtBoxLineNumber);
+          rc.console.Stream("Line: ");
+          r.ListOrReformat(rc);
+          ReplaceWithReformatted(rc);
+          break;
+        case RunMode::CrossReference: r.XrefFile(rc); break;
+        case RunMode::Listing: r.ListOrReformat(rc); break;
+        default: r.DocumentProgram(rc);
+      }
+      break;
+    case ExtKey::Memory: r.ListMemoryFile(rc); break;
+    case ExtKey::Format: r.MapScreenFormat(rc); break;
+    case ExtKey::VueFile: r.ListViewFile(rc); break;
+    case ExtKey::LabelForm:
+      if (!r.IsLabelForm(rc)) return undocumented();
       rc.input->Rewind();
       r.ListLabelForm(rc);
-    } else {
-      undocumented();
-    }
-  } else {
-    undocumented();
+      break;
+    case ExtKey::Count: undocumented(); break;
   }
 }
 

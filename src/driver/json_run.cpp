@@ -23,20 +23,14 @@ namespace {
 /// key of the configuration in the dispatch's order; a report or label
 /// form that fails its test is undocumented.
 std::string KindOf(const Configuration& cfg, const FileEntry& e, InputFile* in) {
-  std::string pattern = e.MatchPattern();
-  auto is = [&](ExtKey k) { return cfg.InList(k, pattern); };
-  if (is(ExtKey::Database)) return "database";
-  if (is(ExtKey::ReportForm)) return in && IsReportFormFile(*in) ? "reportform" : "undocumented";
-  if (is(ExtKey::Dbase4Index)) return "dbase4_index";
-  if (is(ExtKey::Dbase3Index)) return "dbase3_index";
-  if (is(ExtKey::ClipperIndex)) return "clipper_index";
-  if (is(ExtKey::FoxIndex)) return "fox_index";
-  if (is(ExtKey::Program)) return "program";
-  if (is(ExtKey::Memory)) return "memory";
-  if (is(ExtKey::Format)) return "format";
-  if (is(ExtKey::VueFile)) return "vue_file";
-  if (is(ExtKey::LabelForm)) return in && IsLabelFormFile(*in) ? "labelform" : "undocumented";
-  return "undocumented";
+  static const char* const kNames[] = {"program",      "database",     "memory",    "format",
+                                       "dbase4_index", "dbase3_index", "fox_index", "clipper_index",
+                                       "vue_file",     "reportform",   "labelform"};
+  std::optional<ExtKey> kind = cfg.KindOf(e.MatchPattern());
+  if (!kind) return "undocumented";
+  if (*kind == ExtKey::ReportForm && !(in && IsReportFormFile(*in))) return "undocumented";
+  if (*kind == ExtKey::LabelForm && !(in && IsLabelFormFile(*in))) return "undocumented";
+  return kNames[static_cast<size_t>(*kind)];
 }
 
 /// The undocumented-files group of a file: its extension group's label, or

@@ -124,13 +124,12 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
       default: break;
     }
   };
-  const ExtKey kinds[] = {ExtKey::Database, ExtKey::Dbase4Index, ExtKey::Dbase3Index, ExtKey::ClipperIndex,
-                          ExtKey::FoxIndex};
+  // The databases and index files, by the kind the documentation run gives them.
   auto kindOf = [&](const std::string& pattern) -> std::optional<ExtKey> {
-    for (ExtKey k : kinds) {
-      if (cfg.InList(k, pattern)) return k;
-    }
-    return std::nullopt;
+    std::optional<ExtKey> k = cfg.KindOf(pattern);
+    bool data = k && (*k == ExtKey::Database || *k == ExtKey::Dbase4Index || *k == ExtKey::Dbase3Index ||
+                      *k == ExtKey::ClipperIndex || *k == ExtKey::FoxIndex);
+    return data ? k : std::nullopt;
   };
   bool anyProgram = false;
   for (const FileEntry& e : rc.FileSet) {

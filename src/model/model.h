@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/names.h"
@@ -94,6 +95,9 @@ struct Model {
   bool withNames = false;
   std::deque<NameUse> names;  // a deque: no copy as it grows
   std::vector<TableOpen> opens;
+  /// The database each alias stands for (the first USE that gives it), as
+  /// BindNames finds it.
+  std::unordered_map<std::string, std::string> aliasTables;
 };
 
 /// The model of the program files `programs` (paths as on disk and the

@@ -550,7 +550,8 @@ void BindNames(Model& model, const DataModel& data) {
     }
   }
   // The database each alias stands for: as the first USE that gives it.
-  std::unordered_map<std::string, std::string> aliasTable;
+  std::unordered_map<std::string, std::string>& aliasTable = model.aliasTables;
+  aliasTable.clear();
   for (const TableOpen& o : model.opens) {
     if (!o.table.empty()) aliasTable.emplace(o.alias, o.table);
   }

@@ -9,6 +9,17 @@ bool Configuration::InList(ExtKey key, const std::string& pattern) const {
   return List(key).find(pattern) != std::string::npos;
 }
 
+std::optional<ExtKey> Configuration::KindOf(const std::string& pattern) const {
+  static constexpr ExtKey kOrder[] = {ExtKey::Database,    ExtKey::ReportForm,   ExtKey::Dbase4Index,
+                                      ExtKey::Dbase3Index, ExtKey::ClipperIndex, ExtKey::FoxIndex,
+                                      ExtKey::Program,     ExtKey::Memory,       ExtKey::Format,
+                                      ExtKey::VueFile,     ExtKey::LabelForm};
+  for (ExtKey k : kOrder) {
+    if (InList(k, pattern)) return k;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> Configuration::Libraries() const {
   std::vector<std::string> names;
   Tokens library(LibraryText);

@@ -74,6 +74,11 @@ struct Configuration {
   const std::string& List(ExtKey key) const { return ExtensionLists[static_cast<size_t>(key)]; }
   /// True when "/EXT/" (extension without its point) occurs in the key's list.
   bool InList(ExtKey key, const std::string& pattern) const;
+  /// The kind of a file by its extension ("/EXT/"): the first key, in the
+  /// order in which the documentation run tries them (database, report
+  /// form, the four kinds of index, program, memory, format, view, label
+  /// form), whose list holds it; nothing when none does.
+  std::optional<ExtKey> KindOf(const std::string& pattern) const;
   /// Empties every list (the end-of-run and early-end cleanup).
   void Release();
 };

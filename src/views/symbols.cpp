@@ -203,13 +203,8 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
   }
   const std::string key = NameKeyOf(name, model.significantLength);
   // The database an alias stands for: as a USE gave it, else of that name.
-  std::string aliasTable = alias;
-  for (const TableOpen& o : model.opens) {
-    if (o.alias == alias && !o.table.empty()) {
-      aliasTable = o.table;
-      break;
-    }
-  }
+  auto given = model.aliasTables.find(alias);
+  const std::string aliasTable = given != model.aliasTables.end() ? given->second : alias;
   std::vector<int> uses;
   for (size_t i = 0; i < model.names.size(); ++i) {
     const NameUse& u = model.names[i];
