@@ -5,8 +5,9 @@
 
 Generates a deterministic application of N programs (tools/gen_app.py,
 default 2,000) and one of 2N, then times each run kind against a reference
-command that reads the same files, pinned to one CPU (taskset -c 0) so that
-the figures hold on a small machine as on a large one.  hyperfine does the
+command that reads the same files, pinned to one CPU (taskset -c 0, or the
+CPU in BENCH_CPU) so that the figures hold on a small machine as on a large
+one.  hyperfine does the
 timing when it is installed, else a plain repeat and median.  Each run writes
 its report to a fresh file.  Prints one line per run: VEXO's median, the
 reference's median and their ratio; then the peak memory of each run kind
@@ -31,7 +32,10 @@ def sh(command, cwd):
 
 
 def pinned(command):
-    return "taskset -c 0 " + command if shutil.which("taskset") else command
+    cpu = os.environ.get("BENCH_CPU", "0")
+    if not cpu.isdigit():
+        sys.exit("bench: BENCH_CPU must be a CPU number")
+    return "taskset -c " + cpu + " " + command if shutil.which("taskset") else command
 
 
 def median_seconds(commands, cwd, runs, prepare=None):
