@@ -15,6 +15,7 @@
 #include "model/tables.h"
 #include "platform/encoding.h"
 #include "screen/screen.h"
+#include "views/file_facts.h"
 
 namespace vexo {
 
@@ -30,20 +31,8 @@ struct JsonRunFacts {
   std::string encoding;       // the code page of users' texts
 };
 
-struct JsonFileFacts {
-  std::string path;   // relative to the filespec's directory
-  std::string name;   // as reported
-  std::string kind;   // the extension key, or "undocumented"
-  std::string group;  // undocumented files: the extension group's label ("Other files" when none)
-  uint64_t size = 0;
-  std::string modified;  // UTC ISO 8601
-};
-
-/// The table an index belongs to, and why none.
-struct JsonTable {
-  std::string table;  // NAME.EXT of the database, empty when none
-  std::string why;
-};
+using JsonFileFacts = FileFacts;
+using JsonTable = IndexTable;
 
 class JsonDocument {
  public:

@@ -1,0 +1,194 @@
+#include "driver/application.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <map>
+
+#include "config/config.h"
+#include "driver/model_set.h"
+#include "model/names.h"
+#include "platform/files.h"
+#include "programs/programs.h"
+
+namespace vexo {
+
+namespace {
+
+/// The kind of a file as the documentation run decides it: the extension
+/// key of the configuration in the dispatch's order; a report or label
+/// form that fails its test is undocumented.
+std::string KindOf(const Configuration& cfg, const FileEntry& e, InputFile* in) {
+  static const char* const kNames[] = {"program",      "database",     "memory",    "format",
+                                       "dbase4_index", "dbase3_index", "fox_index", "clipper_index",
+                                       "vue_file",     "reportform",   "labelform"};
+  std::optional<ExtKey> kind = cfg.KindOf(e.MatchPattern());
+  if (!kind) return "undocumented";
+  if (*kind == ExtKey::ReportForm && !(in && IsReportFormFile(*in))) return "undocumented";
+  if (*kind == ExtKey::LabelForm && !(in && IsLabelFormFile(*in))) return "undocumented";
+  return kNames[static_cast<size_t>(*kind)];
+}
+
+/// The undocumented-files group of a file: its extension group's label, or
+/// "Other files".
+std::string GroupOf(const Configuration& cfg, const FileEntry& e) {
+  std::string pattern = e.MatchPattern();
+  for (const ExtensionGroup& group : cfg.ExtensionGroupList) {
+    if (group.extensions.find(pattern) != std::string::npos) return group.message;
+  }
+  return "Other files";
+}
+
+/// The longest directory that holds every file of the set.
+std::string BaseDirectory(const std::vector<FileEntry>& set) {
+  if (set.empty()) return {};
+  std::string base = set.front().dir;
+  for (const FileEntry& e : set) {
+    size_t n = 0;
+    while (n < base.size() && n < e.dir.size() && base[n] == e.dir[n]) ++n;
+    base.resize(n);
+  }
+  size_t slash = base.rfind('/');
+  return slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+}
+
+std::string Relative(const std::string& path, const std::string& base) {
+  return path.compare(0, base.size(), base) == 0 ? path.substr(base.size()) : path;
+}
+
+/// Size and modification time (UTC ISO 8601) of a file.
+void Stat(const std::string& path, FileFacts& f) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  f.size = static_cast<uint64_t>(st.st_size);
+  std::tm tm{};
+  time_t t = st.st_mtime;
+  if (!gmtime_r(&t, &tm)) return;
+  char text[32];
+  if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm) > 0) f.modified = text;
+}
+
+IndexTable TableOf(const DataModel& data, const IndexOfTable& index) {
+  if (index.table < 0) return IndexTable{"", index.why};
+  return IndexTable{data.tables[static_cast<size_t>(index.table)].name, ""};
+}
+
+std::vector<std::string> HeadingOf(const std::string& diskPath) {
+  auto text = InputFile::Open(diskPath, InputFile::Mode::Text);
+  return text ? HeadingComment(FirstLines(*text)) : std::vector<std::string>{};
+}
+
+/// Reads what a file of a known kind holds.
+void ReadRecord(ApplicationFile& f, InputFile& in, const Application& app) {
+  const std::string& kind = f.facts.kind;
+  if (kind == "database") {
+    f.record = ReadDatabaseRecord(in);
+  } else if (kind == "dbase3_index" || kind == "clipper_index" || kind == "fox_index") {
+    IndexKind k = kind == "dbase3_index"    ? IndexKind::Dbase
+                  : kind == "clipper_index" ? IndexKind::Clipper
+                                            : IndexKind::FoxBase;
+    f.record = ReadIndexRecord(in, k);
+    IndexTable table;
+    for (const IndexOfTable& index : app.data.indexes) {
+      if (index.path == f.diskPath) table = TableOf(app.data, index);
+    }
+    f.tables.push_back(table);
+  } else if (kind == "dbase4_index") {
+    f.record = ReadMdxRecord(in);
+    for (const IndexOfTable& index : app.data.indexes) {
+      if (index.path == f.diskPath && index.multiple) f.tables.push_back(TableOf(app.data, index));
+    }
+  } else if (kind == "memory") {
+    f.record = ReadMemoryRecord(in);
+  } else if (kind == "reportform") {
+    f.record = ReadReportFormRecord(in);
+  } else if (kind == "labelform") {
+    f.record = ReadLabelFormRecord(in);
+  } else if (kind == "vue_file") {
+    f.record = ReadViewRecord(in);
+  } else if (kind == "format") {
+    auto text = InputFile::Open(f.diskPath, InputFile::Mode::Text);
+    if (text) f.record = ReadScreenRecord(*text);
+  }
+}
+
+}  // namespace
+
+const std::vector<std::string>* RecordProblems(const FileRecord& record) {
+  return std::visit(
+      [](const auto& r) -> const std::vector<std::string>* {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, ScreenRecord>) {
+          return nullptr;
+        } else {
+          return &r.problems;
+        }
+      },
+      record);
+}
+
+Application ReadApplication(RunContext& rc) {
+  Application app;
+  app.encoding = rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding;
+  app.codePage = CodePage::Named(app.encoding);
+  if (!app.codePage) ViewError(rc, "the code page " + app.encoding + " is not known");
+  const Configuration& cfg = rc.config;
+
+  DirectoryNames disk;
+  std::vector<std::string> otherFiles;
+  app.model = ModelOfTheSet(rc, otherFiles, disk, true);
+  app.data = DataModelOfTheSet(rc, disk, &app.model);
+  BindNames(app.model, app.data);
+  app.base = BaseDirectory(rc.FileSet);
+
+  std::map<std::string, int> modelFiles;
+  for (size_t i = 0; i < app.model.files.size(); ++i) {
+    modelFiles.emplace(app.model.files[i].path, static_cast<int>(i));
+  }
+  std::vector<bool> programDone(app.model.files.size(), false);
+  for (const FileEntry& e : rc.FileSet) {
+    ApplicationFile f;
+    f.diskPath = e.DiskPath();
+    f.facts.path = Relative(f.diskPath, app.base);
+    f.facts.name = e.name;
+    std::unique_ptr<InputFile> in = InputFile::Open(f.diskPath, InputFile::Mode::Binary);
+    f.facts.kind = KindOf(cfg, e, in.get());
+    if (f.facts.kind == "undocumented") f.facts.group = GroupOf(cfg, e);
+    Stat(f.diskPath, f.facts);
+    f.readable = in != nullptr;
+    if (in) {
+      ++rc.FilesProcessed;
+      in->Rewind();
+      if (f.facts.kind == "program") {
+        auto found = modelFiles.find(f.diskPath);
+        if (found != modelFiles.end()) {
+          f.modelFile = found->second;
+          f.heading = HeadingOf(f.diskPath);
+          programDone[static_cast<size_t>(found->second)] = true;
+        }
+      } else {
+        ReadRecord(f, *in, app);
+      }
+    }
+    app.files.push_back(std::move(f));
+  }
+  // The programs the set's programs call, found beside them: the
+  // application is whole.
+  for (size_t i = 0; i < app.model.files.size(); ++i) {
+    if (programDone[i]) continue;
+    ApplicationFile f;
+    f.diskPath = app.model.files[i].path;
+    f.facts.path = Relative(f.diskPath, app.base);
+    f.facts.name = app.model.files[i].name;
+    f.facts.kind = "program";
+    f.inSet = false;
+    f.readable = true;
+    f.modelFile = static_cast<int>(i);
+    Stat(f.diskPath, f.facts);
+    f.heading = HeadingOf(f.diskPath);
+    app.files.push_back(std::move(f));
+  }
+  return app;
+}
+
+}  // namespace vexo
