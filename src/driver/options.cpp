@@ -45,6 +45,8 @@ const std::vector<OptionRow> kOptionTable = {
     {"sql", 0, OptionValue::Optional, "TARGET",
      "the databases and their indexes as an SQL schema for postgresql (the default) or sqlite",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Sql; o.sqlTarget = v.empty() ? "postgresql" : v; }},
+    {"html", 0, OptionValue::Required, "DIR", "the application as a site of linked HTML pages written into DIR",
+     [](LongOptions& o, const std::string& v) { o.view = ViewMode::Html; o.htmlDirectory = v; }},
     {"encoding", 0, OptionValue::Required, "NAME",
      "the code page of the application's texts in documents (default CP437)",
      [](LongOptions& o, const std::string& v) { o.encoding = v; }},

@@ -4,6 +4,7 @@
 #include "driver/view_run.h"
 
 #include "config/config.h"
+#include "driver/html_run.h"
 #include "driver/json_run.h"
 #include "driver/model_set.h"
 #include "platform/encoding.h"
@@ -72,6 +73,7 @@ void RunView(RunContext& rc) {
   const LongOptions& opt = rc.opt;
   if (opt.view == ViewMode::Sql) return RunSqlSchema(rc);
   if (opt.view == ViewMode::Json) return RunJsonDocument(rc);
+  if (opt.view == ViewMode::Html) return RunHtmlSite(rc);
   if (opt.view == ViewMode::Uses || opt.view == ViewMode::Symbols) return RunNameView(rc);
   const bool dot = opt.format == "dot";
   if (dot) RequireDocumentOutput(rc, "--format=dot");
@@ -127,6 +129,7 @@ void RunView(RunContext& rc) {
     case ViewMode::None:
     case ViewMode::Sql:
     case ViewMode::Json:
+    case ViewMode::Html:
     case ViewMode::Uses:
     case ViewMode::Symbols: break;
   }

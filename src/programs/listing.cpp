@@ -141,6 +141,10 @@ void Out(Listing& l, std::string_view text) {
 void WriteIndentation(Listing& l) {
   RunContext& rc = l.rc;
   const size_t levels = rc.IndentLevel > 0 ? static_cast<size_t>(rc.IndentLevel) : 0;
+  if (l.captured) {
+    l.depth = static_cast<int>(levels);
+    return;
+  }
   if (levels == 0) return;
   std::string step(1, l.reformat ? ' ' : rc.config.vertical_line);
   if (rc.config.tablength > 1) step.append(static_cast<size_t>(rc.config.tablength - 1), ' ');
@@ -234,7 +238,7 @@ class LineSource {
     l_.ListingLineNumber += pieces;
     l_.lineEnded = long_ ? restEnded_ : (!line.empty() && line.back() == '\n');
     l_.lineGoesOn = goesOn_;
-    if (l_.reformat && ProgressDue(l_.rc)) ShowLineNumber();
+    if (l_.reformat && !l_.captured && ProgressDue(l_.rc)) ShowLineNumber();
     return true;
   }
 
@@ -254,7 +258,7 @@ class LineSource {
   }
   /// Draws the final figure when the last one drawn was an earlier one.
   void ShowFinalLineNumber() {
-    if (l_.reformat && shown_ != l_.ListingLineNumber) ShowLineNumber();
+    if (l_.reformat && !l_.captured && shown_ != l_.ListingLineNumber) ShowLineNumber();
   }
 
   /// Writes the rest of a long line through `out`.
@@ -696,6 +700,47 @@ void ListOrReformat(RunContext& rc) {
   in.reset();
   rc.IndentLevel = 0;
   rc.console.SetCursor(cursor.row, cursor.col);
+}
+
+void ListProgramLines(RunContext& rc, InputFile& in, const std::function<void(const ListedLine&)>& each) {
+  Listing l(rc);
+  l.reformat = true;
+  l.captured = true;
+  rc.IndentLevel = 0;
+  rc.ContinuationPending = false;
+  rc.OpenQuote = 0;
+  std::string text;
+  bool cut = false;
+  auto end = [&] {
+    each(ListedLine{l.depth, text, cut});
+    text.clear();
+    cut = false;
+    l.depth = 0;
+  };
+  l.work = [&](std::string_view piece) {
+    for (size_t k; (k = piece.find('\n')) != std::string_view::npos; piece.remove_prefix(k + 1)) {
+      std::string_view part = piece.substr(0, k);
+      if (text.size() + part.size() > kListedLineRoom) {
+        part = part.substr(0, kListedLineRoom - text.size());
+        cut = true;
+      }
+      text.append(part);
+      end();
+    }
+    if (text.size() + piece.size() > kListedLineRoom) {
+      piece = piece.substr(0, kListedLineRoom - text.size());
+      cut = true;
+    }
+    text.append(piece);
+  };
+  LineSource src(l, in);
+  l.restOfLine = [&l, &src](bool recase, bool skipBlanks) {
+    src.StreamRest(recase, skipBlanks, [&l](std::string_view piece) { Out(l, piece); });
+  };
+  std::string line;
+  while (src.Next(line)) HandleLine(l, src, line);
+  if (!text.empty() || l.depth > 0) end();
+  rc.IndentLevel = 0;
 }
 
 }  // namespace vexo

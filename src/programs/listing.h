@@ -11,6 +11,7 @@ namespace vexo {
 
 struct RunContext;
 struct FileEntry;
+class InputFile;
 
 /// The answers of FindControlWord.
 constexpr int kPlainLine = -1;
@@ -52,6 +53,11 @@ struct Listing {
   /// leading blanks skipped while nothing of the statement was written).
   /// Does nothing when the line was read whole.
   std::function<void(bool recase, bool skipBlanks)> restOfLine;
+  /// Lines handed to a caller (ListProgramLines): written as the
+  /// reformatter writes them, but the indentation is only counted
+  /// (`depth`), and nothing goes to the console.
+  bool captured = false;
+  int depth = 0;
 };
 
 /// kTextLine when the statement's first four characters are "text" (any
@@ -82,6 +88,23 @@ bool EndsWithContinuation(std::string_view line);
 void WriteCodeLine(Listing& l, std::string statement);
 /// The same without recasing (comment lines).
 void WriteCommentLine(Listing& l, std::string statement);
+
+/// The longest text of one line ListProgramLines hands over; the rest of a
+/// longer line is left out.
+constexpr size_t kListedLineRoom = 65536;
+
+/// One line of a program file as the listing indents and recases it.
+struct ListedLine {
+  int depth = 0;          // the nesting depth the listing indents it by
+  std::string_view text;  // recased, without its leading blanks and line end (a TEXT block line as it stands)
+  bool cut = false;       // longer than kListedLineRoom
+};
+
+/// Every line of the program file `in`, in order, as the listing indents and
+/// recases it, without line numbers, page breaks or wrapping; nothing is
+/// written to the report or the console.  Each line of the file is one call
+/// of `each`, however long it is.
+void ListProgramLines(RunContext& rc, InputFile& in, const std::function<void(const ListedLine&)>& each);
 
 /// The name of the backup of a program file: its directory and base as on
 /// disk, with ".BAK" in the letter case of the file's own extension.

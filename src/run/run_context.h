@@ -31,7 +31,7 @@ struct RunContext;
 enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
 
 /// The model views the long options choose; the last one given wins.
-enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json };
+enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html };
 
 /// What the long options asked for.
 struct LongOptions {
@@ -39,6 +39,7 @@ struct LongOptions {
   std::string viewName;                  // NAME of --calls=, --callers=, --unused=; empty when not given
   std::string format = "text";           // --format=text|dot
   std::string sqlTarget = "postgresql";  // --sql=sqlite|postgresql
+  std::string htmlDirectory;             // --html=DIR
   std::string encoding;                  // --encoding=NAME, empty when not given (CP437)
   std::string configPath;                // --config=FILE, empty when not given
   std::string dialect;                   // --dialect=NAME, empty when not given

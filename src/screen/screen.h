@@ -59,6 +59,9 @@ struct ScreenRecord {
 };
 ScreenRecord ReadScreenRecord(InputFile& in);
 
+/// Draws one command on the grid as the map draws it.
+void DrawScreenCommand(ScreenGrid& grid, const ScreenCommand& c);
+
 /// A line (r1 equal to r2: cells c1 to c2 - 1) or a box with its corners,
 /// in single or double box-drawing characters.  Cells outside the grid are
 /// not drawn.

@@ -159,8 +159,9 @@ bool ParseCommand(std::string_view line, size_t at, ScreenCommand& c) {
   return true;
 }
 
-/// Draws one command on the grid.
-void DrawCommand(ScreenGrid& grid, const ScreenCommand& c) {
+}  // namespace
+
+void DrawScreenCommand(ScreenGrid& grid, const ScreenCommand& c) {
   if (!c.complete) return;
   int64_t cell = CellOf(c.row, c.col);
   switch (c.kind) {
@@ -185,8 +186,6 @@ void DrawCommand(ScreenGrid& grid, const ScreenCommand& c) {
   }
 }
 
-}  // namespace
-
 bool ReadScreenFile(InputFile& in, bool throughRead, const std::function<void(const ScreenCommand&)>& each) {
   std::string line;
   uint32_t number = 0;
@@ -210,7 +209,7 @@ bool ReadScreenFile(InputFile& in, bool throughRead, const std::function<void(co
 
 void ReadScreenCommands(InputFile& in, ScreenGrid& grid) {
   grid.fill(' ');
-  ReadScreenFile(in, false, [&grid](const ScreenCommand& c) { DrawCommand(grid, c); });
+  ReadScreenFile(in, false, [&grid](const ScreenCommand& c) { DrawScreenCommand(grid, c); });
 }
 
 ScreenRecord ReadScreenRecord(InputFile& in) {

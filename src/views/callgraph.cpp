@@ -467,20 +467,23 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
-std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only) {
+std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only,
+                         const DotLinks* links) {
   auto shown = [&](size_t d) { return !only || (*only)[d]; };
+  auto text = [&](const std::string& s) { return links ? links->text(s) : s; };
   std::string dot = "digraph calls {\n  rankdir=LR;\n  node [shape=box];\n";
   for (size_t f = 0; f < model.files.size(); ++f) {
     std::string nodes;
     for (size_t d = 0; d < model.definitions.size(); ++d) {
       const Definition& def = model.definitions[d];
       if (def.file != static_cast<int>(f) || !shown(d)) continue;
-      nodes += "    d" + std::to_string(d) + " [label=" + Quoted(DisplayName(model, static_cast<int>(d))) +
-               (reached && !(*reached)[d] ? ", style=dashed" : "") + "];\n";
+      nodes += "    d" + std::to_string(d) + " [label=" + Quoted(text(DisplayName(model, static_cast<int>(d)))) +
+               (reached && !(*reached)[d] ? ", style=dashed" : "") +
+               (links ? ", href=" + Quoted(links->href(static_cast<int>(d))) : "") + "];\n";
     }
     if (nodes.empty()) continue;
-    dot += "  subgraph cluster_" + std::to_string(f) + " {\n    label=" + Quoted(model.files[f].name) + ";\n" + nodes +
-           "  }\n";
+    dot += "  subgraph cluster_" + std::to_string(f) + " {\n    label=" + Quoted(text(model.files[f].name)) + ";\n" +
+           nodes + "  }\n";
   }
   // One edge per calling pair, with its count; unresolved calls to nodes
   // of their own, drawn apart.
@@ -499,7 +502,7 @@ std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, c
     ++unresolvedEdges[{r.from, it->second}];
   }
   for (const auto& [name, id] : unresolvedNodes) {
-    dot += "  u" + std::to_string(id) + " [label=" + Quoted(name) + ", shape=ellipse, style=dashed];\n";
+    dot += "  u" + std::to_string(id) + " [label=" + Quoted(text(name)) + ", shape=ellipse, style=dashed];\n";
   }
   for (const auto& [pair, count] : edges) {
     dot += "  d" + std::to_string(pair.first) + " -> d" + std::to_string(pair.second);

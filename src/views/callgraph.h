@@ -49,7 +49,14 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
 /// pair with its count, unresolved calls apart.  `reached`, when given,
 /// draws the definitions it does not hold dashed (the --unused form);
 /// `only`, when given, limits the graph to those definitions.
-std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only);
+/// `links`, when given, gives each node the page it links to and turns
+/// users' texts into the picture's character set.
+struct DotLinks {
+  std::function<std::string(int definition)> href;
+  std::function<std::string(const std::string& text)> text;
+};
+std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only,
+                         const DotLinks* links = nullptr);
 
 /// The definitions reached from `roots` through resolved calls.
 std::vector<bool> Reached(const Model& model, const std::vector<int>& roots);

@@ -1,0 +1,1259 @@
+#include "views/html.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <unordered_map>
+
+#include "datafiles/memory.h"
+#include "platform/cp437.h"
+#include "views/callgraph.h"
+#include "views/json.h"
+#include "views/symbols.h"
+
+namespace vexo {
+
+namespace {
+
+/// How many entries a column of a program's picture shows before it says
+/// how many more there are.
+constexpr size_t kPictureColumn = 40;
+/// The longest name a box of the picture holds.
+constexpr size_t kPictureLabel = 30;
+
+const char* const kStyleSheet =
+    R"css(:root { --ink: #1b1b1b; --soft: #5a5a5a; --line: #d0d0d0; --back: #ffffff; --note: #fff6d6; --link: #0645ad; }
+* { box-sizing: border-box; }
+body { margin: 0; font: 16px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif; color: var(--ink); background: var(--back); }
+header.top { border-bottom: 1px solid var(--line); padding: .5rem 1rem; display: flex; flex-wrap: wrap; gap: .25rem 1rem; align-items: baseline; }
+header.top .app { font-weight: 600; }
+header.top nav a { margin-right: 1rem; }
+main { padding: 0 1rem 2rem; max-width: 72rem; }
+footer { color: var(--soft); font-size: .85rem; padding: 1rem; border-top: 1px solid var(--line); }
+a { color: var(--link); text-decoration: none; }
+a:hover, a:focus { text-decoration: underline; }
+h1 { font-size: 1.5rem; margin: 1rem 0 .25rem; overflow-wrap: anywhere; }
+h2 { font-size: 1.15rem; margin: 1.5rem 0 .5rem; border-bottom: 1px solid var(--line); }
+p.meta { color: var(--soft); margin: 0 0 1rem; }
+table { border-collapse: collapse; margin: .5rem 0 1rem; display: block; overflow-x: auto; max-width: 100%; }
+th, td { border: 1px solid var(--line); padding: .2rem .5rem; text-align: left; vertical-align: top; }
+th { background: #f3f3f3; }
+td.num { text-align: right; font-variant-numeric: tabular-nums; }
+td.mono { white-space: pre-wrap; }
+code, pre, .mono { font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace; font-size: .9rem; }
+pre { overflow-x: auto; }
+pre.listing { line-height: 1.35; border: 1px solid var(--line); padding: .5rem 0; }
+pre.listing .l { display: block; padding-right: .5rem; white-space: pre; }
+pre.listing .l:target { background: var(--note); }
+pre.listing a.n { display: inline-block; width: 5.5ch; padding-right: 1ch; margin-right: 1ch; text-align: right; color: var(--soft); border-right: 1px solid var(--line); user-select: none; -webkit-user-select: none; }
+pre.listing a.n::before { content: attr(data-n); }
+pre.listing .i { color: #9a9a9a; }
+pre.heading { background: #f7f7f7; padding: .5rem; border-left: 3px solid var(--line); white-space: pre-wrap; }
+pre.screen { display: inline-block; line-height: 1.1; border: 2px solid var(--ink); padding: .25rem; background: #101010; color: #e8e8e8; }
+.note { background: var(--note); border: 1px solid #e5d48a; padding: .4rem .6rem; margin: .5rem 0; }
+.box { border: 1px solid var(--line); padding: .25rem .75rem; margin: .75rem 0; }
+ul.files { columns: 18rem; padding-left: 1.2rem; }
+ul.files li { break-inside: avoid; }
+.what { color: var(--soft); }
+.flag { color: #8a4b00; }
+#search { margin: .75rem 0; }
+#search input { font: inherit; padding: .3rem .5rem; width: min(30rem, 100%); }
+#found { margin: .25rem 0 0; padding-left: 1.2rem; }
+svg { max-width: 100%; height: auto; }
+svg a text { fill: var(--link); }
+@media (max-width: 40rem) { body { font-size: 15px; } main { padding: 0 .5rem 1rem; } pre.listing a.n { width: 4.5ch; } }
+@media print {
+  header.top nav, #search, footer { display: none; }
+  a { color: inherit; }
+  pre.listing, pre.screen { border: none; }
+  pre.listing .l { white-space: pre-wrap; }
+  pre.screen { background: none; color: black; }
+  h2 { break-after: avoid; }
+  table, pre.listing .l { break-inside: avoid; }
+}
+)css";
+
+const char* const kSearchScript = R"js(// Filters the file list and finds files, routines and names as one types.
+(function () {
+  "use strict";
+  var box = document.getElementById("search");
+  var input = document.getElementById("search-text");
+  var found = document.getElementById("found");
+  if (!box || !input || !found || typeof VEXO_INDEX === "undefined") return;
+  box.hidden = false;
+  var items = Array.prototype.slice.call(document.querySelectorAll("ul.files li"));
+  input.addEventListener("input", function () {
+    var wanted = input.value.trim().toUpperCase();
+    items.forEach(function (li) {
+      li.hidden = wanted !== "" && li.getAttribute("data-name").indexOf(wanted) < 0;
+    });
+    while (found.firstChild) found.removeChild(found.firstChild);
+    if (wanted === "") return;
+    var shown = 0;
+    for (var i = 0; i < VEXO_INDEX.length && shown < 50; i++) {
+      var entry = VEXO_INDEX[i];
+      if (entry[0].toUpperCase().indexOf(wanted) < 0) continue;
+      var li = document.createElement("li");
+      var a = document.createElement("a");
+      a.href = entry[2];
+      a.textContent = entry[0];
+      li.appendChild(a);
+      li.appendChild(document.createTextNode(" " + entry[1]));
+      found.appendChild(li);
+      shown++;
+    }
+  });
+})();
+)js";
+
+struct KindLabel {
+  const char* kind;
+  const char* title;  // of the index's list
+  const char* one;    // one file of the kind
+};
+
+const KindLabel kKinds[] = {
+    {"program", "Programs", "program"},
+    {"database", "Databases", "database"},
+    {"dbase3_index", "dBASE indexes (NDX)", "dBASE index"},
+    {"clipper_index", "Clipper indexes (NTX)", "Clipper index"},
+    {"fox_index", "FoxBASE indexes (IDX)", "FoxBASE index"},
+    {"dbase4_index", "dBASE IV multiple indexes (MDX)", "multiple index"},
+    {"memory", "Memory files", "memory file"},
+    {"reportform", "Report forms", "report form"},
+    {"labelform", "Label forms", "label form"},
+    {"vue_file", "Views", "view"},
+    {"format", "Screen formats", "screen format"},
+    {"undocumented", "Other files", "file"},
+};
+
+const KindLabel& LabelOf(const std::string& kind) {
+  for (const KindLabel& k : kKinds) {
+    if (kind == k.kind) return k;
+  }
+  return kKinds[std::size(kKinds) - 1];
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return u;
+}
+
+/// NAME of "DIR\NAME.EXT" in capitals: what a program's file name stands for.
+std::string BaseOfTarget(std::string_view target) {
+  size_t cut = target.find_last_of("\\/:");
+  if (cut != std::string_view::npos) target.remove_prefix(cut + 1);
+  size_t dot = target.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) target = target.substr(0, dot);
+  return Upper(target);
+}
+
+/// The group of files a reference names, or "" when it names no file of a page.
+const char* GroupOfReference(ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::Use:
+    case ReferenceKind::AppendFrom:
+    case ReferenceKind::CopyTo: return "database";
+    case ReferenceKind::Index: return "index";
+    case ReferenceKind::SaveTo:
+    case ReferenceKind::RestoreFrom: return "memory";
+    case ReferenceKind::SetView: return "vue_file";
+    case ReferenceKind::Format: return "format";
+    case ReferenceKind::ReportForm: return "reportform";
+    case ReferenceKind::LabelForm: return "labelform";
+    case ReferenceKind::SetProcedure: return "program";
+    default: return "";
+  }
+}
+
+/// The group a file of a kind is named in: one for every kind of index.
+std::string GroupOfKind(const std::string& kind) {
+  if (kind == "dbase3_index" || kind == "clipper_index" || kind == "fox_index" || kind == "dbase4_index") {
+    return "index";
+  }
+  return kind;
+}
+
+std::string Number(double value, int decimals) {
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 15), value);
+  return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text) : std::string("?");
+}
+
+/// One link of a program line: the word it is on, and where it goes.
+struct LineLink {
+  std::string word;  // in capitals
+  std::string href;
+  const char* title;
+};
+
+}  // namespace
+
+std::string HtmlEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+std::string UrlEncoded(std::string_view name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+        c == '-' || c == '~') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string PageNameOf(std::string_view path) {
+  std::string name;
+  for (char ch : path) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 'A' && c <= 'Z') {
+      name += static_cast<char>(c - 'A' + 'a');
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-') {
+      name += ch;
+    } else if (c == '/') {
+      name += '~';
+    } else {
+      name += '_';
+    }
+  }
+  if (name.size() > 200) name.resize(200);
+  if (name.empty() || name[0] == '.') name.insert(0, "_");
+  return name + ".html";
+}
+
+struct HtmlSite::Impl {
+  const Application& app;
+  SiteSettings settings;
+  const CodePage& page;
+  std::vector<SymbolEntry> symbols;
+  std::vector<int> useEntry;                  // Model::names index -> symbols index
+  std::vector<std::string> filePage;          // per Application::files: its page, "" for none
+  std::vector<int> modelFileToApp;            // Model::files index -> Application::files index
+  std::vector<std::string> symbolPage;        // per symbols entry
+  std::map<std::string, int> byGroupAndBase;  // "group:BASE" -> Application::files index
+  std::vector<std::string> fileNames;         // every file of the site
+  std::vector<std::vector<int>> callersOf;    // per definition: the references that reach it
+  std::vector<std::vector<int>> callsOf;      // per definition: its call references
+
+  Impl(const Application& a, const SiteSettings& s) : app(a), settings(s), page(*a.codePage) {}
+
+  // ---- texts ----------------------------------------------------------------
+
+  /// Users' text: converted from the code page, control characters shown
+  /// as their pictures, escaped.
+  std::string Text(std::string_view raw) const {
+    std::string utf8 = page.ToUtf8(raw);
+    std::string shown;
+    shown.reserve(utf8.size());
+    for (char ch : utf8) {
+      unsigned char c = static_cast<unsigned char>(ch);
+      if ((c < 32 && c != '\t') || c == 127) {
+        char32_t picture = c == 127 ? 0x2421 : 0x2400 + c;
+        shown += static_cast<char>(0xE0 | (picture >> 12));
+        shown += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+        shown += static_cast<char>(0x80 | (picture & 0x3F));
+      } else {
+        shown += ch;
+      }
+    }
+    return HtmlEscaped(shown);
+  }
+  /// A file name: UTF-8 as it is when it is valid, else from the code page.
+  std::string Name(const std::string& name) const { return Text(FileNameText(name, page)); }
+  /// VEXO's own characters (code page 437).
+  std::string Own(std::string_view raw) const { return HtmlEscaped(Cp437ToUtf8(raw)); }
+
+  std::string Link(const std::string& href, const std::string& html) const {
+    return "<a href=\"" + href + "\">" + html + "</a>";
+  }
+  std::string PageHref(int appFile, uint32_t line = 0) const {
+    std::string href = UrlEncoded(filePage[static_cast<size_t>(appFile)]);
+    if (line > 0) href += "#L" + std::to_string(line);
+    return href;
+  }
+  std::string DefinitionHref(int d) const {
+    const Definition& def = app.model.definitions[static_cast<size_t>(d)];
+    int f = modelFileToApp[static_cast<size_t>(def.file)];
+    if (f < 0) return "";
+    return PageHref(f, def.line);
+  }
+  std::string DefinitionName(int d) const {
+    const Definition& def = app.model.definitions[static_cast<size_t>(d)];
+    if (def.kind == DefinitionKind::Program) return Name(app.model.files[static_cast<size_t>(def.file)].name);
+    return Text(def.name);
+  }
+  std::string DefinitionLink(int d) const {
+    std::string href = DefinitionHref(d);
+    return href.empty() ? DefinitionName(d) : Link(href, DefinitionName(d));
+  }
+  std::string FileLink(int f) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    if (filePage[static_cast<size_t>(f)].empty()) return Name(file.facts.name);
+    return Link(PageHref(f), Name(file.facts.name));
+  }
+  /// "NAME.PRG:12" linked to the line.
+  std::string PlaceLink(int modelFile, uint32_t line) const {
+    int f = modelFileToApp[static_cast<size_t>(modelFile)];
+    std::string text = Name(app.model.files[static_cast<size_t>(modelFile)].name) + ":" + std::to_string(line);
+    return f < 0 ? text : Link(PageHref(f, line), text);
+  }
+  std::string LineNumberLink(int modelFile, uint32_t line) const {
+    int f = modelFileToApp[static_cast<size_t>(modelFile)];
+    return f < 0 ? std::to_string(line) : Link(PageHref(f, line), std::to_string(line));
+  }
+
+  std::string Page(const std::string& title, const std::string& body, bool search = false) const {
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+        title + " \xC2\xB7 VEXO</title>\n<link rel=\"stylesheet\" href=\"vexo.css\">\n</head>\n<body>\n" +
+        "<header class=\"top\"><span class=\"app\">VEXO</span><nav><a href=\"index.html\">Application</a>"
+        "<a href=\"callgraph.html\">Call graph</a><a href=\"names.html\">Names</a></nav></header>\n<main>\n" +
+        body + "</main>\n<footer>Written by VEXO " + HtmlEscaped(settings.version) + "</footer>\n";
+    if (search) html += "<script src=\"search-index.js\"></script>\n<script src=\"vexo.js\"></script>\n";
+    return html + "</body>\n</html>\n";
+  }
+
+  std::string Problems(int f) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string html;
+    if (!file.readable) html += "<p class=\"note\">The file cannot be read.</p>\n";
+    if (const std::vector<std::string>* problems = RecordProblems(file.record)) {
+      for (const std::string& p : *problems) html += "<p class=\"note\">" + Text(p) + "</p>\n";
+    }
+    return html;
+  }
+
+  std::string Heading(int f, const std::string& what) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string html = "<h1>" + Name(file.facts.name) + "</h1>\n<p class=\"meta\">" + what + " \xC2\xB7 " +
+                       Name(file.facts.path) + " \xC2\xB7 " + std::to_string(file.facts.size) + " bytes";
+    if (!file.facts.modified.empty()) html += " \xC2\xB7 modified " + HtmlEscaped(file.facts.modified);
+    if (!file.inSet) html += " \xC2\xB7 found beside the files of the set";
+    return html + "</p>\n" + Problems(f);
+  }
+
+  // ---- set-up ---------------------------------------------------------------
+
+  void Prepare() {
+    const Model& model = app.model;
+    std::set<std::string> taken = {"index.html", "callgraph.html", "names.html",     "callgraph.dot",
+                                   "vexo.css",   "vexo.js",        "search-index.js"};
+    fileNames.assign(taken.begin(), taken.end());
+    auto settle = [&taken](std::string name) {
+      if (taken.count(name)) {
+        std::string stem = name.substr(0, name.size() - 5);
+        for (int k = 2;; ++k) {
+          std::string next = stem + "-" + std::to_string(k) + ".html";
+          if (!taken.count(next)) {
+            name = next;
+            break;
+          }
+        }
+      }
+      taken.insert(name);
+      return name;
+    };
+    modelFileToApp.assign(model.files.size(), -1);
+    filePage.resize(app.files.size());
+    for (size_t f = 0; f < app.files.size(); ++f) {
+      const ApplicationFile& file = app.files[f];
+      if (file.modelFile >= 0) modelFileToApp[static_cast<size_t>(file.modelFile)] = static_cast<int>(f);
+      if (file.facts.kind == "undocumented" || !file.readable) continue;
+      if (file.facts.kind == "program" && file.modelFile < 0) continue;
+      filePage[f] = settle(PageNameOf(file.facts.path));
+      fileNames.push_back(filePage[f]);
+      std::string key = GroupOfKind(file.facts.kind) + ":" + BaseOfTarget(file.facts.name);
+      byGroupAndBase.emplace(key, static_cast<int>(f));
+    }
+    symbols = Symbols(model);
+    useEntry.assign(model.names.size(), -1);
+    symbolPage.resize(symbols.size());
+    for (size_t s = 0; s < symbols.size(); ++s) {
+      for (int u : symbols[s].uses) useEntry[static_cast<size_t>(u)] = static_cast<int>(s);
+      symbolPage[s] = settle("name-" + PageNameOf(symbols[s].name));
+      fileNames.push_back(symbolPage[s]);
+    }
+    callersOf.resize(model.definitions.size());
+    callsOf.resize(model.definitions.size());
+    for (size_t i = 0; i < model.references.size(); ++i) {
+      const Reference& r = model.references[i];
+      if (!IsCallKind(r.kind)) continue;
+      if (r.to >= 0) callersOf[static_cast<size_t>(r.to)].push_back(static_cast<int>(i));
+      if (r.from >= 0) callsOf[static_cast<size_t>(r.from)].push_back(static_cast<int>(i));
+    }
+  }
+
+  int FileOfReference(const Reference& r) const {
+    const char* group = GroupOfReference(r.kind);
+    if (!*group || r.target.empty()) return -1;
+    auto found = byGroupAndBase.find(std::string(group) + ":" + BaseOfTarget(r.target));
+    return found == byGroupAndBase.end() ? -1 : found->second;
+  }
+
+  // ---- program pages --------------------------------------------------------
+
+  /// The links of each line of a program file.
+  std::unordered_map<uint32_t, std::vector<LineLink>> LinksOf(int modelFile) const {
+    std::unordered_map<uint32_t, std::vector<LineLink>> links;
+    const Model& model = app.model;
+    for (const Reference& r : model.references) {
+      if (r.file != modelFile || r.macro || r.target.empty()) continue;
+      std::string href;
+      const char* title = "";
+      if (IsCallKind(r.kind) && r.to >= 0) {
+        href = DefinitionHref(r.to);
+        title = "c";
+      } else if (int f = FileOfReference(r); f >= 0) {
+        href = PageHref(f);
+        title = "f";
+      }
+      if (!href.empty()) links[r.line].push_back(LineLink{BaseOfTarget(r.target), href, title});
+    }
+    for (size_t u = 0; u < model.names.size(); ++u) {
+      const NameUse& use = model.names[u];
+      if (use.file != modelFile || useEntry[u] < 0) continue;
+      links[use.line].push_back(LineLink{use.name, UrlEncoded(symbolPage[static_cast<size_t>(useEntry[u])]), "v"});
+    }
+    return links;
+  }
+
+  /// A listed line with its words linked: outside quotes and before a
+  /// comment, a word that names the line's call, file or name.
+  std::string LinkedLine(std::string_view text, const std::vector<LineLink>* links) const {
+    if (!links) return Text(text);
+    size_t start = text.find_first_not_of(" \t");
+    if (start != std::string_view::npos && (text[start] == '*' || Upper(text.substr(start, 5)) == "NOTE ")) {
+      return Text(text);
+    }
+    std::string html;
+    size_t plain = 0;  // the start of the text not yet written
+    char quote = 0;
+    for (size_t i = 0; i < text.size();) {
+      char c = text[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+        ++i;
+        continue;
+      }
+      if (c == '"' || c == '\'') {
+        quote = c;
+        ++i;
+        continue;
+      }
+      if ((c == '&' || c == '/') && i + 1 < text.size() && text[i + 1] == c) break;
+      bool wordStart = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+      if (!wordStart) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end < text.size() && ((text[end] >= 'A' && text[end] <= 'Z') || (text[end] >= 'a' && text[end] <= 'z') ||
+                                   (text[end] >= '0' && text[end] <= '9') || text[end] == '_')) {
+        ++end;
+      }
+      std::string word = Upper(text.substr(i, end - i));
+      const LineLink* found = nullptr;
+      for (const LineLink& l : *links) {
+        if (l.word == word && (!found || (*found->title == 'v' && *l.title != 'v'))) found = &l;
+      }
+      if (found) {
+        html += Text(text.substr(plain, i - plain));
+        html += "<a class=\"" + std::string(found->title) + "\" href=\"" + found->href + "\">" +
+                Text(text.substr(i, end - i)) + "</a>";
+        plain = end;
+      }
+      i = end;
+    }
+    return html + Text(text.substr(plain));
+  }
+
+  std::string RoutinesBox(int modelFile) const {
+    const Model& model = app.model;
+    std::string rows;
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      const Definition& def = model.definitions[d];
+      if (def.file != modelFile) continue;
+      std::string callers, calls;
+      std::set<int> seen;
+      for (int r : callersOf[d]) {
+        const Reference& ref = model.references[static_cast<size_t>(r)];
+        callers +=
+            (callers.empty() ? "" : ", ") + DefinitionLink(ref.from) + " (" + PlaceLink(ref.file, ref.line) + ")";
+      }
+      for (int r : callsOf[d]) {
+        const Reference& ref = model.references[static_cast<size_t>(r)];
+        std::string what;
+        if (ref.to >= 0) {
+          if (!seen.insert(ref.to).second) continue;
+          what = DefinitionLink(ref.to);
+        } else {
+          what = "<span class=\"flag\">" + (ref.macro ? std::string("&amp;") + Text(ref.target) : Text(ref.target)) +
+                 (ref.kind == ReferenceKind::Run ? " (run)" : " (not found)") + "</span>";
+        }
+        calls += (calls.empty() ? "" : ", ") + what;
+      }
+      const char* kind = def.kind == DefinitionKind::Program     ? "program"
+                         : def.kind == DefinitionKind::Procedure ? "procedure"
+                                                                 : "function";
+      rows += "<tr><td>" + DefinitionLink(static_cast<int>(d)) + "</td><td>" + kind +
+              (def.isStatic ? " (static)" : "") + "</td><td>" + (callers.empty() ? "\xE2\x80\x94" : callers) +
+              "</td><td>" + (calls.empty() ? "\xE2\x80\x94" : calls) + "</td></tr>\n";
+    }
+    return "<h2>Routines, their callers and their calls</h2>\n<table>\n<tr><th>Routine</th><th>Kind</th>"
+           "<th>Called by</th><th>Calls</th></tr>\n" +
+           rows + "</table>\n";
+  }
+
+  /// The picture of a program's calls: its callers, its routines and what
+  /// they call, in three columns.
+  std::string ProgramPicture(int modelFile) const {
+    const Model& model = app.model;
+    std::vector<int> own, callers, callees;
+    std::vector<std::string> outside;  // calls that reach nothing of the model
+    std::set<int> inCallers, inCallees;
+    std::set<std::string> inOutside;
+    std::vector<std::pair<int, int>> edgesIn, edgesOut;     // (caller, own) and (own, callee)
+    std::vector<std::pair<int, std::string>> edgesOutside;  // (own, name)
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      if (model.definitions[d].file == modelFile) own.push_back(static_cast<int>(d));
+    }
+    for (int d : own) {
+      for (int r : callersOf[static_cast<size_t>(d)]) {
+        int from = model.references[static_cast<size_t>(r)].from;
+        if (from < 0 || model.definitions[static_cast<size_t>(from)].file == modelFile) continue;
+        if (inCallers.insert(from).second) callers.push_back(from);
+        edgesIn.emplace_back(from, d);
+      }
+      for (int r : callsOf[static_cast<size_t>(d)]) {
+        const Reference& ref = model.references[static_cast<size_t>(r)];
+        if (ref.to >= 0) {
+          if (model.definitions[static_cast<size_t>(ref.to)].file == modelFile) continue;
+          if (inCallees.insert(ref.to).second) callees.push_back(ref.to);
+          edgesOut.emplace_back(d, ref.to);
+        } else if (!ref.macro && ref.kind != ReferenceKind::Run) {
+          if (inOutside.insert(ref.target).second) outside.push_back(ref.target);
+          edgesOutside.emplace_back(d, ref.target);
+        }
+      }
+    }
+    if (callers.empty() && callees.empty() && outside.empty()) return "";
+    const int boxW = 200, boxH = 22, gap = 8, colGap = 90, top = 24;
+    auto rowY = [&](size_t k) { return top + static_cast<int>(k) * (boxH + gap); };
+    auto shown = [](size_t n) { return std::min(n, kPictureColumn); };
+    size_t rows = std::max({shown(callers.size()), shown(own.size()), shown(callees.size() + outside.size())});
+    rows = std::max<size_t>(rows, 1) + 1;  // room for an "and N more" box
+    const int width = 3 * boxW + 2 * colGap + 20;
+    const int height = rowY(rows) + 10;
+    std::string svg = "<svg class=\"calls\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+                      std::to_string(width) + " " + std::to_string(height) + "\" width=\"" + std::to_string(width) +
+                      "\" height=\"" + std::to_string(height) +
+                      "\" role=\"img\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
+                      "font-size=\"12\">\n";
+    const int x[3] = {10, 10 + boxW + colGap, 10 + 2 * (boxW + colGap)};
+    const char* heads[3] = {"Called by", "Routines", "Calls"};
+    for (int c = 0; c < 3; ++c) {
+      svg += "<text x=\"" + std::to_string(x[c]) + "\" y=\"14\" fill=\"#5a5a5a\">" + heads[c] + "</text>\n";
+    }
+    auto box = [&](int column, size_t row, const std::string& text, const std::string& href, bool dashed) {
+      std::string y = std::to_string(rowY(row));
+      std::string g = "<rect x=\"" + std::to_string(x[column]) + "\" y=\"" + y + "\" width=\"" + std::to_string(boxW) +
+                      "\" height=\"" + std::to_string(boxH) + "\" rx=\"3\" fill=\"#ffffff\" stroke=\"#777777\"" +
+                      (dashed ? " stroke-dasharray=\"4 3\"" : "") + "/><text x=\"" + std::to_string(x[column] + 6) +
+                      "\" y=\"" + std::to_string(rowY(row) + 15) + "\">" + text + "</text>";
+      svg += href.empty() ? g + "\n" : "<a href=\"" + href + "\">" + g + "</a>\n";
+    };
+    auto line = [&](int fromColumn, size_t fromRow, size_t toRow) {
+      svg += "<line x1=\"" + std::to_string(x[fromColumn] + boxW) + "\" y1=\"" +
+             std::to_string(rowY(fromRow) + boxH / 2) + "\" x2=\"" + std::to_string(x[fromColumn + 1]) + "\" y2=\"" +
+             std::to_string(rowY(toRow) + boxH / 2) + "\" stroke=\"#999999\"/>\n";
+    };
+    auto rowOf = [](const std::vector<int>& list, int d) {
+      return static_cast<size_t>(std::find(list.begin(), list.end(), d) - list.begin());
+    };
+    for (const auto& [from, to] : edgesIn) {
+      size_t a = rowOf(callers, from), b = rowOf(own, to);
+      if (a < kPictureColumn && b < kPictureColumn) line(0, a, b);
+    }
+    for (const auto& [from, to] : edgesOut) {
+      size_t a = rowOf(own, from), b = rowOf(callees, to);
+      if (a < kPictureColumn && b < kPictureColumn) line(1, a, b);
+    }
+    for (const auto& [from, name] : edgesOutside) {
+      size_t a = rowOf(own, from);
+      size_t b =
+          callees.size() + static_cast<size_t>(std::find(outside.begin(), outside.end(), name) - outside.begin());
+      if (a < kPictureColumn && b < kPictureColumn) line(1, a, b);
+    }
+    auto more = [&](int column, size_t count) {
+      if (count > kPictureColumn) {
+        box(column, kPictureColumn, "and " + std::to_string(count - kPictureColumn) + " more", "", true);
+      }
+    };
+    for (size_t k = 0; k < shown(callers.size()); ++k)
+      box(0, k, PictureName(callers[k]), DefinitionHref(callers[k]), false);
+    more(0, callers.size());
+    for (size_t k = 0; k < shown(own.size()); ++k) box(1, k, PictureName(own[k]), DefinitionHref(own[k]), false);
+    more(1, own.size());
+    for (size_t k = 0; k < shown(callees.size() + outside.size()); ++k) {
+      if (k < callees.size()) {
+        box(2, k, PictureName(callees[k]), DefinitionHref(callees[k]), false);
+      } else {
+        box(2, k, Text(outside[k - callees.size()]) + " (not found)", "", true);
+      }
+    }
+    more(2, callees.size() + outside.size());
+    return "<h2>Calls in a picture</h2>\n<div class=\"picture\">\n" + svg + "</svg>\n</div>\n";
+  }
+
+  std::string PictureName(int d) const {
+    const Definition& def = app.model.definitions[static_cast<size_t>(d)];
+    std::string name = def.kind == DefinitionKind::Program
+                           ? app.model.files[static_cast<size_t>(def.file)].name
+                           : def.name + " (" + app.model.files[static_cast<size_t>(def.file)].name + ")";
+    if (name.size() > kPictureLabel) name = name.substr(0, kPictureLabel - 1) + "~";
+    return Name(name);
+  }
+
+  std::string ProgramPage(int f, const ListingSource& listing) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string body = Heading(f, "program");
+    if (!file.heading.empty()) {
+      std::string heading;
+      for (std::string_view line : file.heading) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        heading += Text(line) + "\n";
+      }
+      body += "<pre class=\"heading\">" + heading + "</pre>\n";
+    }
+    body += RoutinesBox(file.modelFile);
+    body += ProgramPicture(file.modelFile);
+    auto links = LinksOf(file.modelFile);
+    std::string indentStep = Own(std::string(1, settings.verticalLine)) +
+                             std::string(static_cast<size_t>(std::max(settings.tabLength - 1, 0)), ' ');
+    body += "<h2>Listing</h2>\n<pre class=\"listing\">";
+    uint32_t number = 0;
+    listing(file, [&](const ListedLine& l) {
+      ++number;
+      std::string n = std::to_string(number);
+      body += "<span class=\"l\" id=\"L" + n + "\"><a class=\"n\" href=\"#L" + n + "\" data-n=\"" + n +
+              "\" aria-label=\"line " + n + "\"></a>";
+      if (l.depth > 0) {
+        body += "<span class=\"i\">";
+        for (int k = 0; k < l.depth; ++k) body += indentStep;
+        body += "</span>";
+      }
+      auto found = links.find(number);
+      body += LinkedLine(l.text, found == links.end() ? nullptr : &found->second);
+      if (l.cut) body += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";
+      body += "</span>";
+    });
+    body += "</pre>\n";
+    return Page(Name(file.facts.name), body);
+  }
+
+  // ---- data file pages ------------------------------------------------------
+
+  /// The programs that open a table, grouped by program, each line linked.
+  std::string UsedBy(const std::string& base) const {
+    const Model& model = app.model;
+    std::map<int, std::vector<uint32_t>> lines;  // model file -> lines
+    for (const TableOpen& open : model.opens) {
+      if (Upper(open.table) == base) lines[open.file].push_back(open.line);
+    }
+    for (const Reference& r : model.references) {
+      if ((r.kind == ReferenceKind::Use || r.kind == ReferenceKind::AppendFrom || r.kind == ReferenceKind::CopyTo) &&
+          !r.macro && BaseOfTarget(r.target) == base) {
+        lines[r.file].push_back(r.line);
+      }
+    }
+    if (lines.empty()) return "<h2>Programs that use it</h2>\n<p>No program of the application names it.</p>\n";
+    std::string html = "<h2>Programs that use it</h2>\n<ul>\n";
+    for (auto& [file, list] : lines) {
+      std::sort(list.begin(), list.end());
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+      std::string places;
+      for (uint32_t line : list) places += (places.empty() ? "" : ", ") + LineNumberLink(file, line);
+      int f = modelFileToApp[static_cast<size_t>(file)];
+      html += "<li>" + (f >= 0 ? FileLink(f) : Name(model.files[static_cast<size_t>(file)].name)) + ": lines " +
+              places + "</li>\n";
+    }
+    return html + "</ul>\n";
+  }
+
+  int SymbolOfField(const std::string& field, int table) const {
+    for (size_t s = 0; s < symbols.size(); ++s) {
+      const SymbolEntry& e = symbols[s];
+      if (e.what == NameClass::Field && e.name == Upper(field) &&
+          std::find(e.tables.begin(), e.tables.end(), table) != e.tables.end()) {
+        return static_cast<int>(s);
+      }
+    }
+    return -1;
+  }
+
+  int TableOfFile(const ApplicationFile& file) const {
+    for (size_t t = 0; t < app.data.tables.size(); ++t) {
+      if (app.data.tables[t].path == file.diskPath) return static_cast<int>(t);
+    }
+    return -1;
+  }
+
+  std::string DatabasePage(int f, const DatabaseRecord& r) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string body = Heading(f, "database");
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + std::clamp(r.year, 0, 255), std::clamp(r.month, 0, 99),
+                  std::clamp(r.day, 0, 99));
+    body += "<table>\n<tr><th>Kind</th><td>" + HtmlEscaped(DatabaseVersionName(r.version)) +
+            "</td></tr>\n<tr><th>Records</th><td class=\"num\">" + std::to_string(r.records) +
+            "</td></tr>\n<tr><th>Last update</th><td>" + date +
+            "</td></tr>\n<tr><th>Record length</th><td class=\"num\">" + std::to_string(r.recordLength) +
+            "</td></tr>\n<tr><th>Header length</th><td class=\"num\">" + std::to_string(r.headerLength) +
+            "</td></tr>\n</table>\n";
+    int table = TableOfFile(file);
+    body +=
+        "<h2>Structure</h2>\n<table>\n<tr><th>#</th><th>Field</th><th>Type</th><th>Width</th><th>Dec</th>"
+        "<th>Offset</th><th>Tag</th></tr>\n";
+    for (size_t k = 0; k < r.fields.size(); ++k) {
+      const FieldRecord& field = r.fields[k];
+      int s = table >= 0 ? SymbolOfField(field.name, table) : -1;
+      std::string name =
+          s >= 0 ? Link(UrlEncoded(symbolPage[static_cast<size_t>(s)]), Text(field.name)) : Text(field.name);
+      body += "<tr><td class=\"num\">" + std::to_string(k + 1) + "</td><td class=\"mono\">" + name + "</td><td>" +
+              HtmlEscaped(FieldTypeName(field.type, r.version)) + "</td><td class=\"num\">" +
+              std::to_string(field.width) + "</td><td class=\"num\">" + std::to_string(field.decimals) +
+              "</td><td class=\"num\">" + std::to_string(field.offset) + "</td><td>" + (field.mdxTag ? "yes" : "") +
+              "</td></tr>\n";
+    }
+    body += "</table>\n";
+    std::string indexes;
+    for (const IndexOfTable& index : app.data.indexes) {
+      if (table < 0 || index.table != table) continue;
+      int at = -1;
+      for (size_t g = 0; g < app.files.size(); ++g) {
+        if (app.files[g].diskPath == index.path && !filePage[g].empty()) at = static_cast<int>(g);
+      }
+      std::string name = Name(index.name) + (index.tag.empty() ? "" : " tag " + Text(index.tag));
+      indexes += "<tr><td>" + (at >= 0 ? Link(PageHref(at), name) : name) + "</td><td class=\"mono\">" +
+                 Text(index.key) + "</td><td class=\"mono\">" + Text(index.forCondition) + "</td><td>" +
+                 (index.unique ? "unique" : "") + (index.unique && index.descending ? ", " : "") +
+                 (index.descending ? "descending" : "") + "</td></tr>\n";
+    }
+    body += "<h2>Indexes on it</h2>\n";
+    body += indexes.empty()
+                ? "<p>No index of the application is on it.</p>\n"
+                : "<table>\n<tr><th>Index</th><th>Key</th><th>For</th><th></th></tr>\n" + indexes + "</table>\n";
+    body += UsedBy(BaseOfTarget(file.facts.name));
+    return Page(Name(file.facts.name), body);
+  }
+
+  std::string TableCell(const IndexTable& t) const {
+    if (t.table.empty()) return "none: " + Text(t.why);
+    auto found = byGroupAndBase.find("database:" + BaseOfTarget(t.table));
+    return found == byGroupAndBase.end() ? Name(t.table) : FileLink(found->second);
+  }
+
+  std::string IndexPage(int f, const IndexRecord& r) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string body = Heading(f, LabelOf(file.facts.kind).one);
+    body += "<table>\n<tr><th>Key</th><td class=\"mono\">" + Text(r.key) + "</td></tr>\n";
+    if (!r.forCondition.empty()) body += "<tr><th>For</th><td class=\"mono\">" + Text(r.forCondition) + "</td></tr>\n";
+    body += "<tr><th>Key length</th><td class=\"num\">" + std::to_string(r.keyLength) + "</td></tr>\n";
+    body += std::string("<tr><th>Unique</th><td>") + (r.unique ? "yes" : "no") + "</td></tr>\n";
+    body += std::string("<tr><th>Descending</th><td>") + (r.descending ? "yes" : "no") + "</td></tr>\n";
+    body += "<tr><th>Table</th><td>" + (file.tables.empty() ? std::string("\xE2\x80\x94") : TableCell(file.tables[0])) +
+            "</td></tr>\n</table>\n";
+    return Page(Name(file.facts.name), body);
+  }
+
+  std::string MdxPage(int f, const MdxRecord& r) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string body = Heading(f, "multiple index");
+    body += "<p>Database named in its header: " + Text(r.database) +
+            "; tags announced: " + std::to_string(r.announcedTags) + ".</p>\n";
+    body += "<table>\n<tr><th>Tag</th><th>Key</th><th>Type</th><th></th><th>Table</th></tr>\n";
+    for (size_t k = 0; k < r.tags.size(); ++k) {
+      const MdxTagRecord& t = r.tags[k];
+      body += "<tr><td class=\"mono\">" + Text(t.name) + "</td><td class=\"mono\">" + Text(t.key) + "</td><td>" +
+              Text(std::string(1, static_cast<char>(t.type))) + "</td><td>" + (t.unique ? "unique" : "") +
+              (t.unique && t.descending ? ", " : "") + (t.descending ? "descending" : "") + "</td><td>" +
+              (k < file.tables.size() ? TableCell(file.tables[k]) : std::string("\xE2\x80\x94")) + "</td></tr>\n";
+    }
+    return Page(Name(file.facts.name), body + "</table>\n");
+  }
+
+  std::string MemoryValue(const MemoryVariable& v) const {
+    switch (v.type) {
+      case 'C':
+        if (v.screen) return "<span class=\"what\">(a saved screen)</span>";
+        return "<span class=\"mono\">" + Text(v.text) + "</span>" +
+               (v.truncated ? "<span class=\"what\"> \xE2\x80\xA6</span>" : "");
+      case 'N': return Number(v.number, v.decimals);
+      case 'D': {
+        int year = 0, month = 0, day = 0;
+        if (v.number <= 0 || !CalendarDate(v.number, year, month, day) || year < 1 || year > 9999) return "(blank)";
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+        return text;
+      }
+      case 'L': return v.logical ? ".T." : ".F.";
+      case 'A':
+        return std::to_string(v.rows) + (v.columns > 0 ? " \xC3\x97 " + std::to_string(v.columns) : "") + " elements";
+      default: return "<span class=\"flag\">unknown type</span>";
+    }
+  }
+
+  std::string MemoryPage(int f, const MemoryRecord& r) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string body = Heading(f, "memory file");
+    if (r.kind == MemoryFileKind::NotMemory) body += "<p class=\"note\">This is not a memory file.</p>\n";
+    if (r.kind == MemoryFileKind::Doubtful) body += "<p class=\"note\">This may not be a memory file.</p>\n";
+    body += "<table>\n<tr><th>Variable</th><th>Type</th><th>Scope</th><th>Value</th></tr>\n";
+    for (const MemoryVariable& v : r.variables) {
+      std::string name = v.name;
+      while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.pop_back();
+      if (v.row > 0) {
+        name = "[" + std::to_string(v.row) + (v.column > 0 ? "," + std::to_string(v.column) : "") + "]";
+      }
+      unsigned char type = v.type >= 32 && v.type < 127 ? v.type : '?';
+      body += "<tr><td class=\"mono\">" + Text(name) + "</td><td>" + Text(std::string(1, static_cast<char>(type))) +
+              "</td><td>" +
+              (v.row > 0    ? ""
+               : v.isPublic ? "public"
+                            : "private") +
+              "</td><td>" + MemoryValue(v) + "</td></tr>\n";
+    }
+    return Page(Name(file.facts.name), body + "</table>\n");
+  }
+
+  std::string Optional(const std::optional<std::string>& text) const {
+    return text ? "<span class=\"mono\">" + Text(*text) + "</span>" : "\xE2\x80\x94";
+  }
+
+  std::string ReportFormPage(int f, const ReportFormRecord& r) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string body = Heading(f, "report form");
+    body += "<table>\n<tr><th>Title</th><td>" + Optional(r.title) + "</td></tr>\n<tr><th>Group on</th><td>" +
+            Optional(r.group) + "</td></tr>\n<tr><th>Group heading</th><td>" + Optional(r.groupHeader) +
+            "</td></tr>\n<tr><th>Subgroup on</th><td>" + Optional(r.subgroup) +
+            "</td></tr>\n<tr><th>Subgroup heading</th><td>" + Optional(r.subHeader) + "</td></tr>\n" +
+            "<tr><th>Page</th><td>" + std::to_string(r.pageWidth) + " wide, " + std::to_string(r.pageLength) +
+            " long, margins " + std::to_string(r.leftMargin) + " and " + std::to_string(r.rightMargin) +
+            "</td></tr>\n<tr><th>Options</th><td>" + (r.doubleSpace ? "double spaced; " : "") +
+            (r.summaryOnly ? "summary only; " : "") + (r.groupPage ? "a page per group; " : "") +
+            (r.ejectBefore ? "eject before; " : "") + (r.ejectAfter ? "eject after; " : "") +
+            (r.plainPage ? "plain pages; " : "") + "</td></tr>\n</table>\n";
+    body +=
+        "<h2>Columns</h2>\n<table>\n<tr><th>#</th><th>Contents</th><th>Heading</th><th>Width</th><th>Dec</th>"
+        "<th>Totals</th></tr>\n";
+    for (size_t k = 0; k < r.columns.size(); ++k) {
+      const FormColumn& c = r.columns[k];
+      body += "<tr><td class=\"num\">" + std::to_string(k + 1) + "</td><td class=\"mono\">" + Text(c.contents) +
+              "</td><td>" + Optional(c.header) + "</td><td class=\"num\">" + std::to_string(c.width) +
+              "</td><td class=\"num\">" + std::to_string(c.decimals) + "</td><td>" + (c.totals ? "yes" : "") +
+              "</td></tr>\n";
+    }
+    return Page(Name(file.facts.name), body + "</table>\n");
+  }
+
+  std::string LabelFormPage(int f, const LabelFormRecord& r) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string body = Heading(f, "label form");
+    body += "<p>Labels " + std::to_string(r.width) + " wide and " + std::to_string(r.height) + " high, " +
+            std::to_string(r.across) + " across, left margin " + std::to_string(r.leftMargin) + ", " +
+            std::to_string(r.linesBetween) + " lines and " + std::to_string(r.spacesBetween) +
+            " spaces between them.</p>\n<table>\n<tr><th>Line</th><th>Contents</th></tr>\n";
+    for (size_t k = 0; k < r.lines.size(); ++k) {
+      body += "<tr><td class=\"num\">" + std::to_string(k + 1) + "</td><td class=\"mono\">" + Text(r.lines[k]) +
+              "</td></tr>\n";
+    }
+    return Page(Name(file.facts.name), body + "</table>\n");
+  }
+
+  std::string FileNamed(const std::string& group, const std::string& name) const {
+    auto found = byGroupAndBase.find(group + ":" + BaseOfTarget(name));
+    return found == byGroupAndBase.end() ? Text(name) : Link(PageHref(found->second), Text(name));
+  }
+
+  std::string ViewPage(int f, const ViewRecord& r) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string body = Heading(f, "view");
+    body +=
+        "<table>\n<tr><th>Area</th><th>Database</th><th>Alias</th><th>Indexes</th><th>Format</th>"
+        "<th>Related into</th><th>Filter</th></tr>\n";
+    for (const AreaRecord& a : r.areas) {
+      std::string indexes;
+      for (const std::string& i : a.indexFiles) indexes += (indexes.empty() ? "" : ", ") + FileNamed("index", i);
+      body += "<tr><td class=\"num\">" + std::to_string(a.number) + (a.number == r.selected ? " (selected)" : "") +
+              "</td><td>" + FileNamed("database", a.database) + "</td><td>" + Text(a.alias) + "</td><td>" + indexes +
+              "</td><td>" + (a.formatFile.empty() ? "" : FileNamed("format", a.formatFile)) + "</td><td>" +
+              (a.related ? Text(a.relatedInto) + " by <span class=\"mono\">" + Text(a.relationText) + "</span>" : "") +
+              "</td><td class=\"mono\">" + Text(a.filterText) + "</td></tr>\n";
+    }
+    body += "</table>\n";
+    if (!r.fields.empty()) {
+      std::string fields;
+      for (const std::string& name : r.fields) fields += (fields.empty() ? "" : ", ") + Text(name);
+      body += "<p>Fields: <span class=\"mono\">" + fields + "</span></p>\n";
+    }
+    return Page(Name(file.facts.name), body);
+  }
+
+  std::string ScreenPage(int f, const ScreenRecord& r) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    std::string body = Heading(f, "screen format");
+    // The map as drawn, and the same drawn with users' texts marked, so
+    // that each cell is converted from its own character set.
+    ScreenGrid grid, marks;
+    grid.fill(' ');
+    marks.fill(' ');
+    for (const ScreenCommand& c : r.commands) {
+      DrawScreenCommand(grid, c);
+      ScreenCommand marked = c;
+      if (!c.chr && c.kind != ScreenCommandKind::Box) marked.text.assign(c.text.size(), '\x01');
+      DrawScreenCommand(marks, marked);
+    }
+    std::string map;
+    for (int row = 0; row < kScreenRows; ++row) {
+      for (int col = 0; col < kScreenCols; ++col) {
+        size_t cell = static_cast<size_t>(row * kScreenCols + col);
+        char c = static_cast<char>(grid[cell]);
+        map += marks[cell] == '\x01' ? Text(std::string_view(&c, 1)) : Own(std::string_view(&c, 1));
+      }
+      map += "\n";
+    }
+    body += "<h2>Screen map</h2>\n<pre class=\"screen\">" + map + "</pre>\n";
+    if (r.stopsAtRead) body += "<p>The map shows the commands before the first READ.</p>\n";
+    body +=
+        "<h2>Commands</h2>\n<table>\n<tr><th>Line</th><th>Row</th><th>Column</th><th>Command</th>"
+        "<th>Text</th></tr>\n";
+    for (const ScreenCommand& c : r.commands) {
+      const char* kind = c.kind == ScreenCommandKind::Say   ? "SAY"
+                         : c.kind == ScreenCommandKind::Get ? "GET"
+                         : c.kind == ScreenCommandKind::Box ? (c.isDouble ? "double box" : "box")
+                                                            : "REPLICATE";
+      std::string text = c.chr ? "CHR(" + std::to_string(c.code) + ")" : Text(c.text);
+      if (c.kind == ScreenCommandKind::Box) {
+        text = "to " + std::to_string(c.row2) + ", " + std::to_string(c.col2) + (c.complete ? "" : " (incomplete)");
+      }
+      body += "<tr><td class=\"num\">" + std::to_string(c.line) + "</td><td class=\"num\">" + std::to_string(c.row) +
+              "</td><td class=\"num\">" + std::to_string(c.col) + "</td><td>" + kind + "</td><td class=\"mono\">" +
+              text + "</td></tr>\n";
+    }
+    return Page(Name(file.facts.name), body + "</table>\n");
+  }
+
+  // ---- names ----------------------------------------------------------------
+
+  std::string SymbolPage(size_t s) const {
+    const SymbolEntry& e = symbols[s];
+    const Model& model = app.model;
+    std::string body = "<h1 class=\"mono\">" + Text(e.name) + "</h1>\n<p class=\"meta\">" +
+                       Text(SymbolDescription(e, app.data)) + "</p>\n";
+    if (e.assignedNeverRead) body += "<p class=\"note\">Assigned but never read.</p>\n";
+    if (e.readNeverAssigned) body += "<p class=\"note\">Read but never assigned.</p>\n";
+    for (int t : e.tables) {
+      const TableFile& table = app.data.tables[static_cast<size_t>(t)];
+      auto found = byGroupAndBase.find("database:" + table.base);
+      if (found != byGroupAndBase.end()) body += "<p>Database: " + FileLink(found->second) + "</p>\n";
+    }
+    std::map<int, std::vector<int>> byFile;
+    for (int u : e.uses) byFile[model.names[static_cast<size_t>(u)].file].push_back(u);
+    body += "<h2>Uses</h2>\n<table>\n<tr><th>Program</th><th>Line</th><th>Use</th></tr>\n";
+    for (const auto& [file, uses] : byFile) {
+      int f = modelFileToApp[static_cast<size_t>(file)];
+      std::string program = f >= 0 ? FileLink(f) : Name(model.files[static_cast<size_t>(file)].name);
+      for (int u : uses) {
+        const NameUse& use = model.names[static_cast<size_t>(u)];
+        std::string kind = UseKindName(use.kind);
+        if (use.kind == UseKind::Declared && !use.declaration.empty()) kind += " " + std::string(use.declaration);
+        if (!use.alias.empty()) kind += " as " + use.alias + "->" + use.name;
+        if (use.macro) kind += " (macro)";
+        body += "<tr><td>" + program + "</td><td class=\"num\">" + LineNumberLink(file, use.line) + "</td><td>" +
+                Text(kind) + "</td></tr>\n";
+      }
+    }
+    return Page(Text(e.name), body + "</table>\n");
+  }
+
+  std::string NamesPage() const {
+    std::string rows;
+    for (size_t s = 0; s < symbols.size(); ++s) {
+      const SymbolEntry& e = symbols[s];
+      std::string flags = e.assignedNeverRead   ? "assigned, never read"
+                          : e.readNeverAssigned ? "read, never assigned"
+                                                : "";
+      rows += "<tr><td class=\"mono\">" + Link(UrlEncoded(symbolPage[s]), Text(e.name)) + "</td><td>" +
+              Text(SymbolDescription(e, app.data)) + "</td><td class=\"num\">" + std::to_string(e.uses.size()) +
+              "</td><td class=\"flag\">" + flags + "</td></tr>\n";
+    }
+    std::string body =
+        "<h1>Names</h1>\n<p class=\"meta\">Every variable and field the programs name, "
+        "alphabetical.</p>\n";
+    body += symbols.empty()
+                ? "<p>The programs name no variable or field.</p>\n"
+                : "<table>\n<tr><th>Name</th><th>What</th><th>Uses</th><th></th></tr>\n" + rows + "</table>\n";
+    return Page("Names", body);
+  }
+
+  // ---- call graph and index -------------------------------------------------
+
+  std::string WholeDot() const {
+    DotLinks links{[this](int d) { return DefinitionHref(d); },
+                   [this](const std::string& text) { return page.ToUtf8(text); }};
+    return CallGraphDot(app.model, nullptr, nullptr, &links);
+  }
+
+  /// The SVG of `dot`'s output, ready to stand in a page: from its <svg> on,
+  /// without comments.
+  static std::string InlineSvg(const std::string& svg) {
+    size_t start = svg.find("<svg");
+    if (start == std::string::npos) return "";
+    std::string out;
+    for (size_t i = start; i < svg.size();) {
+      size_t open = svg.find("<!--", i);
+      if (open == std::string::npos) {
+        out.append(svg, i, std::string::npos);
+        break;
+      }
+      out.append(svg, i, open - i);
+      size_t close = svg.find("-->", open + 4);
+      if (close == std::string::npos) break;
+      i = close + 3;
+    }
+    return out;
+  }
+
+  std::string CallGraphPage(const std::string& dot, const GraphDrawer& draw) const {
+    const Model& model = app.model;
+    std::string body = "<h1>Call graph</h1>\n";
+    body += "<p class=\"meta\">" + std::to_string(model.definitions.size()) + " routines and programs in " +
+            std::to_string(model.files.size()) + " program files.</p>\n";
+    std::string svg, why;
+    if (model.definitions.empty()) {
+      body += "<p>The application has no programs.</p>\n";
+    } else if (static_cast<int>(model.definitions.size()) > settings.graphLimit) {
+      body += "<p class=\"note\">The application has more than " + std::to_string(settings.graphLimit) +
+              " routines: one picture of them all would not be read.  Each program's page draws its callers and "
+              "calls; the whole graph is in <a href=\"callgraph.dot\">callgraph.dot</a> (Graphviz DOT).</p>\n";
+    } else if (draw && draw(dot, svg, why) && !InlineSvg(svg).empty()) {
+      body += "<div class=\"picture\">\n" + InlineSvg(svg) + "\n</div>\n";
+      body += "<p>The same graph in Graphviz DOT: <a href=\"callgraph.dot\">callgraph.dot</a>.</p>\n";
+    } else {
+      if (why.empty()) why = "the picture could not be made";
+      body += "<p class=\"note\">No picture: " + HtmlEscaped(why) +
+              ".  The graph is in <a href=\"callgraph.dot\">callgraph.dot</a> (Graphviz DOT: <code>dot -Tsvg "
+              "callgraph.dot</code> draws it).</p>\n";
+    }
+    std::vector<int> roots = Roots(model);
+    body += "<h2>Roots: routines and programs nobody calls</h2>\n";
+    body += DefinitionList(roots, "Every routine is called.");
+    return Page("Call graph", body);
+  }
+
+  std::string DefinitionList(const std::vector<int>& list, const char* none) const {
+    if (list.empty()) return std::string("<p>") + none + "</p>\n";
+    std::string html = "<ul class=\"files\">\n";
+    for (int d : list) {
+      const Definition& def = app.model.definitions[static_cast<size_t>(d)];
+      html += "<li data-name=\"" + HtmlEscaped(Upper(FileNameText(def.name, page))) + "\">" + DefinitionLink(d);
+      if (def.kind != DefinitionKind::Program) {
+        html += " <span class=\"what\">in " + Name(app.model.files[static_cast<size_t>(def.file)].name) + "</span>";
+      }
+      html += "</li>\n";
+    }
+    return html + "</ul>\n";
+  }
+
+  std::string Summary(int f) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    return std::visit(
+        [&](const auto& r) -> std::string {
+          using T = std::decay_t<decltype(r)>;
+          if constexpr (std::is_same_v<T, DatabaseRecord>) {
+            return std::to_string(r.records) + " records, " + std::to_string(r.fields.size()) + " fields";
+          } else if constexpr (std::is_same_v<T, IndexRecord>) {
+            return "on <span class=\"mono\">" + Text(r.key) + "</span>";
+          } else if constexpr (std::is_same_v<T, MdxRecord>) {
+            return std::to_string(r.tags.size()) + " tags";
+          } else if constexpr (std::is_same_v<T, MemoryRecord>) {
+            return std::to_string(r.variables.size()) + " variables";
+          } else if constexpr (std::is_same_v<T, ScreenRecord>) {
+            return std::to_string(r.commands.size()) + " commands";
+          } else {
+            if (file.facts.kind == "undocumented") return Text(file.facts.group);
+            return "";
+          }
+        },
+        file.record);
+  }
+
+  std::string FrontPage() const {
+    const Model& model = app.model;
+    std::map<std::string, int> counts;
+    for (const ApplicationFile& file : app.files) ++counts[file.facts.kind];
+    std::string body = "<h1>The application at a glance</h1>\n";
+    body += "<p class=\"meta\">" + std::to_string(app.files.size()) + " files, " +
+            std::to_string(model.definitions.size()) + " routines and programs, " + std::to_string(symbols.size()) +
+            " names.</p>\n";
+    body +=
+        "<div id=\"search\" hidden><label for=\"search-text\">Find a file, routine or name: </label>"
+        "<input id=\"search-text\" type=\"search\" autocomplete=\"off\"><ul id=\"found\"></ul></div>\n";
+    body += "<table>\n<tr><th>Kind</th><th>Files</th></tr>\n";
+    for (const KindLabel& k : kKinds) {
+      auto found = counts.find(k.kind);
+      if (found == counts.end()) continue;
+      body += "<tr><td><a href=\"#" + std::string(k.kind) + "\">" + k.title + "</a></td><td class=\"num\">" +
+              std::to_string(found->second) + "</td></tr>\n";
+    }
+    body += "</table>\n";
+    body += "<h2>Main programs</h2>\n" + DefinitionList(MainPrograms(model), "No program is a main program.");
+    body += "<h2>Roots of the call graph</h2>\n" + DefinitionList(Roots(model), "Every routine is called.");
+    std::string databases;
+    for (size_t f = 0; f < app.files.size(); ++f) {
+      const ApplicationFile& file = app.files[f];
+      if (const auto* r = std::get_if<DatabaseRecord>(&file.record)) {
+        databases += "<tr><td>" + FileLink(static_cast<int>(f)) + "</td><td class=\"num\">" +
+                     std::to_string(r->records) + "</td><td class=\"num\">" + std::to_string(r->fields.size()) +
+                     "</td></tr>\n";
+      }
+    }
+    if (!databases.empty()) {
+      body += "<h2>Databases</h2>\n<table>\n<tr><th>Database</th><th>Records</th><th>Fields</th></tr>\n" + databases +
+              "</table>\n";
+    }
+    std::string problems;
+    for (size_t f = 0; f < app.files.size(); ++f) {
+      const ApplicationFile& file = app.files[f];
+      if (!file.readable) problems += "<li>" + Name(file.facts.name) + ": the file cannot be read</li>\n";
+      if (const std::vector<std::string>* list = RecordProblems(file.record)) {
+        for (const std::string& p : *list)
+          problems += "<li>" + FileLink(static_cast<int>(f)) + ": " + Text(p) + "</li>\n";
+      }
+    }
+    for (const auto& dup : model.duplicates) {
+      std::string places;
+      for (int d : dup)
+        places += (places.empty() ? "" : ", ") + DefinitionLink(d) + " (" +
+                  Name(model.files[static_cast<size_t>(model.definitions[static_cast<size_t>(d)].file)].name) + ")";
+      problems += "<li>defined more than once: " + places + "</li>\n";
+    }
+    body += "<h2>Problems found</h2>\n" +
+            (problems.empty() ? std::string("<p>None.</p>\n") : "<ul>\n" + problems + "</ul>\n");
+    body += "<h2>Every file by kind</h2>\n";
+    for (const KindLabel& k : kKinds) {
+      std::string items;
+      for (size_t f = 0; f < app.files.size(); ++f) {
+        const ApplicationFile& file = app.files[f];
+        if (file.facts.kind != k.kind) continue;
+        std::string summary = Summary(static_cast<int>(f));
+        items += "<li data-name=\"" + HtmlEscaped(Upper(FileNameText(file.facts.name, page))) + "\">" +
+                 FileLink(static_cast<int>(f)) +
+                 (summary.empty() ? "" : " <span class=\"what\">" + summary + "</span>") +
+                 (file.inSet ? "" : " <span class=\"what\">(found beside the set)</span>") + "</li>\n";
+      }
+      if (items.empty()) continue;
+      body += "<h3 id=\"" + std::string(k.kind) + "\">" + k.title + "</h3>\n<ul class=\"files\">\n" + items + "</ul>\n";
+    }
+    return Page("The application", body, true);
+  }
+
+  std::string SearchIndex() const {
+    nlohmann::json entries = nlohmann::json::array();
+    for (size_t f = 0; f < app.files.size(); ++f) {
+      if (filePage[f].empty()) continue;
+      entries.push_back(
+          {FileNameText(app.files[f].facts.name, page), LabelOf(app.files[f].facts.kind).one, UrlEncoded(filePage[f])});
+    }
+    for (size_t d = 0; d < app.model.definitions.size(); ++d) {
+      const Definition& def = app.model.definitions[d];
+      if (def.kind == DefinitionKind::Program) continue;
+      std::string href = DefinitionHref(static_cast<int>(d));
+      if (href.empty()) continue;
+      entries.push_back({page.ToUtf8(def.name),
+                         std::string(def.kind == DefinitionKind::Procedure ? "procedure in " : "function in ") +
+                             FileNameText(app.model.files[static_cast<size_t>(def.file)].name, page),
+                         href});
+    }
+    for (size_t s = 0; s < symbols.size(); ++s) {
+      entries.push_back({page.ToUtf8(symbols[s].name), page.ToUtf8(SymbolDescription(symbols[s], app.data)),
+                         UrlEncoded(symbolPage[s])});
+    }
+    return "// Files, routines and names of the application: [name, what, page].\nvar VEXO_INDEX = " +
+           entries.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ";\n";
+  }
+};
+
+HtmlSite::HtmlSite(const Application& app, const SiteSettings& settings) : impl_(new Impl(app, settings)) {
+  impl_->Prepare();
+}
+
+HtmlSite::~HtmlSite() = default;
+
+const std::vector<std::string>& HtmlSite::FileNames() const { return impl_->fileNames; }
+
+void HtmlSite::Write(const PageSink& sink, const ListingSource& listing, const GraphDrawer& draw) const {
+  const Impl& s = *impl_;
+  sink("vexo.css", kStyleSheet);
+  sink("vexo.js", kSearchScript);
+  sink("search-index.js", s.SearchIndex());
+  sink("index.html", s.FrontPage());
+  std::string dot = s.WholeDot();
+  sink("callgraph.html", s.CallGraphPage(dot, draw));
+  sink("callgraph.dot", std::move(dot));
+  sink("names.html", s.NamesPage());
+  for (size_t f = 0; f < s.app.files.size(); ++f) {
+    if (s.filePage[f].empty()) continue;
+    const ApplicationFile& file = s.app.files[f];
+    int at = static_cast<int>(f);
+    std::string page;
+    if (file.facts.kind == "program") {
+      page = s.ProgramPage(at, listing);
+    } else {
+      page = std::visit(
+          [&](const auto& r) -> std::string {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, DatabaseRecord>) return s.DatabasePage(at, r);
+            if constexpr (std::is_same_v<T, IndexRecord>) return s.IndexPage(at, r);
+            if constexpr (std::is_same_v<T, MdxRecord>) return s.MdxPage(at, r);
+            if constexpr (std::is_same_v<T, MemoryRecord>) return s.MemoryPage(at, r);
+            if constexpr (std::is_same_v<T, ReportFormRecord>) return s.ReportFormPage(at, r);
+            if constexpr (std::is_same_v<T, LabelFormRecord>) return s.LabelFormPage(at, r);
+            if constexpr (std::is_same_v<T, ViewRecord>) return s.ViewPage(at, r);
+            if constexpr (std::is_same_v<T, ScreenRecord>) return s.ScreenPage(at, r);
+            return s.Page(s.Name(file.facts.name), s.Heading(at, LabelOf(file.facts.kind).one));
+          },
+          file.record);
+    }
+    sink(s.filePage[f], std::move(page));
+  }
+  for (size_t k = 0; k < s.symbols.size(); ++k) sink(s.symbolPage[k], s.SymbolPage(k));
+}
+
+}  // namespace vexo
