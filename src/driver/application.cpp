@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <map>
+#include <set>
 
 #include "config/config.h"
 #include "driver/model_set.h"
@@ -174,6 +175,31 @@ Application ReadApplication(RunContext& rc) {
     Stat(f.diskPath, f.facts);
     f.heading = HeadingOf(f.diskPath);
     app.files.push_back(std::move(f));
+  }
+  // And the databases and indexes they open, found beside them.
+  std::set<std::string> known;
+  for (const ApplicationFile& f : app.files) known.insert(f.diskPath);
+  auto beside = [&](const std::string& path, const std::string& name, const char* kind) {
+    if (!known.insert(path).second) return;
+    ApplicationFile f;
+    f.diskPath = path;
+    f.facts.path = Relative(path, app.base);
+    f.facts.name = name;
+    f.facts.kind = kind;
+    f.inSet = false;
+    Stat(path, f.facts);
+    std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
+    f.readable = in != nullptr;
+    if (in) ReadRecord(f, *in, app);
+    app.files.push_back(std::move(f));
+  };
+  for (const TableFile& t : app.data.tables) beside(t.path, t.name, "database");
+  for (const IndexOfTable& i : app.data.indexes) {
+    const char* kind = i.multiple                     ? "dbase4_index"
+                       : i.kind == IndexKind::Clipper ? "clipper_index"
+                       : i.kind == IndexKind::FoxBase ? "fox_index"
+                                                      : "dbase3_index";
+    beside(i.path, i.name, kind);
   }
   return app;
 }

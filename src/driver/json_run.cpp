@@ -17,7 +17,9 @@ void RunJsonDocument(RunContext& rc) {
   for (const ApplicationFile& f : app.files) {
     const std::string& path = f.facts.path;
     if (!f.inSet) {
-      doc.AddProgram(path, app.model, f.modelFile, f.heading);
+      // The document holds the programs the set's programs call; the data
+      // files they open are known by the programs' references.
+      if (f.modelFile >= 0) doc.AddProgram(path, app.model, f.modelFile, f.heading);
       continue;
     }
     doc.AddFile(f.facts);

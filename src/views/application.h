@@ -22,8 +22,8 @@ using FileRecord = std::variant<std::monostate, DatabaseRecord, IndexRecord, Mdx
 struct ApplicationFile {
   std::string diskPath;
   FileFacts facts;
-  /// False for a program the set's programs call that is found beside them
-  /// but is no file of the set.
+  /// False for a program the set's programs call, or a database or index
+  /// they open, found beside them but no file of the set.
   bool inSet = true;
   bool readable = false;
   int modelFile = -1;                // programs: into Model::files
@@ -40,7 +40,8 @@ struct Application {
   std::optional<CodePage> codePage;
   /// The directory the files' paths are relative to ("" for the current one).
   std::string base;
-  /// The set's files in its order, then the called programs found beside them.
+  /// The set's files in its order, then the called programs found beside
+  /// them, then the databases and indexes they open found beside them.
   std::vector<ApplicationFile> files;
 };
 

@@ -45,10 +45,11 @@ td.mono { white-space: pre-wrap; }
 code, pre, .mono { font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace; font-size: .9rem; }
 pre { overflow-x: auto; }
 pre.listing { line-height: 1.35; border: 1px solid var(--line); padding: .5rem 0; }
-pre.listing .l { display: block; padding-right: .5rem; white-space: pre; }
+pre.listing { counter-reset: line; }
+pre.listing .l { counter-increment: line; }
 pre.listing .l:target { background: var(--note); }
 pre.listing a.n { display: inline-block; width: 5.5ch; padding-right: 1ch; margin-right: 1ch; text-align: right; color: var(--soft); border-right: 1px solid var(--line); user-select: none; -webkit-user-select: none; }
-pre.listing a.n::before { content: attr(data-n); }
+pre.listing a.n::before { content: counter(line); }
 pre.listing .i { color: #9a9a9a; }
 pre.heading { background: #f7f7f7; padding: .5rem; border-left: 3px solid var(--line); white-space: pre-wrap; }
 pre.screen { display: inline-block; line-height: 1.1; border: 2px solid var(--ink); padding: .25rem; background: #101010; color: #e8e8e8; }
@@ -68,10 +69,10 @@ svg a text { fill: var(--link); }
   header.top nav, #search, footer { display: none; }
   a { color: inherit; }
   pre.listing, pre.screen { border: none; }
-  pre.listing .l { white-space: pre-wrap; }
+  pre.listing { white-space: pre-wrap; }
   pre.screen { background: none; color: black; }
   h2 { break-after: avoid; }
-  table, pre.listing .l { break-inside: avoid; }
+  table { break-inside: avoid; }
 }
 )css";
 
@@ -259,6 +260,12 @@ struct HtmlSite::Impl {
   std::vector<std::string> fileNames;         // every file of the site
   std::vector<std::vector<int>> callersOf;    // per definition: the references that reach it
   std::vector<std::vector<int>> callsOf;      // per definition: its call references
+  // Per model file: its references, name uses and definitions.
+  std::vector<std::vector<int>> referencesIn, namesIn, definitionsIn;
+  std::map<std::string, int> fileAtPath;                   // disk path -> Application::files index
+  std::map<std::pair<std::string, int>, int> fieldSymbol;  // (NAME, table) -> symbols index
+  /// The lines that open each table (its base name): USE, APPEND FROM, COPY TO.
+  std::map<std::string, std::map<int, std::vector<uint32_t>>> tableUses;
 
   Impl(const Application& a, const SiteSettings& s) : app(a), settings(s), page(*a.codePage) {}
 
@@ -401,8 +408,33 @@ struct HtmlSite::Impl {
     }
     callersOf.resize(model.definitions.size());
     callsOf.resize(model.definitions.size());
+    referencesIn.resize(model.files.size());
+    namesIn.resize(model.files.size());
+    definitionsIn.resize(model.files.size());
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      definitionsIn[static_cast<size_t>(model.definitions[d].file)].push_back(static_cast<int>(d));
+    }
+    for (size_t u = 0; u < model.names.size(); ++u) {
+      int file = model.names[u].file;
+      if (file >= 0) namesIn[static_cast<size_t>(file)].push_back(static_cast<int>(u));
+    }
+    for (size_t f = 0; f < app.files.size(); ++f) fileAtPath.emplace(app.files[f].diskPath, static_cast<int>(f));
+    for (size_t k = 0; k < symbols.size(); ++k) {
+      if (symbols[k].what != NameClass::Field) continue;
+      for (int t : symbols[k].tables) fieldSymbol.emplace(std::make_pair(symbols[k].name, t), static_cast<int>(k));
+    }
+    for (const TableOpen& open : model.opens) {
+      if (open.file >= 0) tableUses[Upper(open.table)][open.file].push_back(open.line);
+    }
+    for (const Reference& r : model.references) {
+      if ((r.kind == ReferenceKind::Use || r.kind == ReferenceKind::AppendFrom || r.kind == ReferenceKind::CopyTo) &&
+          !r.macro && r.file >= 0) {
+        tableUses[BaseOfTarget(r.target)][r.file].push_back(r.line);
+      }
+    }
     for (size_t i = 0; i < model.references.size(); ++i) {
       const Reference& r = model.references[i];
+      if (r.file >= 0) referencesIn[static_cast<size_t>(r.file)].push_back(static_cast<int>(i));
       if (!IsCallKind(r.kind)) continue;
       if (r.to >= 0) callersOf[static_cast<size_t>(r.to)].push_back(static_cast<int>(i));
       if (r.from >= 0) callsOf[static_cast<size_t>(r.from)].push_back(static_cast<int>(i));
@@ -422,8 +454,9 @@ struct HtmlSite::Impl {
   std::unordered_map<uint32_t, std::vector<LineLink>> LinksOf(int modelFile) const {
     std::unordered_map<uint32_t, std::vector<LineLink>> links;
     const Model& model = app.model;
-    for (const Reference& r : model.references) {
-      if (r.file != modelFile || r.macro || r.target.empty()) continue;
+    for (int i : referencesIn[static_cast<size_t>(modelFile)]) {
+      const Reference& r = model.references[static_cast<size_t>(i)];
+      if (r.macro || r.target.empty()) continue;
       std::string href;
       const char* title = "";
       if (IsCallKind(r.kind) && r.to >= 0) {
@@ -435,9 +468,10 @@ struct HtmlSite::Impl {
       }
       if (!href.empty()) links[r.line].push_back(LineLink{BaseOfTarget(r.target), href, title});
     }
-    for (size_t u = 0; u < model.names.size(); ++u) {
+    for (int at : namesIn[static_cast<size_t>(modelFile)]) {
+      size_t u = static_cast<size_t>(at);
       const NameUse& use = model.names[u];
-      if (use.file != modelFile || useEntry[u] < 0) continue;
+      if (useEntry[u] < 0) continue;
       links[use.line].push_back(LineLink{use.name, UrlEncoded(symbolPage[static_cast<size_t>(useEntry[u])]), "v"});
     }
     return links;
@@ -496,9 +530,9 @@ struct HtmlSite::Impl {
   std::string RoutinesBox(int modelFile) const {
     const Model& model = app.model;
     std::string rows;
-    for (size_t d = 0; d < model.definitions.size(); ++d) {
+    for (int at : definitionsIn[static_cast<size_t>(modelFile)]) {
+      size_t d = static_cast<size_t>(at);
       const Definition& def = model.definitions[d];
-      if (def.file != modelFile) continue;
       std::string callers, calls;
       std::set<int> seen;
       for (int r : callersOf[d]) {
@@ -540,9 +574,7 @@ struct HtmlSite::Impl {
     std::set<std::string> inOutside;
     std::vector<std::pair<int, int>> edgesIn, edgesOut;     // (caller, own) and (own, callee)
     std::vector<std::pair<int, std::string>> edgesOutside;  // (own, name)
-    for (size_t d = 0; d < model.definitions.size(); ++d) {
-      if (model.definitions[d].file == modelFile) own.push_back(static_cast<int>(d));
-    }
+    own = definitionsIn[static_cast<size_t>(modelFile)];
     for (int d : own) {
       for (int r : callersOf[static_cast<size_t>(d)]) {
         int from = model.references[static_cast<size_t>(r)].from;
@@ -567,7 +599,8 @@ struct HtmlSite::Impl {
     auto rowY = [&](size_t k) { return top + static_cast<int>(k) * (boxH + gap); };
     auto shown = [](size_t n) { return std::min(n, kPictureColumn); };
     size_t rows = std::max({shown(callers.size()), shown(own.size()), shown(callees.size() + outside.size())});
-    rows = std::max<size_t>(rows, 1) + 1;  // room for an "and N more" box
+    const bool cut = std::max({callers.size(), own.size(), callees.size() + outside.size()}) > kPictureColumn;
+    rows = std::max<size_t>(rows, 1) + (cut ? 1 : 0);  // room for an "and N more" box
     const int width = 3 * boxW + 2 * colGap + 20;
     const int height = rowY(rows) + 10;
     std::string svg = "<svg class=\"calls\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
@@ -661,8 +694,11 @@ struct HtmlSite::Impl {
     listing(file, [&](const ListedLine& l) {
       ++number;
       std::string n = std::to_string(number);
-      body += "<span class=\"l\" id=\"L" + n + "\"><a class=\"n\" href=\"#L" + n + "\" data-n=\"" + n +
-              "\" aria-label=\"line " + n + "\"></a>";
+      body.append("<span class=\"l\" id=\"L")
+          .append(n)
+          .append("\"><a class=\"n\" href=\"#L")
+          .append(n)
+          .append("\"></a>");
       if (l.depth > 0) {
         body += "<span class=\"i\">";
         for (int k = 0; k < l.depth; ++k) body += indentStep;
@@ -671,7 +707,7 @@ struct HtmlSite::Impl {
       auto found = links.find(number);
       body += LinkedLine(l.text, found == links.end() ? nullptr : &found->second);
       if (l.cut) body += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";
-      body += "</span>";
+      body += "\n</span>";
     });
     body += "</pre>\n";
     return Page(Name(file.facts.name), body);
@@ -682,17 +718,10 @@ struct HtmlSite::Impl {
   /// The programs that open a table, grouped by program, each line linked.
   std::string UsedBy(const std::string& base) const {
     const Model& model = app.model;
-    std::map<int, std::vector<uint32_t>> lines;  // model file -> lines
-    for (const TableOpen& open : model.opens) {
-      if (Upper(open.table) == base) lines[open.file].push_back(open.line);
-    }
-    for (const Reference& r : model.references) {
-      if ((r.kind == ReferenceKind::Use || r.kind == ReferenceKind::AppendFrom || r.kind == ReferenceKind::CopyTo) &&
-          !r.macro && BaseOfTarget(r.target) == base) {
-        lines[r.file].push_back(r.line);
-      }
-    }
-    if (lines.empty()) return "<h2>Programs that use it</h2>\n<p>No program of the application names it.</p>\n";
+    auto uses = tableUses.find(base);
+    if (uses == tableUses.end())
+      return "<h2>Programs that use it</h2>\n<p>No program of the application names it.</p>\n";
+    std::map<int, std::vector<uint32_t>> lines = uses->second;
     std::string html = "<h2>Programs that use it</h2>\n<ul>\n";
     for (auto& [file, list] : lines) {
       std::sort(list.begin(), list.end());
@@ -707,14 +736,8 @@ struct HtmlSite::Impl {
   }
 
   int SymbolOfField(const std::string& field, int table) const {
-    for (size_t s = 0; s < symbols.size(); ++s) {
-      const SymbolEntry& e = symbols[s];
-      if (e.what == NameClass::Field && e.name == Upper(field) &&
-          std::find(e.tables.begin(), e.tables.end(), table) != e.tables.end()) {
-        return static_cast<int>(s);
-      }
-    }
-    return -1;
+    auto found = fieldSymbol.find(std::make_pair(Upper(field), table));
+    return found == fieldSymbol.end() ? -1 : found->second;
   }
 
   int TableOfFile(const ApplicationFile& file) const {
@@ -755,10 +778,8 @@ struct HtmlSite::Impl {
     std::string indexes;
     for (const IndexOfTable& index : app.data.indexes) {
       if (table < 0 || index.table != table) continue;
-      int at = -1;
-      for (size_t g = 0; g < app.files.size(); ++g) {
-        if (app.files[g].diskPath == index.path && !filePage[g].empty()) at = static_cast<int>(g);
-      }
+      auto where = fileAtPath.find(index.path);
+      int at = where != fileAtPath.end() && !filePage[static_cast<size_t>(where->second)].empty() ? where->second : -1;
       std::string name = Name(index.name) + (index.tag.empty() ? "" : " tag " + Text(index.tag));
       indexes += "<tr><td>" + (at >= 0 ? Link(PageHref(at), name) : name) + "</td><td class=\"mono\">" +
                  Text(index.key) + "</td><td class=\"mono\">" + Text(index.forCondition) + "</td><td>" +
