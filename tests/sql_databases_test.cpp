@@ -17,31 +17,6 @@
 namespace vexo {
 namespace {
 
-bool InCi() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
-}
-
-/// Skips (loudly) when a part the test needs is missing; in CI a missing
-/// part fails.  Under the sanitizers these tests do not run.
-#define NEED(present, what)                                                                           \
-  do {                                                                                                \
-    if (SanitizedBuild()) GTEST_SKIP() << "not run under the sanitizers";                             \
-    if (!(present)) {                                                                                 \
-      if (InCi()) FAIL() << what << " is missing";                                                    \
-      std::fprintf(stderr, "\n*** SKIPPED: %s is missing (tools/setup.sh test installs it)\n", what); \
-      GTEST_SKIP() << what << " is missing";                                                          \
-    }                                                                                                 \
-  } while (0)
-
-bool SanitizedBuild() {
-#ifdef VEXO_SANITIZED
-  return true;
-#else
-  return false;
-#endif
-}
-
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\n";

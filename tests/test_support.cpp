@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -165,5 +166,18 @@ const char* const kMinimalConfig =
     "use\r\n"
     "index\r\n"
     "keywords_end\r\n";
+
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+bool SanitizedBuild() {
+#ifdef VEXO_SANITIZED
+  return true;
+#else
+  return false;
+#endif
+}
 
 }  // namespace vexo

@@ -1,6 +1,7 @@
 // Helpers for driving the run in-process: a virtual console, captured
 // report output and error stream, and scoped temporary directories.
 #pragma once
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,7 +88,26 @@ void SetTestDate(const std::string& path);
 /// Reads a whole file.
 std::string ReadFile(const std::string& path);
 
+/// True in CI (CI=true); true in a build under the sanitizers.
+bool InCi();
+bool SanitizedBuild();
+
 }  // namespace vexo
+
+/// For tests that need a big part (a database server, a browser, Graphviz):
+/// skips loudly when the part is missing, and in CI a missing part fails.
+/// Under the sanitizers these tests do not run.
+#define NEED(present, what)                                                                           \
+  do {                                                                                                \
+    if (::vexo::SanitizedBuild()) GTEST_SKIP() << "not run under the sanitizers";                     \
+    if (!(present)) {                                                                                 \
+      if (::vexo::InCi()) FAIL() << what << " is missing";                                            \
+      std::fprintf(stderr, "\n*** SKIPPED: %s is missing (tools/setup.sh test installs it)\n", what); \
+      GTEST_SKIP() << what << " is missing";                                                          \
+    }                                                                                                 \
+  } while (0)
+
+namespace vexo {}  // namespace vexo
 
 namespace vexo {
 
