@@ -19,6 +19,7 @@
 #include "screen/screen.h"
 #include "tree/tree.h"
 #include "views/callgraph.h"
+#include "views/html.h"
 #include "views/json.h"
 #include "views/sql.h"
 #include "views/symbols.h"
@@ -192,6 +193,47 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     ResolveCalls(model, cfg);
     if (!model.files.empty()) doc.AddProgram("F.PRG", model, 0, {bytes.substr(0, 40)});
     doc.Text();
+  } else if (TARGET_IS("html")) {
+    // The bytes as a program, a database and a screen format of one site,
+    // every page made in memory.
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
+      Application app;
+      app.encoding = printer ? "CP850" : "CP437";
+      app.codePage = CodePage::Named(app.encoding);
+      app.model.withNames = true;
+      auto program = InputFile::FromBytes(bytes, InputFile::Mode::Text);
+      AddProgramText(app.model, rc.config, ModelFile{"F.PRG", bytes.substr(0, 12)}, *program);
+      ResolveCalls(app.model, rc.config);
+      auto in = InputFile::FromBytes(bytes);
+      AddTable(app.data, "F.DBF", "F.DBF", ReadDatabaseRecord(*in));
+      BindNames(app.model, app.data);
+      ApplicationFile prg;
+      prg.diskPath = "F.PRG";
+      prg.facts = FileFacts{bytes.substr(0, 12), bytes.substr(0, 12), "program", "", size, ""};
+      prg.readable = true;
+      prg.modelFile = app.model.files.empty() ? -1 : 0;
+      prg.heading = {bytes.substr(0, 40)};
+      ApplicationFile dbf = prg;
+      dbf.diskPath = "F.DBF";
+      dbf.facts.kind = "database";
+      dbf.facts.name = "F.DBF";
+      dbf.modelFile = -1;
+      dbf.record = app.data.tables.front().record;
+      ApplicationFile fmt = dbf;
+      fmt.facts.kind = "format";
+      fmt.facts.name = "F.FMT";
+      auto text = InputFile::FromBytes(bytes, InputFile::Mode::Text);
+      fmt.record = ReadScreenRecord(*text);
+      app.files = {prg, dbf, fmt};
+      HtmlSite site(app, SiteSettings{"0", '|', 2, 300});
+      site.Write([](const std::string&, std::string&&) {},
+                 [&](const ApplicationFile&, const std::function<void(const ListedLine&)>& each) {
+                   auto lines = InputFile::FromBytes(bytes, InputFile::Mode::Text);
+                   ListProgramLines(rc, *lines, each);
+                 },
+                 nullptr);
+    });
   } else {
     return false;
   }

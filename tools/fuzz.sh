@@ -28,6 +28,7 @@ seed() {  # target -> the project's own files that start its corpus
     reportform) ls examples/*.FRM ;; labelform) ls examples/*.LBL ;; view) ls examples/*.VUE ;;
     screen) ls examples/*.FMT ;; config) ls config/VEXO.CFG ;; sql) ls examples/*.DBF examples/*.NTX ;;
     json) ls examples/*.DBF examples/*.MEM examples/*.FRM examples/*.VUE ;;
+    html) ls examples/*.PRG examples/*.DBF examples/*.FMT ;;
     *) ls examples/*.PRG ;;
   esac 2>/dev/null || true
 }
