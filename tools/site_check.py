@@ -652,9 +652,10 @@ def browser_pass(site, problems, options):
     deadline = start + options.timeout
     pages = sorted(site.pages, key=lambda p: (p != "index.html", p))
     site_url = pathlib.Path(site.real_root).as_uri() + "/"
-    shots = {}
+    shots = {}  # page -> the screenshots to take of it
     if options.screenshots:
-        shots = {"index.html": "index.png", options.program: "program.png"}
+        shots = {"index.html": ["index.png"]}
+        shots.setdefault(options.program, []).append("program.png")
     browser = None
     current = None
     try:
@@ -685,8 +686,8 @@ def browser_pass(site, problems, options):
                 browser.on_event = lambda message: None
                 browser.open_tab()
                 continue
-            if page in shots:
-                save_screenshot(browser, os.path.join(options.screenshots, shots.pop(page)))
+            for name in shots.pop(page, []):
+                save_screenshot(browser, os.path.join(options.screenshots, name))
         for page in shots:
             problems.add(page, "no screenshot: the page was not opened")
         current = None
