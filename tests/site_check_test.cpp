@@ -304,14 +304,20 @@ TEST(SiteCheck, HungPageOrLongRunStopsChromiumAndRemovesItsProfile) {
     std::vector<std::string> expected;  // the problem lines, in order
   };
   const std::vector<StopCase> cases = {
-      // The page that hangs is given up and the next page is still checked.
-      {"--page-timeout 2", {"HANG.html: did not finish loading in 2 s", "LOG.html: console.log: after"}},
+      // The page that hangs is given up and the next page is still checked;
+      // so is one that hangs once loaded.
+      {"--page-timeout 2",
+       {"HANG.html: did not finish loading in 2 s", "LOG.html: console.log: after",
+        "SPIN.html: stopped answering: no answer to Runtime.evaluate"}},
       {"--timeout 6 --page-timeout 60", {"HANG.html: the browser pass took longer than 6 s"}},
   };
   for (const StopCase& c : cases) {
     TempDir dir;
     std::string site = WriteSite(dir, {{"HANG.html", Page("HANG", "<script>while (true) {}</script>")},
-                                       {"LOG.html", Page("LOG", "<script>console.log(\"after\")</script>")}});
+                                       {"LOG.html", Page("LOG", "<script>console.log(\"after\")</script>")},
+                                       {"SPIN.html", Page("SPIN",
+                                                          "<script>addEventListener(\"load\", () => "
+                                                          "setTimeout(() => { while (true) {} }, 0));</script>")}});
     std::filesystem::create_directory(dir / "tmp");
     Outcome o = CheckSite(site, "", "", c.options, "TMPDIR=" + (dir / "tmp"));
     EXPECT_EQ(o.status, 1) << c.options << "\n" << o.err;

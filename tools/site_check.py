@@ -368,6 +368,10 @@ class BrowserGone(Exception):
     pass
 
 
+class NoAnswer(BrowserGone):
+    """A command that Chromium did not answer in time."""
+
+
 class RunTimeout(Exception):
     pass
 
@@ -397,13 +401,21 @@ class Browser:
     def __init__(self, executable, deadline):
         self.deadline = deadline
         self.profile = tempfile.mkdtemp(prefix="site-check-")
-        self.log = open(os.path.join(self.profile, "chromium.log"), "w+b")
         self.next_id = 0
         self.replies = queue.Queue()
         self.session = None
         self.target = None
         self.on_event = lambda message: None
         self.process = None
+        self.watchdog = None
+        try:
+            self.start(executable)
+        except BaseException:
+            self.stop()
+            raise
+
+    def start(self, executable):
+        self.log = open(os.path.join(self.profile, "chromium.log"), "w+b")
         to_child, self.commands = os.pipe()
         self.answers, from_child = os.pipe()
         # Above 10 so that the child's dup2 onto 3 and 4 cannot clobber them;
@@ -437,6 +449,17 @@ class Browser:
                 os.close(fd)
         self.reader = threading.Thread(target=self.read_replies, daemon=True)
         self.reader.start()
+        # Should anything block past the run's end, Chromium is killed: the
+        # pipe then closes and whatever waits on it ends.
+        self.watchdog = threading.Timer(max(0.0, self.deadline - time.monotonic()) + 15, self.kill_group)
+        self.watchdog.daemon = True
+        self.watchdog.start()
+
+    def kill_group(self, sig=signal.SIGKILL):
+        try:
+            os.killpg(self.process.pid, sig)
+        except (ProcessLookupError, PermissionError):
+            pass
 
     def read_replies(self):
         pending = b""
@@ -449,6 +472,8 @@ class Browser:
                 self.replies.put(None)
                 return
             pending += chunk
+            if b"\0" not in chunk:
+                continue
             *messages, pending = pending.split(b"\0")
             for message in messages:
                 try:
@@ -472,15 +497,17 @@ class Browser:
     def pump(self, until):
         """Handles one message from Chromium; returns it, or None when
         `until` (a monotonic time) passed first."""
-        wait = min(until, self.deadline) - time.monotonic()
-        if wait <= 0:
-            if time.monotonic() >= self.deadline:
-                raise RunTimeout()
-            return None
-        try:
-            message = self.replies.get(timeout=wait)
-        except queue.Empty:
-            return self.pump(until)
+        while True:
+            wait = min(until, self.deadline) - time.monotonic()
+            if wait <= 0:
+                if time.monotonic() >= self.deadline:
+                    raise RunTimeout()
+                return None
+            try:
+                message = self.replies.get(timeout=wait)
+                break
+            except queue.Empty:
+                continue
         if message is None:
             raise BrowserGone("chromium closed the pipe")
         if "method" in message:
@@ -493,7 +520,7 @@ class Browser:
         while True:
             message = self.pump(until)
             if message is None:
-                raise BrowserGone("no answer to %s in %g s" % (method, timeout))
+                raise NoAnswer("no answer to " + method)
             if message.get("id") == wanted:
                 if "error" in message:
                     raise BrowserGone("%s failed: %s" % (method, message["error"].get("message", "")))
@@ -522,8 +549,21 @@ class Browser:
 
     def stop(self):
         """Closes Chromium (Browser.close, then SIGTERM, then SIGKILL to its
-        process group) and removes its profile; safe on every path."""
+        process group) and removes its profile; safe on every path.  The
+        signals that stop the checker wait until it is done."""
+        stopping = {signal.SIGTERM, signal.SIGINT, signal.SIGHUP}
+        signal.pthread_sigmask(signal.SIG_BLOCK, stopping)
+        try:
+            self.stop_blocked()
+        finally:
+            signal.pthread_sigmask(signal.SIG_UNBLOCK, stopping)
+
+    def stop_blocked(self):
+        if self.watchdog:
+            self.watchdog.cancel()
         if self.process is None:
+            if getattr(self, "log", None):
+                self.log.close()
             shutil.rmtree(self.profile, ignore_errors=True)
             return
         if self.process.poll() is None:
@@ -534,19 +574,13 @@ class Browser:
                 pass
         for sig, grace in ((None, 5), (signal.SIGTERM, 3), (signal.SIGKILL, 5)):
             if sig is not None:
-                try:
-                    os.killpg(self.process.pid, sig)
-                except (ProcessLookupError, PermissionError):
-                    pass
+                self.kill_group(sig)
             try:
                 self.process.wait(grace)
                 break
             except subprocess.TimeoutExpired:
                 continue
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)  # helpers left in its group
-        except (ProcessLookupError, PermissionError):
-            pass
+        self.kill_group()  # helpers left in its group
         for fd in (self.commands, self.answers):
             try:
                 os.close(fd)
@@ -602,7 +636,8 @@ class PageWatch:
 
     def event(self, browser, message):
         if message.get("sessionId") != browser.session:
-            if message.get("method") == "Target.targetCrashed":
+            if (message.get("method") == "Target.targetCrashed" and
+                    message.get("params", {}).get("targetId") == browser.target):
                 self.crashed = True
             return
         self.last_event = time.monotonic()
@@ -664,30 +699,9 @@ def browser_pass(site, problems, options):
         browser.open_tab()
         for page in pages:
             current = page
-            watch = PageWatch(site_url)
-            browser.on_event = lambda message: watch.event(browser, message)
-            until = time.monotonic() + options.page_timeout
-            result = browser.call("Page.navigate", {"url": site_url + urllib.parse.quote(page)},
-                                  timeout=options.page_timeout)
-            if result.get("errorText"):
-                problems.add(page, "could not be opened: %s" % result["errorText"])
-                continue
-            while not watch.loaded and not watch.crashed and browser.pump(until) is not None:
-                pass
-            if watch.crashed:
-                watch.found.append("the page crashed")
-            elif not watch.loaded:
-                watch.found.append("did not finish loading in %g s" % options.page_timeout)
-            else:
-                settle(browser, watch, until)
-            for what in watch.found:
-                problems.add(page, what)
-            if watch.crashed or not watch.loaded:
+            if not open_page(browser, page, site_url, options, problems, shots):
                 browser.on_event = lambda message: None
                 browser.open_tab()
-                continue
-            for name in shots.pop(page, []):
-                save_screenshot(browser, os.path.join(options.screenshots, name))
         for page in shots:
             problems.add(page, "no screenshot: the page was not opened")
         current = None
@@ -695,6 +709,9 @@ def browser_pass(site, problems, options):
     except RunTimeout:
         problems.add(current or "(site)", "the browser pass took longer than %g s" % options.timeout)
         return True
+    except OSError as error:
+        print("site_check: chromium could not be started: %s" % error, file=sys.stderr)
+        return False
     except BrowserGone as error:
         tail = browser.log_tail() if browser else ""
         print("site_check: chromium failed%s: %s%s" % (" on " + current if current else "", error,
@@ -705,6 +722,41 @@ def browser_pass(site, problems, options):
             browser.stop()
 
 
+def open_page(browser, page, site_url, options, problems, shots):
+    """Opens one page in the tab, adds its problems and takes its
+    screenshots; False when the tab is of no further use (the page hung,
+    stopped answering or crashed)."""
+    watch = PageWatch(site_url)
+    browser.on_event = lambda message: watch.event(browser, message)
+    until = time.monotonic() + options.page_timeout
+    usable = True
+    try:
+        result = browser.call("Page.navigate", {"url": site_url + urllib.parse.quote(page)},
+                              timeout=options.page_timeout)
+        if result.get("errorText"):
+            watch.found.append("could not be opened: %s" % result["errorText"])
+            return True
+        while not watch.loaded and not watch.crashed and browser.pump(until) is not None:
+            pass
+        if watch.crashed:
+            watch.found.append("the page crashed")
+            usable = False
+        elif not watch.loaded:
+            watch.found.append("did not finish loading in %g s" % options.page_timeout)
+            usable = False
+        else:
+            settle(browser, watch, until)
+            for name in shots.pop(page, []):
+                save_screenshot(browser, os.path.join(options.screenshots, name), options.page_timeout)
+    except NoAnswer as error:
+        watch.found.append("stopped answering: %s" % error)
+        usable = False
+    finally:
+        for what in watch.found:
+            problems.add(page, what)
+    return usable
+
+
 def settle(browser, watch, until):
     """Waits for the page's fonts and two frames, then for a quiet moment,
     so that late messages are seen and the screenshot shows the page drawn."""
@@ -712,14 +764,14 @@ def settle(browser, watch, until):
         "expression": "document.fonts.ready.then(() => new Promise(r => requestAnimationFrame(() => "
                       "requestAnimationFrame(r))))",
         "awaitPromise": True
-    }, timeout=max(0.1, until - time.monotonic()))
+    }, timeout=max(1.0, until - time.monotonic()))
     quiet_until = min(until, time.monotonic() + 2)
     while time.monotonic() < quiet_until and time.monotonic() - watch.last_event < 0.1:
         browser.pump(min(quiet_until, watch.last_event + 0.1))
 
 
-def save_screenshot(browser, path):
-    data = base64.b64decode(browser.call("Page.captureScreenshot", {"format": "png"})["data"])
+def save_screenshot(browser, path, timeout):
+    data = base64.b64decode(browser.call("Page.captureScreenshot", {"format": "png"}, timeout=timeout)["data"])
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     partial = path + ".part"
     with open(partial, "wb") as f:
@@ -763,6 +815,14 @@ def main(argv):
         parser.error("timeouts must be positive")
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, stop_on_signal)
+    try:
+        return check(options)
+    except Stopped as stop:
+        print("site_check: stopped by %s" % stop, file=sys.stderr)
+        return CANNOT_RUN
+
+
+def check(options):
 
     problems = Problems()
     site = Site(options.dir)
@@ -773,15 +833,13 @@ def main(argv):
     ran = True
     if not options.no_browser:
         started = time.monotonic()
-        try:
-            ran = browser_pass(site, problems, options)
-        except Stopped as stop:
-            print("site_check: stopped by %s" % stop, file=sys.stderr)
-            return CANNOT_RUN
-        passes = "static and browser (%.1f s)" % (time.monotonic() - started)
+        ran = browser_pass(site, problems, options)
+        if ran:
+            passes = "static and browser (%.1f s)" % (time.monotonic() - started)
     for line in problems.lines():
         print(line)
-    print("site_check: %d pages, %s pass, %d problems" % (len(site.pages), passes, len(problems.found)))
+    print("site_check: %d pages, %s pass, %d problems%s" %
+          (len(site.pages), passes, len(problems.found), "" if ran else "; the browser pass could not run"))
     if not ran:
         return CANNOT_RUN
     return PROBLEMS if problems.found else CLEAN
