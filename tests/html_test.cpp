@@ -255,6 +255,30 @@ TEST(HtmlSite, TheCallGraphIsDrawnByGraphviz) {
   EXPECT_NE(ReadFile(site + "/callgraph.dot").find("digraph calls"), std::string::npos);
 }
 
+TEST(HtmlSite, TheExampleApplicationInABrowser) {
+  NEED(HavePython(), "python3");
+  NEED(HaveSiteBrowser(), "chromium");
+  NEED(std::system("command -v dot >/dev/null 2>&1") == 0, "Graphviz dot");
+  // The example application as it is shipped, its pages made by the built
+  // program; every page opened in one headless Chromium, which must see
+  // no message, error or missing resource.  The screenshots of the index
+  // and of the main program stay in the build directory for a reviewer.
+  TempDir work;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(VEXO_SOURCE_DIR) + "/examples")) {
+    std::filesystem::copy_file(e.path(), work / e.path().filename().string());
+  }
+  Outcome built = RunBinary(work.path(), "'*.*' --html=site");
+  ASSERT_EQ(built.status, 0) << built.err;
+  std::string shots = std::filesystem::path(VEXO_BINARY).parent_path().string() + "/site-screenshots";
+  std::filesystem::create_directories(shots);
+  Outcome checked = CheckSite(work / "site", shots, "main.prg.html");
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  EXPECT_NE(checked.out.find(" 0 problems"), std::string::npos) << checked.out;
+  EXPECT_TRUE(std::filesystem::exists(shots + "/index.png"));
+  EXPECT_TRUE(std::filesystem::exists(shots + "/program.png"));
+  EXPECT_EQ(BrokenLinks(work / "site"), std::vector<std::string>{});
+}
+
 TEST(RunProgram, OutputTimeLimitAndMissingPrograms) {
   std::string input(1 << 20, 'x');  // more than a pipe holds: written and read side by side
   ProgramResult cat = RunProgram({"cat"}, input, 10000, 2u << 20);

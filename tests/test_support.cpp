@@ -96,6 +96,38 @@ Outcome RunCommand(const std::string& dir, const std::string& command) {
   return o;
 }
 
+namespace {
+
+/// `text` as one shell word.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+Outcome CheckSite(const std::string& dir, const std::string& screenshotDir, const std::string& programPage,
+                  const std::string& options, const std::string& env) {
+  std::string command = env + " timeout -k 10 300 python3 " +
+                        Quoted(std::string(VEXO_SOURCE_DIR) + "/tools/site_check.py") + " " + Quoted(dir);
+  if (!screenshotDir.empty())
+    command += " --screenshots " + Quoted(screenshotDir) + " --program " + Quoted(programPage);
+  if (!options.empty()) command += " " + options;
+  TempDir work;  // the command's own output files stay out of the site
+  return RunCommand(work.path(), command);
+}
+
+bool HavePython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
+
+bool HaveSiteBrowser() {
+  TempDir work;
+  return HavePython() &&
+         RunCommand(work.path(),
+                    "python3 " + Quoted(std::string(VEXO_SOURCE_DIR) + "/tools/site_check.py") + " --which-browser")
+                 .status == 0;
+}
+
 std::string ShippedConfigPath() { return std::string(VEXO_SOURCE_DIR) + "/config/VEXO.CFG"; }
 
 RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args, const std::string& programDir,

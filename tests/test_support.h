@@ -78,6 +78,22 @@ Outcome RunBinary(const std::string& dir, const std::string& args, const std::st
 /// Runs a shell command in `dir` with an empty standard input.
 Outcome RunCommand(const std::string& dir, const std::string& command);
 
+/// Runs the HTML site's check (tools/site_check.py, with python3) over the
+/// site in `dir`, both passes: the static one over every page's links,
+/// anchors and page rules, and the browser one that opens every page in a
+/// headless Chromium.  With a `screenshotDir`, index.html and `programPage`
+/// (a page name inside the site) are saved there as index.png and
+/// program.png.  `options` are more arguments for the checker
+/// ("--no-browser", "--page-timeout 5", ...), `env` assignments before it.
+/// Status 0: clean; 1: problems, one "page: problem" line each on out, then a
+/// summary line; 2: the check could not run (err says why).
+Outcome CheckSite(const std::string& dir, const std::string& screenshotDir = "", const std::string& programPage = "",
+                  const std::string& options = "", const std::string& env = "");
+
+/// Whether python3 is there, and the browser the site check would start.
+bool HavePython();
+bool HaveSiteBrowser();
+
 /// The shipped configuration file's path in the source tree.
 std::string ShippedConfigPath();
 

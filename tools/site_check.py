@@ -1,0 +1,849 @@
+#!/usr/bin/env python3
+"""Checks a static HTML site in a directory, as a reader opening it from disk
+would meet it: no server and no network.
+
+    python3 tools/site_check.py DIR [--no-browser]
+                                [--screenshots OUTDIR --program PAGE]
+                                [--timeout SECONDS] [--page-timeout SECONDS]
+                                [--chromium PATH]
+    python3 tools/site_check.py --which-browser
+
+The static pass parses every .html page (and every .svg and .css file) under
+DIR.  Each page must be valid UTF-8, start with <!DOCTYPE html>, hold
+<meta charset="utf-8"> in its first 1024 bytes and a non-empty <title>, and
+give no id twice.  Every href, src, xlink:href, srcset, action, poster and
+<object data>, every url() and @import of a stylesheet or style attribute,
+must name a file inside DIR (percent-decoded, no ".." or symbolic link out
+of it, no absolute path, no scheme, no "//host"), and its #fragment an id or
+<a name> of the target page.  data: URLs are allowed for pictures and other
+resources a page loads, never for a link a reader follows.
+
+The browser pass starts one headless Chromium, talks to it over the DevTools
+pipe (fd 3 and 4, messages ended by NUL) and opens every page in turn from its
+file:// URL.  A console message of any level, an uncaught exception, a
+browser log entry, a failed load, a response other than 200, a request to
+anything but a file (or data: URL), a dialog, a crash or a page that does not
+finish loading fails.  With --screenshots, index.html and the --program page
+are saved as OUTDIR/index.png and OUTDIR/program.png (1200 by 900 pixels).
+Chromium is stopped and its profile removed on every path; --timeout bounds
+the whole pass.
+
+Every problem is printed as "page: problem" (with the line where there is
+one), then a summary line.  Exit status: 0 clean, 1 problems found, 2 the
+check could not run (bad arguments, no DIR, no Chromium or it failed).
+--which-browser prints the Chromium the browser pass would start, or exits 2.
+"""
+
+import argparse
+import base64
+import ctypes
+import fcntl
+import html.parser
+import json
+import os
+import pathlib
+import posixpath
+import queue
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+CLEAN, PROBLEMS, CANNOT_RUN = 0, 1, 2
+
+WIDTH, HEIGHT = 1200, 900
+
+# Attributes that name another file, by tag; "*" holds those of any tag.  A
+# "follow" link is one a reader follows; a "load" is fetched by the page.
+LINK_ATTRIBUTES = {
+    "*": {"href": "load", "src": "load", "xlink:href": "load", "srcset": "load", "poster": "load"},
+    "a": {"href": "follow", "xlink:href": "follow"},
+    "area": {"href": "follow"},
+    "form": {"action": "follow"},
+    "button": {"formaction": "follow"},
+    "input": {"formaction": "follow"},
+    "object": {"data": "load"},
+}
+
+CSS_COMMENT = re.compile(r"/\*.*?\*/", re.S)
+CSS_URL = re.compile(r"""url\(\s*(?:"([^"]*)"|'([^']*)'|([^)'"\s]*))\s*\)""", re.I)
+CSS_IMPORT = re.compile(r"""@import\s+(?:"([^"]*)"|'([^']*)')""", re.I)
+
+
+class Problems:
+    """The problems found, each "where: what"; those of one file stand
+    together, in the order found."""
+
+    def __init__(self):
+        self.found = []
+
+    def add(self, where, what, line=None):
+        self.found.append((where, "%s:%s %s" % (where, "%d:" % line if line else "", what)))
+
+    def lines(self):
+        return [text for where, text in sorted(self.found, key=lambda f: f[0])]
+
+
+# ---------------------------------------------------------------- static pass
+
+
+class Document(html.parser.HTMLParser):
+    """One page or SVG file: its ids and anchors, the links it holds and the
+    facts the page rules ask about."""
+
+    def __init__(self, name, problems):
+        super().__init__(convert_charrefs=True)
+        self.name = name
+        self.problems = problems
+        self.ids = {}  # id -> line of its first use
+        self.anchors = set()  # <a name=...>
+        self.links = []  # (line, attribute, url, kind)
+        self.styles = []  # (line, css text) of <style> elements and style attributes
+        self.doctype = False
+        self.tag_seen = False
+        self.charset = None  # (line, value, offset) of the first <meta charset>
+        self.title = None
+        self.in_title = False
+        self.in_style = None
+        self.bases = []
+
+    def char_offset(self):
+        line, column = self.getpos()
+        return self.line_starts[line - 1] + column
+
+    def feed_text(self, text):
+        self.line_starts = [0]
+        for at, ch in enumerate(text):
+            if ch == "\n":
+                self.line_starts.append(at + 1)
+        self.text = text
+        self.feed(text)
+        self.close()
+
+    def handle_decl(self, decl):
+        if not self.tag_seen and re.fullmatch(r"doctype\s+html", decl, re.I):
+            self.doctype = True
+
+    def handle_starttag(self, tag, attrs):
+        self.tag_seen = True
+        line = self.getpos()[0]
+        values = {}
+        for attribute, value in attrs:
+            values.setdefault(attribute, value)
+        self.note_id(values, tag, line)
+        kinds = dict(LINK_ATTRIBUTES["*"])
+        kinds.update(LINK_ATTRIBUTES.get(tag, {}))
+        if tag == "link":
+            kinds["href"] = "load"
+        for attribute, kind in kinds.items():
+            value = values.get(attribute)
+            if value is None:
+                continue
+            if attribute == "src" and tag not in ("img", "script", "iframe", "source", "video", "audio",
+                                                  "track", "embed", "input", "frame"):
+                continue
+            if attribute == "href" and tag == "base":
+                continue
+            if attribute == "srcset":
+                for candidate in value.split(","):
+                    parts = candidate.split()
+                    if parts:
+                        self.links.append((line, attribute, parts[0], kind))
+            else:
+                self.links.append((line, attribute, value, kind))
+        if "style" in values and values["style"]:
+            self.styles.append((line, values["style"]))
+        if tag == "base":
+            self.bases.append(line)
+        if tag == "meta" and "charset" in values and self.charset is None:
+            # The offset of the tag's end: the encoding is found only when the
+            # whole element stands in the first 1024 bytes.
+            end = self.text.find(">", self.char_offset())
+            byte_end = len(self.text[: end + 1].encode("utf-8"))
+            self.charset = (line, values["charset"] or "", byte_end)
+        if tag == "title" and self.title is None:
+            self.title = ""
+            self.in_title = True
+        if tag == "style":
+            self.in_style = (line, [])
+
+    def handle_startendtag(self, tag, attrs):
+        self.handle_starttag(tag, attrs)
+        self.in_title = False
+        self.in_style = None
+
+    def handle_endtag(self, tag):
+        if tag == "title":
+            self.in_title = False
+        if tag == "style" and self.in_style:
+            self.styles.append((self.in_style[0], "".join(self.in_style[1])))
+            self.in_style = None
+
+    def handle_data(self, data):
+        if self.in_title:
+            self.title += data
+        if self.in_style:
+            self.in_style[1].append(data)
+
+    def note_id(self, values, tag, line):
+        if "id" in values:
+            value = values["id"] or ""
+            if value == "":
+                self.problems.add(self.name, "empty id", line)
+            elif re.search(r"\s", value):
+                self.problems.add(self.name, 'id "%s" holds a space' % value, line)
+            elif value in self.ids:
+                self.problems.add(self.name, 'duplicate id "%s" (first on line %d)' % (value, self.ids[value]), line)
+            else:
+                self.ids[value] = line
+        if tag == "a" and values.get("name"):
+            self.anchors.add(values["name"])
+
+
+def site_files(root):
+    """Every file under `root`, as paths relative to it with '/'."""
+    found = []
+    for directory, subdirectories, files in os.walk(root):
+        subdirectories.sort()
+        for name in sorted(files):
+            found.append(pathlib.Path(os.path.relpath(os.path.join(directory, name), root)).as_posix())
+    return found
+
+
+def read_text(root, rel, problems):
+    data = pathlib.Path(root, rel).read_bytes()
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        problems.add(rel, "not valid UTF-8 (byte %d)" % error.start)
+        text = data.decode("utf-8", errors="replace")
+    if text.startswith("\ufeff"):
+        text = text[1:]
+    return text
+
+
+def css_references(text):
+    """(line, url) of every url() and @import in a stylesheet."""
+    text = CSS_COMMENT.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+    found = []
+    for pattern in (CSS_URL, CSS_IMPORT):
+        for match in pattern.finditer(text):
+            url = next(g for g in match.groups() if g is not None)
+            found.append((text.count("\n", 0, match.start()) + 1, url))
+    return sorted(found)
+
+
+class Site:
+    """The files of the site and what the static pass learnt of them."""
+
+    def __init__(self, root):
+        self.root = root
+        self.real_root = os.path.realpath(root)
+        self.files = site_files(root)
+        self.pages = [f for f in self.files if f.lower().endswith(".html")]
+        self.documents = {}
+
+    def resolve(self, source, url, kind):
+        """(target, fragment, problem): the file a link from `source` names
+        (None for the source itself) and its decoded fragment (None when
+        there is no '#'), or the reason it is refused."""
+        url = url.strip(" \t\n\r\f")
+        if url == "":
+            return None, None, "empty link"
+        if "\\" in url:
+            return None, None, "a backslash in a link"
+        parts = urllib.parse.urlsplit(url)
+        if parts.scheme:
+            if parts.scheme.lower() == "data" and kind == "load":
+                return "data:", None, None
+            return None, None, "leaves the site (%s:)" % parts.scheme.lower()
+        if parts.netloc or url.startswith("//"):
+            return None, None, "leaves the site (another host)"
+        try:
+            path = urllib.parse.unquote(parts.path, errors="strict")
+            fragment = urllib.parse.unquote(parts.fragment, errors="strict") if "#" in url else None
+        except UnicodeDecodeError:
+            return None, None, "a percent-encoding that is not UTF-8"
+        if "\0" in path:
+            return None, None, "a NUL in a link"
+        if path.startswith("/"):
+            return None, None, "leaves the site (an absolute path)"
+        if path == "":
+            return None, fragment, None
+        target = posixpath.normpath(posixpath.join(posixpath.dirname(source), path))
+        if target == ".." or target.startswith("../"):
+            return None, None, "leaves the site (..)"
+        full = os.path.join(self.root, target)
+        real = os.path.realpath(full)
+        if os.path.commonpath([real, self.real_root]) != self.real_root:
+            return None, None, "leaves the site (a symbolic link)"
+        if os.path.isdir(full):
+            return None, None, "names a directory, not a file"
+        if not os.path.isfile(full):
+            return None, None, "no such file"
+        return target, fragment, None
+
+    def check_reference(self, problems, source, line, label, url, kind):
+        target, fragment, problem = self.resolve(source, url, kind)
+        if problem:
+            problems.add(source, '%s "%s": %s' % (label, url, problem), line)
+            return
+        if target == "data:" or fragment is None:
+            return
+        if fragment == "":
+            problems.add(source, '%s "%s": an empty fragment' % (label, url), line)
+            return
+        page = target or source
+        document = self.documents.get(page)
+        if document is None:
+            problems.add(source, '%s "%s": a fragment into %s, which has no ids' % (label, url, page), line)
+        elif fragment not in document.ids and fragment not in document.anchors:
+            problems.add(source, '%s "%s": no id "%s" in %s' % (label, url, fragment, page), line)
+
+    def check(self, problems):
+        if "index.html" not in self.pages:
+            problems.add("index.html", "missing: the site has no first page")
+        for rel in list(self.files):
+            real = os.path.realpath(os.path.join(self.root, rel))
+            if os.path.commonpath([real, self.real_root]) != self.real_root:
+                problems.add(rel, "a symbolic link out of the site")
+                self.files.remove(rel)
+                if rel in self.pages:
+                    self.pages.remove(rel)
+        for rel in self.files:
+            lower = rel.lower()
+            if not (lower.endswith(".html") or lower.endswith(".svg")):
+                continue
+            document = Document(rel, problems)
+            document.feed_text(read_text(self.root, rel, problems))
+            self.documents[rel] = document
+            if lower.endswith(".html"):
+                check_page_rules(document, problems)
+        for rel, document in self.documents.items():
+            for line, attribute, url, kind in document.links:
+                self.check_reference(problems, rel, line, attribute, url, kind)
+            for line, css in document.styles:
+                for offset, url in css_references(css):
+                    self.check_style_url(problems, rel, line + offset - 1, url)
+        for rel in self.files:
+            if rel.lower().endswith(".css"):
+                for line, url in css_references(read_text(self.root, rel, problems)):
+                    self.check_style_url(problems, rel, line, url)
+
+    def check_style_url(self, problems, source, line, url):
+        if url.strip().startswith("#") and source.lower().endswith(".css"):
+            return  # a paint server of the document that uses the sheet
+        self.check_reference(problems, source, line, "url", url, "load")
+
+
+def check_page_rules(document, problems):
+    name = document.name
+    if not document.doctype:
+        problems.add(name, "no <!DOCTYPE html> at the start")
+    if document.charset is None:
+        problems.add(name, 'no <meta charset="utf-8">')
+    else:
+        line, value, end = document.charset
+        if value.strip().lower() != "utf-8":
+            problems.add(name, 'meta charset is "%s", not utf-8' % value, line)
+        elif end > 1024:
+            problems.add(name, "<meta charset> ends past the first 1024 bytes", line)
+    if document.title is None:
+        problems.add(name, "no <title>")
+    elif document.title.strip() == "":
+        problems.add(name, "an empty <title>")
+    for line in document.bases:
+        problems.add(name, "a <base> element, which moves every link", line)
+
+
+# --------------------------------------------------------------- browser pass
+
+
+class BrowserGone(Exception):
+    pass
+
+
+class NoAnswer(BrowserGone):
+    """A command that Chromium did not answer in time."""
+
+
+class RunTimeout(Exception):
+    pass
+
+
+class Stopped(Exception):
+    """The checker was told to stop (SIGTERM, SIGINT, SIGHUP)."""
+
+
+def find_chromium(given):
+    if given:
+        return given if os.access(given, os.X_OK) else None
+    # Debian's launcher (/usr/bin/chromium) adds its own flags and loads the
+    # packaged extensions; the binary beside it is started without them.
+    for candidate in ("/usr/lib/chromium/chromium",):
+        if os.access(candidate, os.X_OK):
+            return candidate
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class Browser:
+    """One headless Chromium and one tab of it, driven over the DevTools pipe."""
+
+    def __init__(self, executable, deadline):
+        self.deadline = deadline
+        self.profile = tempfile.mkdtemp(prefix="site-check-")
+        self.next_id = 0
+        self.replies = queue.Queue()
+        self.session = None
+        self.target = None
+        self.on_event = lambda message: None
+        self.process = None
+        self.watchdog = None
+        try:
+            self.start(executable)
+        except BaseException:
+            self.stop()
+            raise
+
+    def start(self, executable):
+        self.log = open(os.path.join(self.profile, "chromium.log"), "w+b")
+        to_child, self.commands = os.pipe()
+        self.answers, from_child = os.pipe()
+        # Above 10 so that the child's dup2 onto 3 and 4 cannot clobber them;
+        # 3 and 4 are open in this process (the pipes above took the lowest
+        # free numbers), as subprocess wants for the fds it keeps.
+        child_in = fcntl.fcntl(to_child, fcntl.F_DUPFD_CLOEXEC, 10)
+        child_out = fcntl.fcntl(from_child, fcntl.F_DUPFD_CLOEXEC, 10)
+        libc = ctypes.CDLL(None, use_errno=True)
+
+        def in_child():
+            os.dup2(child_in, 3)
+            os.dup2(child_out, 4)
+            libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG: gone with the checker
+
+        arguments = [
+            executable, "--headless", "--no-sandbox", "--disable-dev-shm-usage", "--remote-debugging-pipe",
+            "--user-data-dir=" + self.profile, "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+            "--disable-extensions", "--disable-background-networking", "--disable-sync", "--disable-component-update",
+            "--disable-default-apps", "--disable-breakpad", "--mute-audio", "--hide-scrollbars",
+            "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=%d,%d" % (WIDTH, HEIGHT), "about:blank"
+        ]
+        # Chromium's own temporary files go into the profile too, so that
+        # removing it leaves nothing behind.
+        environment = dict(os.environ, TMPDIR=self.profile)
+        try:
+            self.process = subprocess.Popen(arguments, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+                                            env=environment, pass_fds=(3, 4), preexec_fn=in_child,
+                                            start_new_session=True)
+        finally:
+            for fd in (to_child, from_child, child_in, child_out):
+                os.close(fd)
+        self.reader = threading.Thread(target=self.read_replies, daemon=True)
+        self.reader.start()
+        # Should anything block past the run's end, Chromium is killed: the
+        # pipe then closes and whatever waits on it ends.
+        self.watchdog = threading.Timer(max(0.0, self.deadline - time.monotonic()) + 15, self.kill_group)
+        self.watchdog.daemon = True
+        self.watchdog.start()
+
+    def kill_group(self, sig=signal.SIGKILL):
+        try:
+            os.killpg(self.process.pid, sig)
+        except (ProcessLookupError, PermissionError):
+            pass
+
+    def read_replies(self):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(self.answers, 1 << 16)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                self.replies.put(None)
+                return
+            pending += chunk
+            if b"\0" not in chunk:
+                continue
+            *messages, pending = pending.split(b"\0")
+            for message in messages:
+                try:
+                    self.replies.put(json.loads(message))
+                except ValueError:
+                    pass
+
+    def send(self, method, params=None, session=True):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session and self.session:
+            message["sessionId"] = self.session
+        data = json.dumps(message).encode("utf-8") + b"\0"
+        try:
+            while data:
+                data = data[os.write(self.commands, data):]
+        except OSError as error:
+            raise BrowserGone("chromium stopped reading its commands (%s)" % error.strerror)
+        return self.next_id
+
+    def pump(self, until):
+        """Handles one message from Chromium; returns it, or None when
+        `until` (a monotonic time) passed first."""
+        while True:
+            wait = min(until, self.deadline) - time.monotonic()
+            if wait <= 0:
+                if time.monotonic() >= self.deadline:
+                    raise RunTimeout()
+                return None
+            try:
+                message = self.replies.get(timeout=wait)
+                break
+            except queue.Empty:
+                continue
+        if message is None:
+            raise BrowserGone("chromium closed the pipe")
+        if "method" in message:
+            self.on_event(message)
+        return message
+
+    def call(self, method, params=None, session=True, timeout=15.0):
+        wanted = self.send(method, params, session)
+        until = time.monotonic() + timeout
+        while True:
+            message = self.pump(until)
+            if message is None:
+                raise NoAnswer("no answer to " + method)
+            if message.get("id") == wanted:
+                if "error" in message:
+                    raise BrowserGone("%s failed: %s" % (method, message["error"].get("message", "")))
+                return message.get("result", {})
+
+    def open_tab(self):
+        """A new tab at about:blank, attached, with the domains the checks
+        listen to; the tab before it is closed."""
+        if self.target:
+            old, self.target, self.session = self.target, None, None
+            try:
+                self.call("Target.closeTarget", {"targetId": old}, session=False, timeout=5)
+            except BrowserGone:
+                pass
+        self.target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        self.session = self.call("Target.attachToTarget", {"targetId": self.target, "flatten": True},
+                                 session=False)["sessionId"]
+        for domain in ("Page", "Runtime", "Log", "Network"):
+            self.call(domain + ".enable")
+        self.call("Emulation.setDeviceMetricsOverride", {
+            "width": WIDTH,
+            "height": HEIGHT,
+            "deviceScaleFactor": 1,
+            "mobile": False
+        })
+
+    def stop(self):
+        """Closes Chromium (Browser.close, then SIGTERM, then SIGKILL to its
+        process group) and removes its profile; safe on every path.  The
+        signals that stop the checker wait until it is done."""
+        stopping = {signal.SIGTERM, signal.SIGINT, signal.SIGHUP}
+        signal.pthread_sigmask(signal.SIG_BLOCK, stopping)
+        try:
+            self.stop_blocked()
+        finally:
+            signal.pthread_sigmask(signal.SIG_UNBLOCK, stopping)
+
+    def stop_blocked(self):
+        if self.watchdog:
+            self.watchdog.cancel()
+        if self.process is None:
+            if getattr(self, "log", None):
+                self.log.close()
+            shutil.rmtree(self.profile, ignore_errors=True)
+            return
+        if self.process.poll() is None:
+            try:
+                self.deadline = time.monotonic() + 5
+                self.send("Browser.close", session=False)
+            except (BrowserGone, RunTimeout):
+                pass
+        for sig, grace in ((None, 5), (signal.SIGTERM, 3), (signal.SIGKILL, 5)):
+            if sig is not None:
+                self.kill_group(sig)
+            try:
+                self.process.wait(grace)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        self.kill_group()  # helpers left in its group
+        for fd in (self.commands, self.answers):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        self.log.close()
+        for attempt in range(10):
+            shutil.rmtree(self.profile, ignore_errors=True)
+            if not os.path.exists(self.profile):
+                break
+            time.sleep(0.2)
+
+    def log_tail(self):
+        try:
+            self.log.flush()
+            self.log.seek(0)
+            lines = self.log.read().decode("utf-8", "replace").strip().splitlines()
+            return "\n".join(lines[-5:])
+        except (OSError, ValueError):
+            return ""
+
+
+def describe_console(params):
+    parts = []
+    for argument in params.get("args", []):
+        if "value" in argument:
+            parts.append(str(argument["value"]))
+        else:
+            parts.append(argument.get("description", argument.get("type", "")))
+    return "console.%s: %s" % (params.get("type", "log"), " ".join(parts))
+
+
+def describe_exception(params):
+    details = params.get("exceptionDetails", {})
+    text = details.get("exception", {}).get("description") or details.get("text", "")
+    text = text.splitlines()[0] if text else "an exception"
+    return "uncaught exception: %s (line %d)" % (text, details.get("lineNumber", 0) + 1)
+
+
+class PageWatch:
+    """What Chromium reports while one page is open."""
+
+    def __init__(self, site_url):
+        self.site_url = site_url
+        self.found = []
+        self.requests = {}
+        self.loaded = False
+        self.crashed = False
+        self.last_event = time.monotonic()
+
+    def short(self, url):
+        return url[len(self.site_url):] if url.startswith(self.site_url) else url
+
+    def event(self, browser, message):
+        if message.get("sessionId") != browser.session:
+            if (message.get("method") == "Target.targetCrashed" and
+                    message.get("params", {}).get("targetId") == browser.target):
+                self.crashed = True
+            return
+        self.last_event = time.monotonic()
+        method, params = message["method"], message.get("params", {})
+        if method == "Page.loadEventFired":
+            self.loaded = True
+        elif method == "Runtime.consoleAPICalled":
+            self.found.append(describe_console(params))
+        elif method == "Runtime.exceptionThrown":
+            self.found.append(describe_exception(params))
+        elif method == "Log.entryAdded":
+            entry = params.get("entry", {})
+            self.found.append("browser %s (%s): %s" % (entry.get("level", ""), entry.get("source", ""),
+                                                       entry.get("text", "")))
+        elif method == "Network.requestWillBeSent":
+            url = params.get("request", {}).get("url", "")
+            self.requests[params.get("requestId")] = url
+            scheme = url.split(":", 1)[0].lower()
+            if scheme not in ("file", "data"):
+                self.found.append("a request that leaves the site: %s" % url)
+        elif method == "Network.responseReceived":
+            response = params.get("response", {})
+            url = response.get("url", "")
+            if url.startswith("file:") and response.get("status") != 200:
+                self.found.append("status %s for %s" % (response.get("status"), self.short(url)))
+        elif method == "Network.loadingFailed":
+            url = self.requests.get(params.get("requestId"), "?")
+            reason = params.get("errorText", "") or params.get("blockedReason", "")
+            self.found.append("failed to load %s: %s" % (self.short(url), reason))
+        elif method == "Page.javascriptDialogOpening":
+            self.found.append("a dialog (%s): %s" % (params.get("type", ""), params.get("message", "")))
+            try:
+                browser.send("Page.handleJavaScriptDialog", {"accept": False})
+            except BrowserGone:
+                pass
+        elif method == "Inspector.targetCrashed":
+            self.crashed = True
+
+
+def browser_pass(site, problems, options):
+    """Opens every page of `site`; returns False when the pass could not run."""
+    executable = find_chromium(options.chromium)
+    if executable is None:
+        print("site_check: no Chromium found (install Debian's chromium)", file=sys.stderr)
+        return False
+    start = time.monotonic()
+    deadline = start + options.timeout
+    pages = sorted(site.pages, key=lambda p: (p != "index.html", p))
+    site_url = pathlib.Path(site.real_root).as_uri() + "/"
+    shots = {}  # page -> the screenshots to take of it
+    if options.screenshots:
+        shots = {"index.html": ["index.png"]}
+        shots.setdefault(options.program, []).append("program.png")
+    browser = None
+    current = None
+    try:
+        browser = Browser(executable, deadline)
+        browser.call("Target.setDiscoverTargets", {"discover": False}, session=False, timeout=30)
+        browser.open_tab()
+        for page in pages:
+            current = page
+            if not open_page(browser, page, site_url, options, problems, shots):
+                browser.on_event = lambda message: None
+                browser.open_tab()
+        for page in shots:
+            problems.add(page, "no screenshot: the page was not opened")
+        current = None
+        return True
+    except RunTimeout:
+        problems.add(current or "(site)", "the browser pass took longer than %g s" % options.timeout)
+        return True
+    except OSError as error:
+        print("site_check: chromium could not be started: %s" % error, file=sys.stderr)
+        return False
+    except BrowserGone as error:
+        tail = browser.log_tail() if browser else ""
+        print("site_check: chromium failed%s: %s%s" % (" on " + current if current else "", error,
+                                                        "\n" + tail if tail else ""), file=sys.stderr)
+        return False
+    finally:
+        if browser:
+            browser.stop()
+
+
+def open_page(browser, page, site_url, options, problems, shots):
+    """Opens one page in the tab, adds its problems and takes its
+    screenshots; False when the tab is of no further use (the page hung,
+    stopped answering or crashed)."""
+    watch = PageWatch(site_url)
+    browser.on_event = lambda message: watch.event(browser, message)
+    until = time.monotonic() + options.page_timeout
+    usable = True
+    try:
+        result = browser.call("Page.navigate", {"url": site_url + urllib.parse.quote(page)},
+                              timeout=options.page_timeout)
+        if result.get("errorText"):
+            watch.found.append("could not be opened: %s" % result["errorText"])
+            return True
+        while not watch.loaded and not watch.crashed and browser.pump(until) is not None:
+            pass
+        if watch.crashed:
+            watch.found.append("the page crashed")
+            usable = False
+        elif not watch.loaded:
+            watch.found.append("did not finish loading in %g s" % options.page_timeout)
+            usable = False
+        else:
+            settle(browser, watch, until)
+            for name in shots.pop(page, []):
+                save_screenshot(browser, os.path.join(options.screenshots, name), options.page_timeout)
+    except NoAnswer as error:
+        watch.found.append("stopped answering: %s" % error)
+        usable = False
+    finally:
+        for what in watch.found:
+            problems.add(page, what)
+    return usable
+
+
+def settle(browser, watch, until):
+    """Waits for the page's fonts and two frames, then for a quiet moment,
+    so that late messages are seen and the screenshot shows the page drawn."""
+    browser.call("Runtime.evaluate", {
+        "expression": "document.fonts.ready.then(() => new Promise(r => requestAnimationFrame(() => "
+                      "requestAnimationFrame(r))))",
+        "awaitPromise": True
+    }, timeout=max(1.0, until - time.monotonic()))
+    quiet_until = min(until, time.monotonic() + 2)
+    while time.monotonic() < quiet_until and time.monotonic() - watch.last_event < 0.1:
+        browser.pump(min(quiet_until, watch.last_event + 0.1))
+
+
+def save_screenshot(browser, path, timeout):
+    data = base64.b64decode(browser.call("Page.captureScreenshot", {"format": "png"}, timeout=timeout)["data"])
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    partial = path + ".part"
+    with open(partial, "wb") as f:
+        f.write(data)
+    os.replace(partial, path)
+
+
+# ----------------------------------------------------------------------- main
+
+
+def stop_on_signal(signum, frame):
+    raise Stopped(signal.Signals(signum).name)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(prog="site_check.py", description="Checks a static HTML site in DIR.")
+    parser.add_argument("dir", nargs="?", help="the site's directory")
+    parser.add_argument("--no-browser", action="store_true", help="the static pass only")
+    parser.add_argument("--screenshots", metavar="OUTDIR", help="save index.png and program.png here")
+    parser.add_argument("--program", metavar="PAGE", help="the page saved as program.png")
+    parser.add_argument("--timeout", type=float, default=120.0, help="bound on the browser pass (s)")
+    parser.add_argument("--page-timeout", type=float, default=15.0, help="bound on one page's load (s)")
+    parser.add_argument("--chromium", metavar="PATH", help="the browser to start")
+    parser.add_argument("--which-browser", action="store_true", help="print the browser found and exit")
+    options = parser.parse_args(argv)
+    if options.which_browser:
+        found = find_chromium(options.chromium)
+        if found:
+            print(found)
+        return CLEAN if found else CANNOT_RUN
+    if not options.dir:
+        parser.error("DIR is required")
+    if not os.path.isdir(options.dir):
+        print("site_check: %s is not a directory" % options.dir, file=sys.stderr)
+        return CANNOT_RUN
+    if bool(options.screenshots) != bool(options.program):
+        parser.error("--screenshots and --program go together")
+    if options.screenshots and options.no_browser:
+        parser.error("--screenshots needs the browser pass")
+    if options.timeout <= 0 or options.page_timeout <= 0:
+        parser.error("timeouts must be positive")
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, stop_on_signal)
+    try:
+        return check(options)
+    except Stopped as stop:
+        print("site_check: stopped by %s" % stop, file=sys.stderr)
+        return CANNOT_RUN
+
+
+def check(options):
+
+    problems = Problems()
+    site = Site(options.dir)
+    if options.program and options.program not in site.pages:
+        problems.add(options.program, "missing: no such page for --program")
+    site.check(problems)
+    passes = "static"
+    ran = True
+    if not options.no_browser:
+        started = time.monotonic()
+        ran = browser_pass(site, problems, options)
+        if ran:
+            passes = "static and browser (%.1f s)" % (time.monotonic() - started)
+    for line in problems.lines():
+        print(line)
+    print("site_check: %d pages, %s pass, %d problems%s" %
+          (len(site.pages), passes, len(problems.found), "" if ran else "; the browser pass could not run"))
+    if not ran:
+        return CANNOT_RUN
+    return PROBLEMS if problems.found else CLEAN
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
