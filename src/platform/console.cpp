@@ -28,7 +28,7 @@ void VirtualConsole::Scroll() {
 }
 
 void VirtualConsole::Put(unsigned char c) {
-  cells_[cur_.row][cur_.col] = static_cast<char>(c);
+  Cell(cur_) = static_cast<char>(c);
   if (++cur_.col >= kCols) {
     cur_.col = 0;
     if (++cur_.row >= kRows) {
@@ -42,7 +42,8 @@ void VirtualConsole::Stream(std::string_view text) {
   PollBreak();
   streamLog_.append(text);
   writes_.push_back({cur_, std::string(text)});
-  for (unsigned char c : text) {
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
     switch (c) {
       case '\n':
         cur_.col = 0;
@@ -64,8 +65,9 @@ void VirtualConsole::Stream(std::string_view text) {
 void VirtualConsole::Direct(std::string_view text) {
   PollBreak();
   writes_.push_back({cur_, std::string(text)});
-  for (unsigned char c : text) {
-    cells_[cur_.row][cur_.col] = static_cast<char>(c);
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    Cell(cur_) = static_cast<char>(c);
     if (++cur_.col >= kCols) {
       cur_.col = 0;
       if (cur_.row < kRows - 1) ++cur_.row;
@@ -82,12 +84,12 @@ std::string VirtualConsole::WrittenAt(int row, int col) const {
 
 std::string VirtualConsole::Row(int row) const {
   if (row < 0 || row >= kRows) return {};
-  return cells_[row];
+  return cells_[static_cast<size_t>(row)];
 }
 
 std::string VirtualConsole::At(int row, int col, int len) const {
   if (row < 0 || row >= kRows || col < 0 || col >= kCols || len < 0) return {};
-  return cells_[row].substr(col, len);
+  return cells_[static_cast<size_t>(row)].substr(static_cast<size_t>(col), static_cast<size_t>(len));
 }
 
 // ---- plain lines on standard error -----------------------------------------
@@ -97,8 +99,9 @@ void PlainConsole::Notice(std::string_view text) {
   // Code page 437 text, shown as Unicode where the locale is UTF-8.
   std::string line = LocaleIsUtf8() ? Cp437ToUtf8(text) : std::string(text);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  // Standard error is where failures are told: one it cannot take is not told.
+  (void)std::fwrite(line.data(), 1, line.size(), stderr);
+  (void)std::fflush(stderr);
 }
 
 // ---- the terminal ----------------------------------------------------------
@@ -144,7 +147,8 @@ void TerminalConsole::SetCursor(int row, int col) {
 void TerminalConsole::Stream(std::string_view text) {
   PollBreak();
   MoveTo(cur_.row, cur_.col);
-  for (unsigned char c : text) {
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
     switch (c) {
       case '\n':
         cur_.col = 0;
@@ -184,7 +188,8 @@ void TerminalConsole::Stream(std::string_view text) {
 void TerminalConsole::Direct(std::string_view text) {
   PollBreak();
   MoveTo(cur_.row, cur_.col);
-  for (unsigned char c : text) {
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
     EmitChar(c);
     if (++cur_.col >= kCols) {
       cur_.col = 0;

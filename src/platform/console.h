@@ -63,6 +63,8 @@ class VirtualConsole : public Console {
 
  private:
   void Put(unsigned char c);
+  /// The cell at a position on the screen (rows and columns from 0).
+  char& Cell(CursorPos at) { return cells_[static_cast<size_t>(at.row)][static_cast<size_t>(at.col)]; }
   void Scroll();
   std::vector<std::string> cells_;
   CursorPos cur_;
