@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tidy=${CLANG_TIDY:-clang-tidy-14}
 build=${TIDY_BUILD:-build-tidy}
-"$tidy" --version | grep -q 'version 14\.' || {
+version=$("$tidy" --version)
+[[ $version == *"version 14."* ]] || {
   echo "tidy: $tidy is not clang-tidy 14" >&2
   exit 2
 }
