@@ -53,4 +53,4 @@ uninstall:
 	@if [ -f $(BUILD)/install_manifest.txt ]; then xargs rm -f < $(BUILD)/install_manifest.txt; fi
 
 clean:
-	rm -rf build build-asan build-clang
+	rm -rf build build-asan build-clang build-tidy

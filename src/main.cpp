@@ -18,7 +18,8 @@
 #include "run/status.h"
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_CTYPE, "");
+  // Without the user's locale the texts stay in the "C" one: the run goes on.
+  (void)std::setlocale(LC_CTYPE, "");
   vexo::InstallBreakSignals();
 
   std::vector<std::string> args(argv, argv + argc);
@@ -46,9 +47,10 @@ int main(int argc, char** argv) {
   int status = vexo::RunVexo(args, platform);
   if (status == vexo::kStatusPipe) {
     // The reader of the report went away: end as the tools of a pipeline do.
-    std::fflush(stderr);
-    std::signal(SIGPIPE, SIG_DFL);
-    std::raise(SIGPIPE);
+    // Should the signal not end the process, the status below tells the same.
+    (void)std::fflush(stderr);
+    (void)std::signal(SIGPIPE, SIG_DFL);
+    (void)std::raise(SIGPIPE);
   }
   return status;
 }

@@ -56,7 +56,7 @@ int16_t ReadNumber(std::string_view text) {
       std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-int16_t NumberOrZero(const std::optional<std::string_view>& token) { return token ? ReadNumber(*token) : 0; }
+int16_t NumberOrZero(const std::optional<std::string_view>& token) { return token ? ReadNumber(*token) : int16_t{0}; }
 
 /// The line without the line end at its end.
 std::string_view WithoutLineEnd(std::string_view line) {
@@ -172,124 +172,32 @@ class Reader {
   /// Blank and comment lines, after leading white space.
   static bool IsBlankOrComment(std::string_view rest) { return rest.size() < 2 || rest[0] == '*'; }
 
-  void BetweenSections(std::string_view line) {
-    std::string_view rest = line.substr(SkipBlanks(line));
-    if (IsBlankOrComment(rest)) return;
-    Tokens tokens(rest);
-    std::optional<std::string_view> keyToken = tokens.Next(kKeySet);
-    if (!keyToken) return;
-    std::string key = LowerAscii(*keyToken);
+  /// A line outside the sections: a key, looked up in kKeys (or one of the
+  /// extension keys), and its value.
+  void BetweenSections(std::string_view line);
 
-    if (key == "controlwords_start" || key == "keywords_start") {
-      if (key == "controlwords_start" && !rc_.WholeConfiguration) {
-        stopped_ = true;  // the quick read ends before the first word section
-        return;
-      }
-      std::optional<std::string_view> dialect = tokens.Next(kWordSet);
-      bool control = key == "controlwords_start";
-      if (dialect) NoteDialect(*dialect);
-      if (dialect && EqualIgnoringCase(*dialect, cfg_.DialectName)) {
-        state_ = control ? State::ControlWords : State::Keywords;
-        chosenSectionSeen_ = true;
-        // The section may say its dialect's kind; a dialect chosen on the
-        // command line takes it.
-        // The words after the name are the dialect's properties, in any
-        // order: its kind ("compiler" or "interpreter"; a dialect chosen on
-        // the command line takes it), how many characters of a name count
-        // (a number), and its comment marks ("&&", "//", "/*": when any is
-        // given, // and /* */ comments are known only if named).
-        bool marks = false;
-        bool slash = false;
-        for (int k = 0; k < 8; ++k) {
-          std::optional<std::string_view> word = tokens.Next(kWordSet);
-          if (!word) break;
-          if (EqualIgnoringCase(*word, "compiler") || EqualIgnoringCase(*word, "interpreter")) {
-            if (!rc_.opt.dialect.empty()) cfg_.CompilerDialect = EqualIgnoringCase(*word, "compiler");
-          } else if (*word == "&&" || *word == "//" || *word == "/*") {
-            marks = true;
-            slash = slash || *word != "&&";
-          } else if (int n = ReadNumber(*word); n >= 1 && n <= 255) {
-            cfg_.SignificantLength = n;
-          }
-        }
-        if (marks) cfg_.SlashComments = slash;
-      } else {
-        state_ = State::PassingOver;  // another dialect's section
-        endWord_ = control ? "controlwords_end" : "keywords_end";
-      }
-      return;
-    }
-    if (key == "udf_start") {
-      state_ = State::Udf;
-      return;
-    }
-    if (key == "extension_start") {
-      state_ = State::Extensions;
-      return;
-    }
+  /// The handler of one key: the key (in lower case), the line's tokens after
+  /// it and the whole line.
+  using KeyHandler = void (Reader::*)(const std::string& key, Tokens& tokens, std::string_view line);
+  struct KeyEntry {
+    std::string_view key;
+    KeyHandler handle;
+  };
+  /// The keys between the sections; any other key is ignored.
+  static const KeyEntry kKeys[];
 
-    for (size_t i = 0; i < static_cast<size_t>(ExtKey::Count); ++i) {
-      if (key != kExtensionKeys[i]) continue;
-      if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
-        try {
-          cfg_.ExtensionLists[i] = "/" + std::string(*value) + "/";
-        } catch (const std::bad_alloc&) {
-          Error("out of memory\n");  // the list entries say "Out of memory\n"
-        }
-        extensionDefined_[i] = true;
-      }
-      return;
-    }
-
-    if (key == "dialect") {
-      if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
-        // --dialect names the dialect in place of the file's key.
-        cfg_.DialectName = rc_.opt.dialect.empty() ? std::string(*value) : rc_.opt.dialect;
-        dialectDefined_ = true;
-      }
-    } else if (key == "dialect_type") {
-      if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
-        // Read before the word sections, so that a kind named on the chosen
-        // dialect's section line comes after it and wins.
-        cfg_.CompilerDialect = EqualIgnoringCase(*value, "compiler");
-      }
-    } else if (key == "tablength") {
-      if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
-        // Wider steps serve no listing and would let a configuration make
-        // every indented line enormous.
-        cfg_.tablength = std::min<int16_t>(ReadNumber(*value), kMaxTablength);
-      }
-    } else if (key == "library") {
-      std::string text = QuotedText(line);
-      if (text.size() > kLibraryRoom) Error("Error: LIBRARY > 256 characters");
-      cfg_.LibraryText = std::move(text);
-    } else if (key == "variables" || key == "keywords") {
-      if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
-        ParseCaseStyle(std::string(*value), key == "variables" ? cfg_.VariableCase : cfg_.KeywordCase);
-      }
-    } else if (key == "vertical_line" || key == "branch_line" || key == "endbranch_line" || key == "horizontal_line") {
-      if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
-        char c = value->front();
-        if (key == "vertical_line")
-          cfg_.vertical_line = c;
-        else if (key == "branch_line")
-          cfg_.branch_line = c;
-        else if (key == "endbranch_line")
-          cfg_.endbranch_line = c;
-        else
-          cfg_.horizontal_line = c;
-      }
-    } else if (key == "file_open") {
-      std::string text = QuotedText(line);
-      if (text.size() > kFileOpenRoom) Error("Error in config file: FILE_OPEN exceeds 40 chars.\n");
-      // A text of nothing but blanks names no command; it would match every
-      // program line, so it is not kept.
-      if (text.find_first_not_of(" \t\r\n\v\f") != std::string::npos) {
-        cfg_.FileOpenList.push_back(std::move(text));
-      }
-    }
-    // Any other key is ignored.
-  }
+  void WordSectionStart(const std::string& key, Tokens& tokens, std::string_view line);
+  void DialectProperties(Tokens& tokens);
+  void UdfStart(const std::string&, Tokens&, std::string_view) { state_ = State::Udf; }
+  void ExtensionStart(const std::string&, Tokens&, std::string_view) { state_ = State::Extensions; }
+  void ExtensionKey(size_t index, Tokens& tokens);
+  void DialectKey(const std::string& key, Tokens& tokens, std::string_view line);
+  void DialectTypeKey(const std::string& key, Tokens& tokens, std::string_view line);
+  void TablengthKey(const std::string& key, Tokens& tokens, std::string_view line);
+  void LibraryKey(const std::string& key, Tokens& tokens, std::string_view line);
+  void CaseStyleKey(const std::string& key, Tokens& tokens, std::string_view line);
+  void LineCharKey(const std::string& key, Tokens& tokens, std::string_view line);
+  void FileOpenKey(const std::string& key, Tokens& tokens, std::string_view line);
 
   void ControlWordLine(std::string_view line) {
     std::string_view rest = line.substr(SkipBlanks(line));
@@ -375,6 +283,164 @@ class Reader {
   bool controlWordsRead_ = false;
   bool keywordsRead_ = false;
 };
+
+const Reader::KeyEntry Reader::kKeys[] = {
+    {"controlwords_start", &Reader::WordSectionStart},
+    {"keywords_start", &Reader::WordSectionStart},
+    {"udf_start", &Reader::UdfStart},
+    {"extension_start", &Reader::ExtensionStart},
+    {"dialect", &Reader::DialectKey},
+    {"dialect_type", &Reader::DialectTypeKey},
+    {"tablength", &Reader::TablengthKey},
+    {"library", &Reader::LibraryKey},
+    {"variables", &Reader::CaseStyleKey},
+    {"keywords", &Reader::CaseStyleKey},
+    {"vertical_line", &Reader::LineCharKey},
+    {"branch_line", &Reader::LineCharKey},
+    {"endbranch_line", &Reader::LineCharKey},
+    {"horizontal_line", &Reader::LineCharKey},
+    {"file_open", &Reader::FileOpenKey},
+};
+
+void Reader::BetweenSections(std::string_view line) {
+  std::string_view rest = line.substr(SkipBlanks(line));
+  if (IsBlankOrComment(rest)) return;
+  Tokens tokens(rest);
+  std::optional<std::string_view> keyToken = tokens.Next(kKeySet);
+  if (!keyToken) return;
+  std::string key = LowerAscii(*keyToken);
+  for (const KeyEntry& entry : kKeys) {
+    if (key == entry.key) {
+      (this->*entry.handle)(key, tokens, line);
+      return;
+    }
+  }
+  for (size_t i = 0; i < static_cast<size_t>(ExtKey::Count); ++i) {
+    if (key == kExtensionKeys[i]) {
+      ExtensionKey(i, tokens);
+      return;
+    }
+  }
+}
+
+/// The start of a word section: the chosen dialect's is loaded, another's
+/// passed over.  The quick read ends before the first control word section.
+void Reader::WordSectionStart(const std::string& key, Tokens& tokens, std::string_view) {
+  bool control = key == "controlwords_start";
+  if (control && !rc_.WholeConfiguration) {
+    stopped_ = true;
+    return;
+  }
+  std::optional<std::string_view> dialect = tokens.Next(kWordSet);
+  if (dialect) NoteDialect(*dialect);
+  if (dialect && EqualIgnoringCase(*dialect, cfg_.DialectName)) {
+    state_ = control ? State::ControlWords : State::Keywords;
+    chosenSectionSeen_ = true;
+    DialectProperties(tokens);
+  } else {
+    state_ = State::PassingOver;  // another dialect's section
+    endWord_ = control ? "controlwords_end" : "keywords_end";
+  }
+}
+
+/// The words after the chosen dialect's name on its section line are its
+/// properties, in any order: its kind ("compiler" or "interpreter"; a dialect
+/// chosen on the command line takes it), how many characters of a name count
+/// (a number), and its comment marks ("&&", "//", "/*": when any is given,
+/// // and /* */ comments are known only if named).
+void Reader::DialectProperties(Tokens& tokens) {
+  bool marks = false;
+  bool slash = false;
+  for (int k = 0; k < 8; ++k) {
+    std::optional<std::string_view> word = tokens.Next(kWordSet);
+    if (!word) break;
+    if (EqualIgnoringCase(*word, "compiler") || EqualIgnoringCase(*word, "interpreter")) {
+      if (!rc_.opt.dialect.empty()) cfg_.CompilerDialect = EqualIgnoringCase(*word, "compiler");
+    } else if (*word == "&&" || *word == "//" || *word == "/*") {
+      marks = true;
+      slash = slash || *word != "&&";
+    } else if (int n = ReadNumber(*word); n >= 1 && n <= 255) {
+      cfg_.SignificantLength = n;
+    }
+  }
+  if (marks) cfg_.SlashComments = slash;
+}
+
+void Reader::ExtensionKey(size_t index, Tokens& tokens) {
+  std::optional<std::string_view> value = tokens.Next(kValueSet);
+  if (!value) return;
+  try {
+    cfg_.ExtensionLists[index] = "/" + std::string(*value) + "/";
+  } catch (const std::bad_alloc&) {
+    Error("out of memory\n");  // the list entries say "Out of memory\n"
+  }
+  extensionDefined_[index] = true;
+}
+
+void Reader::DialectKey(const std::string&, Tokens& tokens, std::string_view) {
+  if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
+    // --dialect names the dialect in place of the file's key.
+    cfg_.DialectName = rc_.opt.dialect.empty() ? std::string(*value) : rc_.opt.dialect;
+    dialectDefined_ = true;
+  }
+}
+
+void Reader::DialectTypeKey(const std::string&, Tokens& tokens, std::string_view) {
+  if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
+    // Read before the word sections, so that a kind named on the chosen
+    // dialect's section line comes after it and wins.
+    cfg_.CompilerDialect = EqualIgnoringCase(*value, "compiler");
+  }
+}
+
+void Reader::TablengthKey(const std::string&, Tokens& tokens, std::string_view) {
+  if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
+    // Wider steps serve no listing and would let a configuration make
+    // every indented line enormous.
+    cfg_.tablength = std::min<int16_t>(ReadNumber(*value), kMaxTablength);
+  }
+}
+
+void Reader::LibraryKey(const std::string&, Tokens&, std::string_view line) {
+  std::string text = QuotedText(line);
+  if (text.size() > kLibraryRoom) Error("Error: LIBRARY > 256 characters");
+  cfg_.LibraryText = std::move(text);
+}
+
+/// "variables" and "keywords": the letter case of the listing's words.
+void Reader::CaseStyleKey(const std::string& key, Tokens& tokens, std::string_view) {
+  if (std::optional<std::string_view> value = tokens.Next(kValueSet)) {
+    ParseCaseStyle(std::string(*value), key == "variables" ? cfg_.VariableCase : cfg_.KeywordCase);
+  }
+}
+
+/// The characters of the tree chart's lines.
+void Reader::LineCharKey(const std::string& key, Tokens& tokens, std::string_view) {
+  static constexpr struct {
+    std::string_view key;
+    char Configuration::*field;
+  } kLineChars[] = {
+      {"vertical_line", &Configuration::vertical_line},
+      {"branch_line", &Configuration::branch_line},
+      {"endbranch_line", &Configuration::endbranch_line},
+      {"horizontal_line", &Configuration::horizontal_line},
+  };
+  std::optional<std::string_view> value = tokens.Next(kValueSet);
+  if (!value) return;
+  for (const auto& entry : kLineChars) {
+    if (key == entry.key) cfg_.*entry.field = value->front();
+  }
+}
+
+void Reader::FileOpenKey(const std::string&, Tokens&, std::string_view line) {
+  std::string text = QuotedText(line);
+  if (text.size() > kFileOpenRoom) Error("Error in config file: FILE_OPEN exceeds 40 chars.\n");
+  // A text of nothing but blanks names no command; it would match every
+  // program line, so it is not kept.
+  if (text.find_first_not_of(" \t\r\n\v\f") != std::string::npos) {
+    cfg_.FileOpenList.push_back(std::move(text));
+  }
+}
 
 /// Opens the configuration: the named file, or else the current directory,
 /// the program's directory, then the installed share directory, any letter

@@ -6,6 +6,7 @@
 
 #include "datafiles/datafiles.h"
 #include "datafiles/records.h"
+#include "platform/format.h"
 #include "report/page.h"
 
 namespace vexo {
@@ -134,9 +135,7 @@ DatabaseRecord ReadDatabaseRecord(InputFile& in) {
     f.offset = offset;
     offset += f.width;
     if (!IsKnownFieldType(f.type)) {
-      char text[16];
-      std::snprintf(text, sizeof text, "0x%02X", f.type);
-      r.problems.push_back("field " + std::to_string(i) + " has an unknown type byte " + text);
+      r.problems.push_back("field " + std::to_string(i) + " has an unknown type byte " + Format("0x%02X", f.type));
     }
     r.fields.push_back(std::move(f));
   }
@@ -167,17 +166,16 @@ void ListDatabase(RunContext& rc) {
   int i = 0;
   for (const FieldRecord& f : r.fields) {
     ++i;
-    char name[kNameLength + 1] = {};
-    std::memcpy(name, f.name.data(), std::min(f.name.size(), kNameLength));
+    std::string name = f.name.substr(0, kNameLength);
     const char* tag = f.mdxTag ? "Yes" : "No";
     uint16_t begin = static_cast<uint16_t>(runningEnd + 1);
     uint16_t end = static_cast<uint16_t>(runningEnd + f.width);
     const char* type = FieldTypeName(f.type, r.version);
     if (f.decimals != 0) {
-      Printf(rc, "  %3d   %-10s  %-9s    %3u  %2u     %3s     %4u    %4u\n", i, name, type, f.width, f.decimals, tag,
-             static_cast<unsigned>(begin), static_cast<unsigned>(end));
+      Printf(rc, "  %3d   %-10s  %-9s    %3u  %2u     %3s     %4u    %4u\n", i, name.c_str(), type, f.width, f.decimals,
+             tag, static_cast<unsigned>(begin), static_cast<unsigned>(end));
     } else {
-      Printf(rc, "  %3d   %-10s  %-9s    %3u         %3s     %4u    %4u\n", i, name, type, f.width, tag,
+      Printf(rc, "  %3d   %-10s  %-9s    %3u         %3s     %4u    %4u\n", i, name.c_str(), type, f.width, tag,
              static_cast<unsigned>(begin), static_cast<unsigned>(end));
     }
     rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 1);

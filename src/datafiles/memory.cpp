@@ -99,6 +99,58 @@ void ReadCharacterValue(InputFile& in, uint64_t valueAt, MemoryVariable& v) {
   }
 }
 
+/// The subscripts of the next element of the array, and the place of the
+/// element after it: along the row, then on to the next row.
+void PlaceElement(CurrentArray& array, MemoryVariable& v) {
+  v.row = array.row;
+  if (array.columns == 0) {
+    ++array.row;
+    return;
+  }
+  v.column = array.column;
+  if (array.column >= array.columns) {
+    array.column = 1;
+    ++array.row;
+  } else {
+    ++array.column;
+  }
+}
+
+/// The value of the record whose head (read into `head`) is at `position`,
+/// into `v`; an array record becomes the current array.  Returns the length
+/// of the whole record, 0 for a type of no known length.
+uint64_t ReadValue(InputFile& in, uint64_t position, const unsigned char* head, MemoryVariable& v,
+                   CurrentArray& array) {
+  const uint64_t valueAt = position + kHeadSize;
+  unsigned char value[8];
+  switch (v.type) {
+    case 'A':
+      ReadZeroFilled(in, valueAt, value, 4);
+      v.rows = value[0];
+      v.columns = value[2];
+      array = CurrentArray{true, TrimmedName(v.name), v.columns, 1, 1};
+      return 36;
+    case 'C':
+      v.length = static_cast<uint16_t>(head[16] | (head[17] << 8));
+      ReadCharacterValue(in, valueAt, v);
+      return kHeadSize + v.length;
+    case 'N':
+      ReadZeroFilled(in, valueAt, value, 8);
+      v.number = DoubleAt(value);
+      v.decimals = head[17];
+      return 40;
+    case 'D':
+      ReadZeroFilled(in, valueAt, value, 8);
+      v.number = DoubleAt(value);
+      return 40;
+    case 'L':
+      ReadZeroFilled(in, valueAt, value, 1);
+      v.logical = value[0] != 0;
+      return 33;
+    default: return 0;
+  }
+}
+
 void PrintCharacterValue(RunContext& rc, const MemoryVariable& v) {
   std::string text = v.screen ? std::string("[** Possible screen file **]") : v.text;
   if (v.truncated) text += "[** memvar truncated **]";
@@ -122,6 +174,43 @@ void PrintDateValue(RunContext& rc, double day) {
   } else {
     Emit(rc, built);
   }
+}
+
+/// The value column of a variable's line; false for a type of no known
+/// length, whose line ends the listing.
+bool PrintMemoryValue(RunContext& rc, const MemoryVariable& v) {
+  switch (v.type) {
+    case 'A':
+      Printf(rc, "Aray dimension %s", TrimmedName(v.name).c_str());
+      if (v.columns != 0) {
+        Printf(rc, "(%d,%d)", v.rows, v.columns);
+      } else {
+        Printf(rc, "(%d)", v.rows);
+      }
+      return true;
+    case 'C': PrintCharacterValue(rc, v); return true;
+    case 'N': {
+      std::string number = Format("%.*f", v.decimals, v.number);
+      Emit(rc, number.size() >= 50 ? std::string("NULL") : number);
+      return true;
+    }
+    case 'D': PrintDateValue(rc, v.number); return true;
+    case 'L': Emit(rc, v.logical ? ".T." : ".F."); return true;
+    default: Emit(rc, "[** unknown type, end of listing **]\n"); return false;
+  }
+}
+
+/// One variable's line: its name (or an element's subscripts), type, class
+/// and value.
+void PrintMemoryVariable(RunContext& rc, const MemoryVariable& v) {
+  ++rc.page.LineCount;
+  PageBreak(rc, PagedReport::Memory);
+  std::string name = v.name;
+  if (v.row > 0) name = v.column > 0 ? Format("  (%d,%d)", v.row, v.column) : Format("  (%d)", v.row);
+  Printf(rc, "%-12s ", name.c_str());
+  const std::string typeText = IsMemoryType(v.type) ? std::string(1, static_cast<char>(v.type)) : "?";
+  Printf(rc, "%s   %s  ", typeText.c_str(), v.isPublic ? "PUB" : "PRV");
+  if (PrintMemoryValue(rc, v)) Emit(rc, "\n");
 }
 
 }  // namespace
@@ -178,62 +267,13 @@ MemoryFileKind ReadMemoryFile(InputFile& in, const std::function<void(const Memo
     v.name = RecordName(head);
     v.isPublic = head[18] == 0;
     // An array record starts a new array; it is never an element itself.
-    if (plainLetters && array.exists && v.type != 'A' && v.name == array.name) {
-      v.row = array.row;
-      if (array.columns == 0) {
-        ++array.row;
-      } else {
-        v.column = array.column;
-        if (array.column >= array.columns) {
-          array.column = 1;
-          ++array.row;
-        } else {
-          ++array.column;
-        }
-      }
-    }
-    const uint64_t valueAt = position + kHeadSize;
-    unsigned char value[8];
-    switch (v.type) {
-      case 'A':
-        ReadZeroFilled(in, valueAt, value, 4);
-        v.rows = value[0];
-        v.columns = value[2];
-        array.exists = true;
-        array.name = TrimmedName(v.name);
-        array.columns = v.columns;
-        array.row = 1;
-        array.column = 1;
-        position += 36;
-        break;
-      case 'C':
-        v.length = static_cast<uint16_t>(head[16] | (head[17] << 8));
-        ReadCharacterValue(in, valueAt, v);
-        position += kHeadSize + v.length;
-        break;
-      case 'N':
-        ReadZeroFilled(in, valueAt, value, 8);
-        v.number = DoubleAt(value);
-        v.decimals = head[17];
-        position += 40;
-        break;
-      case 'D':
-        ReadZeroFilled(in, valueAt, value, 8);
-        v.number = DoubleAt(value);
-        position += 40;
-        break;
-      case 'L':
-        ReadZeroFilled(in, valueAt, value, 1);
-        v.logical = value[0] != 0;
-        position += 33;
-        break;
-      default:
-        // A record of no known type has no known length: nothing after it
-        // can be found.
-        each(v);
-        return MemoryFileKind::Memory;
-    }
+    if (plainLetters && array.exists && v.type != 'A' && v.name == array.name) PlaceElement(array, v);
+    uint64_t length = ReadValue(in, position, head, v, array);
     each(v);
+    // A record of no known type has no known length: nothing after it can
+    // be found.
+    if (length == 0) return MemoryFileKind::Memory;
+    position += length;
     int next = ByteAt(in, position);
     if (next < 0 || next == kEndOfFile) break;
   }
@@ -259,33 +299,7 @@ void ListMemoryFile(RunContext& rc) {
       PrintFileTitle(rc, FileTitle::Memory);
       titled = true;
     }
-    ++page.LineCount;
-    PageBreak(rc, PagedReport::Memory);
-    std::string name = v.name;
-    if (v.row > 0) name = v.column > 0 ? Format("  (%d,%d)", v.row, v.column) : Format("  (%d)", v.row);
-    Printf(rc, "%-12s ", name.c_str());
-    const std::string typeText = IsMemoryType(v.type) ? std::string(1, static_cast<char>(v.type)) : "?";
-    Printf(rc, "%s   %s  ", typeText.c_str(), v.isPublic ? "PUB" : "PRV");
-    switch (v.type) {
-      case 'A':
-        Printf(rc, "Aray dimension %s", TrimmedName(v.name).c_str());
-        if (v.columns != 0) {
-          Printf(rc, "(%d,%d)", v.rows, v.columns);
-        } else {
-          Printf(rc, "(%d)", v.rows);
-        }
-        break;
-      case 'C': PrintCharacterValue(rc, v); break;
-      case 'N': {
-        std::string number = Format("%.*f", v.decimals, v.number);
-        Emit(rc, number.size() >= 50 ? std::string("NULL") : number);
-        break;
-      }
-      case 'D': PrintDateValue(rc, v.number); break;
-      case 'L': Emit(rc, v.logical ? ".T." : ".F."); break;
-      default: Emit(rc, "[** unknown type, end of listing **]\n"); return;
-    }
-    Emit(rc, "\n");
+    PrintMemoryVariable(rc, v);
   });
   if (kind == MemoryFileKind::NotMemory) {
     Printf(rc, "%s - Not a mem-file\n", rc.CurrentName.c_str());

@@ -118,6 +118,73 @@ void WrapFormText(RunContext& rc, std::string_view text) {
   out.append(text.substr(pos));
 }
 
+/// The title and the group lines, with the page's count of heading lines.
+void PrintFormGroups(RunContext& rc, const ReportFormRecord& r) {
+  PageState& page = rc.page;
+  if (!r.title) {
+    Emit(rc, "Report Title : ** no title **\n\n");
+  } else {
+    Printf(rc, "Report Title : %s\n\n", Wrapped(rc, *r.title));
+  }
+  page.SecondLineCount = 8;
+
+  if (!r.group) {
+    Emit(rc, "Group field  : ** no group **\n");
+    page.SecondLineCount = 9;
+    return;
+  }
+  Printf(rc, "Group key    : %s\n", Wrapped(rc, *r.group));
+  if (!r.groupHeader) {
+    Emit(rc, "Group header : ** no header **\n");
+  } else {
+    Printf(rc, "Group header : %s\n", Wrapped(rc, *r.groupHeader));
+  }
+  page.SecondLineCount = 10;
+  if (!r.subgroup) return;
+  Printf(rc, "Subgroup     : %s\n", Wrapped(rc, *r.subgroup));
+  page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 2);
+  if (!r.subHeader) {
+    Emit(rc, "Sub header   : ** no header **\n");
+  } else {
+    Printf(rc, "Sub header   : %s\n", Wrapped(rc, *r.subHeader));
+  }
+}
+
+/// The options, the page's size and margins, and the heading of the columns.
+void PrintFormLayout(RunContext& rc, const ReportFormRecord& r) {
+  Printf(rc, "\nDouble space : %-3s             Eject before : %s\n", YesNo(r.doubleSpace), YesNo(r.ejectBefore));
+  Printf(rc, "Summary only : %-3s             Eject after  : %s\n", YesNo(r.summaryOnly), YesNo(r.ejectAfter));
+  Printf(rc, "Group page   : %-3s             Plain page   : %s\n", YesNo(r.groupPage), YesNo(r.plainPage));
+
+  Emit(rc, "\n");
+  Printf(rc, "Page width   : %3ld             Left margin  : %2ld\n", r.pageWidth, r.leftMargin);
+  Printf(rc, "Page length  : %3ld             Right margin : %2ld\n", r.pageLength, r.rightMargin);
+
+  Printf(rc, "\n\n                         ***  REPORT COLUMNS [%ld]  ***\n\n", r.columnCount);
+  rc.page.SecondLineCount = static_cast<int16_t>(rc.page.SecondLineCount + 11);
+}
+
+/// One column's lines, after a page break when the page is full.
+void PrintFormColumn(RunContext& rc, const FormColumn& c, int number) {
+  PageState& page = rc.page;
+  PageBreak(rc, PagedReport::ReportForm);
+  Printf(rc, "Column %2d \n", number);
+  if (!c.header) {
+    Emit(rc, "Header.......: none \n");
+  } else {
+    Printf(rc, "Header.......: %s\n", Wrapped(rc, *c.header));
+  }
+  Printf(rc, "Contents.....: %s\n", Wrapped(rc, c.contents));
+  Printf(rc, "Width........: %d\n", c.width);
+  page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 4);
+  if (c.totals) {
+    Printf(rc, "Sum, %2d decimals.\n", c.decimals);
+    ++page.SecondLineCount;
+  }
+  Emit(rc, "\n");
+  ++page.SecondLineCount;
+}
+
 }  // namespace
 
 bool IsReportFormFile(InputFile& in) {
@@ -167,70 +234,15 @@ ReportFormRecord ReadReportFormRecord(InputFile& in) {
 }
 
 void ListReportForm(RunContext& rc) {
-  PageState& page = rc.page;
   const ReportFormRecord r = ReadReportFormRecord(*rc.input);
   PrintFileTitle(rc, FileTitle::ReportForm);
-
-  if (!r.title) {
-    Emit(rc, "Report Title : ** no title **\n\n");
-  } else {
-    Printf(rc, "Report Title : %s\n\n", Wrapped(rc, *r.title));
-  }
-  page.SecondLineCount = 8;
-
-  if (!r.group) {
-    Emit(rc, "Group field  : ** no group **\n");
-    page.SecondLineCount = 9;
-  } else {
-    Printf(rc, "Group key    : %s\n", Wrapped(rc, *r.group));
-    if (!r.groupHeader) {
-      Emit(rc, "Group header : ** no header **\n");
-    } else {
-      Printf(rc, "Group header : %s\n", Wrapped(rc, *r.groupHeader));
-    }
-    page.SecondLineCount = 10;
-    if (r.subgroup) {
-      Printf(rc, "Subgroup     : %s\n", Wrapped(rc, *r.subgroup));
-      page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 2);
-      if (!r.subHeader) {
-        Emit(rc, "Sub header   : ** no header **\n");
-      } else {
-        Printf(rc, "Sub header   : %s\n", Wrapped(rc, *r.subHeader));
-      }
-    }
-  }
-
-  Printf(rc, "\nDouble space : %-3s             Eject before : %s\n", YesNo(r.doubleSpace), YesNo(r.ejectBefore));
-  Printf(rc, "Summary only : %-3s             Eject after  : %s\n", YesNo(r.summaryOnly), YesNo(r.ejectAfter));
-  Printf(rc, "Group page   : %-3s             Plain page   : %s\n", YesNo(r.groupPage), YesNo(r.plainPage));
-
-  Emit(rc, "\n");
-  Printf(rc, "Page width   : %3ld             Left margin  : %2ld\n", r.pageWidth, r.leftMargin);
-  Printf(rc, "Page length  : %3ld             Right margin : %2ld\n", r.pageLength, r.rightMargin);
-
-  Printf(rc, "\n\n                         ***  REPORT COLUMNS [%ld]  ***\n\n", r.columnCount);
-  page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 11);
+  PrintFormGroups(rc, r);
+  PrintFormLayout(rc, r);
   long usedWidth = r.leftMargin + r.rightMargin;
-
   int number = 0;
   for (const FormColumn& c : r.columns) {
-    PageBreak(rc, PagedReport::ReportForm);
-    Printf(rc, "Column %2d \n", ++number);
-    if (!c.header) {
-      Emit(rc, "Header.......: none \n");
-    } else {
-      Printf(rc, "Header.......: %s\n", Wrapped(rc, *c.header));
-    }
-    Printf(rc, "Contents.....: %s\n", Wrapped(rc, c.contents));
-    Printf(rc, "Width........: %d\n", c.width);
+    PrintFormColumn(rc, c, ++number);
     usedWidth += c.width + 1;
-    page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 4);
-    if (c.totals) {
-      Printf(rc, "Sum, %2d decimals.\n", c.decimals);
-      ++page.SecondLineCount;
-    }
-    Emit(rc, "\n");
-    ++page.SecondLineCount;
   }
   Printf(rc, "Unused width.: %d spaces \n", static_cast<int>(r.pageWidth - usedWidth));
   if (rc.ToPrinter) Emit(rc, "\f\n");

@@ -435,6 +435,23 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   EndOfRun(rc);
 }
 
+/// A program file, by the run's mode: reformatted, cross-referenced, listed
+/// or documented.
+void DispatchProgram(RunContext& rc) {
+  ReportRoutines& r = *rc.routines;
+  switch (rc.mode) {
+    case RunMode::Reformat:
+      MoveTo(rc.console, kAtBoxLineNumber);
+      rc.console.Stream("Line: ");
+      r.ListOrReformat(rc);
+      ReplaceWithReformatted(rc);
+      break;
+    case RunMode::CrossReference: r.XrefFile(rc); break;
+    case RunMode::Listing: r.ListOrReformat(rc); break;
+    default: r.DocumentProgram(rc);
+  }
+}
+
 }  // namespace
 
 void DispatchFile(RunContext& rc, const FileEntry& e) {
@@ -474,19 +491,7 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
       indexTitle();
       r.ListIndexFile(rc, IndexKind::FoxBase);
       break;
-    case ExtKey::Program:
-      switch (rc.mode) {
-        case RunMode::Reformat:
-          MoveTo(rc.console, kAtBoxLineNumber);
-          rc.console.Stream("Line: ");
-          r.ListOrReformat(rc);
-          ReplaceWithReformatted(rc);
-          break;
-        case RunMode::CrossReference: r.XrefFile(rc); break;
-        case RunMode::Listing: r.ListOrReformat(rc); break;
-        default: r.DocumentProgram(rc);
-      }
-      break;
+    case ExtKey::Program: DispatchProgram(rc); break;
     case ExtKey::Memory: r.ListMemoryFile(rc); break;
     case ExtKey::Format: r.MapScreenFormat(rc); break;
     case ExtKey::VueFile: r.ListViewFile(rc); break;

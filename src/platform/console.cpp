@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/brk.h"
@@ -13,63 +14,82 @@
 
 namespace vexo {
 
+// ---- the cursor -------------------------------------------------------------
+
+void CursorModel::Set(int row, int col) { at_ = {std::clamp(row, 0, kRows - 1), std::clamp(col, 0, kCols - 1)}; }
+
+void CursorModel::NextRow(bool scrolls, CursorStep& step) {
+  step.moved = true;
+  at_.col = 0;
+  if (at_.row < kRows - 1) {
+    ++at_.row;
+  } else {
+    step.scroll = scrolls;
+  }
+}
+
+CursorStep CursorModel::Stream(unsigned char c) {
+  CursorStep step;
+  step.at = at_;
+  switch (c) {
+    case '\n': NextRow(true, step); break;
+    case '\r':
+      at_.col = 0;
+      step.moved = true;
+      break;
+    case '\b':
+      if (at_.col > 0) --at_.col;
+      step.moved = true;
+      break;
+    case '\a': break;
+    default:
+      step.put = true;
+      if (++at_.col >= kCols) NextRow(true, step);
+  }
+  return step;
+}
+
+CursorStep CursorModel::Direct(unsigned char) {
+  CursorStep step;
+  step.at = at_;
+  step.put = true;
+  if (++at_.col >= kCols) NextRow(false, step);
+  return step;
+}
+
 // ---- virtual screen --------------------------------------------------------
 
 VirtualConsole::VirtualConsole() : cells_(kRows, std::string(kCols, ' ')) {}
 
 void VirtualConsole::SetCursor(int row, int col) {
   PollBreak();
-  cur_ = ClampToScreen(row, col);
+  cursor_.Set(row, col);
 }
 
-void VirtualConsole::Scroll() {
-  cells_.erase(cells_.begin());
-  cells_.emplace_back(kCols, ' ');
-}
-
-void VirtualConsole::Put(unsigned char c) {
-  cells_[cur_.row][cur_.col] = static_cast<char>(c);
-  if (++cur_.col >= kCols) {
-    cur_.col = 0;
-    if (++cur_.row >= kRows) {
-      Scroll();
-      cur_.row = kRows - 1;
-    }
+void VirtualConsole::Apply(const CursorStep& step, unsigned char c) {
+  if (step.put) Cell(step.at) = static_cast<char>(c);
+  if (step.scroll) {
+    cells_.erase(cells_.begin());
+    cells_.emplace_back(kCols, ' ');
   }
 }
 
 void VirtualConsole::Stream(std::string_view text) {
   PollBreak();
   streamLog_.append(text);
-  writes_.push_back({cur_, std::string(text)});
-  for (unsigned char c : text) {
-    switch (c) {
-      case '\n':
-        cur_.col = 0;
-        if (++cur_.row >= kRows) {
-          Scroll();
-          cur_.row = kRows - 1;
-        }
-        break;
-      case '\r': cur_.col = 0; break;
-      case '\b':
-        if (cur_.col > 0) --cur_.col;
-        break;
-      case '\a': break;
-      default: Put(c);
-    }
+  writes_.push_back({cursor_.Position(), std::string(text)});
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    Apply(cursor_.Stream(c), c);
   }
 }
 
 void VirtualConsole::Direct(std::string_view text) {
   PollBreak();
-  writes_.push_back({cur_, std::string(text)});
-  for (unsigned char c : text) {
-    cells_[cur_.row][cur_.col] = static_cast<char>(c);
-    if (++cur_.col >= kCols) {
-      cur_.col = 0;
-      if (cur_.row < kRows - 1) ++cur_.row;
-    }
+  writes_.push_back({cursor_.Position(), std::string(text)});
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    Apply(cursor_.Direct(c), c);
   }
 }
 
@@ -82,12 +102,12 @@ std::string VirtualConsole::WrittenAt(int row, int col) const {
 
 std::string VirtualConsole::Row(int row) const {
   if (row < 0 || row >= kRows) return {};
-  return cells_[row];
+  return cells_[static_cast<size_t>(row)];
 }
 
 std::string VirtualConsole::At(int row, int col, int len) const {
   if (row < 0 || row >= kRows || col < 0 || col >= kCols || len < 0) return {};
-  return cells_[row].substr(col, len);
+  return cells_[static_cast<size_t>(row)].substr(static_cast<size_t>(col), static_cast<size_t>(len));
 }
 
 // ---- plain lines on standard error -----------------------------------------
@@ -97,8 +117,9 @@ void PlainConsole::Notice(std::string_view text) {
   // Code page 437 text, shown as Unicode where the locale is UTF-8.
   std::string line = LocaleIsUtf8() ? Cp437ToUtf8(text) : std::string(text);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  // Standard error is where failures are told: one it cannot take is not told.
+  (void)std::fwrite(line.data(), 1, line.size(), stderr);
+  (void)std::fflush(stderr);
 }
 
 // ---- the terminal ----------------------------------------------------------
@@ -129,68 +150,43 @@ void TerminalConsole::EmitChar(unsigned char c) {
   }
 }
 
-void TerminalConsole::MoveTo(int row, int col) {
-  int termRow = termRows_ - kRows + row + 1;
+void TerminalConsole::MoveTo(CursorPos at) {
+  int termRow = termRows_ - kRows + at.row + 1;
   if (termRow < 1) termRow = 1;
-  Emit(Format("\x1b[%d;%dH", termRow, col + 1));
+  Emit(Format("\x1b[%d;%dH", termRow, at.col + 1));
 }
 
 void TerminalConsole::SetCursor(int row, int col) {
   PollBreak();
-  cur_ = ClampToScreen(row, col);
-  MoveTo(cur_.row, cur_.col);
+  cursor_.Set(row, col);
+  MoveTo(cursor_.Position());
+}
+
+void TerminalConsole::Apply(const CursorStep& step, unsigned char c) {
+  if (step.put) EmitChar(c);
+  if (step.scroll) {
+    // A line end on the bottom row of the terminal scrolls it.
+    MoveTo({kRows - 1, 0});
+    Emit("\n");
+  }
+  if (step.moved) MoveTo(cursor_.Position());
 }
 
 void TerminalConsole::Stream(std::string_view text) {
   PollBreak();
-  MoveTo(cur_.row, cur_.col);
-  for (unsigned char c : text) {
-    switch (c) {
-      case '\n':
-        cur_.col = 0;
-        if (cur_.row >= kRows - 1) {
-          MoveTo(kRows - 1, 0);
-          Emit("\n");  // the bottom row of the terminal: it scrolls
-        } else {
-          ++cur_.row;
-        }
-        MoveTo(cur_.row, 0);
-        break;
-      case '\r':
-        cur_.col = 0;
-        MoveTo(cur_.row, 0);
-        break;
-      case '\b':
-        if (cur_.col > 0) --cur_.col;
-        MoveTo(cur_.row, cur_.col);
-        break;
-      case '\a': break;
-      default:
-        EmitChar(c);
-        if (++cur_.col >= kCols) {
-          cur_.col = 0;
-          if (cur_.row >= kRows - 1) {
-            MoveTo(kRows - 1, 0);
-            Emit("\n");
-          } else {
-            ++cur_.row;
-          }
-          MoveTo(cur_.row, 0);
-        }
-    }
+  MoveTo(cursor_.Position());
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    Apply(cursor_.Stream(c), c);
   }
 }
 
 void TerminalConsole::Direct(std::string_view text) {
   PollBreak();
-  MoveTo(cur_.row, cur_.col);
-  for (unsigned char c : text) {
-    EmitChar(c);
-    if (++cur_.col >= kCols) {
-      cur_.col = 0;
-      if (cur_.row < kRows - 1) ++cur_.row;
-      MoveTo(cur_.row, 0);
-    }
+  MoveTo(cursor_.Position());
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    Apply(cursor_.Direct(c), c);
   }
 }
 

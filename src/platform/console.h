@@ -16,10 +16,48 @@ struct CursorPos {
   int col = 0;
 };
 
-class Console {
+/// What one byte did to the screen, as the cursor model tells it: the
+/// console that draws the screen acts on it in this order.
+struct CursorStep {
+  bool put = false;     // the byte is a character drawn at `at`
+  CursorPos at;         // where the cursor stood before the byte
+  bool scroll = false;  // the screen then moved up one row (the bottom row left empty)
+  bool moved = false;   // the cursor then went somewhere other than the next column
+};
+
+/// The cursor of the 25 x 80 screen: the one rule for where the console
+/// stream and direct output leave it, taken by every console so that none
+/// can drift from another.
+///   stream: a character is drawn and the cursor moves one column; past the
+///     last column it goes to the start of the next row, and from the bottom
+///     row the screen scrolls; a line end does the same at once; a carriage
+///     return goes to the start of the row; a backspace moves back one
+///     column (not past the first); a bell does nothing.
+///   direct: every byte is a character, and past the last column the cursor
+///     goes to the start of the next row but stays on the bottom row (the
+///     screen never scrolls).
+class CursorModel {
  public:
   static constexpr int kRows = 25;
   static constexpr int kCols = 80;
+
+  CursorPos Position() const { return at_; }
+  /// Sets the cursor, kept on the screen.
+  void Set(int row, int col);
+  CursorStep Stream(unsigned char c);
+  CursorStep Direct(unsigned char c);
+
+ private:
+  /// To the start of the next row; from the bottom row the screen scrolls
+  /// when `scrolls`, else the cursor stays on it.
+  void NextRow(bool scrolls, CursorStep& step);
+  CursorPos at_;
+};
+
+class Console {
+ public:
+  static constexpr int kRows = CursorModel::kRows;
+  static constexpr int kCols = CursorModel::kCols;
 
   virtual ~Console() = default;
   virtual void SetCursor(int row, int col) = 0;
@@ -36,12 +74,13 @@ class Console {
   virtual void Notice(std::string_view) {}
 };
 
-/// A 25 x 80 cell screen in memory, for tests and for runs without output.
+/// A 25 x 80 cell screen in memory, for tests and for runs without output;
+/// its cursor moves by the same model as the terminal's.
 class VirtualConsole : public Console {
  public:
   VirtualConsole();
   void SetCursor(int row, int col) override;
-  CursorPos ReadCursor() override { return cur_; }
+  CursorPos ReadCursor() override { return cursor_.Position(); }
   uint16_t ReadCursorShape() override { return shape_; }
   void SetCursorShape(uint16_t s) override { shape_ = s; }
   void Stream(std::string_view text) override;
@@ -62,10 +101,12 @@ class VirtualConsole : public Console {
   const std::vector<std::pair<CursorPos, std::string>>& Writes() const { return writes_; }
 
  private:
-  void Put(unsigned char c);
-  void Scroll();
+  /// Draws what one byte did.
+  void Apply(const CursorStep& step, unsigned char c);
+  /// The cell at a position on the screen (rows and columns from 0).
+  char& Cell(CursorPos at) { return cells_[static_cast<size_t>(at.row)][static_cast<size_t>(at.col)]; }
   std::vector<std::string> cells_;
-  CursorPos cur_;
+  CursorModel cursor_;
   uint16_t shape_ = 0x0607;
   std::vector<std::string> notices_;
   std::string streamLog_;
@@ -85,32 +126,28 @@ class PlainConsole : public Console {
 
 /// The controlling terminal: the 25 x 80 screen is anchored to the bottom 25
 /// rows of the terminal and reached with ANSI cursor addressing.  The cursor is
-/// tracked here, never asked of the terminal.
+/// the cursor model's, never asked of the terminal.
 class TerminalConsole : public Console {
  public:
   /// Takes ownership of the open descriptor of the terminal.
   TerminalConsole(int fd, bool utf8);
   ~TerminalConsole() override;
   void SetCursor(int row, int col) override;
-  CursorPos ReadCursor() override { return cur_; }
+  CursorPos ReadCursor() override { return cursor_.Position(); }
   void Stream(std::string_view text) override;
   void Direct(std::string_view text) override;
 
  private:
+  /// Draws what one byte did.
+  void Apply(const CursorStep& step, unsigned char c);
   void Emit(std::string_view bytes);
   void EmitChar(unsigned char c);
-  void MoveTo(int row, int col);
+  void MoveTo(CursorPos at);
   int fd_;
   bool utf8_;
   int termRows_ = 25;
-  CursorPos cur_{0, 0};
+  CursorModel cursor_;
 };
-
-/// A position kept on the 25 x 80 screen.
-inline CursorPos ClampToScreen(int row, int col) {
-  auto clamp = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
-  return {clamp(row, Console::kRows - 1), clamp(col, Console::kCols - 1)};
-}
 
 /// Opens the console of a real run: the terminal when /dev/tty opens, the
 /// plain console otherwise.

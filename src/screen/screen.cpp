@@ -104,7 +104,8 @@ void MapScreenFormat(RunContext& rc) {
 
   Printf(rc, "%s\n", kRuler);
   for (int r = 0; r < kScreenRows; ++r) {
-    std::string_view row(reinterpret_cast<const char*>(grid.data()) + r * kScreenCols, kScreenCols);
+    std::string_view row(reinterpret_cast<const char*>(grid.data()) + static_cast<ptrdiff_t>(r) * kScreenCols,
+                         kScreenCols);
     // On the screen a full row moves the cursor to the next line by itself;
     // the cursor is then set back onto the line after the row.
     if (onScreen) {

@@ -131,23 +131,29 @@ class TreeWalk {
   bool Step() {
     const Configuration& cfg = rc_.config;
     const CallRecord& rec = calls_[pos_];
-    bool isDo = rec.kind == CallKind::Do;
-    const char* label;
-    bool marked;
-    int level;
-    if (isDo) {
-      path_.push_back({rec.number, kNoTarget});
-      level = static_cast<int>(path_.size());
-      label = OnLabel(rec.origin);
-      marked = label != nullptr;
-    } else {
-      level = static_cast<int>(path_.size()) + 1;
-      label = CallLabel(rec);
-      marked = true;
-    }
+    const bool isDo = rec.kind == CallKind::Do;
+    if (isDo) path_.push_back({rec.number, kNoTarget});
+    // A DO call stands on the level of the path it opens, any other record
+    // one level below the program that holds it.  Any other record has the
+    // horizontal mark; a DO call has it, with its label, only when an ON
+    // command makes the call.
+    const int level = static_cast<int>(path_.size()) + (isDo ? 0 : 1);
+    const char* label = isDo ? OnLabel(rec.origin) : CallLabel(rec);
+    ChartLine line = RecordLine(rec, level, label, !isDo || label != nullptr);
+
+    if (previousLevel_ > level) pending_.MarkEndBranch(cfg.branch_line, cfg.endbranch_line);
+    WritePending();
+    pending_ = std::move(line);
+    previousLevel_ = level;
+    return isDo && FollowCall(rec);
+  }
+
+  /// The chart line of a record: its indent, the mark, the called name and
+  /// the label.
+  ChartLine RecordLine(const CallRecord& rec, int level, const char* label, bool marked) {
     ChartLine line;
     line.Append(Indent(level));
-    if (marked) line.Append(cfg.horizontal_line);
+    if (marked) line.Append(rc_.config.horizontal_line);
     line.AppendKept(UpperAscii(rec.callee));
     if (label) {
       line.Append(" (");
@@ -155,13 +161,14 @@ class TreeWalk {
       line.Append(')');
     }
     line.Append('\n');
+    return line;
+  }
 
-    if (previousLevel_ > level) pending_.MarkEndBranch(cfg.branch_line, cfg.endbranch_line);
-    WritePending();
-    pending_ = std::move(line);
-    previousLevel_ = level;
-    if (!isDo) return false;
-
+  /// The record that starts the program a DO call names: a procedure, else
+  /// (compiled) a program of that name, else (interpreted, outside a
+  /// procedure file) the program file.
+  std::optional<size_t> FindCalled(const CallRecord& rec) const {
+    const Configuration& cfg = rc_.config;
     std::optional<size_t> found = calls_.FindCallByProc(rec.callee);
     if (!found && cfg.CompilerDialect) found = calls_.FindCallByName(rec.callee);
     if (!found && !cfg.CompilerDialect && !rec.procFile) {
@@ -169,11 +176,25 @@ class TreeWalk {
       if (!HasPoint(asFile)) asFile += ".prg";
       found = calls_.FindCallByFile(asFile);
     }
+    return found;
+  }
+
+  /// A note after the name on the pending line: a blank, the horizontal mark
+  /// and the text.
+  void AppendNote(std::string_view text) {
+    pending_.DropLineEnd();
+    pending_.Append(' ');
+    pending_.Append(rc_.config.horizontal_line);
+    pending_.Append(text);
+  }
+
+  /// Follows the DO call just charted (on top of the path) into the program
+  /// it calls, or notes why not and takes it off the path.  True when the
+  /// walk goes on at the called program's first record.
+  bool FollowCall(const CallRecord& rec) {
+    std::optional<size_t> found = FindCalled(rec);
     if (!found) {
-      pending_.DropLineEnd();
-      pending_.Append(' ');
-      pending_.Append(cfg.horizontal_line);
-      pending_.Append("(External\n");
+      AppendNote("(External\n");
       path_.pop_back();
       return false;
     }
@@ -188,10 +209,7 @@ class TreeWalk {
     path_.back().target = *found;
     const bool procedureFile = calls_[*found].kind == CallKind::Procedure;
     if (procedureFile) {
-      pending_.DropLineEnd();
-      pending_.Append(' ');
-      pending_.Append(cfg.horizontal_line);
-      pending_.Append("(Procedure file: ");
+      AppendNote("(Procedure file: ");
       pending_.AppendKept(calls_[*found].file);
       pending_.Append(")\n");
     }
