@@ -113,6 +113,42 @@ void ReadRecord(ApplicationFile& f, InputFile& in, const Application& app) {
   }
 }
 
+/// A file of the set: its facts, and its record or its program.
+ApplicationFile ReadSetFile(RunContext& rc, const FileEntry& e, const Application& app,
+                            const std::map<std::string, int>& modelFiles) {
+  ApplicationFile f;
+  f.diskPath = e.DiskPath();
+  f.facts.path = Relative(f.diskPath, app.base);
+  f.facts.name = e.name;
+  std::unique_ptr<InputFile> in = InputFile::Open(f.diskPath, InputFile::Mode::Binary);
+  f.facts.kind = KindOf(rc.config, e, in.get());
+  if (f.facts.kind == "undocumented") f.facts.group = GroupOf(rc.config, e);
+  Stat(f.diskPath, f.facts);
+  f.readable = in != nullptr;
+  if (!in) return f;
+  ++rc.FilesProcessed;
+  in->Rewind();
+  if (f.facts.kind != "program") {
+    ReadRecord(f, *in, app);
+  } else if (auto found = modelFiles.find(f.diskPath); found != modelFiles.end()) {
+    f.modelFile = found->second;
+    f.heading = HeadingOf(f.diskPath);
+  }
+  return f;
+}
+
+/// A file the set's programs name, found beside them: no file of the set.
+ApplicationFile FileBeside(const Application& app, const std::string& path, const std::string& name, const char* kind) {
+  ApplicationFile f;
+  f.diskPath = path;
+  f.facts.path = Relative(path, app.base);
+  f.facts.name = name;
+  f.facts.kind = kind;
+  f.inSet = false;
+  Stat(path, f.facts);
+  return f;
+}
+
 }  // namespace
 
 Application ReadApplication(RunContext& rc) {
@@ -120,7 +156,6 @@ Application ReadApplication(RunContext& rc) {
   app.encoding = rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding;
   app.codePage = CodePage::Named(app.encoding);
   if (!app.codePage) ViewError(rc, "the code page " + app.encoding + " is not known");
-  const Configuration& cfg = rc.config;
 
   DirectoryNames disk;
   std::vector<std::string> otherFiles;
@@ -133,61 +168,26 @@ Application ReadApplication(RunContext& rc) {
   for (size_t i = 0; i < app.model.files.size(); ++i) {
     modelFiles.emplace(app.model.files[i].path, static_cast<int>(i));
   }
-  std::vector<bool> programDone(app.model.files.size(), false);
+  std::set<std::string> known;
   for (const FileEntry& e : rc.FileSet) {
-    ApplicationFile f;
-    f.diskPath = e.DiskPath();
-    f.facts.path = Relative(f.diskPath, app.base);
-    f.facts.name = e.name;
-    std::unique_ptr<InputFile> in = InputFile::Open(f.diskPath, InputFile::Mode::Binary);
-    f.facts.kind = KindOf(cfg, e, in.get());
-    if (f.facts.kind == "undocumented") f.facts.group = GroupOf(cfg, e);
-    Stat(f.diskPath, f.facts);
-    f.readable = in != nullptr;
-    if (in) {
-      ++rc.FilesProcessed;
-      in->Rewind();
-      if (f.facts.kind == "program") {
-        auto found = modelFiles.find(f.diskPath);
-        if (found != modelFiles.end()) {
-          f.modelFile = found->second;
-          f.heading = HeadingOf(f.diskPath);
-          programDone[static_cast<size_t>(found->second)] = true;
-        }
-      } else {
-        ReadRecord(f, *in, app);
-      }
-    }
-    app.files.push_back(std::move(f));
+    app.files.push_back(ReadSetFile(rc, e, app, modelFiles));
+    known.insert(app.files.back().diskPath);
   }
   // The programs the set's programs call, found beside them: the
   // application is whole.
   for (size_t i = 0; i < app.model.files.size(); ++i) {
-    if (programDone[i]) continue;
-    ApplicationFile f;
-    f.diskPath = app.model.files[i].path;
-    f.facts.path = Relative(f.diskPath, app.base);
-    f.facts.name = app.model.files[i].name;
-    f.facts.kind = "program";
-    f.inSet = false;
+    const std::string& path = app.model.files[i].path;
+    if (!known.insert(path).second) continue;
+    ApplicationFile f = FileBeside(app, path, app.model.files[i].name, "program");
     f.readable = true;
     f.modelFile = static_cast<int>(i);
-    Stat(f.diskPath, f.facts);
-    f.heading = HeadingOf(f.diskPath);
+    f.heading = HeadingOf(path);
     app.files.push_back(std::move(f));
   }
   // And the databases and indexes they open, found beside them.
-  std::set<std::string> known;
-  for (const ApplicationFile& f : app.files) known.insert(f.diskPath);
   auto beside = [&](const std::string& path, const std::string& name, const char* kind) {
     if (!known.insert(path).second) return;
-    ApplicationFile f;
-    f.diskPath = path;
-    f.facts.path = Relative(path, app.base);
-    f.facts.name = name;
-    f.facts.kind = kind;
-    f.inSet = false;
-    Stat(path, f.facts);
+    ApplicationFile f = FileBeside(app, path, name, kind);
     std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
     f.readable = in != nullptr;
     if (in) ReadRecord(f, *in, app);

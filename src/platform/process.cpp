@@ -50,6 +50,72 @@ int Reap(pid_t pid, bool kill, long long deadline, bool& killed) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+/// Starts `argv` with its standard input and output on `childIn` and
+/// `childOut`, standard error on /dev/null; 0 or the error number.
+int Spawn(const std::vector<std::string>& argv, int childIn, int childOut, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, childIn, 0);
+  posix_spawn_file_actions_adddup2(&actions, childOut, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> words(argv);
+  std::vector<char*> args;
+  args.reserve(words.size() + 1);
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  int spawned = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return spawned;
+}
+
+/// Feeds `input` to the child and takes its output until it closes it, the
+/// cap is passed or the deadline comes.  Leaves `fromChild` open when the
+/// child is still writing.
+void Exchange(UniqueFd& toChild, UniqueFd& fromChild, std::string_view input, long long deadline, size_t outputCap,
+              ProgramResult& result) {
+  size_t sent = 0;
+  if (input.empty()) toChild.Reset();
+  char buf[65536];
+  while (fromChild) {
+    long long left = deadline - NowMs();
+    if (left <= 0) {
+      result.timedOut = true;
+      return;
+    }
+    pollfd fds[2] = {{fromChild.Get(), POLLIN, 0}, {toChild ? toChild.Get() : -1, POLLOUT, 0}};
+    int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
+    if (n < 0 && errno != EINTR) return;
+    if (n <= 0) continue;
+    if (toChild && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t w = ::send(toChild.Get(), input.data() + sent, input.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (w > 0) sent += static_cast<size_t>(w);
+      if ((w < 0 && errno != EAGAIN && errno != EINTR) || sent == input.size()) toChild.Reset();
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t r = ::read(fromChild.Get(), buf, sizeof buf);
+      if (r > 0) {
+        size_t room = outputCap - result.output.size();
+        result.output.append(buf, std::min(static_cast<size_t>(r), room));
+        if (static_cast<size_t>(r) > room) {
+          result.cut = true;
+          return;
+        }
+      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+        fromChild.Reset();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, std::string_view input, int timeoutMs,
@@ -71,29 +137,8 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, std::string_view 
     return result;
   }
   UniqueFd toChild(in[0]), childIn(in[1]), fromChild(out[0]), childOut(out[1]);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, childIn.Get(), 0);
-  posix_spawn_file_actions_adddup2(&actions, childOut.Get(), 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<std::string> words(argv);
-  std::vector<char*> args;
-  for (std::string& w : words) args.push_back(w.data());
-  args.push_back(nullptr);
   pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int spawned = Spawn(argv, childIn.Get(), childOut.Get(), pid);
   childIn.Reset();
   childOut.Reset();
   if (spawned != 0) {
@@ -103,40 +148,8 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, std::string_view 
   result.started = true;
   ::fcntl(toChild.Get(), F_SETFL, O_NONBLOCK);
   ::fcntl(fromChild.Get(), F_SETFL, O_NONBLOCK);
-
   const long long deadline = NowMs() + timeoutMs;
-  size_t sent = 0;
-  if (input.empty()) toChild.Reset();
-  char buf[65536];
-  while (fromChild) {
-    long long left = deadline - NowMs();
-    if (left <= 0) {
-      result.timedOut = true;
-      break;
-    }
-    pollfd fds[2] = {{fromChild.Get(), POLLIN, 0}, {toChild ? toChild.Get() : -1, POLLOUT, 0}};
-    int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
-    if (n < 0 && errno != EINTR) break;
-    if (n <= 0) continue;
-    if (toChild && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t w = ::send(toChild.Get(), input.data() + sent, input.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (w > 0) sent += static_cast<size_t>(w);
-      if ((w < 0 && errno != EAGAIN && errno != EINTR) || sent == input.size()) toChild.Reset();
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t r = ::read(fromChild.Get(), buf, sizeof buf);
-      if (r > 0) {
-        size_t room = outputCap - result.output.size();
-        result.output.append(buf, std::min(static_cast<size_t>(r), room));
-        if (static_cast<size_t>(r) > room) {
-          result.cut = true;
-          break;
-        }
-      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-        fromChild.Reset();
-      }
-    }
-  }
+  Exchange(toChild, fromChild, input, deadline, outputCap, result);
   const bool kill = result.timedOut || result.cut || fromChild;
   toChild.Reset();
   fromChild.Reset();

@@ -186,6 +186,15 @@ std::string Number(double value, int decimals) {
   return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text) : std::string("?");
 }
 
+/// YYYY-MM-DD.
+std::string IsoDate(int year, int month, int day) {
+  auto digits = [](int n, size_t width) {
+    std::string text = std::to_string(n);
+    return std::string(width > text.size() ? width - text.size() : 0, '0') + text;
+  };
+  return digits(year, 4) + "-" + digits(month, 2) + "-" + digits(day, 2);
+}
+
 /// One link of a program line: the word it is on, and where it goes.
 struct LineLink {
   std::string word;  // in capitals
@@ -564,36 +573,56 @@ struct HtmlSite::Impl {
            rows + "</table>\n";
   }
 
-  /// The picture of a program's calls: its callers, its routines and what
-  /// they call, in three columns.
-  std::string ProgramPicture(int modelFile) const {
-    const Model& model = app.model;
+  /// What a program's picture shows: its callers in other files, its
+  /// routines, what they call in other files and the calls that reach
+  /// nothing of the model; and the lines between them.
+  struct PictureParts {
     std::vector<int> own, callers, callees;
-    std::vector<std::string> outside;  // calls that reach nothing of the model
-    std::set<int> inCallers, inCallees;
-    std::set<std::string> inOutside;
+    std::vector<std::string> outside;
     std::vector<std::pair<int, int>> edgesIn, edgesOut;     // (caller, own) and (own, callee)
     std::vector<std::pair<int, std::string>> edgesOutside;  // (own, name)
+  };
+
+  PictureParts PartsOfPicture(int modelFile) const {
+    const Model& model = app.model;
+    PictureParts p;
+    std::set<int> inCallers, inCallees;
+    std::set<std::string> inOutside;
+    std::vector<int>& own = p.own;
+    std::vector<int>& callers = p.callers;
+    std::vector<int>& callees = p.callees;
+    std::vector<std::string>& outside = p.outside;
     own = definitionsIn[static_cast<size_t>(modelFile)];
     for (int d : own) {
       for (int r : callersOf[static_cast<size_t>(d)]) {
         int from = model.references[static_cast<size_t>(r)].from;
         if (from < 0 || model.definitions[static_cast<size_t>(from)].file == modelFile) continue;
         if (inCallers.insert(from).second) callers.push_back(from);
-        edgesIn.emplace_back(from, d);
+        p.edgesIn.emplace_back(from, d);
       }
       for (int r : callsOf[static_cast<size_t>(d)]) {
         const Reference& ref = model.references[static_cast<size_t>(r)];
         if (ref.to >= 0) {
           if (model.definitions[static_cast<size_t>(ref.to)].file == modelFile) continue;
           if (inCallees.insert(ref.to).second) callees.push_back(ref.to);
-          edgesOut.emplace_back(d, ref.to);
+          p.edgesOut.emplace_back(d, ref.to);
         } else if (!ref.macro && ref.kind != ReferenceKind::Run) {
           if (inOutside.insert(ref.target).second) outside.push_back(ref.target);
-          edgesOutside.emplace_back(d, ref.target);
+          p.edgesOutside.emplace_back(d, ref.target);
         }
       }
     }
+    return p;
+  }
+
+  /// The picture of a program's calls: its callers, its routines and what
+  /// they call, in three columns.
+  std::string ProgramPicture(int modelFile) const {
+    const PictureParts p = PartsOfPicture(modelFile);
+    const std::vector<int>& own = p.own;
+    const std::vector<int>& callers = p.callers;
+    const std::vector<int>& callees = p.callees;
+    const std::vector<std::string>& outside = p.outside;
     if (callers.empty() && callees.empty() && outside.empty()) return "";
     const int boxW = 200, boxH = 22, gap = 8, colGap = 90, top = 24;
     auto rowY = [&](size_t k) { return top + static_cast<int>(k) * (boxH + gap); };
@@ -629,15 +658,15 @@ struct HtmlSite::Impl {
     auto rowOf = [](const std::vector<int>& list, int d) {
       return static_cast<size_t>(std::find(list.begin(), list.end(), d) - list.begin());
     };
-    for (const auto& [from, to] : edgesIn) {
+    for (const auto& [from, to] : p.edgesIn) {
       size_t a = rowOf(callers, from), b = rowOf(own, to);
       if (a < kPictureColumn && b < kPictureColumn) line(0, a, b);
     }
-    for (const auto& [from, to] : edgesOut) {
+    for (const auto& [from, to] : p.edgesOut) {
       size_t a = rowOf(own, from), b = rowOf(callees, to);
       if (a < kPictureColumn && b < kPictureColumn) line(1, a, b);
     }
-    for (const auto& [from, name] : edgesOutside) {
+    for (const auto& [from, name] : p.edgesOutside) {
       size_t a = rowOf(own, from);
       size_t b =
           callees.size() + static_cast<size_t>(std::find(outside.begin(), outside.end(), name) - outside.begin());
@@ -750,9 +779,7 @@ struct HtmlSite::Impl {
   std::string DatabasePage(int f, const DatabaseRecord& r) const {
     const ApplicationFile& file = app.files[static_cast<size_t>(f)];
     std::string body = Heading(f, "database");
-    char date[32];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + std::clamp(r.year, 0, 255), std::clamp(r.month, 0, 99),
-                  std::clamp(r.day, 0, 99));
+    std::string date = IsoDate(1900 + std::clamp(r.year, 0, 255), std::clamp(r.month, 0, 99), std::clamp(r.day, 0, 99));
     body += "<table>\n<tr><th>Kind</th><td>" + HtmlEscaped(DatabaseVersionName(r.version)) +
             "</td></tr>\n<tr><th>Records</th><td class=\"num\">" + std::to_string(r.records) +
             "</td></tr>\n<tr><th>Last update</th><td>" + date +
@@ -839,9 +866,7 @@ struct HtmlSite::Impl {
       case 'D': {
         int year = 0, month = 0, day = 0;
         if (v.number <= 0 || !CalendarDate(v.number, year, month, day) || year < 1 || year > 9999) return "(blank)";
-        char text[16];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-        return text;
+        return IsoDate(year, month, day);
       }
       case 'L': return v.logical ? ".T." : ".F.";
       case 'A':
@@ -963,7 +988,7 @@ struct HtmlSite::Impl {
     std::string map;
     for (int row = 0; row < kScreenRows; ++row) {
       for (int col = 0; col < kScreenCols; ++col) {
-        size_t cell = static_cast<size_t>(row * kScreenCols + col);
+        size_t cell = static_cast<size_t>(row) * kScreenCols + static_cast<size_t>(col);
         char c = static_cast<char>(grid[cell]);
         map += marks[cell] == '\x01' ? Text(std::string_view(&c, 1)) : Own(std::string_view(&c, 1));
       }
