@@ -66,11 +66,23 @@ void Tokens(std::string_view s, std::vector<Token>& out) {
       i = end == std::string_view::npos ? s.size() : end + 1;
       out.push_back({Token::Other, ""});
     } else {
-      static constexpr std::string_view kTwo[] = {"->", ":=", "+=", "-=", "*=", "/=", "++",
-                                                  "--", "==", "<>", "!=", "<=", ">="};
+      // The operators of two characters: ->, :=, +=, -=, *=, /=, ++, --,
+      // ==, <>, !=, <=, >=.
       size_t n = 1;
-      for (std::string_view op : kTwo) {
-        if (s.substr(i, 2) == op) n = 2;
+      if (i + 1 < s.size()) {
+        char d = s[i + 1];
+        switch (c) {
+          case '-': n = d == '>' || d == '=' || d == '-' ? 2 : 1; break;
+          case '+': n = d == '=' || d == '+' ? 2 : 1; break;
+          case ':':
+          case '*':
+          case '/':
+          case '=':
+          case '!':
+          case '>': n = d == '=' ? 2 : 1; break;
+          case '<': n = d == '=' || d == '>' ? 2 : 1; break;
+          default: break;
+        }
       }
       out.push_back({Token::Op, s.substr(i, n)});
       i += n;
@@ -87,8 +99,15 @@ bool IsOp(const Token& t, std::string_view op) { return t.type == Token::Op && t
 class StatementNames {
  public:
   StatementNames(const std::vector<Token>& tokens, uint32_t line, int file, int from, const Configuration& cfg,
-                 std::deque<NameUse>& uses, std::vector<TableOpen>& opens)
-      : t_(tokens), line_(line), file_(file), from_(from), cfg_(cfg), uses_(uses), opens_(opens) {}
+                 Model& model)
+      : t_(tokens),
+        line_(line),
+        file_(file),
+        from_(from),
+        cfg_(cfg),
+        names_(model.nameTable),
+        uses_(model.names),
+        opens_(model.opens) {}
 
   void Run() {
     if (t_.empty()) return;
@@ -101,10 +120,10 @@ class StatementNames {
                           IsOp(t_[1], "[") || IsOp(t_[1], "++") || IsOp(t_[1], "--"))) {
       return Expression(0, t_.size(), true);
     }
-    static constexpr std::pair<std::string_view, std::string_view> kDeclarations[] = {
-        {"public", "public"},        {"private", "private"}, {"local", "local"},
-        {"static", "static"},        {"memvar", "memvar"},   {"field", "field"},
-        {"parameters", "parameter"}, {"declare", "private"}, {"dimension", "private"}};
+    static constexpr std::pair<std::string_view, Declaration> kDeclarations[] = {
+        {"public", Declaration::Public},        {"private", Declaration::Private}, {"local", Declaration::Local},
+        {"static", Declaration::Static},        {"memvar", Declaration::Memvar},   {"field", Declaration::Field},
+        {"parameters", Declaration::Parameter}, {"declare", Declaration::Private}, {"dimension", Declaration::Private}};
     for (const auto& [command, declaration] : kDeclarations) {
       if (!IsCommand(w, command)) continue;
       if (t_.size() > 1 && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) return Parameters(2);
@@ -170,15 +189,17 @@ class StatementNames {
 
   void Add(std::string_view name, UseKind kind, std::string_view alias = {}, bool macro = false) {
     NameUse u;
-    u.name = UpperAscii(name);
-    u.alias = UpperAscii(alias);
-    if (u.alias == "MEMVAR") u.alias = "M";
-    if (u.alias == "_FIELD") u.alias = "FIELD";
+    u.name = names_.Intern(name);
+    if (!alias.empty()) {
+      if (EqualIgnoringCase(alias, "memvar")) alias = "M";
+      if (EqualIgnoringCase(alias, "_field")) alias = "FIELD";
+      u.alias = names_.Intern(alias);
+      u.fieldSure = u.alias.text() == "FIELD";
+      u.variableSure = u.alias.text() == "M";
+    }
     u.kind = kind;
     u.macro = macro;
-    u.keyword = !macro && alias.empty() && cfg_.IsKeyword(LoweredWord(name).View());
-    u.fieldSure = u.alias == "FIELD";
-    u.variableSure = u.alias == "M";
+    u.keyword = !macro && alias.empty() && names_.IsKeyword(u.name, cfg_);
     u.file = file_;
     u.line = line_;
     u.from = from_;
@@ -211,14 +232,14 @@ class StatementNames {
   }
 
   /// PUBLIC a, b[10], c := expr
-  void Declare(size_t i, std::string_view declaration) {
+  void Declare(size_t i, Declaration declaration) {
     while (i < t_.size()) {
       size_t end = ItemEnd(i, t_.size());
       if (i < end && t_[i].type == Token::Name) {
         Add(t_[i].text, UseKind::Declared);
         NameUse& u = uses_.back();
         u.declaration = declaration;
-        if (declaration == "field") {
+        if (declaration == Declaration::Field) {
           u.fieldSure = true;
         } else {
           u.variableSure = true;
@@ -245,7 +266,7 @@ class StatementNames {
     for (; i < t_.size(); ++i) {
       if (t_[i].type == Token::Name && !IsWord(t_[i], "as")) {
         Add(t_[i].text, UseKind::Declared);
-        uses_.back().declaration = "parameter";
+        uses_.back().declaration = Declaration::Parameter;
         uses_.back().variableSure = true;
         // Skip AS type
         if (i + 2 < t_.size() && IsWord(t_[i + 1], "as")) i += 2;
@@ -508,11 +529,79 @@ class StatementNames {
   int file_;
   int from_;
   const Configuration& cfg_;
+  NameTable& names_;
   std::deque<NameUse>& uses_;
   std::vector<TableOpen>& opens_;
 };
 
 }  // namespace
+
+std::string_view DeclarationName(Declaration declaration) {
+  switch (declaration) {
+    case Declaration::None: return {};
+    case Declaration::Public: return "public";
+    case Declaration::Private: return "private";
+    case Declaration::Local: return "local";
+    case Declaration::Static: return "static";
+    case Declaration::Memvar: return "memvar";
+    case Declaration::Field: return "field";
+    case Declaration::Parameter: return "parameter";
+  }
+  return {};
+}
+
+const std::string& NameRef::text() const {
+  static const std::string kEmpty;
+  return name_ ? name_->text : kEmpty;
+}
+
+NameRef NameTable::Intern(std::string_view word) {
+  if (word.empty()) return {};
+  upper_.assign(word);
+  for (char& c : upper_) c = UpperChar(c);
+  auto found = index_.find(std::string_view(upper_));
+  if (found != index_.end()) return NameRef(&names_[found->second]);
+  InternedName& name = names_.emplace_back();
+  name.text = upper_;
+  name.id = static_cast<uint32_t>(names_.size() - 1);
+  index_.emplace(std::string_view(name.text), name.id);
+  return NameRef(&name);
+}
+
+NameRef NameTable::Find(std::string_view word) const {
+  if (word.empty()) return {};
+  std::string upper = UpperAscii(word);
+  auto found = index_.find(std::string_view(upper));
+  return found == index_.end() ? NameRef() : NameRef(&names_[found->second]);
+}
+
+bool NameTable::IsKeyword(NameRef name, const Configuration& cfg) {
+  if (name.empty()) return false;
+  if (keywordsOf_ != &cfg) {
+    // Another dialect: every answer is asked again.
+    for (const InternedName& n : names_) n.keyword = -1;
+    keywordsOf_ = &cfg;
+  }
+  const InternedName& n = *name.entry();
+  if (n.keyword < 0) n.keyword = cfg.IsKeyword(LoweredWord(n.text).View()) ? 1 : 0;
+  return n.keyword == 1;
+}
+
+size_t TableLists::Hash::operator()(const std::vector<int>& v) const {
+  size_t h = v.size();
+  for (int t : v) h = h * 1000003u ^ static_cast<size_t>(t);
+  return h;
+}
+
+uint32_t TableLists::Intern(const std::vector<int>& tables) {
+  if (tables.empty()) return 0;
+  auto found = index_.find(tables);
+  if (found != index_.end()) return found->second;
+  uint32_t id = static_cast<uint32_t>(lists_.size());
+  lists_.push_back(tables);
+  index_.emplace(tables, id);
+  return id;
+}
 
 const char* UseKindName(UseKind kind) {
   switch (kind) {
@@ -531,11 +620,11 @@ std::string NameKeyOf(std::string_view name, int significantLength) {
 }
 
 void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
-                        std::deque<NameUse>& uses, std::vector<TableOpen>& opens) {
+                        Model& model) {
   // The tokens' room is kept from statement to statement.
   static thread_local std::vector<Token> tokens;
   Tokens(text, tokens);
-  StatementNames(tokens, line, file, from, cfg, uses, opens).Run();
+  StatementNames(tokens, line, file, from, cfg, model).Run();
 }
 
 void BindNames(Model& model, const DataModel& data) {
@@ -562,81 +651,123 @@ void BindNames(Model& model, const DataModel& data) {
     auto it = aliasTable.find(o.alias);
     o.table = it != aliasTable.end() ? it->second : o.alias;
   }
-  // Each file's opens, in line order (they were read in that order).
-  std::unordered_map<int, std::vector<const TableOpen*>> opensOf;
-  for (const TableOpen& o : model.opens) opensOf[o.file].push_back(&o);
   const std::vector<int> none;
   auto tablesOf = [&](const std::string& base) -> const std::vector<int>& {
     auto it = byBase.find(base);
     return it == byBase.end() ? none : it->second;
   };
-  auto hasField = [&](int table, const std::string& name) {
-    return data.tables[static_cast<size_t>(table)].FieldNamed(name) >= 0;
+  // Each file's opens, in line order (they were read in that order), with
+  // the alias as a name of the table and the databases of the table's name.
+  struct Open {
+    uint32_t line;
+    NameRef alias;
+    const std::string* table;
+    const std::vector<int>* tables;
+  };
+  NameTable& names = model.nameTable;
+  std::unordered_map<int, std::vector<Open>> opensOf;
+  for (const TableOpen& o : model.opens) {
+    opensOf[o.file].push_back(Open{o.line, names.Find(o.alias), &o.table, &tablesOf(o.table)});
+  }
+  // For each name: the databases that have a field of that name, in table
+  // order (and the same as a list of the model); for each alias: the
+  // databases it stands for when no open of the program gives it.
+  std::vector<const std::vector<int>*> fieldsOf(names.size(), nullptr);
+  std::vector<uint32_t> fieldListOf(names.size(), UINT32_MAX);
+  std::vector<const std::vector<int>*> aliasOf(names.size(), nullptr);
+  auto candidatesOf = [&](NameRef name) -> const std::vector<int>& {
+    if (name.empty()) return none;
+    const std::vector<int>*& list = fieldsOf[name.id()];
+    if (!list) {
+      auto it = byField.find(name.text());
+      list = it == byField.end() ? &none : &it->second;
+    }
+    return *list;
   };
   auto addTable = [](std::vector<int>& list, int t) {
     if (std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
   };
 
   // Kept uses move to the front, in place.
+  std::vector<int> tables;
+  const std::vector<Open>* opens = nullptr;
+  int openFile = -1;
+  bool anyFile = false;
+  uint32_t openLine = 0;
+  size_t before = 0;  // the opens of the program before the use's line
   size_t kept = 0;
   for (NameUse& u : model.names) {
-    auto fields = byField.find(u.name);
-    const std::vector<int>& candidates = fields == byField.end() ? none : fields->second;
+    const std::vector<int>& candidates = candidatesOf(u.name);
     if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
-    u.tables.clear();
-    // The opens of the program before this line.
-    auto file = opensOf.find(u.file);
-    std::vector<const TableOpen*> before;
-    if (file != opensOf.end()) {
-      for (const TableOpen* o : file->second) {
-        if (o->line > u.line) break;
-        before.push_back(o);
-      }
+    // A table has the field when it is among the name's candidates.
+    auto hasField = [&candidates](int t) { return std::binary_search(candidates.begin(), candidates.end(), t); };
+    if (!anyFile || u.file != openFile || u.line < openLine) {
+      auto file = opensOf.find(u.file);
+      opens = file == opensOf.end() ? nullptr : &file->second;
+      openFile = u.file;
+      anyFile = true;
+      before = 0;
     }
-    if (u.alias == "M" || (u.variableSure && u.alias.empty() && !u.fieldSure)) {
+    openLine = u.line;
+    if (opens) {
+      while (before < opens->size() && (*opens)[before].line <= u.line) ++before;
+    }
+    u.tables = 0;
+    const std::string& alias = u.alias.text();
+    if (alias == "M" || (u.variableSure && alias.empty() && !u.fieldSure)) {
       u.what = NameClass::Variable;
-    } else if (!u.alias.empty() && u.alias != "FIELD") {
+    } else if (!alias.empty() && alias != "FIELD") {
       // ALIAS->NAME: the database the program gave that alias before the
       // line; else as any program gives it; else a database of that name.
-      std::string table;
-      for (const TableOpen* o : before) {
-        if (o->alias == u.alias) table = o->table;
+      const std::vector<int>* of = nullptr;
+      for (size_t k = 0; k < before; ++k) {
+        const Open& o = (*opens)[k];
+        if (o.alias == u.alias && !o.table->empty()) of = o.tables;
       }
-      if (table.empty()) {
-        auto it = aliasTable.find(u.alias);
-        table = it != aliasTable.end() ? it->second : u.alias;
+      if (!of) {
+        const std::vector<int>*& given = aliasOf[u.alias.id()];
+        if (!given) {
+          auto it = aliasTable.find(alias);
+          given = &tablesOf(it != aliasTable.end() ? it->second : alias);
+        }
+        of = given;
       }
+      tables.clear();
       if (!candidates.empty()) {
-        for (int t : tablesOf(table)) {
-          if (hasField(t, u.name)) addTable(u.tables, t);
+        for (int t : *of) {
+          if (hasField(t)) addTable(tables, t);
         }
       }
+      u.tables = model.tableLists.Intern(tables);
       // An aliased name is a field even where no database of the set has it.
       u.what = NameClass::Field;
     } else {
       // The database the program opened or selected last before this
       // line, when it has the field; else the others it opened that have it.
-      if (!candidates.empty() && !before.empty()) {
-        for (int t : tablesOf(before.back()->table)) {
-          if (hasField(t, u.name)) addTable(u.tables, t);
+      tables.clear();
+      if (!candidates.empty() && before > 0) {
+        for (int t : *(*opens)[before - 1].tables) {
+          if (hasField(t)) addTable(tables, t);
         }
-        for (size_t k = 0; k < before.size() && u.tables.empty(); ++k) {
-          for (int t : tablesOf(before[k]->table)) {
-            if (hasField(t, u.name)) addTable(u.tables, t);
+        for (size_t k = 0; k < before && tables.empty(); ++k) {
+          for (int t : *(*opens)[k].tables) {
+            if (hasField(t)) addTable(tables, t);
           }
         }
       }
-      if (!u.tables.empty()) {
+      if (!tables.empty()) {
         u.what = NameClass::Field;
+        u.tables = model.tableLists.Intern(tables);
       } else if (!candidates.empty()) {
         u.what = u.fieldSure ? NameClass::Field : NameClass::FieldOrVariable;
-        u.tables = candidates;
+        uint32_t& list = fieldListOf[u.name.id()];
+        if (list == UINT32_MAX) list = model.tableLists.Intern(candidates);
+        u.tables = list;
       } else {
         u.what = u.fieldSure ? NameClass::Field : NameClass::Variable;
       }
     }
-    if (&model.names[kept] != &u) model.names[kept] = std::move(u);
-    ++kept;
+    model.names[kept++] = u;
   }
   model.names.resize(kept);
 }

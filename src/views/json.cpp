@@ -442,7 +442,7 @@ void JsonDocument::AddSymbols(const Model& model, const DataModel& data) {
       Json use = {{"file", FileNameText(model.files[static_cast<size_t>(u.file)].name, impl_->page)},
                   {"line", u.line},
                   {"kind", UseKindName(u.kind)}};
-      if (!u.alias.empty()) use["alias"] = impl_->Text(u.alias);
+      if (!u.alias.empty()) use["alias"] = impl_->Text(u.alias.text());
       if (u.macro) use["macro"] = true;
       uses.push_back(std::move(use));
     }

@@ -29,7 +29,9 @@ std::vector<SymbolEntry> Symbols(const Model& model);
 /// (Character 10)", "field or variable (A.DBF, B.DBF)".
 std::string SymbolDescription(const SymbolEntry& entry, const DataModel& data);
 
-/// The --symbols view.
+/// The --symbols view, its lines each ended with a line feed.
+std::string SymbolsText(const Model& model, const DataModel& data);
+/// The --symbols view as lines.
 std::vector<std::string> SymbolsView(const Model& model, const DataModel& data);
 
 /// The --uses view of `wanted` (NAME, ALIAS->NAME or M->NAME): its fields
