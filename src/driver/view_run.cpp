@@ -62,7 +62,7 @@ void RunNameView(RunContext& rc) {
     if (rc.ToPrinter) {
       WriteLines(rc, "SYMBOLS", SymbolsView(model, data));
     } else {
-      Emit(rc, SymbolsText(model, data));
+      WriteSymbols(model, data, [&rc](std::string_view piece) { Emit(rc, piece); });
     }
     return;
   }

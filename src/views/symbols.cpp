@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <tuple>
 #include <unordered_map>
@@ -97,13 +98,20 @@ struct EntryKeyHash {
   }
 };
 
-}  // namespace
-
-std::vector<SymbolEntry> Symbols(const Model& model) {
+/// Every name of the model as entries, sorted.  With `entryOfUse`, each
+/// use's entry (its place in the result) goes there instead of into the
+/// entry's `uses`.
+std::vector<SymbolEntry> Group(const Model& model, std::vector<uint32_t>* entryOfUse) {
   const NameTable& table = model.nameTable;
   // Each name's key (capitals, cut to the significant length) as a number,
-  // found once a name; slot 0 is the empty name's.
-  std::vector<uint32_t> keyOf(table.size() + 1, UINT32_MAX);
+  // found once a name, and the entry its last use went to; slot 0 is the
+  // empty name's.
+  struct Slot {
+    uint32_t key = UINT32_MAX;
+    EntryKey last{UINT32_MAX, NameClass::Variable, 0};
+    size_t entry = 0;
+  };
+  std::vector<Slot> slots(table.size() + 1);
   std::vector<std::string> keys;
   std::unordered_map<std::string, uint32_t> keyIds;
   // Each list of databases, sorted, as a number: one list once.
@@ -112,16 +120,22 @@ std::vector<SymbolEntry> Symbols(const Model& model) {
   // The entries by key; sorted once at the end.
   std::unordered_map<EntryKey, size_t, EntryKeyHash> byKey;
   std::vector<SymbolEntry> list;
-  std::vector<uint32_t> keyOfEntry;
-  std::vector<uint8_t> declaredOf;  // each entry's declarations met, one bit each
+  struct Facts {
+    uint32_t key = 0;
+    uint8_t declared = 0;  // the declarations met, one bit each
+    bool assigned = false;
+    bool read = false;
+  };
+  std::vector<Facts> facts;
+  if (entryOfUse) entryOfUse->resize(model.names.size());
   for (size_t i = 0; i < model.names.size(); ++i) {
     const NameUse& u = model.names[i];
-    uint32_t& key = keyOf[u.name.empty() ? 0 : u.name.id() + 1];
-    if (key == UINT32_MAX) {
+    Slot& slot = slots[u.name.empty() ? 0 : u.name.id() + 1];
+    if (slot.key == UINT32_MAX) {
       auto [it, added] =
           keyIds.try_emplace(NameKeyOf(u.name.text(), model.significantLength), static_cast<uint32_t>(keys.size()));
       if (added) keys.push_back(it->first);
-      key = it->second;
+      slot.key = it->second;
     }
     uint32_t tables = 0;
     if (u.what != NameClass::Variable && u.tables != 0) {
@@ -133,55 +147,68 @@ std::vector<SymbolEntry> Symbols(const Model& model) {
       }
       tables = s;
     }
-    auto [it, added] = byKey.try_emplace(EntryKey{key, u.what, tables}, list.size());
-    if (added) {
-      list.emplace_back();
-      keyOfEntry.push_back(key);
-      declaredOf.push_back(0);
-      SymbolEntry& e = list.back();
-      e.name = u.name.text();
-      e.what = u.what;
-      e.tables = sorted[tables];
+    const EntryKey key{slot.key, u.what, tables};
+    if (!(slot.last == key)) {
+      auto [it, added] = byKey.try_emplace(key, list.size());
+      if (added) {
+        list.emplace_back();
+        facts.push_back(Facts{slot.key});
+        SymbolEntry& e = list.back();
+        e.name = u.name.text();
+        e.what = u.what;
+        e.tables = sorted[tables];
+      }
+      slot.last = key;
+      slot.entry = it->second;
     }
-    SymbolEntry& e = list[it->second];
-    e.uses.push_back(static_cast<int>(i));
+    SymbolEntry& e = list[slot.entry];
+    Facts& f = facts[slot.entry];
+    if (entryOfUse) {
+      (*entryOfUse)[i] = static_cast<uint32_t>(slot.entry);
+    } else {
+      e.uses.push_back(static_cast<int>(i));
+    }
     if (u.kind == UseKind::Declared) {
       uint8_t bit = static_cast<uint8_t>(1u << static_cast<unsigned>(u.declaration));
-      uint8_t& met = declaredOf[it->second];
-      if (!(met & bit)) {
-        met |= bit;
+      if (!(f.declared & bit)) {
+        f.declared |= bit;
         e.declarations.emplace_back(DeclarationName(u.declaration));
       }
     }
+    if (u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && u.declaration == Declaration::Parameter)) {
+      f.assigned = true;
+    }
+    if (u.kind == UseKind::Read || u.kind == UseKind::Passed) f.read = true;
   }
   // Alphabetical by name, then by what it is and its databases.
   std::vector<size_t> order(list.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const std::string& ka = keys[keyOfEntry[a]];
-    const std::string& kb = keys[keyOfEntry[b]];
+    const std::string& ka = keys[facts[a].key];
+    const std::string& kb = keys[facts[b].key];
     if (ka != kb) return ka < kb;
     return std::tie(list[a].what, list[a].tables) < std::tie(list[b].what, list[b].tables);
   });
   std::vector<SymbolEntry> result;
   result.reserve(list.size());
-  for (size_t k : order) result.push_back(std::move(list[k]));
-  for (SymbolEntry& e : result) {
+  std::vector<uint32_t> placeOf(list.size());
+  for (size_t k : order) {
+    placeOf[k] = static_cast<uint32_t>(result.size());
+    SymbolEntry& e = result.emplace_back(std::move(list[k]));
     if (e.what == NameClass::Variable) {
-      bool assigned = false, read = false;
-      for (int i : e.uses) {
-        const NameUse& u = model.names[static_cast<size_t>(i)];
-        if (u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && u.declaration == Declaration::Parameter)) {
-          assigned = true;
-        }
-        if (u.kind == UseKind::Read || u.kind == UseKind::Passed) read = true;
-      }
-      e.assignedNeverRead = assigned && !read;
-      e.readNeverAssigned = read && !assigned;
+      e.assignedNeverRead = facts[k].assigned && !facts[k].read;
+      e.readNeverAssigned = facts[k].read && !facts[k].assigned;
     }
+  }
+  if (entryOfUse) {
+    for (uint32_t& entry : *entryOfUse) entry = placeOf[entry];
   }
   return result;
 }
+
+}  // namespace
+
+std::vector<SymbolEntry> Symbols(const Model& model) { return Group(model, nullptr); }
 
 std::string SymbolDescription(const SymbolEntry& e, const DataModel& data) {
   switch (e.what) {
@@ -209,52 +236,87 @@ std::string SymbolDescription(const SymbolEntry& e, const DataModel& data) {
   return ClassName(e.what);
 }
 
-std::string SymbolsText(const Model& model, const DataModel& data) {
+void WriteSymbols(const Model& model, const DataModel& data, const std::function<void(std::string_view)>& sink) {
+  std::vector<uint32_t> entryOfUse;
+  std::vector<SymbolEntry> entries = Group(model, &entryOfUse);
+  // The uses' places, each entry's together in use order: one pass over
+  // the uses.
+  struct Place {
+    int file;
+    uint32_t line;
+    UseKind kind;
+  };
+  std::vector<size_t> start(entries.size() + 1, 0);
+  for (uint32_t entry : entryOfUse) ++start[entry + 1];
+  for (size_t k = 0; k < entries.size(); ++k) start[k + 1] += start[k];
+  std::vector<Place> places(entryOfUse.size());
+  {
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < model.names.size(); ++i) {
+      const NameUse& u = model.names[i];
+      places[next[entryOfUse[i]]++] = Place{u.file, u.line, u.kind};
+    }
+  }
+  entryOfUse.clear();
+  entryOfUse.shrink_to_fit();
+
   static constexpr const char* kRows[] = {
       "    declared: ", "    assigned: ", "    read:     ", "    passed:   ", "    released: "};
   constexpr size_t kKinds = std::size(kRows);
+  constexpr size_t kFlushAt = 1 << 16;
   std::string out;
-  // Each kind's places of one name ("MAIN.PRG 3, 9; MENU.PRG 4"), in one pass
-  // over its uses.
-  std::string places[kKinds];
+  // Each kind's places of one name ("MAIN.PRG 3, 9; MENU.PRG 4"), in one
+  // pass over its uses.
+  std::string rows[kKinds];
   int fileOf[kKinds];
   uint32_t lineOf[kKinds];
-  for (const SymbolEntry& e : Symbols(model)) {
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const SymbolEntry& e = entries[k];
     out += e.name;
     out += "  ";
     out += SymbolDescription(e, data);
     out += '\n';
-    for (size_t k = 0; k < kKinds; ++k) {
-      places[k].clear();
-      fileOf[k] = -1;
-      lineOf[k] = 0;
+    for (size_t r = 0; r < kKinds; ++r) {
+      rows[r].clear();
+      fileOf[r] = -1;
+      lineOf[r] = 0;
     }
-    for (int i : e.uses) {
-      const NameUse& u = model.names[static_cast<size_t>(i)];
-      size_t k = static_cast<size_t>(u.kind);
-      if (k >= kKinds || (u.file == fileOf[k] && u.line == lineOf[k])) continue;
-      std::string& text = places[k];
-      lineOf[k] = u.line;
-      if (u.file != fileOf[k]) {
+    for (size_t p = start[k]; p < start[k + 1]; ++p) {
+      const Place& place = places[p];
+      size_t r = static_cast<size_t>(place.kind);
+      if (r >= kKinds || (place.file == fileOf[r] && place.line == lineOf[r])) continue;
+      std::string& text = rows[r];
+      lineOf[r] = place.line;
+      if (place.file != fileOf[r]) {
         if (!text.empty()) text += "; ";
-        text += model.files[static_cast<size_t>(u.file)].name;
+        text += model.files[static_cast<size_t>(place.file)].name;
         text += ' ';
-        fileOf[k] = u.file;
+        fileOf[r] = place.file;
       } else {
         text += ", ";
       }
-      AppendNumber(text, u.line);
+      AppendNumber(text, place.line);
     }
-    for (size_t k = 0; k < kKinds; ++k) {
-      if (places[k].empty()) continue;
-      out += kRows[k];
-      out += places[k];
+    for (size_t r = 0; r < kKinds; ++r) {
+      if (rows[r].empty()) continue;
+      out += kRows[r];
+      out += rows[r];
       out += '\n';
     }
     if (e.assignedNeverRead) out += "    ! assigned, never read\n";
     if (e.readNeverAssigned) out += "    ! read, never assigned\n";
+    if (out.size() >= kFlushAt) {
+      sink(out);
+      out.clear();
+    }
   }
-  return out;
+  if (!out.empty()) sink(out);
+}
+
+std::string SymbolsText(const Model& model, const DataModel& data) {
+  std::string text;
+  WriteSymbols(model, data, [&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 std::vector<std::string> SymbolsView(const Model& model, const DataModel& data) {
