@@ -115,6 +115,10 @@ class StatementNames {
     if (first.type == Token::Op && first.text == "@") return Say(1);
     if (first.type != Token::Name) return Expression(0, t_.size(), true);
     std::string_view w = first.text;
+    // A command is tried only when its first letter is the word's.
+    const char f = LowerChar(w[0]);
+    auto is = [&](std::string_view command) { return f == command[0] && IsCommand(w, command); };
+    auto word = [&](std::string_view command) { return f == command[0] && EqualIgnoringCase(w, command); };
     // An assignment: NAME = ..., NAME := ..., NAME += ..., NAME++, ALIAS->NAME := ...
     if (t_.size() > 1 && (IsOp(t_[1], "=") || IsOp(t_[1], ":=") || IsAssignOp(t_[1]) || IsOp(t_[1], "->") ||
                           IsOp(t_[1], "[") || IsOp(t_[1], "++") || IsOp(t_[1], "--"))) {
@@ -125,23 +129,22 @@ class StatementNames {
         {"static", Declaration::Static},        {"memvar", Declaration::Memvar},   {"field", Declaration::Field},
         {"parameters", Declaration::Parameter}, {"declare", Declaration::Private}, {"dimension", Declaration::Private}};
     for (const auto& [command, declaration] : kDeclarations) {
-      if (!IsCommand(w, command)) continue;
+      if (!is(command)) continue;
       if (t_.size() > 1 && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) return Parameters(2);
       if (command == "private" && t_.size() > 1 && (IsWord(t_[1], "all"))) return;  // PRIVATE ALL LIKE ...
       return Declare(1, declaration);
     }
-    if (IsCommand(w, "function") || IsCommand(w, "procedure")) return Parameters(1);
-    if ((IsWord(first, "init") || IsWord(first, "exit")) && t_.size() > 1) return Parameters(2);
-    if (IsCommand(w, "release")) return List(1, t_.size(), UseKind::Released);
-    if (IsCommand(w, "store")) return Store();
-    if (IsCommand(w, "replace")) return Replace();
-    if (IsCommand(w, "accept") || IsCommand(w, "input") || IsCommand(w, "wait") || IsCommand(w, "count") ||
-        IsCommand(w, "sum") || IsCommand(w, "average")) {
+    if (is("function") || is("procedure")) return Parameters(1);
+    if ((word("init") || word("exit")) && t_.size() > 1) return Parameters(2);
+    if (is("release")) return List(1, t_.size(), UseKind::Released);
+    if (is("store")) return Store();
+    if (is("replace")) return Replace();
+    if (is("accept") || is("input") || is("wait") || is("count") || is("sum") || is("average")) {
       return To(1);
     }
-    if (IsWord(first, "do")) return Do();
+    if (word("do")) return Do();
     // Commands whose words are files, aliases, areas and settings.
-    if (IsCommand(w, "select") && t_.size() > 1 && t_[1].type == Token::Name) {
+    if (is("select") && t_.size() > 1 && t_[1].type == Token::Name) {
       // SELECT alias: the database that alias stands for is in use here.
       TableOpen open;
       open.file = file_;
@@ -150,35 +153,33 @@ class StatementNames {
       opens_.push_back(std::move(open));
       return;
     }
-    if (IsCommand(w, "select") || IsCommand(w, "close") || IsCommand(w, "clear") || IsWord(first, "on") ||
-        IsWord(first, "run") || IsCommand(w, "restore") || IsWord(first, "save") ||
-        (IsWord(first, "copy") && t_.size() > 1 && IsWord(t_[1], "file"))) {
+    if (is("select") || is("close") || is("clear") || word("on") || word("run") || is("restore") || word("save") ||
+        (word("copy") && t_.size() > 1 && IsWord(t_[1], "file"))) {
       return Macros(1);
     }
-    if (IsWord(first, "set")) {
+    if (word("set")) {
       Macros(1);
       return Set();
     }
-    if (IsCommand(w, "index")) {
+    if (is("index")) {
       // INDEX ON key TO file: the key's names.
       size_t to = Find(1, t_.size(), "to");
       return Expression(2, to, false);
     }
-    if (IsCommand(w, "report") || IsCommand(w, "label") || IsWord(first, "copy") || IsCommand(w, "append")) {
+    if (is("report") || is("label") || word("copy") || is("append")) {
       // REPORT FORM file [FOR cond], COPY TO file [FOR cond], APPEND FROM file:
       // the file is the word after FORM, TO or FROM.
       size_t at = std::min({Find(1, t_.size(), "form"), Find(1, t_.size(), "to"), Find(1, t_.size(), "from")});
       Expression(1, at, false);
       return Expression(std::min(at + 2, t_.size()), t_.size(), false);
     }
-    if (IsWord(first, "for")) return For();
-    if (IsWord(first, "use")) return Use();
-    if (IsCommand(w, "return") || IsCommand(w, "case") || IsWord(first, "if") || IsCommand(w, "while") ||
-        IsCommand(w, "elseif")) {
+    if (word("for")) return For();
+    if (word("use")) return Use();
+    if (is("return") || is("case") || word("if") || is("while") || is("elseif")) {
       return Expression(1, t_.size(), false);
     }
     // Any other command: its words after the first as an expression.
-    if (cfg_.IsKeyword(LoweredWord(w).View())) return Expression(1, t_.size(), false);
+    if (names_.IsKeyword(names_.Intern(w), cfg_)) return Expression(1, t_.size(), false);
     Expression(0, t_.size(), true);
   }
 
@@ -555,24 +556,57 @@ const std::string& NameRef::text() const {
   return name_ ? name_->text : kEmpty;
 }
 
+uint32_t NameTable::Upper(std::string_view word) {
+  // FNV-1a over the capitals.
+  upper_.resize(word.size());
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char c = UpperChar(word[i]);
+    upper_[i] = c;
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return hash;
+}
+
+size_t NameTable::SlotOf(uint32_t hash) const {
+  const size_t mask = index_.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    uint32_t held = index_[slot];
+    if (held == 0) return slot;
+    const InternedName& name = names_[held - 1];
+    if (name.hash == hash && name.text == upper_) return slot;
+  }
+}
+
 NameRef NameTable::Intern(std::string_view word) {
   if (word.empty()) return {};
-  upper_.assign(word);
-  for (char& c : upper_) c = UpperChar(c);
-  auto found = index_.find(std::string_view(upper_));
-  if (found != index_.end()) return NameRef(&names_[found->second]);
+  const uint32_t hash = Upper(word);
+  if (index_.empty()) index_.assign(1024, 0);
+  size_t slot = SlotOf(hash);
+  if (index_[slot] != 0) return NameRef(&names_[index_[slot] - 1]);
   InternedName& name = names_.emplace_back();
   name.text = upper_;
   name.id = static_cast<uint32_t>(names_.size() - 1);
-  index_.emplace(std::string_view(name.text), name.id);
+  name.hash = hash;
+  index_[slot] = name.id + 1;
+  if (names_.size() * 2 > index_.size()) {
+    // Half full: twice the room, every name placed again.
+    std::vector<uint32_t> larger(index_.size() * 2, 0);
+    const size_t mask = larger.size() - 1;
+    for (const InternedName& n : names_) {
+      size_t at = n.hash & mask;
+      while (larger[at] != 0) at = (at + 1) & mask;
+      larger[at] = n.id + 1;
+    }
+    index_ = std::move(larger);
+  }
   return NameRef(&name);
 }
 
-NameRef NameTable::Find(std::string_view word) const {
-  if (word.empty()) return {};
-  std::string upper = UpperAscii(word);
-  auto found = index_.find(std::string_view(upper));
-  return found == index_.end() ? NameRef() : NameRef(&names_[found->second]);
+NameRef NameTable::Find(std::string_view word) {
+  if (word.empty() || index_.empty()) return {};
+  size_t slot = SlotOf(Upper(word));
+  return index_[slot] == 0 ? NameRef() : NameRef(&names_[index_[slot] - 1]);
 }
 
 bool NameTable::IsKeyword(NameRef name, const Configuration& cfg) {

@@ -29,7 +29,8 @@ std::string_view DeclarationName(Declaration declaration);
 /// One name of the model in capitals, held once however often it is used.
 struct InternedName {
   std::string text;
-  uint32_t id = 0;  // its place in the NameTable
+  uint32_t id = 0;    // its place in the NameTable
+  uint32_t hash = 0;  // of the text, for the table's index
   /// Whether it is a word of the dialect (1, 0), or -1 when not yet asked.
   mutable int8_t keyword = -1;
 };
@@ -67,15 +68,21 @@ class NameTable {
   /// empty word.
   NameRef Intern(std::string_view word);
   /// The name `word` in capitals when the table has it, else the empty name.
-  NameRef Find(std::string_view word) const;
+  NameRef Find(std::string_view word);
   size_t size() const { return names_.size(); }
   const InternedName& operator[](size_t id) const { return names_[id]; }
   /// Whether `name` is a word of the dialect of `cfg`, asked once a name.
   bool IsKeyword(NameRef name, const Configuration& cfg);
 
  private:
+  /// The word in capitals into `upper_`, and its hash.
+  uint32_t Upper(std::string_view word);
+  /// The slot of `upper_` in the index: its entry, or the empty slot where it would go.
+  size_t SlotOf(uint32_t hash) const;
+
   std::deque<InternedName> names_;  // a deque: the entries never move
-  std::unordered_map<std::string_view, uint32_t> index_;
+  /// Open addressing: each slot holds an id + 1, or 0; a power of two long.
+  std::vector<uint32_t> index_;
   std::string upper_;  // room for a word in capitals
   const Configuration* keywordsOf_ = nullptr;
 };
