@@ -571,10 +571,9 @@ uint32_t NameTable::Upper(std::string_view word) {
 size_t NameTable::SlotOf(uint32_t hash) const {
   const size_t mask = index_.size() - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    uint32_t held = index_[slot];
+    uint64_t held = index_[slot];
     if (held == 0) return slot;
-    const InternedName& name = names_[held - 1];
-    if (name.hash == hash && name.text == upper_) return slot;
+    if (static_cast<uint32_t>(held >> 32) == hash && names_[(held & 0xffffffffu) - 1].text == upper_) return slot;
   }
 }
 
@@ -583,20 +582,20 @@ NameRef NameTable::Intern(std::string_view word) {
   const uint32_t hash = Upper(word);
   if (index_.empty()) index_.assign(1024, 0);
   size_t slot = SlotOf(hash);
-  if (index_[slot] != 0) return NameRef(&names_[index_[slot] - 1]);
+  if (index_[slot] != 0) return NameRef(&names_[(index_[slot] & 0xffffffffu) - 1]);
   InternedName& name = names_.emplace_back();
   name.text = upper_;
   name.id = static_cast<uint32_t>(names_.size() - 1);
   name.hash = hash;
-  index_[slot] = name.id + 1;
+  index_[slot] = (static_cast<uint64_t>(hash) << 32) | (name.id + 1);
   if (names_.size() * 2 > index_.size()) {
     // Half full: twice the room, every name placed again.
-    std::vector<uint32_t> larger(index_.size() * 2, 0);
+    std::vector<uint64_t> larger(index_.size() * 2, 0);
     const size_t mask = larger.size() - 1;
     for (const InternedName& n : names_) {
       size_t at = n.hash & mask;
       while (larger[at] != 0) at = (at + 1) & mask;
-      larger[at] = n.id + 1;
+      larger[at] = (static_cast<uint64_t>(n.hash) << 32) | (n.id + 1);
     }
     index_ = std::move(larger);
   }
@@ -606,7 +605,7 @@ NameRef NameTable::Intern(std::string_view word) {
 NameRef NameTable::Find(std::string_view word) {
   if (word.empty() || index_.empty()) return {};
   size_t slot = SlotOf(Upper(word));
-  return index_[slot] == 0 ? NameRef() : NameRef(&names_[index_[slot] - 1]);
+  return index_[slot] == 0 ? NameRef() : NameRef(&names_[(index_[slot] & 0xffffffffu) - 1]);
 }
 
 bool NameTable::IsKeyword(NameRef name, const Configuration& cfg) {

@@ -81,8 +81,9 @@ class NameTable {
   size_t SlotOf(uint32_t hash) const;
 
   std::deque<InternedName> names_;  // a deque: the entries never move
-  /// Open addressing: each slot holds an id + 1, or 0; a power of two long.
-  std::vector<uint32_t> index_;
+  /// Open addressing: each slot holds a name's hash (high half) and its
+  /// id + 1 (low half), or 0; a power of two long.
+  std::vector<uint64_t> index_;
   std::string upper_;  // room for a word in capitals
   const Configuration* keywordsOf_ = nullptr;
 };
