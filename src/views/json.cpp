@@ -1,9 +1,8 @@
 #include "views/json.h"
 
-#include <optional>
-
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "datafiles/memory.h"
