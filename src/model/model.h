@@ -100,6 +100,8 @@ struct Model {
   /// The database each alias stands for (the first USE that gives it), as
   /// BindNames finds it.
   std::unordered_map<std::string, std::string> aliasTables;
+  /// The alias of a use (ALIAS->NAME), or the empty name.
+  NameRef AliasOf(const NameUse& use) const { return use.alias ? NameRef(&nameTable[use.alias - 1]) : NameRef(); }
   /// The databases of a use (BindNames done).
   const std::vector<int>& TablesOf(const NameUse& use) const { return tableLists[use.tables]; }
 };

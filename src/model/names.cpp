@@ -194,9 +194,10 @@ class StatementNames {
     if (!alias.empty()) {
       if (EqualIgnoringCase(alias, "memvar")) alias = "M";
       if (EqualIgnoringCase(alias, "_field")) alias = "FIELD";
-      u.alias = names_.Intern(alias);
-      u.fieldSure = u.alias.text() == "FIELD";
-      u.variableSure = u.alias.text() == "M";
+      NameRef given = names_.Intern(alias);
+      u.alias = given.id() + 1;
+      u.fieldSure = given.text() == "FIELD";
+      u.variableSure = given.text() == "M";
     }
     u.kind = kind;
     u.macro = macro;
@@ -746,7 +747,8 @@ void BindNames(Model& model, const DataModel& data) {
       while (before < opens->size() && (*opens)[before].line <= u.line) ++before;
     }
     u.tables = 0;
-    const std::string& alias = u.alias.text();
+    const NameRef aliasName = model.AliasOf(u);
+    const std::string& alias = aliasName.text();
     if (alias == "M" || (u.variableSure && alias.empty() && !u.fieldSure)) {
       u.what = NameClass::Variable;
     } else if (!alias.empty() && alias != "FIELD") {
@@ -755,10 +757,10 @@ void BindNames(Model& model, const DataModel& data) {
       const std::vector<int>* of = nullptr;
       for (size_t k = 0; k < before; ++k) {
         const Open& o = (*opens)[k];
-        if (o.alias == u.alias && !o.table->empty()) of = o.tables;
+        if (o.alias == aliasName && !o.table->empty()) of = o.tables;
       }
       if (!of) {
-        const std::vector<int>*& given = aliasOf[u.alias.id()];
+        const std::vector<int>*& given = aliasOf[aliasName.id()];
         if (!given) {
           auto it = aliasTable.find(alias);
           given = &tablesOf(it != aliasTable.end() ? it->second : alias);

@@ -106,8 +106,10 @@ class TableLists {
 };
 
 struct NameUse {
-  NameRef name;   // in capitals
-  NameRef alias;  // ALIAS of ALIAS->NAME in capitals ("M" for M->), else empty
+  NameRef name;  // in capitals
+  /// ALIAS of ALIAS->NAME in capitals ("M" for M->) as its id in the
+  /// model's NameTable + 1; 0 for none.  Model::AliasOf gives the name.
+  uint32_t alias = 0;
   uint32_t line = 0;
   int file = -1;
   int from = -1;  // the routine the statement stands in

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "datafiles/memory.h"
 #include "views/symbols.h"
@@ -445,7 +445,7 @@ void JsonDocument::AddSymbols(const Model& model, const DataModel& data) {
       std::optional<Json>& fileName = fileNames[static_cast<size_t>(u.file)];
       if (!fileName) fileName = FileNameText(model.files[static_cast<size_t>(u.file)].name, impl_->page);
       Json use = {{"file", *fileName}, {"line", u.line}, {"kind", UseKindName(u.kind)}};
-      if (!u.alias.empty()) use["alias"] = impl_->Text(u.alias.text());
+      if (u.alias) use["alias"] = impl_->Text(model.AliasOf(u).text());
       if (u.macro) use["macro"] = true;
       uses.push_back(std::move(use));
     }

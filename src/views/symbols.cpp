@@ -40,11 +40,11 @@ std::string FieldType(const TableFile& table, const std::string& name) {
 }
 
 /// How one use is written: ALIAS->NAME, with its declaration.
-std::string Written(const NameUse& u) {
+std::string Written(const Model& model, const NameUse& u) {
   std::string text;
   if (u.macro) text += '&';
-  if (!u.alias.empty()) {
-    text += u.alias.text();
+  if (u.alias) {
+    text += model.AliasOf(u).text();
     text += "->";
   }
   text += u.name.text();
@@ -71,7 +71,7 @@ std::string UseClass(const Model& model, const NameUse& u, const DataModel& data
 std::string UseLine(const Model& model, const NameUse& u, const DataModel& data) {
   char head[32];
   std::snprintf(head, sizeof head, "%7u  %-9s ", static_cast<unsigned>(u.line), UseKindName(u.kind));
-  std::string written = Written(u);
+  std::string written = Written(model, u);
   if (written.size() < 24) written.resize(24, ' ');
   return std::string(head) + written + " " + UseClass(model, u, data);
 }
@@ -353,7 +353,7 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
     if (match < 0) match = NameKeyOf(u.name.text(), model.significantLength) == key ? 1 : 0;
     if (!match) continue;
     if (alias == "M" && u.what != NameClass::Variable) continue;
-    if (!alias.empty() && alias != "M" && alias != "FIELD" && u.alias.text() != alias) {
+    if (!alias.empty() && alias != "M" && alias != "FIELD" && model.AliasOf(u).text() != alias) {
       // ALIAS->NAME: the uses of that alias, and the other uses of the
       // field of the database the alias stands for.
       bool ofTable = false;
