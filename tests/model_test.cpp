@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "model/model.h"
@@ -382,6 +383,28 @@ TEST(ModelExamples, TheExampleApplicationsGraphRendersWithDot) {
     }
     std::string cmd = "dot -Tsvg '" + dotFile + "' -o /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << view;
+  }
+}
+
+// The names of the model are held once, letter case ignored; a name
+// handed out stays where it is while the table grows past its first room.
+TEST(NameTable, OneEntryForEachNameInCapitals) {
+  NameTable table;
+  NameRef first = table.Intern("custNo");
+  EXPECT_EQ(first.text(), "CUSTNO");
+  EXPECT_EQ(table.Intern("CUSTNO"), first);
+  EXPECT_EQ(table.Find("CustNo"), first);
+  EXPECT_TRUE(table.Find("city").empty());
+  EXPECT_TRUE(table.Intern("").empty());
+  EXPECT_EQ(table.size(), 1u);
+  std::vector<NameRef> many;
+  for (int i = 0; i < 5000; ++i) many.push_back(table.Intern("n" + std::to_string(i)));
+  EXPECT_EQ(table.size(), 5001u);
+  EXPECT_EQ(table.Find("custno"), first);
+  EXPECT_EQ(first.text(), "CUSTNO");
+  for (int i = 0; i < 5000; i += 999) {
+    EXPECT_EQ(table.Intern("N" + std::to_string(i)), many[static_cast<size_t>(i)]);
+    EXPECT_EQ(many[static_cast<size_t>(i)].text(), "N" + std::to_string(i));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -177,15 +178,30 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
       SplitName(name, base, ext);
       return UpperAscii(base);
     };
+    // Each program's directory, and the names already looked for from a
+    // directory (the same name finds the same files again).
+    std::vector<std::optional<std::string>> dirOf(model.files.size());
+    std::unordered_set<std::string> looked;
+    std::string lookup;
     for (const Reference& r : model.references) {
       if (r.macro || r.target.empty() || r.file < 0) continue;
+      if (r.kind != ReferenceKind::Use && r.kind != ReferenceKind::Index) continue;
       if (r.kind == ReferenceKind::Use) inUse[{r.file, r.from}] = baseOf(r.target);
       if (r.kind == ReferenceKind::Index) {
         auto it = inUse.find({r.file, r.from});
         if (it != inUse.end()) data.openedWith.emplace_back(baseOf(r.target), it->second);
       }
-      std::string dir, name;
-      SplitPath(model.files[static_cast<size_t>(r.file)].path, dir, name);
+      std::optional<std::string>& known = dirOf[static_cast<size_t>(r.file)];
+      if (!known) {
+        std::string name;
+        SplitPath(model.files[static_cast<size_t>(r.file)].path, known.emplace(), name);
+      }
+      const std::string& dir = *known;
+      lookup.assign(1, r.kind == ReferenceKind::Use ? 'u' : 'i');
+      lookup += dir;
+      lookup += '\n';
+      lookup += r.target;
+      if (!looked.insert(lookup).second) continue;
       if (r.kind == ReferenceKind::Use) {
         find(dir, r.target, {ExtKey::Database});
         // The production index of a database stands beside it.

@@ -59,7 +59,12 @@ void RunNameView(RunContext& rc) {
   rc.FilesProcessed = static_cast<int>(model.files.size());
   rc.page.PageNumber = 1;
   if (rc.opt.view == ViewMode::Symbols) {
-    WriteLines(rc, "SYMBOLS", SymbolsView(model, data));
+    // Without pages the view goes out as one text.
+    if (rc.ToPrinter) {
+      WriteLines(rc, "SYMBOLS", SymbolsView(model, data));
+    } else {
+      WriteSymbols(model, data, [&rc](std::string_view piece) { Emit(rc, piece); });
+    }
     return;
   }
   std::vector<std::string> lines = UsesView(model, data, rc.opt.viewName);

@@ -375,7 +375,7 @@ class FileReader {
     Commands(text, line);
     // The names, once a PROCEDURE or FUNCTION has become the routine the
     // statement stands in.
-    if (model_.withNames) ScanStatementNames(text, line, file_, current_, cfg_, model_.names, model_.opens);
+    if (model_.withNames) ScanStatementNames(text, line, file_, current_, cfg_, model_);
   }
 
   void Commands(std::string_view text, uint32_t line) {

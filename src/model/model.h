@@ -93,11 +93,17 @@ struct Model {
   /// --json), and what they give: every use of a variable or field, and
   /// every USE with its alias.
   bool withNames = false;
+  NameTable nameTable;        // the names and aliases the uses refer to
+  TableLists tableLists;      // the uses' lists of databases
   std::deque<NameUse> names;  // a deque: no copy as it grows
   std::vector<TableOpen> opens;
   /// The database each alias stands for (the first USE that gives it), as
   /// BindNames finds it.
   std::unordered_map<std::string, std::string> aliasTables;
+  /// The alias of a use (ALIAS->NAME), or the empty name.
+  NameRef AliasOf(const NameUse& use) const { return use.alias ? NameRef(&nameTable[use.alias - 1]) : NameRef(); }
+  /// The databases of a use (BindNames done).
+  const std::vector<int>& TablesOf(const NameUse& use) const { return tableLists[use.tables]; }
 };
 
 /// The model of the program files `programs` (paths as on disk and the

@@ -66,11 +66,23 @@ void Tokens(std::string_view s, std::vector<Token>& out) {
       i = end == std::string_view::npos ? s.size() : end + 1;
       out.push_back({Token::Other, ""});
     } else {
-      static constexpr std::string_view kTwo[] = {"->", ":=", "+=", "-=", "*=", "/=", "++",
-                                                  "--", "==", "<>", "!=", "<=", ">="};
+      // The operators of two characters: ->, :=, +=, -=, *=, /=, ++, --,
+      // ==, <>, !=, <=, >=.
       size_t n = 1;
-      for (std::string_view op : kTwo) {
-        if (s.substr(i, 2) == op) n = 2;
+      if (i + 1 < s.size()) {
+        char d = s[i + 1];
+        switch (c) {
+          case '-': n = d == '>' || d == '=' || d == '-' ? 2 : 1; break;
+          case '+': n = d == '=' || d == '+' ? 2 : 1; break;
+          case ':':
+          case '*':
+          case '/':
+          case '=':
+          case '!':
+          case '>': n = d == '=' ? 2 : 1; break;
+          case '<': n = d == '=' || d == '>' ? 2 : 1; break;
+          default: break;
+        }
       }
       out.push_back({Token::Op, s.substr(i, n)});
       i += n;
@@ -87,8 +99,15 @@ bool IsOp(const Token& t, std::string_view op) { return t.type == Token::Op && t
 class StatementNames {
  public:
   StatementNames(const std::vector<Token>& tokens, uint32_t line, int file, int from, const Configuration& cfg,
-                 std::deque<NameUse>& uses, std::vector<TableOpen>& opens)
-      : t_(tokens), line_(line), file_(file), from_(from), cfg_(cfg), uses_(uses), opens_(opens) {}
+                 Model& model)
+      : t_(tokens),
+        line_(line),
+        file_(file),
+        from_(from),
+        cfg_(cfg),
+        names_(model.nameTable),
+        uses_(model.names),
+        opens_(model.opens) {}
 
   void Run() {
     if (t_.empty()) return;
@@ -96,33 +115,36 @@ class StatementNames {
     if (first.type == Token::Op && first.text == "@") return Say(1);
     if (first.type != Token::Name) return Expression(0, t_.size(), true);
     std::string_view w = first.text;
+    // A command is tried only when its first letter is the word's.
+    const char f = LowerChar(w[0]);
+    auto is = [&](std::string_view command) { return f == command[0] && IsCommand(w, command); };
+    auto word = [&](std::string_view command) { return f == command[0] && EqualIgnoringCase(w, command); };
     // An assignment: NAME = ..., NAME := ..., NAME += ..., NAME++, ALIAS->NAME := ...
     if (t_.size() > 1 && (IsOp(t_[1], "=") || IsOp(t_[1], ":=") || IsAssignOp(t_[1]) || IsOp(t_[1], "->") ||
                           IsOp(t_[1], "[") || IsOp(t_[1], "++") || IsOp(t_[1], "--"))) {
       return Expression(0, t_.size(), true);
     }
-    static constexpr std::pair<std::string_view, std::string_view> kDeclarations[] = {
-        {"public", "public"},        {"private", "private"}, {"local", "local"},
-        {"static", "static"},        {"memvar", "memvar"},   {"field", "field"},
-        {"parameters", "parameter"}, {"declare", "private"}, {"dimension", "private"}};
+    static constexpr std::pair<std::string_view, Declaration> kDeclarations[] = {
+        {"public", Declaration::Public},        {"private", Declaration::Private}, {"local", Declaration::Local},
+        {"static", Declaration::Static},        {"memvar", Declaration::Memvar},   {"field", Declaration::Field},
+        {"parameters", Declaration::Parameter}, {"declare", Declaration::Private}, {"dimension", Declaration::Private}};
     for (const auto& [command, declaration] : kDeclarations) {
-      if (!IsCommand(w, command)) continue;
+      if (!is(command)) continue;
       if (t_.size() > 1 && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) return Parameters(2);
       if (command == "private" && t_.size() > 1 && (IsWord(t_[1], "all"))) return;  // PRIVATE ALL LIKE ...
       return Declare(1, declaration);
     }
-    if (IsCommand(w, "function") || IsCommand(w, "procedure")) return Parameters(1);
-    if ((IsWord(first, "init") || IsWord(first, "exit")) && t_.size() > 1) return Parameters(2);
-    if (IsCommand(w, "release")) return List(1, t_.size(), UseKind::Released);
-    if (IsCommand(w, "store")) return Store();
-    if (IsCommand(w, "replace")) return Replace();
-    if (IsCommand(w, "accept") || IsCommand(w, "input") || IsCommand(w, "wait") || IsCommand(w, "count") ||
-        IsCommand(w, "sum") || IsCommand(w, "average")) {
+    if (is("function") || is("procedure")) return Parameters(1);
+    if ((word("init") || word("exit")) && t_.size() > 1) return Parameters(2);
+    if (is("release")) return List(1, t_.size(), UseKind::Released);
+    if (is("store")) return Store();
+    if (is("replace")) return Replace();
+    if (is("accept") || is("input") || is("wait") || is("count") || is("sum") || is("average")) {
       return To(1);
     }
-    if (IsWord(first, "do")) return Do();
+    if (word("do")) return Do();
     // Commands whose words are files, aliases, areas and settings.
-    if (IsCommand(w, "select") && t_.size() > 1 && t_[1].type == Token::Name) {
+    if (is("select") && t_.size() > 1 && t_[1].type == Token::Name) {
       // SELECT alias: the database that alias stands for is in use here.
       TableOpen open;
       open.file = file_;
@@ -131,35 +153,33 @@ class StatementNames {
       opens_.push_back(std::move(open));
       return;
     }
-    if (IsCommand(w, "select") || IsCommand(w, "close") || IsCommand(w, "clear") || IsWord(first, "on") ||
-        IsWord(first, "run") || IsCommand(w, "restore") || IsWord(first, "save") ||
-        (IsWord(first, "copy") && t_.size() > 1 && IsWord(t_[1], "file"))) {
+    if (is("select") || is("close") || is("clear") || word("on") || word("run") || is("restore") || word("save") ||
+        (word("copy") && t_.size() > 1 && IsWord(t_[1], "file"))) {
       return Macros(1);
     }
-    if (IsWord(first, "set")) {
+    if (word("set")) {
       Macros(1);
       return Set();
     }
-    if (IsCommand(w, "index")) {
+    if (is("index")) {
       // INDEX ON key TO file: the key's names.
       size_t to = Find(1, t_.size(), "to");
       return Expression(2, to, false);
     }
-    if (IsCommand(w, "report") || IsCommand(w, "label") || IsWord(first, "copy") || IsCommand(w, "append")) {
+    if (is("report") || is("label") || word("copy") || is("append")) {
       // REPORT FORM file [FOR cond], COPY TO file [FOR cond], APPEND FROM file:
       // the file is the word after FORM, TO or FROM.
       size_t at = std::min({Find(1, t_.size(), "form"), Find(1, t_.size(), "to"), Find(1, t_.size(), "from")});
       Expression(1, at, false);
       return Expression(std::min(at + 2, t_.size()), t_.size(), false);
     }
-    if (IsWord(first, "for")) return For();
-    if (IsWord(first, "use")) return Use();
-    if (IsCommand(w, "return") || IsCommand(w, "case") || IsWord(first, "if") || IsCommand(w, "while") ||
-        IsCommand(w, "elseif")) {
+    if (word("for")) return For();
+    if (word("use")) return Use();
+    if (is("return") || is("case") || word("if") || is("while") || is("elseif")) {
       return Expression(1, t_.size(), false);
     }
     // Any other command: its words after the first as an expression.
-    if (cfg_.IsKeyword(LoweredWord(w).View())) return Expression(1, t_.size(), false);
+    if (names_.IsKeyword(names_.Intern(w), cfg_)) return Expression(1, t_.size(), false);
     Expression(0, t_.size(), true);
   }
 
@@ -170,15 +190,18 @@ class StatementNames {
 
   void Add(std::string_view name, UseKind kind, std::string_view alias = {}, bool macro = false) {
     NameUse u;
-    u.name = UpperAscii(name);
-    u.alias = UpperAscii(alias);
-    if (u.alias == "MEMVAR") u.alias = "M";
-    if (u.alias == "_FIELD") u.alias = "FIELD";
+    u.name = names_.Intern(name);
+    if (!alias.empty()) {
+      if (EqualIgnoringCase(alias, "memvar")) alias = "M";
+      if (EqualIgnoringCase(alias, "_field")) alias = "FIELD";
+      NameRef given = names_.Intern(alias);
+      u.alias = given.id() + 1;
+      u.fieldSure = given.text() == "FIELD";
+      u.variableSure = given.text() == "M";
+    }
     u.kind = kind;
     u.macro = macro;
-    u.keyword = !macro && alias.empty() && cfg_.IsKeyword(LoweredWord(name).View());
-    u.fieldSure = u.alias == "FIELD";
-    u.variableSure = u.alias == "M";
+    u.keyword = !macro && alias.empty() && names_.IsKeyword(u.name, cfg_);
     u.file = file_;
     u.line = line_;
     u.from = from_;
@@ -211,14 +234,14 @@ class StatementNames {
   }
 
   /// PUBLIC a, b[10], c := expr
-  void Declare(size_t i, std::string_view declaration) {
+  void Declare(size_t i, Declaration declaration) {
     while (i < t_.size()) {
       size_t end = ItemEnd(i, t_.size());
       if (i < end && t_[i].type == Token::Name) {
         Add(t_[i].text, UseKind::Declared);
         NameUse& u = uses_.back();
         u.declaration = declaration;
-        if (declaration == "field") {
+        if (declaration == Declaration::Field) {
           u.fieldSure = true;
         } else {
           u.variableSure = true;
@@ -245,7 +268,7 @@ class StatementNames {
     for (; i < t_.size(); ++i) {
       if (t_[i].type == Token::Name && !IsWord(t_[i], "as")) {
         Add(t_[i].text, UseKind::Declared);
-        uses_.back().declaration = "parameter";
+        uses_.back().declaration = Declaration::Parameter;
         uses_.back().variableSure = true;
         // Skip AS type
         if (i + 2 < t_.size() && IsWord(t_[i + 1], "as")) i += 2;
@@ -508,11 +531,111 @@ class StatementNames {
   int file_;
   int from_;
   const Configuration& cfg_;
+  NameTable& names_;
   std::deque<NameUse>& uses_;
   std::vector<TableOpen>& opens_;
 };
 
 }  // namespace
+
+std::string_view DeclarationName(Declaration declaration) {
+  switch (declaration) {
+    case Declaration::None: return {};
+    case Declaration::Public: return "public";
+    case Declaration::Private: return "private";
+    case Declaration::Local: return "local";
+    case Declaration::Static: return "static";
+    case Declaration::Memvar: return "memvar";
+    case Declaration::Field: return "field";
+    case Declaration::Parameter: return "parameter";
+  }
+  return {};
+}
+
+const std::string& NameRef::text() const {
+  static const std::string kEmpty;
+  return name_ ? name_->text : kEmpty;
+}
+
+uint32_t NameTable::Upper(std::string_view word) {
+  // FNV-1a over the capitals.
+  upper_.resize(word.size());
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char c = UpperChar(word[i]);
+    upper_[i] = c;
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return hash;
+}
+
+size_t NameTable::SlotOf(uint32_t hash) const {
+  const size_t mask = index_.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    uint64_t held = index_[slot];
+    if (held == 0) return slot;
+    if (static_cast<uint32_t>(held >> 32) == hash && names_[(held & 0xffffffffu) - 1].text == upper_) return slot;
+  }
+}
+
+NameRef NameTable::Intern(std::string_view word) {
+  if (word.empty()) return {};
+  const uint32_t hash = Upper(word);
+  if (index_.empty()) index_.assign(1024, 0);
+  size_t slot = SlotOf(hash);
+  if (index_[slot] != 0) return NameRef(&names_[(index_[slot] & 0xffffffffu) - 1]);
+  InternedName& name = names_.emplace_back();
+  name.text = upper_;
+  name.id = static_cast<uint32_t>(names_.size() - 1);
+  name.hash = hash;
+  index_[slot] = (static_cast<uint64_t>(hash) << 32) | (name.id + 1);
+  if (names_.size() * 2 > index_.size()) {
+    // Half full: twice the room, every name placed again.
+    std::vector<uint64_t> larger(index_.size() * 2, 0);
+    const size_t mask = larger.size() - 1;
+    for (const InternedName& n : names_) {
+      size_t at = n.hash & mask;
+      while (larger[at] != 0) at = (at + 1) & mask;
+      larger[at] = (static_cast<uint64_t>(n.hash) << 32) | (n.id + 1);
+    }
+    index_ = std::move(larger);
+  }
+  return NameRef(&name);
+}
+
+NameRef NameTable::Find(std::string_view word) {
+  if (word.empty() || index_.empty()) return {};
+  size_t slot = SlotOf(Upper(word));
+  return index_[slot] == 0 ? NameRef() : NameRef(&names_[(index_[slot] & 0xffffffffu) - 1]);
+}
+
+bool NameTable::IsKeyword(NameRef name, const Configuration& cfg) {
+  if (name.empty()) return false;
+  if (keywordsOf_ != &cfg) {
+    // Another dialect: every answer is asked again.
+    for (const InternedName& n : names_) n.keyword = -1;
+    keywordsOf_ = &cfg;
+  }
+  const InternedName& n = *name.entry();
+  if (n.keyword < 0) n.keyword = cfg.IsKeyword(LoweredWord(n.text).View()) ? 1 : 0;
+  return n.keyword == 1;
+}
+
+size_t TableLists::Hash::operator()(const std::vector<int>& v) const {
+  size_t h = v.size();
+  for (int t : v) h = h * 1000003u ^ static_cast<size_t>(t);
+  return h;
+}
+
+uint32_t TableLists::Intern(const std::vector<int>& tables) {
+  if (tables.empty()) return 0;
+  auto found = index_.find(tables);
+  if (found != index_.end()) return found->second;
+  uint32_t id = static_cast<uint32_t>(lists_.size());
+  lists_.push_back(tables);
+  index_.emplace(tables, id);
+  return id;
+}
 
 const char* UseKindName(UseKind kind) {
   switch (kind) {
@@ -531,11 +654,11 @@ std::string NameKeyOf(std::string_view name, int significantLength) {
 }
 
 void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
-                        std::deque<NameUse>& uses, std::vector<TableOpen>& opens) {
+                        Model& model) {
   // The tokens' room is kept from statement to statement.
   static thread_local std::vector<Token> tokens;
   Tokens(text, tokens);
-  StatementNames(tokens, line, file, from, cfg, uses, opens).Run();
+  StatementNames(tokens, line, file, from, cfg, model).Run();
 }
 
 void BindNames(Model& model, const DataModel& data) {
@@ -562,81 +685,124 @@ void BindNames(Model& model, const DataModel& data) {
     auto it = aliasTable.find(o.alias);
     o.table = it != aliasTable.end() ? it->second : o.alias;
   }
-  // Each file's opens, in line order (they were read in that order).
-  std::unordered_map<int, std::vector<const TableOpen*>> opensOf;
-  for (const TableOpen& o : model.opens) opensOf[o.file].push_back(&o);
   const std::vector<int> none;
   auto tablesOf = [&](const std::string& base) -> const std::vector<int>& {
     auto it = byBase.find(base);
     return it == byBase.end() ? none : it->second;
   };
-  auto hasField = [&](int table, const std::string& name) {
-    return data.tables[static_cast<size_t>(table)].FieldNamed(name) >= 0;
+  // Each file's opens, in line order (they were read in that order), with
+  // the alias as a name of the table and the databases of the table's name.
+  struct Open {
+    uint32_t line;
+    NameRef alias;
+    const std::string* table;
+    const std::vector<int>* tables;
+  };
+  NameTable& names = model.nameTable;
+  std::unordered_map<int, std::vector<Open>> opensOf;
+  for (const TableOpen& o : model.opens) {
+    opensOf[o.file].push_back(Open{o.line, names.Find(o.alias), &o.table, &tablesOf(o.table)});
+  }
+  // For each name: the databases that have a field of that name, in table
+  // order (and the same as a list of the model); for each alias: the
+  // databases it stands for when no open of the program gives it.
+  std::vector<const std::vector<int>*> fieldsOf(names.size(), nullptr);
+  std::vector<uint32_t> fieldListOf(names.size(), UINT32_MAX);
+  std::vector<const std::vector<int>*> aliasOf(names.size(), nullptr);
+  auto candidatesOf = [&](NameRef name) -> const std::vector<int>& {
+    if (name.empty()) return none;
+    const std::vector<int>*& list = fieldsOf[name.id()];
+    if (!list) {
+      auto it = byField.find(name.text());
+      list = it == byField.end() ? &none : &it->second;
+    }
+    return *list;
   };
   auto addTable = [](std::vector<int>& list, int t) {
     if (std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
   };
 
   // Kept uses move to the front, in place.
+  std::vector<int> tables;
+  const std::vector<Open>* opens = nullptr;
+  int openFile = -1;
+  bool anyFile = false;
+  uint32_t openLine = 0;
+  size_t before = 0;  // the opens of the program before the use's line
   size_t kept = 0;
   for (NameUse& u : model.names) {
-    auto fields = byField.find(u.name);
-    const std::vector<int>& candidates = fields == byField.end() ? none : fields->second;
+    const std::vector<int>& candidates = candidatesOf(u.name);
     if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
-    u.tables.clear();
-    // The opens of the program before this line.
-    auto file = opensOf.find(u.file);
-    std::vector<const TableOpen*> before;
-    if (file != opensOf.end()) {
-      for (const TableOpen* o : file->second) {
-        if (o->line > u.line) break;
-        before.push_back(o);
-      }
+    // A table has the field when it is among the name's candidates.
+    auto hasField = [&candidates](int t) { return std::binary_search(candidates.begin(), candidates.end(), t); };
+    if (!anyFile || u.file != openFile || u.line < openLine) {
+      auto file = opensOf.find(u.file);
+      opens = file == opensOf.end() ? nullptr : &file->second;
+      openFile = u.file;
+      anyFile = true;
+      before = 0;
     }
-    if (u.alias == "M" || (u.variableSure && u.alias.empty() && !u.fieldSure)) {
+    openLine = u.line;
+    if (opens) {
+      while (before < opens->size() && (*opens)[before].line <= u.line) ++before;
+    }
+    u.tables = 0;
+    const NameRef aliasName = model.AliasOf(u);
+    const std::string& alias = aliasName.text();
+    if (alias == "M" || (u.variableSure && alias.empty() && !u.fieldSure)) {
       u.what = NameClass::Variable;
-    } else if (!u.alias.empty() && u.alias != "FIELD") {
+    } else if (!alias.empty() && alias != "FIELD") {
       // ALIAS->NAME: the database the program gave that alias before the
       // line; else as any program gives it; else a database of that name.
-      std::string table;
-      for (const TableOpen* o : before) {
-        if (o->alias == u.alias) table = o->table;
+      const std::vector<int>* of = nullptr;
+      for (size_t k = 0; k < before; ++k) {
+        const Open& o = (*opens)[k];
+        if (o.alias == aliasName && !o.table->empty()) of = o.tables;
       }
-      if (table.empty()) {
-        auto it = aliasTable.find(u.alias);
-        table = it != aliasTable.end() ? it->second : u.alias;
+      if (!of) {
+        const std::vector<int>*& given = aliasOf[aliasName.id()];
+        if (!given) {
+          auto it = aliasTable.find(alias);
+          given = &tablesOf(it != aliasTable.end() ? it->second : alias);
+        }
+        of = given;
       }
+      tables.clear();
       if (!candidates.empty()) {
-        for (int t : tablesOf(table)) {
-          if (hasField(t, u.name)) addTable(u.tables, t);
+        for (int t : *of) {
+          if (hasField(t)) addTable(tables, t);
         }
       }
+      u.tables = model.tableLists.Intern(tables);
       // An aliased name is a field even where no database of the set has it.
       u.what = NameClass::Field;
     } else {
       // The database the program opened or selected last before this
       // line, when it has the field; else the others it opened that have it.
-      if (!candidates.empty() && !before.empty()) {
-        for (int t : tablesOf(before.back()->table)) {
-          if (hasField(t, u.name)) addTable(u.tables, t);
+      tables.clear();
+      if (!candidates.empty() && before > 0) {
+        for (int t : *(*opens)[before - 1].tables) {
+          if (hasField(t)) addTable(tables, t);
         }
-        for (size_t k = 0; k < before.size() && u.tables.empty(); ++k) {
-          for (int t : tablesOf(before[k]->table)) {
-            if (hasField(t, u.name)) addTable(u.tables, t);
+        for (size_t k = 0; k < before && tables.empty(); ++k) {
+          for (int t : *(*opens)[k].tables) {
+            if (hasField(t)) addTable(tables, t);
           }
         }
       }
-      if (!u.tables.empty()) {
+      if (!tables.empty()) {
         u.what = NameClass::Field;
+        u.tables = model.tableLists.Intern(tables);
       } else if (!candidates.empty()) {
         u.what = u.fieldSure ? NameClass::Field : NameClass::FieldOrVariable;
-        u.tables = candidates;
+        uint32_t& list = fieldListOf[u.name.id()];
+        if (list == UINT32_MAX) list = model.tableLists.Intern(candidates);
+        u.tables = list;
       } else {
         u.what = u.fieldSure ? NameClass::Field : NameClass::Variable;
       }
     }
-    if (&model.names[kept] != &u) model.names[kept] = std::move(u);
-    ++kept;
+    model.names[kept++] = u;
   }
   model.names.resize(kept);
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vexo {
@@ -20,22 +21,109 @@ const char* UseKindName(UseKind kind);
 /// What a name stands for where it is used.
 enum class NameClass : uint8_t { Variable, Field, FieldOrVariable };
 
+/// How a declaration declares a name.
+enum class Declaration : uint8_t { None, Public, Private, Local, Static, Memvar, Field, Parameter };
+/// "public", "private", ... "parameter"; empty for None.
+std::string_view DeclarationName(Declaration declaration);
+
+/// One name of the model in capitals, held once however often it is used.
+struct InternedName {
+  std::string text;
+  uint32_t id = 0;    // its place in the NameTable
+  uint32_t hash = 0;  // of the text, for the table's index
+  /// Whether it is a word of the dialect (1, 0), or -1 when not yet asked.
+  mutable int8_t keyword = -1;
+};
+
+/// A name of a NameTable, as small as a pointer; it reads as its text.  The
+/// default one is the empty name.
+class NameRef {
+ public:
+  NameRef() = default;
+  explicit NameRef(const InternedName* name) : name_(name) {}
+  const std::string& text() const;
+  operator const std::string&() const { return text(); }  // NOLINT: reads as its text
+  bool empty() const { return name_ == nullptr; }
+  /// Its id in the table; meaningless for the empty name.
+  uint32_t id() const { return name_ ? name_->id : 0; }
+  const InternedName* entry() const { return name_; }
+  bool operator==(NameRef other) const { return name_ == other.name_; }
+  bool operator!=(NameRef other) const { return name_ != other.name_; }
+
+ private:
+  const InternedName* name_ = nullptr;
+};
+
+/// The names of a model, each held once in capitals.  Not copied: the
+/// uses point into it.
+class NameTable {
+ public:
+  NameTable() = default;
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+  NameTable(NameTable&&) = default;
+  NameTable& operator=(NameTable&&) = default;
+
+  /// The name `word` in capitals, added when new; the empty name for an
+  /// empty word.
+  NameRef Intern(std::string_view word);
+  /// The name `word` in capitals when the table has it, else the empty name.
+  NameRef Find(std::string_view word);
+  size_t size() const { return names_.size(); }
+  const InternedName& operator[](size_t id) const { return names_[id]; }
+  /// Whether `name` is a word of the dialect of `cfg`, asked once a name.
+  bool IsKeyword(NameRef name, const Configuration& cfg);
+
+ private:
+  /// The word in capitals into `upper_`, and its hash.
+  uint32_t Upper(std::string_view word);
+  /// The slot of `upper_` in the index: its entry, or the empty slot where it would go.
+  size_t SlotOf(uint32_t hash) const;
+
+  std::deque<InternedName> names_;  // a deque: the entries never move
+  /// Open addressing: each slot holds a name's hash (high half) and its
+  /// id + 1 (low half), or 0; a power of two long.
+  std::vector<uint64_t> index_;
+  std::string upper_;  // room for a word in capitals
+  const Configuration* keywordsOf_ = nullptr;
+};
+
+/// Lists of databases (indexes into DataModel::tables), each held once: the
+/// uses of a name mostly share one.  List 0 is the empty list.
+class TableLists {
+ public:
+  TableLists() : lists_(1) {}
+  uint32_t Intern(const std::vector<int>& tables);
+  const std::vector<int>& operator[](uint32_t id) const { return lists_[id]; }
+  size_t size() const { return lists_.size(); }
+
+ private:
+  struct Hash {
+    size_t operator()(const std::vector<int>& v) const;
+  };
+  std::vector<std::vector<int>> lists_;
+  std::unordered_map<std::vector<int>, uint32_t, Hash> index_;
+};
+
 struct NameUse {
-  std::string name;   // in capitals
-  std::string alias;  // ALIAS of ALIAS->NAME in capitals ("M" for M->), else empty
-  UseKind kind = UseKind::Read;
-  /// Declared: public, private, local, static, memvar, field, parameter.
-  std::string_view declaration;
-  bool macro = false;         // &NAME: the variable a macro reads
-  bool keyword = false;       // a word of the dialect: a name only when it is a field of a database of the set
-  bool fieldSure = false;     // REPLACE f, FIELD->f, a FIELD declaration: a field whatever the tables
-  bool variableSure = false;  // assigned with = or STORE, M->, declared as a variable
-  int file = -1;
+  NameRef name;  // in capitals
+  /// ALIAS of ALIAS->NAME in capitals ("M" for M->) as its id in the
+  /// model's NameTable + 1; 0 for none.  Model::AliasOf gives the name.
+  uint32_t alias = 0;
   uint32_t line = 0;
+  int file = -1;
   int from = -1;  // the routine the statement stands in
-  // Set by BindNames:
-  NameClass what = NameClass::Variable;
-  std::vector<int> tables;  // into DataModel::tables: the field's database (candidates for FieldOrVariable)
+  /// Set by BindNames: into Model::tableLists, the field's databases
+  /// (candidates for FieldOrVariable).
+  uint32_t tables = 0;
+  UseKind kind = UseKind::Read;
+  NameClass what = NameClass::Variable;  // set by BindNames
+  /// Declared: public, private, local, static, memvar, field, parameter.
+  Declaration declaration = Declaration::None;
+  bool macro : 1 = false;         // &NAME: the variable a macro reads
+  bool keyword : 1 = false;       // a word of the dialect: a name only when it is a field of a database of the set
+  bool fieldSure : 1 = false;     // REPLACE f, FIELD->f, a FIELD declaration: a field whatever the tables
+  bool variableSure : 1 = false;  // assigned with = or STORE, M->, declared as a variable
 };
 
 /// A USE of a program: the table it opens and the alias it gives.
@@ -47,10 +135,9 @@ struct TableOpen {
 };
 
 /// Reads the names of one statement (comments out, strings emptied) into
-/// `uses`; a USE adds to `opens`.  `isKeyword` says whether a word (small
-/// letters) is one of the dialect's.
+/// the model's names; a USE or SELECT adds to its opens.
 void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
-                        std::deque<NameUse>& uses, std::vector<TableOpen>& opens);
+                        Model& model);
 
 /// Ties every name to a field or a variable.  A name is a field of a
 /// database when an alias names the database (ALIAS->NAME, with the alias

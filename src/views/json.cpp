@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "datafiles/memory.h"
 #include "views/symbols.h"
@@ -431,6 +432,8 @@ void JsonDocument::AddScreen(const std::string& path, const ScreenRecord& r) {
 
 void JsonDocument::AddSymbols(const Model& model, const DataModel& data) {
   SectionText& list = impl_->Section("symbols");
+  // Each file's name as the document writes it, made once.
+  std::vector<std::optional<Json>> fileNames(model.files.size());
   for (const SymbolEntry& e : Symbols(model)) {
     Json tables = Json::array();
     for (int t : e.tables) tables.push_back(FileNameText(data.tables[static_cast<size_t>(t)].name, impl_->page));
@@ -439,10 +442,10 @@ void JsonDocument::AddSymbols(const Model& model, const DataModel& data) {
     Json uses = Json::array();
     for (int i : e.uses) {
       const NameUse& u = model.names[static_cast<size_t>(i)];
-      Json use = {{"file", FileNameText(model.files[static_cast<size_t>(u.file)].name, impl_->page)},
-                  {"line", u.line},
-                  {"kind", UseKindName(u.kind)}};
-      if (!u.alias.empty()) use["alias"] = impl_->Text(u.alias);
+      std::optional<Json>& fileName = fileNames[static_cast<size_t>(u.file)];
+      if (!fileName) fileName = FileNameText(model.files[static_cast<size_t>(u.file)].name, impl_->page);
+      Json use = {{"file", *fileName}, {"line", u.line}, {"kind", UseKindName(u.kind)}};
+      if (u.alias) use["alias"] = impl_->Text(model.AliasOf(u).text());
       if (u.macro) use["macro"] = true;
       uses.push_back(std::move(use));
     }

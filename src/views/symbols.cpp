@@ -1,8 +1,10 @@
 #include "views/symbols.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
-#include <map>
+#include <functional>
+#include <iterator>
 #include <tuple>
 #include <unordered_map>
 
@@ -38,111 +40,175 @@ std::string FieldType(const TableFile& table, const std::string& name) {
 }
 
 /// How one use is written: ALIAS->NAME, with its declaration.
-std::string Written(const NameUse& u) {
-  std::string text = u.alias.empty() ? u.name : u.alias + "->" + u.name;
-  if (u.macro) text = "&" + text;
-  if (!u.declaration.empty()) text += " (" + std::string(u.declaration) + ")";
+std::string Written(const Model& model, const NameUse& u) {
+  std::string text;
+  if (u.macro) text += '&';
+  if (u.alias) {
+    text += model.AliasOf(u).text();
+    text += "->";
+  }
+  text += u.name.text();
+  std::string_view declaration = DeclarationName(u.declaration);
+  if (!declaration.empty()) {
+    text += " (";
+    text += declaration;
+    text += ')';
+  }
   return text;
 }
 
-std::string UseClass(const NameUse& u, const DataModel& data) {
+std::string UseClass(const Model& model, const NameUse& u, const DataModel& data) {
+  const std::vector<int>& tables = model.TablesOf(u);
   switch (u.what) {
     case NameClass::Variable: return "variable";
     case NameClass::Field:
-      return u.tables.empty() ? "field (of no database of the set)" : "field of " + TableList(u.tables, data);
-    case NameClass::FieldOrVariable: return "field or variable: " + TableList(u.tables, data);
+      return tables.empty() ? "field (of no database of the set)" : "field of " + TableList(tables, data);
+    case NameClass::FieldOrVariable: return "field or variable: " + TableList(tables, data);
   }
   return {};
 }
 
-std::string UseLine(const NameUse& u, const DataModel& data) {
+std::string UseLine(const Model& model, const NameUse& u, const DataModel& data) {
   char head[32];
   std::snprintf(head, sizeof head, "%7u  %-9s ", static_cast<unsigned>(u.line), UseKindName(u.kind));
-  std::string written = Written(u);
+  std::string written = Written(model, u);
   if (written.size() < 24) written.resize(24, ' ');
-  return std::string(head) + written + " " + UseClass(u, data);
+  return std::string(head) + written + " " + UseClass(model, u, data);
 }
 
-/// "MAIN.PRG 3, 9; MENU.PRG 4" of the uses of one kind.
-std::string Places(const Model& model, const std::vector<int>& uses, UseKind kind) {
-  std::string text;
-  int file = -1;
-  uint32_t line = 0;
-  for (int i : uses) {
-    const NameUse& u = model.names[static_cast<size_t>(i)];
-    if (u.kind != kind || (u.file == file && u.line == line)) continue;
-    line = u.line;
-    if (u.file != file) {
-      if (!text.empty()) text += "; ";
-      text += model.files[static_cast<size_t>(u.file)].name + " ";
-      file = u.file;
-    } else {
-      text += ", ";
-    }
-    text += std::to_string(u.line);
+void AppendNumber(std::string& out, uint32_t n) {
+  char digits[16];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+  (void)error;
+  out.append(digits, end);
+}
+
+/// The uses of one name as a key: the name's key, what it is and its
+/// databases (sorted), each as a number.
+struct EntryKey {
+  uint32_t name;
+  NameClass what;
+  uint32_t tables;
+  bool operator==(const EntryKey& o) const { return name == o.name && what == o.what && tables == o.tables; }
+};
+struct EntryKeyHash {
+  size_t operator()(const EntryKey& k) const {
+    return (static_cast<size_t>(k.name) * 1000003u) ^ (static_cast<size_t>(k.tables) << 2) ^
+           static_cast<size_t>(k.what);
   }
-  return text;
-}
+};
 
-}  // namespace
-
-std::vector<SymbolEntry> Symbols(const Model& model) {
-  // The entries by name, meaning and databases, found through a hash of
-  // that key; sorted once at the end.
+/// Every name of the model as entries, sorted.  With `entryOfUse`, each
+/// use's entry (its place in the result) goes there instead of into the
+/// entry's `uses`.
+std::vector<SymbolEntry> Group(const Model& model, std::vector<uint32_t>* entryOfUse) {
+  const NameTable& table = model.nameTable;
+  // Each name's key (capitals, cut to the significant length) as a number,
+  // found once a name, and the entry its last use went to; slot 0 is the
+  // empty name's.
+  struct Slot {
+    uint32_t key = UINT32_MAX;
+    EntryKey last{UINT32_MAX, NameClass::Variable, 0};
+    size_t entry = 0;
+  };
+  std::vector<Slot> slots(table.size() + 1);
+  std::vector<std::string> keys;
+  std::unordered_map<std::string, uint32_t> keyIds;
+  // Each list of databases, sorted, as a number: one list once.
+  std::vector<uint32_t> sortedOf(model.tableLists.size(), UINT32_MAX);
+  TableLists sorted;
+  // The entries by key; sorted once at the end.
+  std::unordered_map<EntryKey, size_t, EntryKeyHash> byKey;
   std::vector<SymbolEntry> list;
-  std::vector<std::string> names;  // each entry's name key
-  std::unordered_map<std::string, size_t> byKey;
-  std::string key;
+  struct Facts {
+    uint32_t key = 0;
+    uint8_t declared = 0;  // the declarations met, one bit each
+    bool assigned = false;
+    bool read = false;
+  };
+  std::vector<Facts> facts;
+  if (entryOfUse) entryOfUse->resize(model.names.size());
   for (size_t i = 0; i < model.names.size(); ++i) {
     const NameUse& u = model.names[i];
-    std::vector<int> tables = u.what == NameClass::Variable ? std::vector<int>{} : u.tables;
-    std::sort(tables.begin(), tables.end());
-    std::string nameKey = NameKeyOf(u.name, model.significantLength);
-    key = nameKey;
-    key += '\n';
-    key += static_cast<char>('0' + static_cast<int>(u.what));
-    for (int t : tables) key += ',' + std::to_string(t);
-    auto [it, added] = byKey.try_emplace(key, list.size());
-    if (added) {
-      list.emplace_back();
-      names.push_back(nameKey);
-      SymbolEntry& e = list.back();
-      e.name = u.name;
-      e.what = u.what;
-      e.tables = tables;
+    Slot& slot = slots[u.name.empty() ? 0 : u.name.id() + 1];
+    if (slot.key == UINT32_MAX) {
+      auto [it, added] =
+          keyIds.try_emplace(NameKeyOf(u.name.text(), model.significantLength), static_cast<uint32_t>(keys.size()));
+      if (added) keys.push_back(it->first);
+      slot.key = it->second;
     }
-    SymbolEntry& e = list[it->second];
-    e.uses.push_back(static_cast<int>(i));
-    if (u.kind == UseKind::Declared &&
-        std::find(e.declarations.begin(), e.declarations.end(), u.declaration) == e.declarations.end()) {
-      e.declarations.emplace_back(u.declaration);
+    uint32_t tables = 0;
+    if (u.what != NameClass::Variable && u.tables != 0) {
+      uint32_t& s = sortedOf[u.tables];
+      if (s == UINT32_MAX) {
+        std::vector<int> ordered = model.tableLists[u.tables];
+        std::sort(ordered.begin(), ordered.end());
+        s = sorted.Intern(ordered);
+      }
+      tables = s;
     }
+    const EntryKey key{slot.key, u.what, tables};
+    if (!(slot.last == key)) {
+      auto [it, added] = byKey.try_emplace(key, list.size());
+      if (added) {
+        list.emplace_back();
+        facts.push_back(Facts{slot.key});
+        SymbolEntry& e = list.back();
+        e.name = u.name.text();
+        e.what = u.what;
+        e.tables = sorted[tables];
+      }
+      slot.last = key;
+      slot.entry = it->second;
+    }
+    SymbolEntry& e = list[slot.entry];
+    Facts& f = facts[slot.entry];
+    if (entryOfUse) {
+      (*entryOfUse)[i] = static_cast<uint32_t>(slot.entry);
+    } else {
+      e.uses.push_back(static_cast<int>(i));
+    }
+    if (u.kind == UseKind::Declared) {
+      uint8_t bit = static_cast<uint8_t>(1u << static_cast<unsigned>(u.declaration));
+      if (!(f.declared & bit)) {
+        f.declared |= bit;
+        e.declarations.emplace_back(DeclarationName(u.declaration));
+      }
+    }
+    if (u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && u.declaration == Declaration::Parameter)) {
+      f.assigned = true;
+    }
+    if (u.kind == UseKind::Read || u.kind == UseKind::Passed) f.read = true;
   }
   // Alphabetical by name, then by what it is and its databases.
   std::vector<size_t> order(list.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return std::tie(names[a], list[a].what, list[a].tables) < std::tie(names[b], list[b].what, list[b].tables);
+    const std::string& ka = keys[facts[a].key];
+    const std::string& kb = keys[facts[b].key];
+    if (ka != kb) return ka < kb;
+    return std::tie(list[a].what, list[a].tables) < std::tie(list[b].what, list[b].tables);
   });
-  std::vector<SymbolEntry> sorted;
-  sorted.reserve(list.size());
-  for (size_t k : order) sorted.push_back(std::move(list[k]));
-  for (SymbolEntry& e : sorted) {
+  std::vector<SymbolEntry> result;
+  result.reserve(list.size());
+  std::vector<uint32_t> placeOf(list.size());
+  for (size_t k : order) {
+    placeOf[k] = static_cast<uint32_t>(result.size());
+    SymbolEntry& e = result.emplace_back(std::move(list[k]));
     if (e.what == NameClass::Variable) {
-      bool assigned = false, read = false;
-      for (int i : e.uses) {
-        const NameUse& u = model.names[static_cast<size_t>(i)];
-        if (u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && u.declaration == "parameter")) {
-          assigned = true;
-        }
-        if (u.kind == UseKind::Read || u.kind == UseKind::Passed) read = true;
-      }
-      e.assignedNeverRead = assigned && !read;
-      e.readNeverAssigned = read && !assigned;
+      e.assignedNeverRead = facts[k].assigned && !facts[k].read;
+      e.readNeverAssigned = facts[k].read && !facts[k].assigned;
     }
   }
-  return sorted;
+  if (entryOfUse) {
+    for (uint32_t& entry : *entryOfUse) entry = placeOf[entry];
+  }
+  return result;
 }
+
+}  // namespace
+
+std::vector<SymbolEntry> Symbols(const Model& model) { return Group(model, nullptr); }
 
 std::string SymbolDescription(const SymbolEntry& e, const DataModel& data) {
   switch (e.what) {
@@ -170,24 +236,96 @@ std::string SymbolDescription(const SymbolEntry& e, const DataModel& data) {
   return ClassName(e.what);
 }
 
-std::vector<std::string> SymbolsView(const Model& model, const DataModel& data) {
-  std::vector<std::string> lines;
-  for (const SymbolEntry& e : Symbols(model)) {
-    lines.push_back(e.name + "  " + SymbolDescription(e, data));
-    static constexpr std::pair<UseKind, const char*> kRows[] = {{UseKind::Declared, "declared"},
-                                                                {UseKind::Assigned, "assigned"},
-                                                                {UseKind::Read, "read"},
-                                                                {UseKind::Passed, "passed"},
-                                                                {UseKind::Released, "released"}};
-    for (const auto& [kind, label] : kRows) {
-      std::string places = Places(model, e.uses, kind);
-      if (places.empty()) continue;
-      std::string row = std::string("    ") + label + ":";
-      row.resize(14, ' ');
-      lines.push_back(row + places);
+void WriteSymbols(const Model& model, const DataModel& data, const std::function<void(std::string_view)>& sink) {
+  std::vector<uint32_t> entryOfUse;
+  std::vector<SymbolEntry> entries = Group(model, &entryOfUse);
+  // The uses' places, each entry's together in use order: one pass over
+  // the uses.
+  struct Place {
+    int file;
+    uint32_t line;
+    UseKind kind;
+  };
+  std::vector<size_t> start(entries.size() + 1, 0);
+  for (uint32_t entry : entryOfUse) ++start[entry + 1];
+  for (size_t k = 0; k < entries.size(); ++k) start[k + 1] += start[k];
+  std::vector<Place> places(entryOfUse.size());
+  {
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < model.names.size(); ++i) {
+      const NameUse& u = model.names[i];
+      places[next[entryOfUse[i]]++] = Place{u.file, u.line, u.kind};
     }
-    if (e.assignedNeverRead) lines.push_back("    ! assigned, never read");
-    if (e.readNeverAssigned) lines.push_back("    ! read, never assigned");
+  }
+  entryOfUse.clear();
+  entryOfUse.shrink_to_fit();
+
+  static constexpr const char* kRows[] = {
+      "    declared: ", "    assigned: ", "    read:     ", "    passed:   ", "    released: "};
+  constexpr size_t kKinds = std::size(kRows);
+  constexpr size_t kFlushAt = 1 << 16;
+  std::string out;
+  // Each kind's places of one name ("MAIN.PRG 3, 9; MENU.PRG 4"), in one
+  // pass over its uses.
+  std::string rows[kKinds];
+  int fileOf[kKinds];
+  uint32_t lineOf[kKinds];
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const SymbolEntry& e = entries[k];
+    out += e.name;
+    out += "  ";
+    out += SymbolDescription(e, data);
+    out += '\n';
+    for (size_t r = 0; r < kKinds; ++r) {
+      rows[r].clear();
+      fileOf[r] = -1;
+      lineOf[r] = 0;
+    }
+    for (size_t p = start[k]; p < start[k + 1]; ++p) {
+      const Place& place = places[p];
+      size_t r = static_cast<size_t>(place.kind);
+      if (r >= kKinds || (place.file == fileOf[r] && place.line == lineOf[r])) continue;
+      std::string& text = rows[r];
+      lineOf[r] = place.line;
+      if (place.file != fileOf[r]) {
+        if (!text.empty()) text += "; ";
+        text += model.files[static_cast<size_t>(place.file)].name;
+        text += ' ';
+        fileOf[r] = place.file;
+      } else {
+        text += ", ";
+      }
+      AppendNumber(text, place.line);
+    }
+    for (size_t r = 0; r < kKinds; ++r) {
+      if (rows[r].empty()) continue;
+      out += kRows[r];
+      out += rows[r];
+      out += '\n';
+    }
+    if (e.assignedNeverRead) out += "    ! assigned, never read\n";
+    if (e.readNeverAssigned) out += "    ! read, never assigned\n";
+    if (out.size() >= kFlushAt) {
+      sink(out);
+      out.clear();
+    }
+  }
+  if (!out.empty()) sink(out);
+}
+
+std::string SymbolsText(const Model& model, const DataModel& data) {
+  std::string text;
+  WriteSymbols(model, data, [&text](std::string_view piece) { text += piece; });
+  return text;
+}
+
+std::vector<std::string> SymbolsView(const Model& model, const DataModel& data) {
+  std::string text = SymbolsText(model, data);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
   }
   return lines;
 }
@@ -202,19 +340,24 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
     if (alias == "MEMVAR") alias = "M";
   }
   const std::string key = NameKeyOf(name, model.significantLength);
+  // Whether each name of the model has that key, found once a name; slot 0
+  // is the empty name's.
+  std::vector<int8_t> matches(model.nameTable.size() + 1, -1);
   // The database an alias stands for: as a USE gave it, else of that name.
   auto given = model.aliasTables.find(alias);
   const std::string aliasTable = given != model.aliasTables.end() ? given->second : alias;
   std::vector<int> uses;
   for (size_t i = 0; i < model.names.size(); ++i) {
     const NameUse& u = model.names[i];
-    if (NameKeyOf(u.name, model.significantLength) != key) continue;
+    int8_t& match = matches[u.name.empty() ? 0 : u.name.id() + 1];
+    if (match < 0) match = NameKeyOf(u.name.text(), model.significantLength) == key ? 1 : 0;
+    if (!match) continue;
     if (alias == "M" && u.what != NameClass::Variable) continue;
-    if (!alias.empty() && alias != "M" && alias != "FIELD" && u.alias != alias) {
+    if (!alias.empty() && alias != "M" && alias != "FIELD" && model.AliasOf(u).text() != alias) {
       // ALIAS->NAME: the uses of that alias, and the other uses of the
       // field of the database the alias stands for.
       bool ofTable = false;
-      for (int t : u.tables) {
+      for (int t : model.TablesOf(u)) {
         if (data.tables[static_cast<size_t>(t)].base == aliasTable) ofTable = true;
       }
       if (!(u.what == NameClass::Field && ofTable)) continue;
@@ -229,7 +372,7 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
   for (int i : uses) {
     const NameUse& u = model.names[static_cast<size_t>(i)];
     if (u.what == NameClass::Variable) continue;
-    for (int t : u.tables) {
+    for (int t : model.TablesOf(u)) {
       if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
     }
   }
@@ -246,7 +389,7 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
       lines.push_back(model.files[static_cast<size_t>(u.file)].name);
       file = u.file;
     }
-    lines.push_back(UseLine(u, data));
+    lines.push_back(UseLine(model, u, data));
   }
   return lines;
 }

@@ -2,7 +2,9 @@
 // (--uses), and the table of every name (--symbols), as text lines; the
 // entries the JSON document gives too.
 #pragma once
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/model.h"
@@ -29,7 +31,12 @@ std::vector<SymbolEntry> Symbols(const Model& model);
 /// (Character 10)", "field or variable (A.DBF, B.DBF)".
 std::string SymbolDescription(const SymbolEntry& entry, const DataModel& data);
 
-/// The --symbols view.
+/// The --symbols view, its lines each ended with a line feed, handed to
+/// `sink` in pieces of whole lines.
+void WriteSymbols(const Model& model, const DataModel& data, const std::function<void(std::string_view)>& sink);
+/// The same view as one text.
+std::string SymbolsText(const Model& model, const DataModel& data);
+/// The --symbols view as lines.
 std::vector<std::string> SymbolsView(const Model& model, const DataModel& data);
 
 /// The --uses view of `wanted` (NAME, ALIAS->NAME or M->NAME): its fields
