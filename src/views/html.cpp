@@ -1038,8 +1038,10 @@ struct HtmlSite::Impl {
       for (int u : uses) {
         const NameUse& use = model.names[static_cast<size_t>(u)];
         std::string kind = UseKindName(use.kind);
-        if (use.kind == UseKind::Declared && !use.declaration.empty()) kind += " " + std::string(use.declaration);
-        if (!use.alias.empty()) kind += " as " + use.alias + "->" + use.name;
+        if (use.kind == UseKind::Declared && use.declaration != Declaration::None) {
+          kind += " " + std::string(DeclarationName(use.declaration));
+        }
+        if (use.alias) kind += " as " + model.AliasOf(use).text() + "->" + use.name.text();
         if (use.macro) kind += " (macro)";
         body += "<tr><td>" + program + "</td><td class=\"num\">" + LineNumberLink(file, use.line) + "</td><td>" +
                 Text(kind) + "</td></tr>\n";
