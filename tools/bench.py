@@ -113,6 +113,8 @@ def main():
             # The names of every program, tied to the databases.
             ("--symbols", "%s '*.*' --symbols %s" % (vexo, out), "cat *.PRG %s" % out, None),
             ("--json", "%s '*.*' --json %s" % (vexo, out), "cat *.PRG %s" % out, None),
+            # The site: later runs replace the pages of the first.
+            ("--html", "%s '*.*' --html=../site >/dev/null 2>&1" % vexo, "cat *.PRG %s" % out, None),
         ]
         print("%-22s %10s %10s %7s" % ("run", "vexo", "reference", "ratio"))
         medians = {}
@@ -120,6 +122,12 @@ def main():
             m, r = median_seconds([mine, ref], app, args.runs, prep)
             medians[name] = m
             print("%-22s %9.3fs %9.3fs %6.2fx" % (name, m, r, m / r if r else 0))
+
+        site = os.path.join(work, "site")
+        if os.path.isdir(site):
+            pages = os.listdir(site)
+            print("%-22s %d files, %.1f MB" % ("  the site", len(pages),
+                                             sum(os.path.getsize(os.path.join(site, p)) for p in pages) / 1e6))
 
         # The R run changes its files: each run reformats a fresh copy made
         # beforehand (copies made and removed just before a run would time

@@ -147,10 +147,6 @@ bool OwnedDirectory::Write(const std::string& name, std::string_view bytes, std:
 }
 
 bool OwnedDirectory::Finish(std::string& why) {
-  if (::syncfs(dir_.Get()) != 0) {
-    why = std::strerror(errno);
-    return false;
-  }
   std::set<std::string> now(names_.begin(), names_.end());
   for (const std::string& name : earlier_) {
     if (now.count(name)) continue;

@@ -36,8 +36,10 @@ class OwnedDirectory {
   /// Writes one file: under a temporary name, then renamed over `name`.
   bool Write(const std::string& name, std::string_view bytes, std::string& why);
 
-  /// Makes the files durable, removes the files of the earlier manifest the
-  /// run did not write, and writes the manifest of this run's files.
+  /// Removes the files of the earlier manifest the run did not write, and
+  /// writes the manifest of this run's files.  The files are not flushed to
+  /// the disk one by one: each appears whole under its name or not at all,
+  /// and a run ended half-way leaves a manifest that names them.
   bool Finish(std::string& why);
 
   /// A plain name for a file of the directory: no '/', not "." or "..", not

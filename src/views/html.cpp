@@ -283,6 +283,9 @@ struct HtmlSite::Impl {
   /// Users' text: converted from the code page, control characters shown
   /// as their pictures, escaped.
   std::string Text(std::string_view raw) const {
+    // Most texts are printable ASCII, the same in every code page.
+    bool plain = std::all_of(raw.begin(), raw.end(), [](char c) { return c >= ' ' && c <= '~'; });
+    if (plain) return HtmlEscaped(raw);
     std::string utf8 = page.ToUtf8(raw);
     std::string shown;
     shown.reserve(utf8.size());
