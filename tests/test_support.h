@@ -2,6 +2,7 @@
 // report output and error stream, and scoped temporary directories.
 #pragma once
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,10 +113,12 @@ bool SanitizedBuild();
 
 /// For tests that need a big part (a database server, a browser, Graphviz):
 /// skips loudly when the part is missing, and in CI a missing part fails.
-/// Under the sanitizers these tests do not run.
+/// Under the sanitizers these tests do not run, nor in a second pass of
+/// the same tests (VEXO_BIG_PARTS_DONE set).
 #define NEED(present, what)                                                                           \
   do {                                                                                                \
     if (::vexo::SanitizedBuild()) GTEST_SKIP() << "not run under the sanitizers";                     \
+    if (std::getenv("VEXO_BIG_PARTS_DONE")) GTEST_SKIP() << "run once, in the first test pass";       \
     if (!(present)) {                                                                                 \
       if (::vexo::InCi()) FAIL() << what << " is missing";                                            \
       std::fprintf(stderr, "\n*** SKIPPED: %s is missing (tools/setup.sh test installs it)\n", what); \
