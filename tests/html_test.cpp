@@ -18,12 +18,6 @@
 namespace vexo {
 namespace {
 
-std::string ConfigDir() {
-  std::string dir, name;
-  SplitPath(ShippedConfigPath(), dir, name);
-  return dir;
-}
-
 TEST(HtmlNames, PageNamesUrlsAndEscapes) {
   const std::pair<const char*, const char*> pages[] = {
       {"MAIN.PRG", "main.prg.html"}, {"sub/Main.Prg", "sub~main.prg.html"}, {"A B#%.PRG", "a_b__.prg.html"},
@@ -121,7 +115,7 @@ TEST(HtmlSite, PagesLinkCallsFilesAndNames) {
   TempDir work;
   WriteShop(work);
   std::string site = work / "site";
-  RunResult r = RunInDir(work.path(), {"*.*", "--html=" + site}, ConfigDir());
+  RunResult r = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
   ASSERT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.report, "") << "the site is written only into its directory";
 
@@ -160,7 +154,7 @@ TEST(HtmlSite, PagesLinkCallsFilesAndNames) {
 
   // A second run gives the same bytes.
   std::string before = main + report + cust + index;
-  RunResult again = RunInDir(work.path(), {"*.*", "--html=" + site}, ConfigDir());
+  RunResult again = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
   ASSERT_EQ(again.status, 0) << again.errors;
   EXPECT_EQ(ReadFile(site + "/main.prg.html") + ReadFile(site + "/report.prg.html") +
                 ReadFile(site + "/cust.dbf.html") + ReadFile(site + "/index.html"),
@@ -175,7 +169,7 @@ TEST(HtmlSite, NamesThatAgreeGetSuffixesAndTheScreenMapIsUtf8) {
   // byte 0xB5 is 'Á' in code page 850 (in 437 it would be a box piece).
   work.Write("S.FMT", "@ 1,1 TO 3,5 DOUBLE\r\n@ 2,2 SAY \"\xB5\"\r\n");
   std::string site = work / "site";
-  RunResult r = RunInDir(work.path(), {"*.*", "--encoding=CP850", "--html=" + site}, ConfigDir());
+  RunResult r = RunInDir(work.path(), {"*.*", "--encoding=CP850", "--html=" + site}, ShippedConfigDir());
   ASSERT_EQ(r.status, 0) << r.errors;
   EXPECT_TRUE(std::filesystem::exists(site + "/main.prg.html"));
   EXPECT_TRUE(std::filesystem::exists(site + "/main.prg-2.html"));
@@ -192,7 +186,7 @@ TEST(HtmlSite, TheDirectoryKeepsWhatIsNotItsOwn) {
   TempDir work;
   WriteShop(work);
   std::string site = work / "site";
-  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=" + site}, ConfigDir()).status, 0);
+  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir()).status, 0);
   ASSERT_TRUE(std::filesystem::exists(site + "/report.prg.html"));
   EXPECT_NE(ReadFile(site + "/vexo-manifest.txt").find("\nreport.prg.html\n"), std::string::npos);
 
@@ -204,7 +198,7 @@ TEST(HtmlSite, TheDirectoryKeepsWhatIsNotItsOwn) {
   ASSERT_EQ(::unlink((site + "/index.html").c_str()), 0);
   ASSERT_EQ(::symlink((work / "outside.txt").c_str(), (site + "/index.html").c_str()), 0);
   ASSERT_EQ(::unlink((work / "REPORT.PRG").c_str()), 0);
-  RunResult second = RunInDir(work.path(), {"*.*", "--html=" + site}, ConfigDir());
+  RunResult second = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
   ASSERT_EQ(second.status, 0) << second.errors;
   EXPECT_FALSE(std::filesystem::exists(site + "/report.prg.html"));
   EXPECT_EQ(ReadFile(site + "/notes.txt"), "mine");
@@ -219,7 +213,7 @@ TEST(HtmlSite, TheDirectoryKeepsWhatIsNotItsOwn) {
   TempDir other;
   WriteShop(other);
   other.Write("site/main.prg.html", "my own page");
-  RunResult refused = RunInDir(other.path(), {"*.*", "--html=" + (other / "site")}, ConfigDir());
+  RunResult refused = RunInDir(other.path(), {"*.*", "--html=" + (other / "site")}, ShippedConfigDir());
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.errors.find("main.prg.html is not of an earlier site"), std::string::npos) << refused.errors;
   EXPECT_NE(refused.errors.find("nothing written"), std::string::npos) << refused.errors;
@@ -234,7 +228,7 @@ TEST(HtmlSite, ReportOutputsAreRefused) {
   WriteShop(work);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"*.*", "F=out.txt", "--html=site"},
                                                std::vector<std::string>{"*.*", "P", "--html=site"}}) {
-    RunResult r = RunInDir(work.path(), args, ConfigDir());
+    RunResult r = RunInDir(work.path(), args, ShippedConfigDir());
     EXPECT_EQ(r.status, 2) << args[1];
     EXPECT_NE(r.errors.find("--html writes only into its directory"), std::string::npos) << r.errors;
     EXPECT_FALSE(std::filesystem::exists(work / "site")) << args[1];
@@ -246,7 +240,7 @@ TEST(HtmlSite, TheCallGraphIsDrawnByGraphviz) {
   TempDir work;
   WriteShop(work);
   std::string site = work / "site";
-  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=" + site}, ConfigDir()).status, 0);
+  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir()).status, 0);
   std::string graph = ReadFile(site + "/callgraph.html");
   size_t svg = graph.find("<svg");
   ASSERT_NE(svg, std::string::npos) << graph;

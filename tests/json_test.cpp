@@ -15,12 +15,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string ConfigDir() {
-  std::string dir, name;
-  SplitPath(ShippedConfigPath(), dir, name);
-  return dir;
-}
-
 /// 1989-03-07 09:05:00 UTC.
 constexpr time_t kFixedTime = 605264700;
 
@@ -66,7 +60,7 @@ void WriteApplication(const TempDir& dir) {
 }
 
 Json Document(const TempDir& dir, const std::vector<std::string>& args) {
-  RunResult r = RunInDir(dir.path(), args, ConfigDir());
+  RunResult r = RunInDir(dir.path(), args, ShippedConfigDir());
   EXPECT_EQ(r.status, 0) << r.errors;
   return Json::parse(r.report);
 }
@@ -139,11 +133,11 @@ TEST(JsonDocument, DamagedFilesAreProblemsAndTextsAreUtf8) {
 TEST(JsonDocument, DocumentRulesAndDeterminism) {
   TempDir dir;
   WriteApplication(dir);
-  RunResult first = RunInDir(dir.path(), {"*.*", "--json"}, ConfigDir());
-  RunResult second = RunInDir(dir.path(), {"--json", "*.*"}, ConfigDir());
+  RunResult first = RunInDir(dir.path(), {"*.*", "--json"}, ShippedConfigDir());
+  RunResult second = RunInDir(dir.path(), {"--json", "*.*"}, ShippedConfigDir());
   EXPECT_EQ(first.report, second.report);
-  EXPECT_EQ(RunInDir(dir.path(), {"*.*", "--json", "P"}, ConfigDir()).status, 2);
-  RunResult none = RunInDir(dir.path(), {"*.XYZ", "--json"}, ConfigDir());
+  EXPECT_EQ(RunInDir(dir.path(), {"*.*", "--json", "P"}, ShippedConfigDir()).status, 2);
+  RunResult none = RunInDir(dir.path(), {"*.XYZ", "--json"}, ShippedConfigDir());
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.report, "");
   EXPECT_EQ(none.console->At(21, 2, 15), "No files found.");
@@ -173,7 +167,7 @@ TEST(JsonDocument, ValidAgainstItsSchema) {
     GTEST_SKIP();
   }
   std::string examples = std::string(VEXO_SOURCE_DIR) + "/examples";
-  RunResult r = RunInDir(examples, {"*.*", "--json"}, ConfigDir());
+  RunResult r = RunInDir(examples, {"*.*", "--json"}, ShippedConfigDir());
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(Validate(r.report), "");
   // The example view's field list, as its SET FIELDS TO text holds it.
@@ -189,7 +183,7 @@ TEST(JsonDocument, ValidAgainstItsSchema) {
   dir.Write("F.FRM", std::string(1990, '\0').replace(0, 1, "\x02"));
   dir.Write("F.LBL", std::string(1034, '\0').replace(0, 1, "\x02"));
   dir.Write("F.VUE", std::string(40, '\x01'));
-  RunResult fixture = RunInDir(dir.path(), {"*.*", "--json"}, ConfigDir());
+  RunResult fixture = RunInDir(dir.path(), {"*.*", "--json"}, ShippedConfigDir());
   ASSERT_EQ(fixture.status, 0);
   EXPECT_EQ(Validate(fixture.report), "");
   // A check that the validator does refuse a document that breaks the schema.

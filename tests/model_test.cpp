@@ -67,11 +67,6 @@ const char* const kUtil =
     "   RETURN 0\r\n";                    // 7
 
 /// The directory of the shipped configuration in the source tree.
-std::string ConfigDirOfTheBuild() {
-  std::string path = ShippedConfigPath();
-  return path.substr(0, path.rfind('/'));
-}
-
 class ModelTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -374,7 +369,7 @@ TEST(ModelExamples, TheExampleApplicationsGraphRendersWithDot) {
   const std::string examples = std::string(VEXO_SOURCE_DIR) + "/examples";
   for (const char* view : {"--calls", "--unused"}) {
     std::string dotFile = out / (std::string(view + 2) + ".dot");
-    RunResult r = RunInDir(examples, {"*.*", view, "--format=dot", "F=" + dotFile}, ConfigDirOfTheBuild());
+    RunResult r = RunInDir(examples, {"*.*", view, "--format=dot", "F=" + dotFile}, ShippedConfigDir());
     ASSERT_EQ(r.status, 0) << r.errors;
     std::string text = ReadFile(dotFile);
     // Every program of the example application is a node of its own file.

@@ -44,14 +44,8 @@ void WriteFixture(const TempDir& dir) {
   dir.Write("OTHER.NDX", NdxFile("NOFIELD"));
 }
 
-std::string ConfigDir() {
-  std::string dir, name;
-  SplitPath(ShippedConfigPath(), dir, name);
-  return dir;
-}
-
 std::string Script(const std::string& dir, const std::string& target) {
-  RunResult r = RunInDir(dir, {"*.*", "--sql=" + target}, ConfigDir());
+  RunResult r = RunInDir(dir, {"*.*", "--sql=" + target}, ShippedConfigDir());
   EXPECT_EQ(r.status, 0) << r.errors;
   return r.report;
 }
@@ -310,7 +304,7 @@ TEST(SqlInPostgres, EveryTableColumnAndIndexLoadsAndKeepsXbaseValues) {
 
   // The example application's script loads as a whole.
   std::string examples = std::string(VEXO_SOURCE_DIR) + "/examples";
-  RunResult r = RunInDir(examples, {"*.*", "--sql"}, ConfigDir());
+  RunResult r = RunInDir(examples, {"*.*", "--sql"}, ShippedConfigDir());
   ASSERT_EQ(r.status, 0) << r.errors;
   ASSERT_EQ(server.Psql("postgres", "CREATE DATABASE examples;").status, 0);
   Outcome loaded = server.Psql("examples", r.report);
@@ -328,7 +322,7 @@ TEST(SqlInPostgres, EveryTableColumnAndIndexLoadsAndKeepsXbaseValues) {
 TEST(SqlInSqlite, TheExampleApplicationLoads) {
   NEED(std::system("command -v sqlite3 >/dev/null 2>&1") == 0, "sqlite3");
   std::string examples = std::string(VEXO_SOURCE_DIR) + "/examples";
-  RunResult r = RunInDir(examples, {"*.*", "--sql=sqlite"}, ConfigDir());
+  RunResult r = RunInDir(examples, {"*.*", "--sql=sqlite"}, ShippedConfigDir());
   ASSERT_EQ(r.status, 0) << r.errors;
   TempDir work;
   work.Write("schema.sql", r.report +

@@ -253,14 +253,8 @@ TEST(DataRecords, TruncatedAndForgedFilesGiveProblems) {
   EXPECT_EQ(ReadMdxRecord(*forged).problems, (std::vector<std::string>{"the file ends inside its tag table"}));
 }
 
-std::string ConfigDir() {
-  std::string dir, name;
-  SplitPath(ShippedConfigPath(), dir, name);
-  return dir;
-}
-
 RunResult SqlRunIn(const TempDir& dir, const std::vector<std::string>& args) {
-  return RunInDir(dir.path(), args, ConfigDir());
+  return RunInDir(dir.path(), args, ShippedConfigDir());
 }
 
 TEST(SqlRun, DocumentRulesAndBadValues) {

@@ -13,12 +13,6 @@
 namespace vexo {
 namespace {
 
-std::string ConfigDir() {
-  std::string dir, name;
-  SplitPath(ShippedConfigPath(), dir, name);
-  return dir;
-}
-
 /// A PUBLIC declared in MAIN and passed to SHOW, where a PRIVATE of the
 /// same name shadows it; a field used with and without its alias; a
 /// variable named like the field (M->); a macro; the name in a comment and
@@ -55,7 +49,7 @@ void WriteApplication(const TempDir& dir) {
 }
 
 std::string Report(const TempDir& dir, const std::vector<std::string>& args, int expectedStatus = 0) {
-  RunResult r = RunInDir(dir.path(), args, ConfigDir());
+  RunResult r = RunInDir(dir.path(), args, ShippedConfigDir());
   EXPECT_EQ(r.status, expectedStatus) << r.errors;
   return r.report;
 }
@@ -169,11 +163,11 @@ TEST(Symbols, InTheJsonDocument) {
 // COLOR TO G), which are no variables.
 TEST(Symbols, AgreeWithTheCrossReferenceOnEachProgram) {
   std::string examples = std::string(VEXO_SOURCE_DIR) + "/examples";
-  nlohmann::json d = nlohmann::json::parse(RunInDir(examples, {"*.PRG", "--json"}, ConfigDir()).report);
+  nlohmann::json d = nlohmann::json::parse(RunInDir(examples, {"*.PRG", "--json"}, ShippedConfigDir()).report);
   int compared = 0;
   for (const auto& program : d["files"]) {
     std::string name = program["name"];
-    RunResult x = RunInDir(examples, {name, "X"}, ConfigDir());
+    RunResult x = RunInDir(examples, {name, "X"}, ShippedConfigDir());
     ASSERT_EQ(x.status, 0);
     std::set<std::string> words;
     size_t table = x.report.find("XREF Table\n");
@@ -219,7 +213,7 @@ TEST(Symbols, FlagsAndTheFieldOrVariableRule) {
             "    assigned: OTHER.PRG 2\n"
             "    ! assigned, never read\n");
   // Paged with P, under its title.
-  RunResult paged = RunInDir(dir.path(), {"*.*", "--symbols", "P"}, ConfigDir());
+  RunResult paged = RunInDir(dir.path(), {"*.*", "--symbols", "P"}, ShippedConfigDir());
   EXPECT_EQ(paged.status, 0);
   EXPECT_NE(paged.printer.find("SYMBOLS"), std::string::npos);
   EXPECT_NE(paged.printer.find("    ! read, never assigned\n"), std::string::npos);

@@ -130,6 +130,8 @@ bool HaveSiteBrowser() {
 
 std::string ShippedConfigPath() { return std::string(VEXO_SOURCE_DIR) + "/config/VEXO.CFG"; }
 
+std::string ShippedConfigDir() { return std::string(VEXO_SOURCE_DIR) + "/config/"; }
+
 RunResult RunInDir(const std::string& cwd, const std::vector<std::string>& args, const std::string& programDir,
                    ReportRoutines routines, std::optional<std::string> configVariable) {
   RunResult r;

@@ -95,8 +95,10 @@ Outcome CheckSite(const std::string& dir, const std::string& screenshotDir = "",
 bool HavePython();
 bool HaveSiteBrowser();
 
-/// The shipped configuration file's path in the source tree.
+/// The shipped configuration file's path in the source tree, and its
+/// directory (with a final '/').
 std::string ShippedConfigPath();
+std::string ShippedConfigDir();
 
 /// Gives a file the modification time 03-07-89 09:05 (local time), the date
 /// text "03-07-89 09:05a".

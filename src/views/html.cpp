@@ -9,6 +9,7 @@
 
 #include "datafiles/memory.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "views/callgraph.h"
 #include "views/json.h"
 #include "views/symbols.h"
@@ -137,21 +138,13 @@ const KindLabel& LabelOf(const std::string& kind) {
   return kKinds[std::size(kKinds) - 1];
 }
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return u;
-}
-
 /// NAME of "DIR\NAME.EXT" in capitals: what a program's file name stands for.
 std::string BaseOfTarget(std::string_view target) {
   size_t cut = target.find_last_of("\\/:");
   if (cut != std::string_view::npos) target.remove_prefix(cut + 1);
   size_t dot = target.rfind('.');
   if (dot != std::string_view::npos && dot > 0) target = target.substr(0, dot);
-  return Upper(target);
+  return UpperAscii(target);
 }
 
 /// The group of files a reference names, or "" when it names no file of a page.
@@ -436,7 +429,7 @@ struct HtmlSite::Impl {
       for (int t : symbols[k].tables) fieldSymbol.emplace(std::make_pair(symbols[k].name, t), static_cast<int>(k));
     }
     for (const TableOpen& open : model.opens) {
-      if (open.file >= 0) tableUses[Upper(open.table)][open.file].push_back(open.line);
+      if (open.file >= 0) tableUses[UpperAscii(open.table)][open.file].push_back(open.line);
     }
     for (const Reference& r : model.references) {
       if ((r.kind == ReferenceKind::Use || r.kind == ReferenceKind::AppendFrom || r.kind == ReferenceKind::CopyTo) &&
@@ -494,7 +487,7 @@ struct HtmlSite::Impl {
   std::string LinkedLine(std::string_view text, const std::vector<LineLink>* links) const {
     if (!links) return Text(text);
     size_t start = text.find_first_not_of(" \t");
-    if (start != std::string_view::npos && (text[start] == '*' || Upper(text.substr(start, 5)) == "NOTE ")) {
+    if (start != std::string_view::npos && (text[start] == '*' || UpperAscii(text.substr(start, 5)) == "NOTE ")) {
       return Text(text);
     }
     std::string html;
@@ -523,7 +516,7 @@ struct HtmlSite::Impl {
                                    (text[end] >= '0' && text[end] <= '9') || text[end] == '_')) {
         ++end;
       }
-      std::string word = Upper(text.substr(i, end - i));
+      std::string word = UpperAscii(text.substr(i, end - i));
       const LineLink* found = nullptr;
       for (const LineLink& l : *links) {
         if (l.word == word && (!found || (*found->title == 'v' && *l.title != 'v'))) found = &l;
@@ -768,7 +761,7 @@ struct HtmlSite::Impl {
   }
 
   int SymbolOfField(const std::string& field, int table) const {
-    auto found = fieldSymbol.find(std::make_pair(Upper(field), table));
+    auto found = fieldSymbol.find(std::make_pair(UpperAscii(field), table));
     return found == fieldSymbol.end() ? -1 : found->second;
   }
 
@@ -1133,7 +1126,7 @@ struct HtmlSite::Impl {
     std::string html = "<ul class=\"files\">\n";
     for (int d : list) {
       const Definition& def = app.model.definitions[static_cast<size_t>(d)];
-      html += "<li data-name=\"" + HtmlEscaped(Upper(FileNameText(def.name, page))) + "\">" + DefinitionLink(d);
+      html += "<li data-name=\"" + HtmlEscaped(UpperAscii(FileNameText(def.name, page))) + "\">" + DefinitionLink(d);
       if (def.kind != DefinitionKind::Program) {
         html += " <span class=\"what\">in " + Name(app.model.files[static_cast<size_t>(def.file)].name) + "</span>";
       }
@@ -1224,7 +1217,7 @@ struct HtmlSite::Impl {
         const ApplicationFile& file = app.files[f];
         if (file.facts.kind != k.kind) continue;
         std::string summary = Summary(static_cast<int>(f));
-        items += "<li data-name=\"" + HtmlEscaped(Upper(FileNameText(file.facts.name, page))) + "\">" +
+        items += "<li data-name=\"" + HtmlEscaped(UpperAscii(FileNameText(file.facts.name, page))) + "\">" +
                  FileLink(static_cast<int>(f)) +
                  (summary.empty() ? "" : " <span class=\"what\">" + summary + "</span>") +
                  (file.inSet ? "" : " <span class=\"what\">(found beside the set)</span>") + "</li>\n";
