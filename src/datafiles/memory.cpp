@@ -312,4 +312,12 @@ void ListMemoryFile(RunContext& rc) {
   if (rc.ToPrinter) Emit(rc, "\f\n");
 }
 
+std::string IsoDateText(int year, int month, int day) {
+  auto digits = [](int n, size_t width) {
+    std::string text = std::to_string(n);
+    return std::string(width > text.size() ? width - text.size() : 0, '0') + text;
+  };
+  return digits(year, 4) + "-" + digits(month, 2) + "-" + digits(day, 2);
+}
+
 }  // namespace vexo

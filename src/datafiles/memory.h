@@ -15,6 +15,9 @@ std::string FormatDayNumber(double dayNumber);
 /// none.  Years before the era are 0, -1, ... (astronomical numbering).
 bool CalendarDate(double dayNumber, int& year, int& month, int& day);
 
+/// "YYYY-MM-DD" of a date of the years 0 to 9999, each part zero-padded.
+std::string IsoDateText(int year, int month, int day);
+
 /// "Sun" to "Sat" for a day number; empty where FormatDayNumber has no range.
 std::string WeekdayName(double dayNumber);
 

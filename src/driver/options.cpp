@@ -105,6 +105,7 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
   std::vector<std::string> storage{"vexo"};
   storage.insert(storage.end(), optionWords.begin(), optionWords.end());
   std::vector<char*> argv;
+  argv.reserve(storage.size() + 1);
   for (std::string& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
   int argc = static_cast<int>(storage.size());
@@ -165,14 +166,12 @@ std::optional<std::string> TakeLongOptions(const std::vector<std::string>& args,
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& word = args[i];
-    if (optionsEnded) {
-      words.push_back(word);
-    } else if (word == "--") {
+    if (!optionsEnded && word == "--") {
       optionsEnded = true;
-    } else if (word == "-" && !Exists(word)) {
+    } else if (!optionsEnded && word == "-" && !Exists(word)) {
       return Unknown(word);  // a lone "-" is no option, and no file either
-    } else if (word.size() < 2 || word[0] != '-' || Exists(word)) {
-      words.push_back(word);  // a filespec, a file of the set or a switch
+    } else if (optionsEnded || word.size() < 2 || word[0] != '-' || Exists(word)) {
+      words.push_back(word);  // after "--", a filespec, a file of the set or a switch
     } else {
       const OptionRow* row = FindRow(word);
       if (!row && word[1] != '-') return Unknown(word);  // "-x", "-hx": no such short option

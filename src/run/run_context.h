@@ -101,7 +101,7 @@ struct RunContext {
   bool ToPrinter = true;
   bool WholeConfiguration = false;
   std::string MatchText;
-  uint16_t FilesProcessed = 0;
+  int FilesProcessed = 0;  // counted in full: a set may hold more than 65,535 files
   bool IndexRun = false;
   bool IndexTitleShown = false;
 

@@ -232,7 +232,9 @@ void ChartFrom(const Model& model, int root, const std::vector<std::vector<int>>
     if (next < 0) {
       // A call that leads nowhere in the model: a leaf.
       std::string name = r.macro && r.target.empty() ? std::string("&?") : r.target;
-      out.push_back(Numbered(out.size() + 1, depth, name + CallMarks(r) + where));
+      name += CallMarks(r);
+      name += where;
+      out.push_back(Numbered(out.size() + 1, depth, name));
       continue;
     }
     const size_t t = static_cast<size_t>(next);
@@ -440,7 +442,8 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
     if (!ext.empty()) {
       found = exists(dir, pdir + pname);
     } else {
-      for (const std::string& e : exts) found = found || exists(dir, pdir + pname + e);
+      const std::string stem = pdir + pname;
+      for (const std::string& e : exts) found = found || exists(dir, stem + e);
     }
     if (found) continue;
     std::string shown = ext.empty() ? UpperAscii(path) + exts.front() : UpperAscii(path);
@@ -496,8 +499,8 @@ std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, c
       if (shown(static_cast<size_t>(r.to))) ++edges[{r.from, r.to}];
       continue;
     }
-    std::string name = r.macro ? "&" + std::string(r.target.empty() ? "?" : r.target) : r.target;
-    if (r.kind == ReferenceKind::Run) name = "RUN " + name;
+    std::string name = r.macro ? (r.target.empty() ? std::string("&?") : "&" + r.target) : r.target;
+    if (r.kind == ReferenceKind::Run) name.insert(0, "RUN ");
     auto [it, added] = unresolvedNodes.emplace(name, static_cast<int>(unresolvedNodes.size()));
     ++unresolvedEdges[{r.from, it->second}];
   }

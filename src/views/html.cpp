@@ -179,15 +179,6 @@ std::string Number(double value, int decimals) {
   return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text) : std::string("?");
 }
 
-/// YYYY-MM-DD.
-std::string IsoDate(int year, int month, int day) {
-  auto digits = [](int n, size_t width) {
-    std::string text = std::to_string(n);
-    return std::string(width > text.size() ? width - text.size() : 0, '0') + text;
-  };
-  return digits(year, 4) + "-" + digits(month, 2) + "-" + digits(day, 2);
-}
-
 /// One link of a program line: the word it is on, and where it goes.
 struct LineLink {
   std::string word;  // in capitals
@@ -775,7 +766,8 @@ struct HtmlSite::Impl {
   std::string DatabasePage(int f, const DatabaseRecord& r) const {
     const ApplicationFile& file = app.files[static_cast<size_t>(f)];
     std::string body = Heading(f, "database");
-    std::string date = IsoDate(1900 + std::clamp(r.year, 0, 255), std::clamp(r.month, 0, 99), std::clamp(r.day, 0, 99));
+    std::string date =
+        IsoDateText(1900 + std::clamp(r.year, 0, 255), std::clamp(r.month, 0, 99), std::clamp(r.day, 0, 99));
     body += "<table>\n<tr><th>Kind</th><td>" + HtmlEscaped(DatabaseVersionName(r.version)) +
             "</td></tr>\n<tr><th>Records</th><td class=\"num\">" + std::to_string(r.records) +
             "</td></tr>\n<tr><th>Last update</th><td>" + date +
@@ -862,7 +854,7 @@ struct HtmlSite::Impl {
       case 'D': {
         int year = 0, month = 0, day = 0;
         if (v.number <= 0 || !CalendarDate(v.number, year, month, day) || year < 1 || year > 9999) return "(blank)";
-        return IsoDate(year, month, day);
+        return IsoDateText(year, month, day);
       }
       case 'L': return v.logical ? ".T." : ".F.";
       case 'A':

@@ -49,9 +49,7 @@ Json Number(double value) { return std::isfinite(value) ? Json(value) : Json(nul
 Json IsoDate(double dayNumber) {
   int year = 0, month = 0, day = 0;
   if (dayNumber <= 0 || !CalendarDate(dayNumber, year, month, day) || year < 1 || year > 9999) return nullptr;
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  return text;
+  return IsoDateText(year, month, day);
 }
 
 }  // namespace
@@ -149,7 +147,7 @@ void JsonDocument::AddFile(const JsonFileFacts& f) {
   if (f.kind == "undocumented") file["group"] = impl_->Text(f.group);
   file["size"] = f.size;
   file["modified"] = f.modified;
-  impl_->Section("files").push_back(std::move(file));
+  impl_->Section("files").push_back(file);
 }
 
 void JsonDocument::AddProgram(const std::string& path, const Model& model, int file,
@@ -192,16 +190,14 @@ void JsonDocument::AddProgram(const std::string& path, const Model& model, int f
     references.push_back(std::move(ref));
   }
   program["references"] = std::move(references);
-  impl_->Section("programs").push_back(std::move(program));
+  impl_->Section("programs").push_back(program);
 }
 
 void JsonDocument::AddDatabase(const std::string& path, const DatabaseRecord& r) {
   // The date of the last update; null when it is no date.
   Json date = nullptr;
   if (r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1900 + r.year, r.month, r.day);
-    date = text;
+    date = IsoDateText(1900 + r.year, r.month, r.day);
   }
   Json fields = Json::array();
   for (const FieldRecord& f : r.fields) {

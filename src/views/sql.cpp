@@ -461,85 +461,112 @@ class KeyTranslator {
     }
   }
 
-  Part Call(const KeyNode& n) {
+  Part CaseCall(const KeyNode& n) {
     const std::string& f = n.text;
     auto text = [&](size_t i) { return Want(Translate(n.args[i]), ValueType::Text, f + "()"); };
-    if (f == "UPPER" || f == "LOWER") {
-      Arguments(n, 1, 1);
-      Part a = text(0);
-      a.sql = (f == "UPPER" ? "upper(" : "lower(") + a.sql + ")";
-      a.column = false;
-      return a;
+    Arguments(n, 1, 1);
+    Part a = text(0);
+    a.sql = (f == "UPPER" ? "upper(" : "lower(") + a.sql + ")";
+    a.column = false;
+    return a;
+  }
+
+  Part TrimCall(const KeyNode& n) {
+    const std::string& f = n.text;
+    auto text = [&](size_t i) { return Want(Translate(n.args[i]), ValueType::Text, f + "()"); };
+    Arguments(n, 1, 1);
+    Part a = text(0);
+    const char* fn = f == "LTRIM" ? "ltrim(" : f == "ALLTRIM" ? "trim(" : "rtrim(";
+    return Part{fn + a.sql + ")", ValueType::Text, -1, a.nullable};
+  }
+
+  Part SubstrCall(const KeyNode& n) {
+    const std::string& f = n.text;
+    auto text = [&](size_t i) { return Want(Translate(n.args[i]), ValueType::Text, f + "()"); };
+    Arguments(n, 2, f == "LEFT" ? 2 : 3);
+    Part a = text(0);
+    int start = f == "LEFT" ? 1 : IntegerArgument(n.args[1], f);
+    int length = -1;
+    if (f == "LEFT") length = IntegerArgument(n.args[1], f);
+    if (f == "SUBSTR" && n.args.size() == 3) length = IntegerArgument(n.args[2], f);
+    if (start < 1) throw Untranslatable{f + "() starts before the first character"};
+    if (length < 0 && a.width > 0) length = std::max(0, a.width - start + 1);
+    std::string sql = "substr(" + TextForm(a) + ", " + std::to_string(start);
+    if (length >= 0) sql += ", " + std::to_string(length);
+    return Part{sql + ")", ValueType::Text, length};
+  }
+
+  Part RightCall(const KeyNode& n) {
+    const std::string& f = n.text;
+    auto text = [&](size_t i) { return Want(Translate(n.args[i]), ValueType::Text, f + "()"); };
+    Arguments(n, 2, 2);
+    Part a = text(0);
+    int length = IntegerArgument(n.args[1], f);
+    std::string inner = TextForm(a);
+    std::string sql = pg_ ? "right(" + inner + ", " + std::to_string(length) + ")"
+                          : "substr(" + inner + ", -" + std::to_string(length) + ")";
+    return Part{sql, ValueType::Text, length};
+  }
+
+  Part StrCall(const KeyNode& n) {
+    const std::string& f = n.text;
+    Arguments(n, 1, 3);
+    Part a = Want(Translate(n.args[0]), ValueType::Number, "STR()");
+    int length = n.args.size() > 1 ? IntegerArgument(n.args[1], f) : 10;
+    int decimals = n.args.size() > 2 ? IntegerArgument(n.args[2], f) : 0;
+    if (length < 1 || decimals < 0 || decimals >= length)
+      throw Untranslatable{"STR() is given a length it cannot have"};
+    std::string sql =
+        pg_ ? "lpad(round(" + NumberForm(a) + "::numeric, " + std::to_string(decimals) + ")::text, " +
+                  std::to_string(length) + ")"
+            : "printf('%" + std::to_string(length) + "." + std::to_string(decimals) + "f', " + NumberForm(a) + ")";
+    return Part{sql, ValueType::Text, length};
+  }
+
+  Part DtosCall(const KeyNode& n) {
+    Arguments(n, 1, 1);
+    Part a = Want(Translate(n.args[0]), ValueType::Date, "DTOS()");
+    if (pg_) {
+      usesDtos = true;
+      return Part{"vexo_dtos(" + a.sql + ")", ValueType::Text, 8};
     }
-    if (f == "LTRIM" || f == "RTRIM" || f == "TRIM" || f == "ALLTRIM") {
-      Arguments(n, 1, 1);
-      Part a = text(0);
-      const char* fn = f == "LTRIM" ? "ltrim(" : f == "ALLTRIM" ? "trim(" : "rtrim(";
-      return Part{fn + a.sql + ")", ValueType::Text, -1, a.nullable};
-    }
-    if (f == "SUBSTR" || f == "LEFT") {
-      Arguments(n, 2, f == "LEFT" ? 2 : 3);
-      Part a = text(0);
-      int start = f == "LEFT" ? 1 : IntegerArgument(n.args[1], f);
-      int length = -1;
-      if (f == "LEFT") length = IntegerArgument(n.args[1], f);
-      if (f == "SUBSTR" && n.args.size() == 3) length = IntegerArgument(n.args[2], f);
-      if (start < 1) throw Untranslatable{f + "() starts before the first character"};
-      if (length < 0 && a.width > 0) length = std::max(0, a.width - start + 1);
-      std::string sql = "substr(" + TextForm(a) + ", " + std::to_string(start);
-      if (length >= 0) sql += ", " + std::to_string(length);
-      return Part{sql + ")", ValueType::Text, length};
-    }
-    if (f == "RIGHT") {
-      Arguments(n, 2, 2);
-      Part a = text(0);
-      int length = IntegerArgument(n.args[1], f);
-      std::string inner = TextForm(a);
-      std::string sql = pg_ ? "right(" + inner + ", " + std::to_string(length) + ")"
-                            : "substr(" + inner + ", -" + std::to_string(length) + ")";
-      return Part{sql, ValueType::Text, length};
-    }
-    if (f == "STR") {
-      Arguments(n, 1, 3);
-      Part a = Want(Translate(n.args[0]), ValueType::Number, "STR()");
-      int length = n.args.size() > 1 ? IntegerArgument(n.args[1], f) : 10;
-      int decimals = n.args.size() > 2 ? IntegerArgument(n.args[2], f) : 0;
-      if (length < 1 || decimals < 0 || decimals >= length)
-        throw Untranslatable{"STR() is given a length it cannot have"};
-      std::string sql =
-          pg_ ? "lpad(round(" + NumberForm(a) + "::numeric, " + std::to_string(decimals) + ")::text, " +
-                    std::to_string(length) + ")"
-              : "printf('%" + std::to_string(length) + "." + std::to_string(decimals) + "f', " + NumberForm(a) + ")";
-      return Part{sql, ValueType::Text, length};
-    }
-    if (f == "DTOS") {
-      Arguments(n, 1, 1);
-      Part a = Want(Translate(n.args[0]), ValueType::Date, "DTOS()");
-      if (pg_) {
-        usesDtos = true;
-        return Part{"vexo_dtos(" + a.sql + ")", ValueType::Text, 8};
-      }
-      return Part{"COALESCE(strftime('%Y%m%d', " + a.sql + "), '        ')", ValueType::Text, 8};
-    }
-    if (f == "VAL") {
-      Arguments(n, 1, 1);
-      Part a = text(0);
-      std::string sql =
-          pg_ ? "COALESCE(substring(ltrim(" + a.sql + ") from '^[-+]?(?:[0-9]+[.]?[0-9]*|[.][0-9]+)')::numeric, 0)"
-              : "COALESCE(CAST(" + a.sql + " AS REAL), 0)";
-      return Part{sql, ValueType::Number};
-    }
-    if (f == "IIF" || f == "IF") {
-      Arguments(n, 3, 3);
-      Part c = Want(Translate(n.args[0]), ValueType::Logical, f + "()");
-      Part a = Translate(n.args[1]);
-      Part b = Translate(n.args[2]);
-      if (a.type != b.type) throw Untranslatable{f + "() gives values of two types"};
-      std::string yes = a.type == ValueType::Text ? TextForm(a) : a.type == ValueType::Number ? NumberForm(a) : a.sql;
-      std::string no = b.type == ValueType::Text ? TextForm(b) : b.type == ValueType::Number ? NumberForm(b) : b.sql;
-      int width = a.width == b.width ? a.width : -1;
-      return Part{"CASE WHEN " + LogicalForm(c) + " THEN " + yes + " ELSE " + no + " END", a.type, width};
-    }
+    return Part{"COALESCE(strftime('%Y%m%d', " + a.sql + "), '        ')", ValueType::Text, 8};
+  }
+
+  Part ValCall(const KeyNode& n) {
+    const std::string& f = n.text;
+    auto text = [&](size_t i) { return Want(Translate(n.args[i]), ValueType::Text, f + "()"); };
+    Arguments(n, 1, 1);
+    Part a = text(0);
+    std::string sql =
+        pg_ ? "COALESCE(substring(ltrim(" + a.sql + ") from '^[-+]?(?:[0-9]+[.]?[0-9]*|[.][0-9]+)')::numeric, 0)"
+            : "COALESCE(CAST(" + a.sql + " AS REAL), 0)";
+    return Part{sql, ValueType::Number};
+  }
+
+  Part IifCall(const KeyNode& n) {
+    const std::string& f = n.text;
+    Arguments(n, 3, 3);
+    Part c = Want(Translate(n.args[0]), ValueType::Logical, f + "()");
+    Part a = Translate(n.args[1]);
+    Part b = Translate(n.args[2]);
+    if (a.type != b.type) throw Untranslatable{f + "() gives values of two types"};
+    std::string yes = a.type == ValueType::Text ? TextForm(a) : a.type == ValueType::Number ? NumberForm(a) : a.sql;
+    std::string no = b.type == ValueType::Text ? TextForm(b) : b.type == ValueType::Number ? NumberForm(b) : b.sql;
+    int width = a.width == b.width ? a.width : -1;
+    return Part{"CASE WHEN " + LogicalForm(c) + " THEN " + yes + " ELSE " + no + " END", a.type, width};
+  }
+
+  Part Call(const KeyNode& n) {
+    const std::string& f = n.text;
+    if (f == "UPPER" || f == "LOWER") return CaseCall(n);
+    if (f == "LTRIM" || f == "RTRIM" || f == "TRIM" || f == "ALLTRIM") return TrimCall(n);
+    if (f == "SUBSTR" || f == "LEFT") return SubstrCall(n);
+    if (f == "RIGHT") return RightCall(n);
+    if (f == "STR") return StrCall(n);
+    if (f == "DTOS") return DtosCall(n);
+    if (f == "VAL") return ValCall(n);
+    if (f == "IIF" || f == "IF") return IifCall(n);
     if (f == "DESCEND") throw Untranslatable{"DESCEND() stands inside the key"};
     throw Untranslatable{f +
                          "() is not a function VEXO translates (a user function, or one whose result depends on the "
@@ -638,7 +665,7 @@ std::vector<std::string> ColumnNames(const TableFile& table, const CodePage& cod
     }
     std::string name = names.Take(wanted);
     if (name != wanted && why.empty()) why = "the name of field " + std::to_string(number) + " is taken";
-    if (!why.empty() && renames) renames->push_back(why + ": it is called " + name);
+    if (!why.empty() && renames) renames->push_back(why.append(": it is called ").append(name));
     columns.push_back(Identifier(name));
   }
   return columns;
@@ -688,79 +715,67 @@ KeyTranslation TranslateKey(const std::string& key, const TableFile& table, SqlT
   return TranslateWith(key, table, ColumnNames(table, codePage, nullptr), target, codePage, condition);
 }
 
-std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version) {
-  const bool pg = target == SqlTarget::PostgreSql;
-  NameSpace relations;  // tables and indexes share one name space
-  std::vector<std::string> tableNames(data.tables.size());
-  std::vector<std::string> tableComments(data.tables.size());
-  for (size_t t = 0; t < data.tables.size(); ++t) {
-    std::string wanted = SqlName(data.tables[t].base, codePage);
-    if (wanted.empty()) wanted = "table";
-    std::string name = relations.Take(wanted);
-    if (name != wanted)
-      tableComments[t] =
-          "-- the name " + Identifier(wanted) + " is taken: this table is called " + Identifier(name) + "\n";
-    tableNames[t] = name;
-  }
+namespace {
 
-  // The indexes, translated before anything is written: the helpers they
-  // need come first.
-  struct IndexText {
-    std::string text;
-    int table;
-  };
-  std::vector<IndexText> indexes;
-  bool dtos = false;
-  // Each table's column names, made once.
-  std::vector<std::vector<std::string>> columnsOf;
-  for (const TableFile& table : data.tables) columnsOf.push_back(ColumnNames(table, codePage, nullptr));
-  for (const IndexOfTable& index : data.indexes) {
-    std::string label = index.name + (index.multiple ? " tag " + CommentText(index.tag, codePage) : "");
-    std::string head = "-- " + label + ": " + CommentText(index.key, codePage) + "\n";
-    if (!index.forCondition.empty()) head += "--   FOR " + CommentText(index.forCondition, codePage) + "\n";
-    if (index.table < 0) {
-      indexes.push_back({head + "--   not made: " + CommentText(index.why, codePage) + "\n", -1});
-      continue;
-    }
-    const TableFile& table = data.tables[static_cast<size_t>(index.table)];
-    if (table.record.fields.empty()) {
-      indexes.push_back({head + "--   not made: its table has no fields\n", index.table});
-      continue;
-    }
-    const std::vector<std::string>& columns = columnsOf[static_cast<size_t>(index.table)];
-    KeyTranslation key = TranslateWith(index.key, table, columns, target, codePage, false);
-    if (key.sql.empty()) {
-      indexes.push_back({head + "--   not made: the key cannot be translated: " + CommentText(key.why, codePage) + "\n",
-                         index.table});
-      continue;
-    }
-    KeyTranslation where;
-    if (!index.forCondition.empty()) {
-      where = TranslateWith(index.forCondition, table, columns, target, codePage, true);
-      if (where.sql.empty()) {
-        indexes.push_back(
-            {head + "--   not made: the FOR condition cannot be translated: " + CommentText(where.why, codePage) + "\n",
-             index.table});
-        continue;
-      }
-    }
-    dtos = dtos || key.usesDtos || where.usesDtos;
-    for (const std::string& alias : {key.alias, where.alias == key.alias ? std::string() : where.alias}) {
-      if (!alias.empty()) head += "--   the alias " + CommentText(alias, codePage) + "-> is taken as the table's own\n";
-    }
-    std::string wanted =
-        tableNames[static_cast<size_t>(index.table)] + "_" + SqlName(index.multiple ? index.tag : index.base, codePage);
-    std::string name = relations.Take(wanted);
-    if (name != wanted)
-      head += "--   the name " + Identifier(wanted) + " is taken: it is called " + Identifier(name) + "\n";
-    bool descending = index.descending != key.descending;
-    std::string text = head + "CREATE " + (index.unique ? "UNIQUE " : "") + "INDEX " + Identifier(name) + " ON " +
-                       Identifier(tableNames[static_cast<size_t>(index.table)]) + " (" + key.sql +
-                       (descending ? " DESC" : "") + ")";
-    if (!where.sql.empty()) text += " WHERE " + where.sql;
-    indexes.push_back({text + ";\n", index.table});
-  }
+/// One index of the script: its text, and its table (-1: none).
+struct IndexText {
+  std::string text;
+  int table;
+};
 
+/// The CREATE INDEX statement of one index with its comments, or the
+/// comment saying why it is not made; `dtos` tells whether it needs the
+/// DTOS() helper.
+IndexText IndexStatement(const IndexOfTable& index, const DataModel& data, const std::vector<std::string>& tableNames,
+                         const std::vector<std::vector<std::string>>& columnsOf, NameSpace& relations, SqlTarget target,
+                         const CodePage& codePage, bool& dtos) {
+  dtos = false;
+  std::string label = index.name + (index.multiple ? " tag " + CommentText(index.tag, codePage) : "");
+  std::string head = "-- " + label + ": " + CommentText(index.key, codePage) + "\n";
+  if (!index.forCondition.empty()) head += "--   FOR " + CommentText(index.forCondition, codePage) + "\n";
+  if (index.table < 0) {
+    return IndexText{head + "--   not made: " + CommentText(index.why, codePage) + "\n", -1};
+  }
+  const TableFile& table = data.tables[static_cast<size_t>(index.table)];
+  if (table.record.fields.empty()) {
+    return IndexText{head + "--   not made: its table has no fields\n", index.table};
+  }
+  const std::vector<std::string>& columns = columnsOf[static_cast<size_t>(index.table)];
+  KeyTranslation key = TranslateWith(index.key, table, columns, target, codePage, false);
+  if (key.sql.empty()) {
+    return IndexText{head + "--   not made: the key cannot be translated: " + CommentText(key.why, codePage) + "\n",
+                     index.table};
+  }
+  KeyTranslation where;
+  if (!index.forCondition.empty()) {
+    where = TranslateWith(index.forCondition, table, columns, target, codePage, true);
+    if (where.sql.empty()) {
+      return IndexText(
+          {head + "--   not made: the FOR condition cannot be translated: " + CommentText(where.why, codePage) + "\n",
+           index.table});
+    }
+  }
+  dtos = key.usesDtos || where.usesDtos;
+  for (const std::string& alias : {key.alias, where.alias == key.alias ? std::string() : where.alias}) {
+    if (!alias.empty()) head += "--   the alias " + CommentText(alias, codePage) + "-> is taken as the table's own\n";
+  }
+  std::string wanted =
+      tableNames[static_cast<size_t>(index.table)] + "_" + SqlName(index.multiple ? index.tag : index.base, codePage);
+  std::string name = relations.Take(wanted);
+  if (name != wanted)
+    head += "--   the name " + Identifier(wanted) + " is taken: it is called " + Identifier(name) + "\n";
+  bool descending = index.descending != key.descending;
+  std::string text = head + "CREATE " + (index.unique ? "UNIQUE " : "") + "INDEX " + Identifier(name) + " ON " +
+                     Identifier(tableNames[static_cast<size_t>(index.table)]) + " (" + key.sql +
+                     (descending ? " DESC" : "") + ")";
+  if (!where.sql.empty()) text += " WHERE " + where.sql;
+  return IndexText{text + ";\n", index.table};
+}
+
+/// The script's opening: what it is, how keys keep xBase's meaning, the
+/// problems met, and the helper the keys need.
+std::string SchemaHeading(const DataModel& data, bool pg, bool dtos, const CodePage& codePage,
+                          const std::string& version) {
   std::string out;
   out += "-- The databases of an xBase application as an SQL schema for ";
   out += pg ? "PostgreSQL" : "SQLite";
@@ -799,45 +814,86 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
         "CREATE FUNCTION vexo_dtos(d date) RETURNS text LANGUAGE sql IMMUTABLE\n"
         "  AS $$ SELECT COALESCE(to_char(d, 'YYYYMMDD'), '        ') $$;\n\n";
   }
-  for (size_t t = 0; t < data.tables.size(); ++t) {
-    const TableFile& table = data.tables[t];
-    out += "-- " + CommentText(table.name, codePage) + ": " + std::to_string(table.record.records) + " records\n";
-    out += tableComments[t];
-    std::vector<std::string> renames;
-    std::vector<std::string> columns = ColumnNames(table, codePage, &renames);
-    for (const std::string& r : renames) out += "-- " + r + "\n";
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < table.record.fields.size(); ++i) {
-      const FieldRecord& f = table.record.fields[i];
-      std::string note;
-      std::string type = ColumnType(f, table.record.version, target, note);
-      if (type.empty()) {
-        out += "-- field " + CommentText(f.name, codePage) + " holds Visual FoxPro's null flags: no column\n";
-        continue;
-      }
-      std::string line = "  " + columns[i] + " " + type;
-      if (!note.empty()) line += "  -- " + note;
-      lines.push_back(line);
+  return out;
+}
+
+/// The CREATE TABLE statement of table `t` with its comments.
+std::string TableStatement(const DataModel& data, size_t t, const std::string& tableName,
+                           const std::string& tableComment, SqlTarget target, const CodePage& codePage) {
+  std::string out;
+  const TableFile& table = data.tables[t];
+  out += "-- " + CommentText(table.name, codePage) + ": " + std::to_string(table.record.records) + " records\n";
+  out += tableComment;
+  std::vector<std::string> renames;
+  std::vector<std::string> columns = ColumnNames(table, codePage, &renames);
+  for (const std::string& r : renames) out += "-- " + r + "\n";
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < table.record.fields.size(); ++i) {
+    const FieldRecord& f = table.record.fields[i];
+    std::string note;
+    std::string type = ColumnType(f, table.record.version, target, note);
+    if (type.empty()) {
+      out += "-- field " + CommentText(f.name, codePage) + " holds Visual FoxPro's null flags: no column\n";
+      continue;
     }
-    if (lines.empty()) {
-      out += "-- no table: no field of it could be read\n\n";
-    } else {
-      out += "CREATE TABLE " + Identifier(tableNames[t]) + " (\n";
-      for (size_t i = 0; i < lines.size(); ++i) {
-        // A comment after a column ends its line: the comma goes before it.
-        std::string line = lines[i];
-        if (i + 1 < lines.size()) {
-          size_t comment = line.find("  -- ");
-          if (comment == std::string::npos) {
-            line += ",";
-          } else {
-            line.insert(comment, ",");
-          }
+    std::string line = "  " + columns[i] + " " + type;
+    if (!note.empty()) line += "  -- " + note;
+    lines.push_back(line);
+  }
+  if (lines.empty()) {
+    out += "-- no table: no field of it could be read\n\n";
+  } else {
+    out += "CREATE TABLE " + Identifier(tableName) + " (\n";
+    for (size_t i = 0; i < lines.size(); ++i) {
+      // A comment after a column ends its line: the comma goes before it.
+      std::string line = lines[i];
+      if (i + 1 < lines.size()) {
+        size_t comment = line.find("  -- ");
+        if (comment == std::string::npos) {
+          line += ",";
+        } else {
+          line.insert(comment, ",");
         }
-        out += line + "\n";
       }
-      out += ");\n\n";
+      out += line + "\n";
     }
+    out += ");\n\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version) {
+  const bool pg = target == SqlTarget::PostgreSql;
+  NameSpace relations;  // tables and indexes share one name space
+  std::vector<std::string> tableNames(data.tables.size());
+  std::vector<std::string> tableComments(data.tables.size());
+  for (size_t t = 0; t < data.tables.size(); ++t) {
+    std::string wanted = SqlName(data.tables[t].base, codePage);
+    if (wanted.empty()) wanted = "table";
+    std::string name = relations.Take(wanted);
+    if (name != wanted)
+      tableComments[t] =
+          "-- the name " + Identifier(wanted) + " is taken: this table is called " + Identifier(name) + "\n";
+    tableNames[t] = name;
+  }
+
+  // The indexes, translated before anything is written: the helpers they
+  // need come first.  Each table's column names are made once.
+  std::vector<std::vector<std::string>> columnsOf;
+  for (const TableFile& table : data.tables) columnsOf.push_back(ColumnNames(table, codePage, nullptr));
+  std::vector<IndexText> indexes;
+  bool dtos = false;
+  for (const IndexOfTable& index : data.indexes) {
+    bool needs = false;
+    indexes.push_back(IndexStatement(index, data, tableNames, columnsOf, relations, target, codePage, needs));
+    dtos = dtos || needs;
+  }
+
+  std::string out = SchemaHeading(data, pg, dtos, codePage, version);
+  for (size_t t = 0; t < data.tables.size(); ++t) {
+    out += TableStatement(data, t, tableNames[t], tableComments[t], target, codePage);
     for (const IndexText& index : indexes) {
       if (index.table == static_cast<int>(t)) out += index.text + "\n";
     }
