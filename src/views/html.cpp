@@ -314,6 +314,14 @@ struct HtmlSite::Impl {
     std::string href = DefinitionHref(d);
     return href.empty() ? DefinitionName(d) : Link(href, DefinitionName(d));
   }
+  /// The file's path (relative to the filespec's directory) linked to its
+  /// page: the lists of the index name files by their paths, so that two
+  /// files of one name in two folders are told apart.
+  std::string PathLink(int f) const {
+    const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+    if (filePage[static_cast<size_t>(f)].empty()) return Name(file.facts.path);
+    return Link(PageHref(f), Name(file.facts.path));
+  }
   std::string FileLink(int f) const {
     const ApplicationFile& file = app.files[static_cast<size_t>(f)];
     if (filePage[static_cast<size_t>(f)].empty()) return Name(file.facts.name);
@@ -1109,7 +1117,7 @@ struct HtmlSite::Impl {
     }
     std::vector<int> roots = Roots(model);
     body += "<h2>Roots: routines and programs nobody calls</h2>\n";
-    body += DefinitionList(roots, "Every routine is called.");
+    body += DefinitionList(roots, model.definitions.empty() ? "None." : "Every routine is called.");
     return Page("Call graph", body);
   }
 
@@ -1170,12 +1178,13 @@ struct HtmlSite::Impl {
     }
     body += "</table>\n";
     body += "<h2>Main programs</h2>\n" + DefinitionList(MainPrograms(model), "No program is a main program.");
-    body += "<h2>Roots of the call graph</h2>\n" + DefinitionList(Roots(model), "Every routine is called.");
+    body += "<h2>Roots of the call graph</h2>\n" +
+            DefinitionList(Roots(model), model.definitions.empty() ? "None." : "Every routine is called.");
     std::string databases;
     for (size_t f = 0; f < app.files.size(); ++f) {
       const ApplicationFile& file = app.files[f];
       if (const auto* r = std::get_if<DatabaseRecord>(&file.record)) {
-        databases += "<tr><td>" + FileLink(static_cast<int>(f)) + "</td><td class=\"num\">" +
+        databases += "<tr><td>" + PathLink(static_cast<int>(f)) + "</td><td class=\"num\">" +
                      std::to_string(r->records) + "</td><td class=\"num\">" + std::to_string(r->fields.size()) +
                      "</td></tr>\n";
       }
@@ -1187,10 +1196,10 @@ struct HtmlSite::Impl {
     std::string problems;
     for (size_t f = 0; f < app.files.size(); ++f) {
       const ApplicationFile& file = app.files[f];
-      if (!file.readable) problems += "<li>" + Name(file.facts.name) + ": the file cannot be read</li>\n";
+      if (!file.readable) problems += "<li>" + Name(file.facts.path) + ": the file cannot be read</li>\n";
       if (const std::vector<std::string>* list = RecordProblems(file.record)) {
         for (const std::string& p : *list)
-          problems += "<li>" + FileLink(static_cast<int>(f)) + ": " + Text(p) + "</li>\n";
+          problems += "<li>" + PathLink(static_cast<int>(f)) + ": " + Text(p) + "</li>\n";
       }
     }
     for (const auto& dup : model.duplicates) {
@@ -1210,7 +1219,7 @@ struct HtmlSite::Impl {
         if (file.facts.kind != k.kind) continue;
         std::string summary = Summary(static_cast<int>(f));
         items += "<li data-name=\"" + HtmlEscaped(UpperAscii(FileNameText(file.facts.name, page))) + "\">" +
-                 FileLink(static_cast<int>(f)) +
+                 PathLink(static_cast<int>(f)) +
                  (summary.empty() ? "" : " <span class=\"what\">" + summary + "</span>") +
                  (file.inSet ? "" : " <span class=\"what\">(found beside the set)</span>") + "</li>\n";
       }
