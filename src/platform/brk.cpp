@@ -20,12 +20,14 @@ void InstallBreakSignals() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  // Both signals exist on every system this runs on: the calls cannot fail.
+  (void)sigaction(SIGINT, &sa, nullptr);
+  (void)sigaction(SIGTERM, &sa, nullptr);
   // A closed pipe or a file-size limit makes the write fail (and the run
   // report it) instead of killing the process with a work file left behind.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  // (The signals exist and may be ignored: the calls cannot fail.)
+  (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void RaiseBreak() { detail::g_breakFlag = 1; }

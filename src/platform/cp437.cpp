@@ -43,7 +43,8 @@ bool HarmlessControl(unsigned char c) { return c == '\t' || c == '\n' || c == '\
 std::string TerminalSafe(std::string_view text, bool utf8) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char c : text) {
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if ((c < 32 && !HarmlessControl(c)) || c == 127) {
       if (utf8)
         AppendUtf8(out, c == 127 ? char32_t{0x2302} : kLow[c]);
@@ -63,7 +64,7 @@ char32_t Cp437ToUnicode(unsigned char byte) { return byte < 128 ? static_cast<ch
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char c : text) AppendUtf8(out, Cp437ToUnicode(c));
+  for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<unsigned char>(c)));
   return out;
 }
 

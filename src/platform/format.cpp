@@ -14,7 +14,8 @@ std::string VFormat(const char* fmt, va_list ap) {
     out.assign(small, static_cast<size_t>(n));
   } else if (n >= 0) {
     out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), fmt, copy);
+    // The room was measured by the first call: the text fits whole.
+    (void)std::vsnprintf(out.data(), out.size(), fmt, copy);
     out.resize(static_cast<size_t>(n));
   }
   va_end(copy);
