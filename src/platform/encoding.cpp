@@ -56,9 +56,9 @@ std::optional<CodePage> CodePage::Named(const std::string& name) {
     return page;
   }
   iconv_t cd = iconv_open("UTF-8", name.c_str());
-  // iconv_open answers (iconv_t) -1 on failure.
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    return std::nullopt;  // NOLINT(performance-no-int-to-ptr): the interface's failure value
+  // iconv_open answers (iconv_t) -1 on failure: the interface's own value.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::unique_ptr<void, int (*)(iconv_t)> owner(cd, iconv_close);
   for (int b = 0; b < 256; ++b) {
     char in = static_cast<char>(b);
