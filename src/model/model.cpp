@@ -5,6 +5,7 @@
 #include "model/model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -139,6 +140,78 @@ class Scanner {
   size_t pos_ = 0;
 };
 
+/// The lines of a program file, read in large blocks and handed out where
+/// they stand in the block.  Every byte is kept (a NUL byte is no line
+/// end), so that line numbers count the file's lines; the text ends at a
+/// Ctrl-Z, and a line longer than kStatementRoom comes in pieces of that
+/// length.  A line keeps its CR LF where text reading gives LF: the
+/// statement pass treats CR and LF alike (both end the code and both are
+/// blanks), and a CR not before a line feed is kept either way.
+class ProgramLines {
+ public:
+  explicit ProgramLines(InputFile& in) : in_(in) {
+    // The room is kept from file to file: a block and the longest piece.
+    static thread_local std::unique_ptr<char[]> room(new char[kRoom]);
+    text_ = room.get();
+  }
+
+  /// The next line (through its line feed) or piece of a long line; `ended`
+  /// tells whether it ended the line.  False at the end of the text.
+  bool Next(std::string_view& piece, bool& ended) {
+    for (;;) {
+      const size_t held = end_ - pos_;
+      const char* from = text_ + pos_;
+      // A CR LF pair counts as one character of the piece's room.
+      const size_t look = std::min(held, kStatementRoom + 1);
+      if (const void* lf = std::memchr(from, '\n', look)) {
+        size_t n = static_cast<size_t>(static_cast<const char*>(lf) - from) + 1;
+        size_t length = n >= 2 && from[n - 2] == '\r' ? n - 1 : n;
+        if (length <= kStatementRoom) return Take(n, true, piece, ended);
+      }
+      if (held >= kStatementRoom + 1) return Take(kStatementRoom, false, piece, ended);
+      if (!Fill()) {
+        if (held == 0) return false;
+        // The last line, without its line feed.
+        return Take(held, false, piece, ended);
+      }
+    }
+  }
+
+ private:
+  bool Take(size_t n, bool lineEnd, std::string_view& piece, bool& ended) {
+    piece = std::string_view(text_ + pos_, n);
+    pos_ += n;
+    ended = lineEnd;
+    return true;
+  }
+
+  /// Reads the next block behind what is held (less than a piece's room);
+  /// false at the end of the text.
+  bool Fill() {
+    if (atEnd_) return false;
+    const size_t held = end_ - pos_;
+    std::memmove(text_, text_ + pos_, held);
+    pos_ = 0;
+    size_t got = in_.Read(text_ + held, kBlock);
+    // Text ends at a Ctrl-Z.
+    if (const void* eof = std::memchr(text_ + held, '\x1a', got)) {
+      got = static_cast<size_t>(static_cast<const char*>(eof) - (text_ + held));
+      atEnd_ = true;
+    }
+    end_ = held + got;
+    if (got == 0) atEnd_ = true;
+    return got > 0;
+  }
+
+  static constexpr size_t kBlock = 1 << 18;
+  static constexpr size_t kRoom = kBlock + kStatementRoom + 1;
+  InputFile& in_;
+  char* text_ = nullptr;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
 /// A command word: the word itself, or its abbreviation of four letters or
 /// more.
 bool Is(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
@@ -163,14 +236,11 @@ class FileReader {
   }
 
   void Read(InputFile& in) {
-    std::string piece;
+    ProgramLines lines(in);
+    std::string_view piece;
+    bool ended = false;
     uint32_t line = 1;
-    // Every byte is kept (a NUL byte is no line end), so that line numbers
-    // count the file's lines.
-    for (;;) {
-      piece.clear();
-      bool ended = in.AppendLine(piece, kStatementRoom);
-      if (piece.empty()) break;
+    while (lines.Next(piece, ended)) {
       Line(piece, line);
       if (ended) ++line;
     }
