@@ -391,14 +391,15 @@ class FileReader {
   }
 
   void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {
-    Reference r;
+    Reference& r = model_.references.emplace_back();
     r.kind = kind;
     r.macro = macro;
-    r.target = UpperAscii(target.substr(0, std::min(target.size(), kNameRoom)));
+    target = target.substr(0, std::min(target.size(), kNameRoom));
+    r.target.resize(target.size());
+    for (size_t i = 0; i < target.size(); ++i) r.target[i] = UpperChar(target[i]);
     r.file = file_;
     r.line = line;
     r.from = current_;
-    model_.references.push_back(std::move(r));
   }
 
   /// A file name after a command: a word, with its extension when it has
