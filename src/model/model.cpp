@@ -687,15 +687,30 @@ void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& fil
   reader.Read(in);
 }
 
+namespace {
+
+/// A hash that finds a string key by a string_view.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+bool HasSmallLetter(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
 void ResolveCalls(Model& model, const Configuration& cfg) {
   const int sig = model.significantLength;
+  const size_t significant = static_cast<size_t>(std::max(1, sig));
   // Definitions by name key, in file-set order.
-  std::unordered_map<std::string, std::vector<int>> byName;
+  std::unordered_map<std::string, std::vector<int>, KeyHash, std::equal_to<>> byName;
   for (size_t i = 0; i < model.definitions.size(); ++i) {
     byName[NameKey(model.definitions[i].name, sig)].push_back(static_cast<int>(i));
   }
   // The dialect's own words (a udf name is always a call).
-  std::unordered_set<std::string> keywords;
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> keywords;
   for (const WordEntry& e : cfg.KeywordArray) keywords.insert(UpperAscii(e.word));
   for (const std::string& u : cfg.UdfNames) keywords.erase(UpperAscii(u));
 
@@ -737,25 +752,27 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
     int f = fileOf(r.target);
     if (f >= 0) r.to = programOf[static_cast<size_t>(f)];
   }
+  const std::vector<int> none;
   for (Reference& r : model.references) {
     bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
                        r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
     if (!routineCall || r.macro) continue;
-    std::string target = r.target;
+    // The targets are in capitals as read (else a copy in capitals).
+    std::string upper;
+    std::string_view target = r.target;
+    if (HasSmallLetter(target)) target = upper = UpperAscii(target);
     // DO SUB\REPORTS runs the program REPORTS of a subdirectory.
     size_t separator = target.find_last_of("\\/:");
-    if (separator != std::string::npos) target = target.substr(separator + 1);
-    // DO MENU.PRG names the program file.
-    std::string base, ext;
-    SplitName(target, base, ext);
-    bool namesFile = !ext.empty();
-    if (namesFile) target = base;
-    auto it = byName.find(NameKey(target, sig));
-    const std::vector<int> none;
+    if (separator != std::string_view::npos) target = target.substr(separator + 1);
+    // DO MENU.PRG names the program file (a name of a point and more).
+    size_t dot = target.rfind('.');
+    bool namesFile = dot != std::string_view::npos && dot != 0;
+    if (namesFile) target = target.substr(0, dot);
+    auto it = byName.find(target.substr(0, std::min(target.size(), significant)));
     const std::vector<int>& candidates = it == byName.end() ? none : it->second;
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
       // A word of the dialect's own, not defined in the set: no call.
-      if (keywords.count(UpperAscii(target))) r.to = kNotACall;
+      if (keywords.find(target) != keywords.end()) r.to = kNotACall;
       continue;
     }
     auto pick = [&](auto&& accept) {

@@ -12,8 +12,24 @@ namespace vexo {
 
 namespace {
 
-bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
+/// Character classes as a table: 1 starts a name, 2 goes on with one, 4
+/// is a blank between tokens.
+struct CharClasses {
+  unsigned char of[256] = {};
+  constexpr CharClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+      bool digit = c >= '0' && c <= '9';
+      bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+      of[c] = static_cast<unsigned char>((letter ? 1 : 0) | (letter || digit ? 2 : 0) | (blank ? 4 : 0));
+    }
+  }
+};
+constexpr CharClasses kClasses;
+
+inline bool NameStart(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 1) != 0; }
+inline bool NameChar(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 2) != 0; }
+inline bool Blank(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 4) != 0; }
 
 struct Token {
   enum Type { Name, Macro, Op, Other } type = Other;
@@ -27,7 +43,7 @@ void Tokens(std::string_view s, std::vector<Token>& out) {
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    if (Blank(c)) {
       ++i;
       continue;
     }
