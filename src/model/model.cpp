@@ -265,8 +265,11 @@ class FileReader {
     bool continued = end != std::string_view::npos && code[end] == ';';
     if (continued) code = code.substr(0, end);
     if (statement_.empty() && !continued) {
-      // A statement of one line is read where it stands.
-      Statement(code, number);
+      // A statement of one line is read where it stands, from its first
+      // character that is no blank or tab (both passes skip those alike).
+      size_t lead = 0;
+      while (lead < code.size() && (code[lead] == ' ' || code[lead] == '\t')) ++lead;
+      Statement(code.substr(lead), number);
       return;
     }
     if (statement_.empty()) statementLine_ = number;
@@ -313,6 +316,8 @@ class FileReader {
   std::string_view Clean(std::string_view raw, std::string& out) {
     out.clear();
     size_t i = 0;
+    char quote = 0;
+    char previous = ' ';  // the last character of code before here
     if (!inBlockComment_ && !inText_) {
       size_t first = SkipBlanks(raw);
       if (first < raw.size() && (raw[first] == '*' || raw[first] == '#')) return out;  // comment, preprocessor
@@ -329,9 +334,16 @@ class FileReader {
       size_t run = 0;
       while (run < raw.size() && !IsSpecial(raw[run])) ++run;
       if (run == raw.size() || raw[run] == '\r' || raw[run] == '\n') return raw.substr(0, run);
+      // Else that plain start is taken as it stands, and the rest read on.
+      out.append(raw, 0, run);
+      for (size_t k = run; k > 0; --k) {
+        if (!IsWhite(static_cast<unsigned char>(raw[k - 1]))) {
+          previous = raw[k - 1];
+          break;
+        }
+      }
+      i = run;
     }
-    char quote = 0;
-    char previous = ' ';  // the last character of code before here
     for (; i < raw.size(); ++i) {
       if (!quote && !inBlockComment_) {
         // A run of plain code characters is copied whole.
