@@ -330,6 +330,31 @@ TEST(ModelBuild, PreprocessorLinesHoldOnlyTheirIncludes) {
   EXPECT_EQ(model.references[1].line, 4u);
 }
 
+// The lines are read in blocks: a line across two blocks, CR LF and a lone
+// CR, a line longer than a statement's room (read in pieces of 65,536
+// characters, CR LF counting as one), and a Ctrl-Z that ends the text.
+TEST(ModelBuild, LinesAcrossBlocksPiecesAndTheTextsEnd) {
+  Configuration cfg;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "* a comment\r\n";  // 13 bytes: lines cross the 256 KB blocks
+  text += "DO A\r\n";                                         // 20001
+  text += "x = 1\rDO B\r\n";                                  // 20002: the CR ends the code
+  text += std::string(65531, ' ') + "DO C\r\n";               // 20003: one piece with its CR LF
+  text += std::string(65536, ' ') + "DO D\r\n";               // 20004: a piece of blanks, then DO D
+  text += "DO E\n";                                           // 20005
+  text +=
+      "DO F\x1a"
+      "DO G\r\n";  // 20006: the text ends at the Ctrl-Z
+  Model model;
+  auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
+  AddProgramText(model, cfg, ModelFile{"A.PRG", "A.PRG"}, *in);
+  std::vector<std::pair<std::string, uint32_t>> calls;
+  for (const Reference& r : model.references) calls.emplace_back(r.target, r.line);
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"A", 20001}, {"C", 20003}, {"D", 20004}, {"E", 20005}, {"F", 20006}};
+  EXPECT_EQ(calls, expected);
+}
+
 }  // namespace
 }  // namespace vexo
 

@@ -5,6 +5,7 @@
 #include "model/model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -139,6 +140,78 @@ class Scanner {
   size_t pos_ = 0;
 };
 
+/// The lines of a program file, read in large blocks and handed out where
+/// they stand in the block.  Every byte is kept (a NUL byte is no line
+/// end), so that line numbers count the file's lines; the text ends at a
+/// Ctrl-Z, and a line longer than kStatementRoom comes in pieces of that
+/// length.  A line keeps its CR LF where text reading gives LF: the
+/// statement pass treats CR and LF alike (both end the code and both are
+/// blanks), and a CR not before a line feed is kept either way.
+class ProgramLines {
+ public:
+  explicit ProgramLines(InputFile& in) : in_(in) {
+    // The room is kept from file to file: a block and the longest piece.
+    static thread_local std::unique_ptr<char[]> room(new char[kRoom]);
+    text_ = room.get();
+  }
+
+  /// The next line (through its line feed) or piece of a long line; `ended`
+  /// tells whether it ended the line.  False at the end of the text.
+  bool Next(std::string_view& piece, bool& ended) {
+    for (;;) {
+      const size_t held = end_ - pos_;
+      const char* from = text_ + pos_;
+      // A CR LF pair counts as one character of the piece's room.
+      const size_t look = std::min(held, kStatementRoom + 1);
+      if (const void* lf = std::memchr(from, '\n', look)) {
+        size_t n = static_cast<size_t>(static_cast<const char*>(lf) - from) + 1;
+        size_t length = n >= 2 && from[n - 2] == '\r' ? n - 1 : n;
+        if (length <= kStatementRoom) return Take(n, true, piece, ended);
+      }
+      if (held >= kStatementRoom + 1) return Take(kStatementRoom, false, piece, ended);
+      if (!Fill()) {
+        if (held == 0) return false;
+        // The last line, without its line feed.
+        return Take(held, false, piece, ended);
+      }
+    }
+  }
+
+ private:
+  bool Take(size_t n, bool lineEnd, std::string_view& piece, bool& ended) {
+    piece = std::string_view(text_ + pos_, n);
+    pos_ += n;
+    ended = lineEnd;
+    return true;
+  }
+
+  /// Reads the next block behind what is held (less than a piece's room);
+  /// false at the end of the text.
+  bool Fill() {
+    if (atEnd_) return false;
+    const size_t held = end_ - pos_;
+    std::memmove(text_, text_ + pos_, held);
+    pos_ = 0;
+    size_t got = in_.Read(text_ + held, kBlock);
+    // Text ends at a Ctrl-Z.
+    if (const void* eof = std::memchr(text_ + held, '\x1a', got)) {
+      got = static_cast<size_t>(static_cast<const char*>(eof) - (text_ + held));
+      atEnd_ = true;
+    }
+    end_ = held + got;
+    if (got == 0) atEnd_ = true;
+    return got > 0;
+  }
+
+  static constexpr size_t kBlock = 1 << 18;
+  static constexpr size_t kRoom = kBlock + kStatementRoom + 1;
+  InputFile& in_;
+  char* text_ = nullptr;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
 /// A command word: the word itself, or its abbreviation of four letters or
 /// more.
 bool Is(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
@@ -163,14 +236,11 @@ class FileReader {
   }
 
   void Read(InputFile& in) {
-    std::string piece;
+    ProgramLines lines(in);
+    std::string_view piece;
+    bool ended = false;
     uint32_t line = 1;
-    // Every byte is kept (a NUL byte is no line end), so that line numbers
-    // count the file's lines.
-    for (;;) {
-      piece.clear();
-      bool ended = in.AppendLine(piece, kStatementRoom);
-      if (piece.empty()) break;
+    while (lines.Next(piece, ended)) {
       Line(piece, line);
       if (ended) ++line;
     }
@@ -195,8 +265,11 @@ class FileReader {
     bool continued = end != std::string_view::npos && code[end] == ';';
     if (continued) code = code.substr(0, end);
     if (statement_.empty() && !continued) {
-      // A statement of one line is read where it stands.
-      Statement(code, number);
+      // A statement of one line is read where it stands, from its first
+      // character that is no blank or tab (both passes skip those alike).
+      size_t lead = 0;
+      while (lead < code.size() && (code[lead] == ' ' || code[lead] == '\t')) ++lead;
+      Statement(code.substr(lead), number);
       return;
     }
     if (statement_.empty()) statementLine_ = number;
@@ -243,6 +316,8 @@ class FileReader {
   std::string_view Clean(std::string_view raw, std::string& out) {
     out.clear();
     size_t i = 0;
+    char quote = 0;
+    char previous = ' ';  // the last character of code before here
     if (!inBlockComment_ && !inText_) {
       size_t first = SkipBlanks(raw);
       if (first < raw.size() && (raw[first] == '*' || raw[first] == '#')) return out;  // comment, preprocessor
@@ -259,9 +334,16 @@ class FileReader {
       size_t run = 0;
       while (run < raw.size() && !IsSpecial(raw[run])) ++run;
       if (run == raw.size() || raw[run] == '\r' || raw[run] == '\n') return raw.substr(0, run);
+      // Else that plain start is taken as it stands, and the rest read on.
+      out.append(raw, 0, run);
+      for (size_t k = run; k > 0; --k) {
+        if (!IsWhite(static_cast<unsigned char>(raw[k - 1]))) {
+          previous = raw[k - 1];
+          break;
+        }
+      }
+      i = run;
     }
-    char quote = 0;
-    char previous = ' ';  // the last character of code before here
     for (; i < raw.size(); ++i) {
       if (!quote && !inBlockComment_) {
         // A run of plain code characters is copied whole.
@@ -321,14 +403,15 @@ class FileReader {
   }
 
   void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {
-    Reference r;
+    Reference& r = model_.references.emplace_back();
     r.kind = kind;
     r.macro = macro;
-    r.target = UpperAscii(target.substr(0, std::min(target.size(), kNameRoom)));
+    target = target.substr(0, std::min(target.size(), kNameRoom));
+    r.target.resize(target.size());
+    for (size_t i = 0; i < target.size(); ++i) r.target[i] = UpperChar(target[i]);
     r.file = file_;
     r.line = line;
     r.from = current_;
-    model_.references.push_back(std::move(r));
   }
 
   /// A file name after a command: a word, with its extension when it has
@@ -616,15 +699,30 @@ void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& fil
   reader.Read(in);
 }
 
+namespace {
+
+/// A hash that finds a string key by a string_view.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+bool HasSmallLetter(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
 void ResolveCalls(Model& model, const Configuration& cfg) {
   const int sig = model.significantLength;
+  const size_t significant = static_cast<size_t>(std::max(1, sig));
   // Definitions by name key, in file-set order.
-  std::unordered_map<std::string, std::vector<int>> byName;
+  std::unordered_map<std::string, std::vector<int>, KeyHash, std::equal_to<>> byName;
   for (size_t i = 0; i < model.definitions.size(); ++i) {
     byName[NameKey(model.definitions[i].name, sig)].push_back(static_cast<int>(i));
   }
   // The dialect's own words (a udf name is always a call).
-  std::unordered_set<std::string> keywords;
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> keywords;
   for (const WordEntry& e : cfg.KeywordArray) keywords.insert(UpperAscii(e.word));
   for (const std::string& u : cfg.UdfNames) keywords.erase(UpperAscii(u));
 
@@ -666,25 +764,27 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
     int f = fileOf(r.target);
     if (f >= 0) r.to = programOf[static_cast<size_t>(f)];
   }
+  const std::vector<int> none;
   for (Reference& r : model.references) {
     bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
                        r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
     if (!routineCall || r.macro) continue;
-    std::string target = r.target;
+    // The targets are in capitals as read (else a copy in capitals).
+    std::string upper;
+    std::string_view target = r.target;
+    if (HasSmallLetter(target)) target = upper = UpperAscii(target);
     // DO SUB\REPORTS runs the program REPORTS of a subdirectory.
     size_t separator = target.find_last_of("\\/:");
-    if (separator != std::string::npos) target = target.substr(separator + 1);
-    // DO MENU.PRG names the program file.
-    std::string base, ext;
-    SplitName(target, base, ext);
-    bool namesFile = !ext.empty();
-    if (namesFile) target = base;
-    auto it = byName.find(NameKey(target, sig));
-    const std::vector<int> none;
+    if (separator != std::string_view::npos) target = target.substr(separator + 1);
+    // DO MENU.PRG names the program file (a name of a point and more).
+    size_t dot = target.rfind('.');
+    bool namesFile = dot != std::string_view::npos && dot != 0;
+    if (namesFile) target = target.substr(0, dot);
+    auto it = byName.find(target.substr(0, std::min(target.size(), significant)));
     const std::vector<int>& candidates = it == byName.end() ? none : it->second;
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
       // A word of the dialect's own, not defined in the set: no call.
-      if (keywords.count(UpperAscii(target))) r.to = kNotACall;
+      if (keywords.find(target) != keywords.end()) r.to = kNotACall;
       continue;
     }
     auto pick = [&](auto&& accept) {

@@ -93,9 +93,9 @@ struct Model {
   /// --json), and what they give: every use of a variable or field, and
   /// every USE with its alias.
   bool withNames = false;
-  NameTable nameTable;        // the names and aliases the uses refer to
-  TableLists tableLists;      // the uses' lists of databases
-  std::deque<NameUse> names;  // a deque: no copy as it grows
+  NameTable nameTable;    // the names and aliases the uses refer to
+  TableLists tableLists;  // the uses' lists of databases
+  NameUses names;
   std::vector<TableOpen> opens;
   /// The database each alias stands for (the first USE that gives it), as
   /// BindNames finds it.

@@ -12,8 +12,24 @@ namespace vexo {
 
 namespace {
 
-bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
+/// Character classes as a table: 1 starts a name, 2 goes on with one, 4
+/// is a blank between tokens.
+struct CharClasses {
+  unsigned char of[256] = {};
+  constexpr CharClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+      bool digit = c >= '0' && c <= '9';
+      bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+      of[c] = static_cast<unsigned char>((letter ? 1 : 0) | (letter || digit ? 2 : 0) | (blank ? 4 : 0));
+    }
+  }
+};
+constexpr CharClasses kClasses;
+
+inline bool NameStart(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 1) != 0; }
+inline bool NameChar(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 2) != 0; }
+inline bool Blank(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 4) != 0; }
 
 struct Token {
   enum Type { Name, Macro, Op, Other } type = Other;
@@ -27,7 +43,7 @@ void Tokens(std::string_view s, std::vector<Token>& out) {
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    if (Blank(c)) {
       ++i;
       continue;
     }
@@ -532,7 +548,7 @@ class StatementNames {
   int from_;
   const Configuration& cfg_;
   NameTable& names_;
-  std::deque<NameUse>& uses_;
+  NameUses& uses_;
   std::vector<TableOpen>& opens_;
 };
 
@@ -557,35 +573,37 @@ const std::string& NameRef::text() const {
   return name_ ? name_->text : kEmpty;
 }
 
-uint32_t NameTable::Upper(std::string_view word) {
+uint32_t NameTable::Hash(std::string_view word) {
   // FNV-1a over the capitals.
-  upper_.resize(word.size());
   uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < word.size(); ++i) {
-    char c = UpperChar(word[i]);
-    upper_[i] = c;
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
+  for (char c : word) hash = (hash ^ static_cast<unsigned char>(UpperChar(c))) * 16777619u;
   return hash;
 }
 
-size_t NameTable::SlotOf(uint32_t hash) const {
+size_t NameTable::SlotOf(uint32_t hash, std::string_view word) const {
   const size_t mask = index_.size() - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     uint64_t held = index_[slot];
     if (held == 0) return slot;
-    if (static_cast<uint32_t>(held >> 32) == hash && names_[(held & 0xffffffffu) - 1].text == upper_) return slot;
+    if (static_cast<uint32_t>(held >> 32) != hash) continue;
+    // The entry is in capitals, the word as written.
+    const std::string& text = names_[(held & 0xffffffffu) - 1].text;
+    if (text.size() != word.size()) continue;
+    size_t i = 0;
+    while (i < word.size() && UpperChar(word[i]) == text[i]) ++i;
+    if (i == word.size()) return slot;
   }
 }
 
 NameRef NameTable::Intern(std::string_view word) {
   if (word.empty()) return {};
-  const uint32_t hash = Upper(word);
+  const uint32_t hash = Hash(word);
   if (index_.empty()) index_.assign(1024, 0);
-  size_t slot = SlotOf(hash);
+  size_t slot = SlotOf(hash, word);
   if (index_[slot] != 0) return NameRef(&names_[(index_[slot] & 0xffffffffu) - 1]);
   InternedName& name = names_.emplace_back();
-  name.text = upper_;
+  name.text.resize(word.size());
+  for (size_t i = 0; i < word.size(); ++i) name.text[i] = UpperChar(word[i]);
   name.id = static_cast<uint32_t>(names_.size() - 1);
   name.hash = hash;
   index_[slot] = (static_cast<uint64_t>(hash) << 32) | (name.id + 1);
@@ -605,7 +623,7 @@ NameRef NameTable::Intern(std::string_view word) {
 
 NameRef NameTable::Find(std::string_view word) {
   if (word.empty() || index_.empty()) return {};
-  size_t slot = SlotOf(Upper(word));
+  size_t slot = SlotOf(Hash(word), word);
   return index_[slot] == 0 ? NameRef() : NameRef(&names_[(index_[slot] & 0xffffffffu) - 1]);
 }
 
@@ -730,7 +748,8 @@ void BindNames(Model& model, const DataModel& data) {
   uint32_t openLine = 0;
   size_t before = 0;  // the opens of the program before the use's line
   size_t kept = 0;
-  for (NameUse& u : model.names) {
+  for (size_t i = 0; i < model.names.size(); ++i) {
+    NameUse& u = model.names[i];
     const std::vector<int>& candidates = candidatesOf(u.name);
     if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
     // A table has the field when it is among the name's candidates.

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,16 +76,16 @@ class NameTable {
   bool IsKeyword(NameRef name, const Configuration& cfg);
 
  private:
-  /// The word in capitals into `upper_`, and its hash.
-  uint32_t Upper(std::string_view word);
-  /// The slot of `upper_` in the index: its entry, or the empty slot where it would go.
-  size_t SlotOf(uint32_t hash) const;
+  /// The hash of the word in capitals.
+  static uint32_t Hash(std::string_view word);
+  /// The slot of `word` (letter case ignored) in the index: its entry, or
+  /// the empty slot where it would go.
+  size_t SlotOf(uint32_t hash, std::string_view word) const;
 
   std::deque<InternedName> names_;  // a deque: the entries never move
   /// Open addressing: each slot holds a name's hash (high half) and its
   /// id + 1 (low half), or 0; a power of two long.
   std::vector<uint64_t> index_;
-  std::string upper_;  // room for a word in capitals
   const Configuration* keywordsOf_ = nullptr;
 };
 
@@ -124,6 +125,37 @@ struct NameUse {
   bool keyword : 1 = false;       // a word of the dialect: a name only when it is a field of a database of the set
   bool fieldSure : 1 = false;     // REPLACE f, FIELD->f, a FIELD declaration: a field whatever the tables
   bool variableSure : 1 = false;  // assigned with = or STORE, M->, declared as a variable
+};
+
+/// The uses of a model in blocks of 4,096 that never move: no copy as it
+/// grows, and far fewer allocations than a deque's small blocks.
+class NameUses {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  NameUse& operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  const NameUse& operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+  NameUse& front() { return (*this)[0]; }
+  const NameUse& front() const { return (*this)[0]; }
+  NameUse& back() { return (*this)[size_ - 1]; }
+  const NameUse& back() const { return (*this)[size_ - 1]; }
+  void push_back(const NameUse& use) {
+    if ((size_ >> kShift) == blocks_.size()) blocks_.emplace_back(new NameUse[kBlock]);
+    (*this)[size_++] = use;
+  }
+  /// Keeps the first `n` uses (more: default ones added).
+  void resize(size_t n) {
+    while (size_ < n) push_back(NameUse{});
+    size_ = n;
+    blocks_.resize((n + kMask) >> kShift);
+  }
+
+ private:
+  static constexpr size_t kShift = 12;
+  static constexpr size_t kBlock = size_t{1} << kShift;
+  static constexpr size_t kMask = kBlock - 1;
+  std::vector<std::unique_ptr<NameUse[]>> blocks_;
+  size_t size_ = 0;
 };
 
 /// A USE of a program: the table it opens and the alias it gives.
