@@ -223,6 +223,16 @@ TEST(HtmlSite, TheDirectoryKeepsWhatIsNotItsOwn) {
   EXPECT_EQ(entries, 1u);
 }
 
+TEST(HtmlSite, ADirectoryThatCannotBeIsAnError) {
+  TempDir work;
+  WriteShop(work);
+  work.Write("plain.txt", "a file");
+  RunResult r = RunInDir(work.path(), {"*.*", "--html=plain.txt"}, ShippedConfigDir());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("vexo: plain.txt: not a directory"), std::string::npos) << r.errors;
+  EXPECT_EQ(ReadFile(work / "plain.txt"), "a file");
+}
+
 TEST(HtmlSite, ReportOutputsAreRefused) {
   TempDir work;
   WriteShop(work);

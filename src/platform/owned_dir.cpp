@@ -57,6 +57,11 @@ bool OwnedDirectory::PlainName(std::string_view name) {
 
 bool OwnedDirectory::Open(const std::string& path, std::string& why) {
   path_ = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    why = "not a directory";
+    return false;
+  }
   if (!MakeDirectories(path)) {
     why = std::string("cannot create the directory: ") + std::strerror(errno);
     return false;
