@@ -61,10 +61,16 @@ void FlushAll(RunContext& rc) {
   rc.errors.Flush();
 }
 
+/// Configuration::IsKeyword for a word already in small letters: the index
+/// answers without lowering a copy.
+bool IsLoweredKeyword(const Configuration& cfg, std::string_view word) {
+  if (!cfg.keywordIndex.BuiltFor(cfg.KeywordArray.size())) return cfg.IsKeyword(word);
+  return !cfg.KeywordArray.empty() && cfg.keywordIndex.Contains(word);
+}
+
 /// Enters a word; false, with the message, when the table has no slot for it.
 bool Enter(RunContext& rc, WordTable& table, std::string_view word) {
-  std::string copy(word);
-  if (EnterWord(rc, table, copy) == 0) return true;
+  if (EnterLoweredWord(rc, table, word) == 0) return true;
   ErrorPrintf(rc, "Hash table size exceeded.\n");
   return false;
 }
@@ -85,7 +91,7 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
         CompareAbbrev("function", word) == 0) {
       return;  // a heading or a DO call
     }
-    if (!cfg.IsKeyword(word) && At(text, end) != '(' && !Enter(rc, table, word)) return;
+    if (At(text, end) != '(' && !IsLoweredKeyword(cfg, word) && !Enter(rc, table, word)) return;
     // The character after the word is passed over unexamined.
     pos = end + 1;
   }
@@ -114,7 +120,7 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
       pos = end;  // the next character is examined
       continue;
     }
-    if (!cfg.IsKeyword(word) && next != '(' && !Enter(rc, table, word)) return;
+    if (next != '(' && !IsLoweredKeyword(cfg, word) && !Enter(rc, table, word)) return;
     pos = end + 1;
   }
 }
@@ -148,14 +154,15 @@ void PrintWordTable(RunContext& rc, const WordTable& table) {
   // Each row is built whole and written at once; a page break comes only
   // between rows.
   std::string row;
-  for (const WordSlot& slot : table.slots) {
-    if (slot.Empty()) continue;
+  for (int s = 0; s < kWordTableSize; ++s) {
+    if (table.Empty(s)) continue;
     row = "\n";
     // The word is written up to a NUL it holds, as a C string would be.
-    AppendPadded(row, std::string_view(slot.word.c_str()), 12);
+    std::string_view word = table.Word(s);
+    AppendPadded(row, word.substr(0, word.find('\0')), 12);
     row += "  ";
     int counter = 0;
-    slot.occurrences.ForEach([&](uint64_t line) {
+    table.ForEachLine(s, [&](uint64_t line) {
       if (counter == 12) {
         Emit(rc, row);
         row.clear();
