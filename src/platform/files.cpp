@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -166,18 +170,25 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
 namespace {
 
 /// The length of the run of bytes at `from` (at most `room`) that text mode
-/// reads as they are: up to a line feed, a CR or a Ctrl-Z.
+/// reads as they are and a line keeps: up to a line feed, a CR, a Ctrl-Z or
+/// a NUL.
 size_t PlainTextRun(const char* from, size_t room) {
-  if (room <= 160) {
-    // A short run: one look at each byte beats three searches.
-    size_t n = 0;
-    while (n < room && from[n] != '\n' && from[n] != '\r' && from[n] != '\x1a') ++n;
-    return n;
+  size_t n = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while sixteen are at hand.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eof = _mm_set1_epi8('\x1a');
+  const __m128i nul = _mm_setzero_si128();
+  for (; n + 16 <= room; n += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, eof), _mm_cmpeq_epi8(v, nul)));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return n + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
-  size_t n = room;
-  for (char stop : {'\n', '\r', '\x1a'}) {
-    if (const void* at = std::memchr(from, stop, n)) n = static_cast<size_t>(static_cast<const char*>(at) - from);
-  }
+#endif
+  while (n < room && from[n] != '\n' && from[n] != '\r' && from[n] != '\x1a' && from[n] != '\0') ++n;
   return n;
 }
 
@@ -293,16 +304,6 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
       const char* from = data_ + pos_;
       size_t room = std::min(max - line.size(), len_ - pos_);
       size_t n = PlainTextRun(from, room);
-      if (n <= 160) {
-        for (size_t k = 0; k < n; ++k) {
-          if (from[k] == '\0') {
-            n = k;
-            break;
-          }
-        }
-      } else if (const void* nul = std::memchr(from, '\0', n)) {
-        n = static_cast<size_t>(static_cast<const char*>(nul) - from);
-      }
       if (n > 0) {
         line.append(from, n);
         pos_ += n;
@@ -325,7 +326,7 @@ bool InputFile::AppendLine(std::string& out, size_t max) {
   while (out.size() < max) {
     if (!ended_ && pos_ < len_) {
       // Plain bytes straight from the block, up to a line feed or one that
-      // text mode reads differently.
+      // text mode reads differently (a NUL, kept, is taken byte by byte).
       const char* from = data_ + pos_;
       size_t room = std::min(max - out.size(), len_ - pos_);
       size_t n = 0;
