@@ -8,8 +8,8 @@
 namespace vexo {
 
 /// ASCII character classes; bytes above 127 belong to none.
-inline bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool IsWhite(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -21,12 +21,29 @@ inline size_t SkipBlanks(std::string_view text, size_t from = 0) {
   while (i < text.size() && IsWhite(static_cast<unsigned char>(text[i]))) ++i;
   return i;
 }
+namespace detail {
+/// The two word classes of every byte, looked up at once.
+struct WordClasses {
+  static constexpr uint8_t kStart = 1;
+  static constexpr uint8_t kChar = 2;
+  uint8_t of[256] = {};
+  constexpr WordClasses() {
+    for (int i = 0; i < 256; ++i) {
+      auto c = static_cast<unsigned char>(i);
+      bool letter = IsAsciiLetter(c);
+      bool start = letter || c == '\\' || c == '.' || c == '_' || c == '&';
+      bool word = letter || IsAsciiDigit(c) || c == '\\' || c == ':' || c == '&' || c == '_' || c == '.';
+      of[i] = static_cast<uint8_t>((start ? kStart : 0) | (word ? kChar : 0));
+    }
+  }
+};
+inline constexpr WordClasses kWordClasses{};
+}  // namespace detail
+
 /// A letter, or one of backslash, point, underscore, ampersand.
-inline bool IsWordStart(unsigned char c) { return IsAsciiLetter(c) || c == '\\' || c == '.' || c == '_' || c == '&'; }
+inline bool IsWordStart(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kStart) != 0; }
 /// A letter, a digit, or one of backslash, colon, ampersand, underscore, point.
-inline bool IsWordChar(unsigned char c) {
-  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '\\' || c == ':' || c == '&' || c == '_' || c == '.';
-}
+inline bool IsWordChar(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kChar) != 0; }
 /// A number as the C library's atoi reads it: white space, an optional
 /// sign, the leading digits (none gives 0); its magnitude is held at
 /// `limit`, so that no number overflows.

@@ -31,13 +31,14 @@ inline bool IsTokenDelimiter(char c) {
   return c == '\r' || c == '\t' || c == '=' || c == '(' || c == ')' || c == ':' || c == ' ' || c == '\n';
 }
 
-/// The line's first token: the first run of characters that are not
-/// delimiters (empty when there is none).
-std::string_view FirstToken(std::string_view line) {
+/// The line's first token, the first run of characters that are not
+/// delimiters (empty when there is none), cut at `most` characters: what
+/// the line's first word is taken for (the longest, "endtext", has seven).
+std::string_view FirstToken(std::string_view line, size_t most = 7) {
   size_t i = 0;
   while (i < line.size() && IsTokenDelimiter(line[i])) ++i;
   size_t end = i;
-  while (end < line.size() && !IsTokenDelimiter(line[end])) ++end;
+  while (end < line.size() && end - i < most && !IsTokenDelimiter(line[end])) ++end;
   return line.substr(i, end - i);
 }
 
@@ -78,7 +79,7 @@ bool Enter(RunContext& rc, WordTable& table, std::string_view word) {
 }  // namespace
 
 void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
-  for (char& c : line) c = LowerChar(c);
+  LowerAsciiInPlace(line.data(), line.size());
   const Configuration& cfg = rc.config;
   const std::string_view text(line);
   size_t pos = 0;
