@@ -61,6 +61,7 @@ TEST(SourceLines, WordClassesOfEveryByte) {
     bool word = i > 0 && chars.find(static_cast<char>(c)) != std::string::npos;
     EXPECT_EQ(IsWordStart(c), start) << i;
     EXPECT_EQ(IsWordChar(c), word) << i;
+    EXPECT_EQ(IsWhite(c), i == ' ' || i == '\t' || i == '\n' || i == 11 || i == 12 || i == '\r') << i;
   }
 }
 

@@ -163,7 +163,7 @@ TEST_F(WordTableTest, LookupMatchesTheProbeSequence) {
   std::array<std::string, kWordTableSize> model;
   std::array<bool, kWordTableSize> used{};
   std::mt19937 rng(7);
-  const std::string chars = "abcdefghijklmnopqrstuvwxyz0123456789_";
+  const std::string chars = "abcdefghijklmnopqrstuvwxyz0123456789_\xE9\x80\xFF";  // bytes above 127 count as negative
   for (int n = 0; n < 6000; ++n) {
     std::string w(1 + rng() % 3, 'a');
     w[0] = static_cast<char>('a' + rng() % 26);

@@ -229,13 +229,12 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, Mode mode) {
   PollBreak();
   if (BeforeOpenHook()) BeforeOpenHook()(path);
   // Opened without waiting (a FIFO put in the file's place must not hang
-  // the run), then taken only when it is a regular file.
+  // the run), then taken only when it is a regular file.  The flag stays:
+  // reads of a regular file wait for the disk whatever it says.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat st {};
-  int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-      (ReportFile() && ReportFile()->SameFile(StampOf(st)))) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (ReportFile() && ReportFile()->SameFile(StampOf(st)))) {
     ::close(fd);
     return nullptr;
   }
@@ -319,8 +318,22 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
       // Plain characters straight from the block, up to one that needs a
       // closer look (line feed, CR, Ctrl-Z, NUL) or the piece's end.
       const char* from = data_ + pos_;
-      size_t room = std::min(max - line.size(), len_ - pos_);
+      const size_t avail = len_ - pos_;
+      size_t room = std::min(max - line.size(), avail);
       size_t n = PlainTextRun(from, room);
+      // The usual line ends, LF and CR LF within the block, are taken here
+      // as GetByte would give them.
+      if (n < room && from[n] == '\n') {
+        line.append(from, n + 1);
+        pos_ += n + 1;
+        return true;
+      }
+      if (n < room && n + 1 < avail && from[n] == '\r' && from[n + 1] == '\n') {
+        line.append(from, n);
+        line += '\n';
+        pos_ += n + 2;
+        return true;
+      }
       if (n > 0) {
         line.append(from, n);
         pos_ += n;

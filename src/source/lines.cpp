@@ -4,19 +4,6 @@
 
 namespace vexo {
 
-int CompareAbbrev(std::string_view k, std::string_view w) {
-  size_t i = 0;
-  for (; i < w.size(); ++i) {
-    if (i >= k.size()) return -1;
-    unsigned char kc = static_cast<unsigned char>(k[i]);
-    unsigned char wc = static_cast<unsigned char>(w[i]);
-    if (kc < wc) return -1;
-    if (kc > wc) return 1;
-  }
-  if (w.size() >= 4 || k.size() == w.size()) return 0;
-  return 1;
-}
-
 int AllBlank(std::string_view text) {
   if (text.empty()) return 0;
   size_t n = std::min<size_t>(text.size(), 255);

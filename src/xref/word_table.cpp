@@ -9,6 +9,28 @@
 #include "run/status.h"
 
 namespace vexo {
+namespace {
+
+// CompareSlots' order: the bytes with a to z made capitals, unsigned, a
+// prefix first.
+constexpr struct Fold {
+  unsigned char of[256] = {};
+  constexpr Fold() {
+    for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+} kFold;
+
+bool FoldedLess(std::string_view x, std::string_view y) {
+  size_t n = std::min(x.size(), y.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char cx = kFold.of[static_cast<unsigned char>(x[i])];
+    unsigned char cy = kFold.of[static_cast<unsigned char>(y[i])];
+    if (cx != cy) return cx < cy;
+  }
+  return x.size() < y.size();
+}
+
+}  // namespace
 
 WordTable::WordTable() {
   slots_.fill(-1);
@@ -50,9 +72,20 @@ void WordTable::Release() {
   std::vector<uint8_t>().swap(bytes_);
 }
 
-uint32_t WordTable::KeyOf(std::string_view word) {
+uint32_t WordTable::KeyOf(std::string_view word, int& home) {
+  // HashWord's sum, taken from the first byte on: each byte times 257 to
+  // the power of its place, in 16 bits.
   uint32_t key = 2166136261u;
-  for (unsigned char c : word) key = (key ^ c) * 16777619u;
+  uint16_t h = 0;
+  uint16_t power = 1;
+  for (unsigned char c : word) {
+    key = (key ^ c) * 16777619u;
+    h = static_cast<uint16_t>(h + static_cast<uint16_t>(static_cast<int8_t>(c)) * power);
+    power = static_cast<uint16_t>(power * 257u);
+  }
+  int value = static_cast<int16_t>(h);
+  int magnitude = value < 0 ? -value : value;
+  home = magnitude % kWordTableSize;
   return key;
 }
 
@@ -65,13 +98,17 @@ int WordTable::ScanForSlot(std::string_view word, int home) const {
 }
 
 int WordTable::Find(std::string_view word) {
-  int home = HashWord(word);
+  int home = 0;
+  uint32_t key = KeyOf(word, home);
+  return FindKeyed(word, key, home);
+}
+
+int WordTable::FindKeyed(std::string_view word, uint32_t key, int home) {
   if (sorted_) return ScanForSlot(word, home);
   // A word held is found through the index; the slot it stands in is the
   // first of its probe sequence that was empty when it came, so the walk
   // would have stopped there too.  A word not held stops at the first empty
   // slot of its sequence.
-  uint32_t key = KeyOf(word);
   for (size_t i = IndexHome(key);; i = (i + 1) & (kIndexSize - 1)) {
     int16_t e = index_[i];
     if (e < 0) break;
@@ -126,6 +163,32 @@ void WordTable::Append(Held& h, uint64_t line) {
 }
 
 void WordTable::Insert(int slot, std::string_view word) {
+  int home = 0;
+  InsertKeyed(slot, word, KeyOf(word, home));
+}
+
+WordTable::Entered WordTable::Enter(std::string_view word) {
+  int home = 0;
+  uint32_t key = KeyOf(word, home);
+  int s = FindKeyed(word, key, home);
+  if (s < 0) return Entered::NoSlot;
+  if (Empty(s)) {
+    try {
+      InsertKeyed(s, word, key);
+    } catch (const std::bad_alloc&) {
+      return Entered::NoMemoryForWord;
+    }
+  } else {
+    try {
+      AddOccurrence(s);
+    } catch (const std::bad_alloc&) {
+      return Entered::NoMemoryForOccurrence;
+    }
+  }
+  return Entered::Yes;
+}
+
+void WordTable::InsertKeyed(int slot, std::string_view word, uint32_t key) {
   size_t textSize = text_.size();
   size_t bytesSize = bytes_.size();
   try {
@@ -133,7 +196,10 @@ void WordTable::Insert(int slot, std::string_view word) {
     Held h;
     h.textOffset = textSize;
     h.textLength = word.size();
-    h.key = KeyOf(word);
+    h.key = key;
+    for (size_t i = 0; i < 8; ++i) {
+      h.prefix = (h.prefix << 8) | (i < word.size() ? kFold.of[static_cast<unsigned char>(word[i])] : 0u);
+    }
     h.slot = static_cast<int16_t>(slot);
     text_.append(word);
     h.head = h.tail = NewChunk(ChunkSize(0));
@@ -155,29 +221,6 @@ void WordTable::AddOccurrence(int slot) {
   Append(held_[static_cast<size_t>(slots_[static_cast<size_t>(slot)])], CurrentLine);
 }
 
-namespace {
-
-// CompareSlots' order: the bytes with a to z made capitals, unsigned, a
-// prefix first.
-constexpr struct Fold {
-  unsigned char of[256] = {};
-  constexpr Fold() {
-    for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  }
-} kFold;
-
-bool FoldedLess(std::string_view x, std::string_view y) {
-  size_t n = std::min(x.size(), y.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char cx = kFold.of[static_cast<unsigned char>(x[i])];
-    unsigned char cy = kFold.of[static_cast<unsigned char>(y[i])];
-    if (cx != cy) return cx < cy;
-  }
-  return x.size() < y.size();
-}
-
-}  // namespace
-
 void WordTable::Sort(int n) {
   if (n > kWordTableSize) n = kWordTableSize;
   if (n < 0) n = 0;
@@ -195,12 +238,7 @@ void WordTable::Sort(int n) {
   size_t count = 0;
   for (size_t e = 0; e < held_.size(); ++e) {
     if (held_[e].slot >= n) continue;
-    std::string_view word = TextOf(held_[e]);
-    uint64_t prefix = 0;
-    for (size_t i = 0; i < 8; ++i) {
-      prefix = (prefix << 8) | (i < word.size() ? kFold.of[static_cast<unsigned char>(word[i])] : 0u);
-    }
-    keys[count++] = Key{prefix, static_cast<int16_t>(e)};
+    keys[count++] = Key{held_[e].prefix, static_cast<int16_t>(e)};
   }
   std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count), [this](const Key& a, const Key& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -254,22 +292,13 @@ int FindSlot(RunContext& rc, WordTable& table, std::string& word) {
 
 int EnterLoweredWord(RunContext& rc, WordTable& table, std::string_view word) {
   if (word.empty()) Emit(rc, "Hash: Word of no length\n");
-  int s = table.Find(word);
-  if (s < 0) return 1;
-  if (table.Empty(s)) {
-    try {
-      table.Insert(s, word);
-    } catch (const std::bad_alloc&) {
-      OutOfMemory(rc, "Out of memory in MakeOccurrence.\n");
-    }
-  } else {
-    try {
-      table.AddOccurrence(s);
-    } catch (const std::bad_alloc&) {
-      OutOfMemory(rc, "Out of storage memory.\n");
-    }
+  switch (table.Enter(word)) {
+    case WordTable::Entered::Yes: return 0;
+    case WordTable::Entered::NoSlot: return 1;
+    case WordTable::Entered::NoMemoryForWord: OutOfMemory(rc, "Out of memory in MakeOccurrence.\n");
+    case WordTable::Entered::NoMemoryForOccurrence: OutOfMemory(rc, "Out of storage memory.\n");
   }
-  return 0;
+  return 1;
 }
 
 int EnterWord(RunContext& rc, WordTable& table, std::string& word) {

@@ -67,6 +67,10 @@ class WordTable {
   /// Adds an occurrence at CurrentLine to the word of an occupied slot.
   /// std::bad_alloc leaves the table as it was.
   void AddOccurrence(int slot);
+  /// Find, then Insert or AddOccurrence, with one look at the word's
+  /// letters for its hashes.
+  enum class Entered { Yes, NoSlot, NoMemoryForWord, NoMemoryForOccurrence };
+  Entered Enter(std::string_view word);
   /// Orders the words of slots 0 to n-1 (see SortWordTable).
   void Sort(int n);
   bool Sorted() const { return sorted_; }
@@ -75,6 +79,7 @@ class WordTable {
   struct Held {
     size_t textOffset = 0;
     size_t textLength = 0;
+    uint64_t prefix = 0;  // its first eight bytes folded, for the sort
     uint32_t key = 0;     // the index hash
     int16_t slot = 0;     // the slot that names the word
     int16_t indexAt = 0;  // its place in index_
@@ -89,13 +94,16 @@ class WordTable {
   static constexpr size_t kChunkHeader = sizeof(uint64_t);
   /// The payload bytes of a word's chunk number k (0 for the first).
   static size_t ChunkSize(uint32_t k) { return k >= 9 ? 4096 : size_t{8} << k; }
-  static uint32_t KeyOf(std::string_view word);
+  /// The index hash of a word, and its home slot (HashWord) in `home`.
+  static uint32_t KeyOf(std::string_view word, int& home);
   static size_t IndexHome(uint32_t key) { return (key * 2654435761u) >> 21; }
   std::string_view TextOf(const Held& h) const { return std::string_view(text_).substr(h.textOffset, h.textLength); }
   /// Appends a chunk of `size` payload bytes to the byte store; its offset.
   size_t NewChunk(size_t size);
   void Append(Held& h, uint64_t line);
   int ScanForSlot(std::string_view word, int home) const;
+  int FindKeyed(std::string_view word, uint32_t key, int home);
+  void InsertKeyed(int slot, std::string_view word, uint32_t key);
 
   std::array<int16_t, kWordTableSize> slots_;  // an index into held_, or -1
   std::array<int16_t, kIndexSize> index_;      // an index into held_, or -1

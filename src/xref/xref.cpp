@@ -27,9 +27,16 @@ size_t WordEnd(std::string_view line, size_t pos) {
   return end;
 }
 
-inline bool IsTokenDelimiter(char c) {
-  return c == '\r' || c == '\t' || c == '=' || c == '(' || c == ')' || c == ':' || c == ' ' || c == '\n';
-}
+/// CR, tab, equals sign, parentheses, colon, blank and line feed end a
+/// token.
+constexpr struct Delimiters {
+  bool of[256] = {};
+  constexpr Delimiters() {
+    for (char c : {'\r', '\t', '=', '(', ')', ':', ' ', '\n'}) of[static_cast<unsigned char>(c)] = true;
+  }
+} kDelimiters;
+
+inline bool IsTokenDelimiter(char c) { return kDelimiters.of[static_cast<unsigned char>(c)]; }
 
 /// The line's first token, the first run of characters that are not
 /// delimiters (empty when there is none), cut at `most` characters: what
@@ -140,45 +147,52 @@ void AppendPadded(std::string& out, std::string_view text, size_t width) {
 
 /// Appends a line number as "%-4llu " would.
 void AppendNumber(std::string& out, uint64_t n) {
-  char digits[20];
-  size_t k = 0;
+  char text[24];
+  char* end = text + 20;
+  char* p = end;
   do {
-    digits[k++] = static_cast<char>('0' + n % 10);
+    *--p = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  for (size_t i = k; i-- > 0;) out += digits[i];
-  if (k < 4) out.append(4 - k, ' ');
-  out += ' ';
+  while (end - p < 4) *end++ = ' ';
+  *end++ = ' ';
+  out.append(p, static_cast<size_t>(end - p));
 }
 
 void PrintWordTable(RunContext& rc, const WordTable& table) {
-  // Each row is built whole and written at once; a page break comes only
-  // between rows.
-  std::string row;
+  // The rows are built one after the other in one buffer, written when it
+  // is full; on the printer each row is written as soon as it is built, as
+  // a page break may follow it.
+  constexpr size_t kBatch = 65536;
+  std::string out;
+  auto endRow = [&] {
+    if (rc.ToPrinter || out.size() >= kBatch) {
+      Emit(rc, out);
+      out.clear();
+    }
+    CountLine(rc);
+    XrefPageBreak(rc);
+  };
   for (int s = 0; s < kWordTableSize; ++s) {
     if (table.Empty(s)) continue;
-    row = "\n";
+    out += '\n';
     // The word is written up to a NUL it holds, as a C string would be.
     std::string_view word = table.Word(s);
-    AppendPadded(row, word.substr(0, word.find('\0')), 12);
-    row += "  ";
+    AppendPadded(out, word.substr(0, word.find('\0')), 12);
+    out += "  ";
     int counter = 0;
     table.ForEachLine(s, [&](uint64_t line) {
       if (counter == 12) {
-        Emit(rc, row);
-        row.clear();
-        CountLine(rc);
-        XrefPageBreak(rc);
-        row = "\n              ";
+        endRow();
+        out += "\n              ";
         counter = 0;
       }
-      AppendNumber(row, line);
+      AppendNumber(out, line);
       ++counter;
     });
-    Emit(rc, row);
-    CountLine(rc);
-    XrefPageBreak(rc);
+    endRow();
   }
+  if (!out.empty()) Emit(rc, out);
 }
 
 void XrefFile(RunContext& rc) {
