@@ -33,11 +33,11 @@ inline constexpr WordClasses kWordClasses{};
 }  // namespace detail
 
 /// A blank, tab, line feed, vertical tab, form feed or CR.
-inline bool IsWhite(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kWhite) != 0; }
+constexpr bool IsWhite(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kWhite) != 0; }
 /// A letter, or one of backslash, point, underscore, ampersand.
-inline bool IsWordStart(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kStart) != 0; }
+constexpr bool IsWordStart(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kStart) != 0; }
 /// A letter, a digit, or one of backslash, colon, ampersand, underscore, point.
-inline bool IsWordChar(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kChar) != 0; }
+constexpr bool IsWordChar(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kChar) != 0; }
 
 /// Position of the first character that is not white space (the end when
 /// there is none).  The text ends at its end or at a NUL.

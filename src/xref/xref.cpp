@@ -20,12 +20,33 @@ unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 /// The character at `i`, or 0 past the end of the line.
 char At(std::string_view s, size_t i) { return i < s.size() ? s[i] : '\0'; }
 
-/// The position after the word that starts at `pos`.
-size_t WordEnd(std::string_view line, size_t pos) {
+/// The position after the word that starts at `pos`; `macro` tells whether
+/// the word holds an ampersand.
+size_t WordEnd(std::string_view line, size_t pos, bool& macro) {
+  bool amp = line[pos] == '&';
   size_t end = pos + 1;
-  while (end < line.size() && IsWordChar(Byte(line[end]))) ++end;
+  while (end < line.size() && IsWordChar(Byte(line[end]))) amp |= line[end++] == '&';
+  macro = amp;
   return end;
 }
+
+/// The bytes at which the scan of a line stops: word starts and quotes.
+constexpr struct ScanStops {
+  bool of[256] = {};
+  constexpr ScanStops() {
+    for (int c = 0; c < 256; ++c) of[c] = IsAsciiLetter(static_cast<unsigned char>(c));
+    for (char c : {'\\', '.', '_', '&', '\'', '"'}) of[static_cast<unsigned char>(c)] = true;
+  }
+} kScanStops;
+
+constexpr bool ScanStopsAreWordStartsAndQuotes() {
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<unsigned char>(c);
+    if (kScanStops.of[c] != (IsWordStart(b) || b == '\'' || b == '"')) return false;
+  }
+  return true;
+}
+static_assert(ScanStopsAreWordStartsAndQuotes());
 
 /// CR, tab, equals sign, parentheses, colon, blank and line feed end a
 /// token.
@@ -92,8 +113,9 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
   size_t pos = 0;
 
   // The first word, when the line starts with one (no blanks are skipped).
+  bool macro = false;
   if (!text.empty() && IsWordStart(Byte(text[0]))) {
-    size_t end = WordEnd(text, 0);
+    size_t end = WordEnd(text, 0, macro);
     std::string_view word = text.substr(0, end);
     if (CompareAbbrev("procedure", word) == 0 || CompareAbbrev("do", word) == 0 ||
         CompareAbbrev("function", word) == 0) {
@@ -105,6 +127,11 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
   }
 
   while (pos < text.size()) {
+    // Blanks, digits and operators between the words are passed over.
+    if (!kScanStops.of[Byte(text[pos])]) {
+      ++pos;
+      continue;
+    }
     char ch = text[pos];
     if (ch == '\'' || ch == '"') {
       size_t close = text.find(ch, pos + 1);
@@ -113,16 +140,11 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
       continue;
     }
     if (ch == '&' && At(text, pos + 1) == '&') return;  // the rest is a comment
-    if (!IsWordStart(Byte(ch))) {
-      ++pos;
-      continue;
-    }
-    size_t end = WordEnd(text, pos);
+    size_t end = WordEnd(text, pos, macro);
     std::string_view word = text.substr(pos, end - pos);
     char next = At(text, end);
     if (CompareAbbrev("procedure", word) == 0) return;
     bool logical = word[0] == '.';
-    bool macro = word.find('&') != std::string_view::npos;
     bool alias = next == '-' && At(text, end + 1) == '>';
     if (logical || macro || word == "m" || alias) {
       pos = end;  // the next character is examined
