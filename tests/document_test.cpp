@@ -52,6 +52,14 @@ TEST(LookupCommand, EveryWordByHalving) {
       {"zap", 0},
       {"abc", 0},
       {"", 0},
+      // The first letter is looked at first, in either case.
+      {"Use", 10},
+      {"Catal", 4},
+      {"Wh", 0},
+      {"mcust", 0},
+      {"_use", 0},
+      {"9do", 0},
+      {"\xC1SET", 0},
   };
   for (const Case& c : table) EXPECT_EQ(LookupCommand(c.word), c.code) << c.word;
 }

@@ -209,6 +209,23 @@ size_t PlainTextRun(const char* from, size_t room) {
   return n;
 }
 
+/// The place of the first line feed or NUL among the `room` bytes at
+/// `from`; `room` when there is neither.
+size_t LineFeedOrNul(const char* from, size_t room) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  for (; n + 16 <= room; n += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, nul)));
+    if (mask != 0) return n + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (n < room && from[n] != '\n' && from[n] != '\0') ++n;
+  return n;
+}
+
 }  // namespace
 
 InputFile::InputFile(int fd, Mode mode, std::string memory)
@@ -293,21 +310,36 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
       if (pos_ == len_ && !Refill()) break;
       size_t room = std::min(cap - taken, len_ - pos_);
       const char* from = data_ + pos_;
-      const char* lf = static_cast<const char*>(std::memchr(from, '\n', room));
-      size_t n = lf ? static_cast<size_t>(lf - from) + 1 : room;
-      if (!cut) {
-        const char* nul = static_cast<const char*>(std::memchr(from, '\0', n));
-        if (nul) {
-          line.append(from, static_cast<size_t>(nul - from));
-          cut = true;
+      size_t n = room;  // the bytes used up
+      bool ended = false;
+      auto upToLineFeed = [&](size_t at) {
+        if (const void* lf = std::memchr(from + at, '\n', room - at)) {
+          n = static_cast<size_t>(static_cast<const char*>(lf) - from) + 1;
+          ended = true;
+        }
+      };
+      if (cut) {
+        upToLineFeed(0);
+      } else {
+        // The line feed and a NUL looked for together; past a NUL, which
+        // ends the text, only the line feed.
+        size_t k = LineFeedOrNul(from, room);
+        if (k == room) {
+          line.append(from, room);
+        } else if (from[k] == '\n') {
+          line.append(from, k + 1);
+          n = k + 1;
+          ended = true;
         } else {
-          line.append(from, n);
+          line.append(from, k);
+          cut = true;
+          upToLineFeed(k);
         }
       }
       pos_ += n;
       taken += n;
       any = true;
-      if (lf) break;
+      if (ended) break;
     }
     return any;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/format.h"
 #include "programs/classify.h"
 #include "programs/programs.h"
 #include "report/page.h"
@@ -79,7 +80,21 @@ bool IsLanguageWord(std::string_view languageWord, std::string_view word) {
 
 }  // namespace
 
+namespace {
+
+/// The first letters of the command words: a word that starts with any
+/// other character is none of them (nor an abbreviation of one).
+constexpr struct CommandLetters {
+  bool of[256] = {};
+  constexpr CommandLetters() {
+    for (const Command& c : kCommandTable) of[static_cast<unsigned char>(c.word[0])] = true;
+  }
+} kCommandLetters;
+
+}  // namespace
+
 int LookupCommand(std::string_view word) {
+  if (word.empty() || !kCommandLetters.of[static_cast<unsigned char>(LowerChar(word[0]))]) return 0;
   LoweredWord lowered(word);
   std::string_view w = lowered.View();
   int low = 0;
@@ -234,11 +249,18 @@ void PrintReferences(RunContext& rc, const std::vector<Reference>& section) {
   Emit(rc, "\n");
   p.LineCount += 1;
   if (rc.ToPrinter) ProgramPageBreak(rc);
+  std::string row;
   for (const Reference& ref : section) {
     std::string text = ref.text.substr(SkipBlanks(ref.text));
     WrapLine(rc, text);
-    Printf(rc, "   %-4ld  ", ref.number);
-    Emit(rc, rc.LineBuffer);
+    // "   %-4ld  " and the text, in one write.
+    row.assign("   ");
+    const size_t at = row.size();
+    AppendDecimal(row, ref.number);
+    if (row.size() - at < 4) row.append(4 - (row.size() - at), ' ');
+    row += "  ";
+    row += rc.LineBuffer;
+    Emit(rc, row);
     if (rc.ToPrinter) ProgramPageBreak(rc);
   }
 }
