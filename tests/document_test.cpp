@@ -11,7 +11,7 @@
 namespace vexo {
 namespace {
 
-TEST(LookupCommand, EveryWordByHalving) {
+TEST(LookupCommand, EveryWordAndAbbreviation) {
   struct Case {
     const char* word;
     int code;

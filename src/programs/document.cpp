@@ -24,7 +24,8 @@ struct Command {
   int code;
 };
 
-// In alphabetical order: LookupCommand searches it by halving.
+// In alphabetical order, so that the words of one first letter stand
+// together.
 constexpr std::array<Command, 22> kCommandTable = {{
     {"alternate", 11}, {"call", 4},    {"case", 9},    {"catalog", 4}, {"do", 8},    {"endtext", 7},
     {"export", 4},     {"format", 12}, {"import", 4},  {"index", 1},   {"label", 3}, {"load", 4},
@@ -82,32 +83,41 @@ bool IsLanguageWord(std::string_view languageWord, std::string_view word) {
 
 namespace {
 
-/// The first letters of the command words: a word that starts with any
-/// other character is none of them (nor an abbreviation of one).
+/// Where the command words of each first letter begin and end in the table:
+/// a word is looked for among those of its own first letter only.
 constexpr struct CommandLetters {
-  bool of[256] = {};
+  uint8_t begin[256] = {};
+  uint8_t end[256] = {};
   constexpr CommandLetters() {
-    for (const Command& c : kCommandTable) of[static_cast<unsigned char>(c.word[0])] = true;
+    for (size_t i = kCommandTable.size(); i-- > 0;) {
+      auto c = static_cast<unsigned char>(kCommandTable[i].word[0]);
+      if (end[c] == 0) end[c] = static_cast<uint8_t>(i + 1);
+      begin[c] = static_cast<uint8_t>(i);
+    }
   }
 } kCommandLetters;
+
+/// No word of four letters or more abbreviates two commands, and every
+/// other word matches a command only when it is that whole command: so a
+/// word matches at most one command, wherever the search starts.
+constexpr bool AbbreviationsUnique() {
+  for (size_t i = 1; i < kCommandTable.size(); ++i) {
+    std::string_view a = kCommandTable[i - 1].word, b = kCommandTable[i].word;
+    if (a.size() >= 4 && b.size() >= 4 && a.substr(0, 4) == b.substr(0, 4)) return false;
+  }
+  return true;
+}
+static_assert(AbbreviationsUnique());
 
 }  // namespace
 
 int LookupCommand(std::string_view word) {
-  if (word.empty() || !kCommandLetters.of[static_cast<unsigned char>(LowerChar(word[0]))]) return 0;
+  if (word.empty()) return 0;
   LoweredWord lowered(word);
   std::string_view w = lowered.View();
-  int low = 0;
-  int high = static_cast<int>(kCommandTable.size()) - 1;
-  while (low <= high) {
-    int mid = (low + high) / 2;
-    int r = CompareAbbrev(kCommandTable[static_cast<size_t>(mid)].word, w);
-    if (r == 0) return kCommandTable[static_cast<size_t>(mid)].code;
-    if (r < 0) {
-      low = mid + 1;
-    } else {
-      high = mid - 1;
-    }
+  auto first = static_cast<unsigned char>(w[0]);
+  for (size_t i = kCommandLetters.begin[first]; i < kCommandLetters.end[first]; ++i) {
+    if (CompareAbbrev(kCommandTable[i].word, w) == 0) return kCommandTable[i].code;
   }
   return 0;
 }
