@@ -83,6 +83,26 @@ TEST_F(Search, LineForms) {
             "  11  NOTES use customer\n");
 }
 
+// A line is looked at closely only when the key's first character, in
+// either case, is followed past blanks by its second: every line that holds
+// the key must still be found.
+TEST_F(Search, KeyFoundWhereverItsFirstCharactersStand) {
+  EXPECT_EQ(Lines("use",
+                  "uu us x u\tSe\n"
+                  "xu\n"
+                  "u s\n"
+                  "Su Us Es\n"
+                  "abcUse\n"
+                  "us = 1 && u se\n"
+                  "x = u\n"),
+            "   1  uu us x u\tSe\n"
+            "   4  Su Us Es\n"
+            "   5  abcUse\n");
+  EXPECT_EQ(Lines("u", "xU\nab\n"), "   1  xU\n");
+  EXPECT_EQ(Lines("=1", "x = 1\ny =2\nz 1=\n"), "   1  x = 1\n");
+  EXPECT_EQ(Lines("a1", "x = A 1\nb = a2\n"), "   1  x = A 1\n");
+}
+
 TEST_F(Search, LinesNeverSearched) {
   // Comments, NOTE lines, screen statements and lines too short to hold
   // anything are passed over, but counted.
