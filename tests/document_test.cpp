@@ -352,6 +352,41 @@ TEST(DocumentProgram, SectionsHoldEveryReference) {
   EXPECT_NE(r.find("   150   USE A\n\n\n3. Programs"), std::string::npos);
 }
 
+// The report looks closely only at lines that begin as some file_open text
+// does: texts with leading blanks, in either case, and a text of blanks
+// alone (which takes every line) are still matched as ClassifyLine does.
+TEST(DocumentProgram, FileOpenTextsOfEveryForm) {
+  TestRun run;
+  run.rc.config.FileOpenList = {"  copy file", "Append From", "SORT TO"};
+  run.SetInput("OPEN.PRG",
+               "copy file a to b\n"
+               "  COPYFILE x\n"
+               "append from y\n"
+               "sort on x to z\n"
+               "SORT TO Q\n"
+               "? 'copy file'\n");
+  DocumentProgram(run.rc);
+  EXPECT_NE(run.Report().find("\n2. Databases and Indexes\n\n"
+                              "   1     copy file a to b\n"
+                              "   2     COPYFILE x\n"
+                              "   3     append from y\n"
+                              "   5     SORT TO Q\n"
+                              "\n\n3. Programs and Procedures\n"),
+            std::string::npos)
+      << run.Report();
+
+  TestRun all;
+  all.rc.config.FileOpenList = {"x", "   "};
+  all.SetInput("ALL.PRG", "DO MENU\nzz\n");
+  DocumentProgram(all.rc);
+  EXPECT_NE(all.Report().find("\n2. Databases and Indexes\n\n"
+                              "   1     DO MENU\n"
+                              "   2     zz\n"
+                              "\n\n3. Programs and Procedures\n"),
+            std::string::npos)
+      << all.Report();
+}
+
 TEST(DocumentProgram, LastPageEndsWithFormFeedWithoutFooter) {
   TestRun run;
   run.rc.ToPrinter = true;

@@ -149,8 +149,45 @@ bool MatchesFileOpen(const RunContext& rc, std::string_view line) {
   });
 }
 
-int ClassifyLine(const RunContext& rc, std::string_view line) {
-  if (MatchesFileOpen(rc, line)) return kDatabaseReference;
+namespace {
+
+/// What a line must begin with to match one of the file_open texts: the
+/// first character of one of them past blanks (in small letters), unless a
+/// text of only blanks matches every line.  Made once for a file.
+class FileOpenFirsts {
+ public:
+  explicit FileOpenFirsts(const RunContext& rc) {
+    for (const std::string& pattern : rc.config.FileOpenList) {
+      size_t p = SkipBlanks(pattern);
+      if (p >= pattern.size()) {
+        all_ = true;
+      } else {
+        first_[static_cast<unsigned char>(LowerChar(pattern[p]))] = true;
+      }
+    }
+  }
+  /// False when MatchesFileOpen cannot be true for the line.
+  bool May(std::string_view line) const {
+    if (all_) return true;
+    size_t t = SkipBlanks(line);
+    return t < line.size() && first_[static_cast<unsigned char>(LowerChar(line[t]))];
+  }
+
+ private:
+  bool first_[256] = {};
+  bool all_ = false;
+};
+
+int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* firsts);
+
+}  // namespace
+
+int ClassifyLine(const RunContext& rc, std::string_view line) { return Classify(rc, line, nullptr); }
+
+namespace {
+
+int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* firsts) {
+  if ((!firsts || firsts->May(line)) && MatchesFileOpen(rc, line)) return kDatabaseReference;
   if (!line.empty() && line[0] == '!') return kOtherFileReference;
 
   Words words(line);
@@ -198,6 +235,8 @@ int ClassifyLine(const RunContext& rc, std::string_view line) {
   }
 }
 
+}  // namespace
+
 namespace {
 
 /// A reference line: its number and the line as read.
@@ -230,17 +269,18 @@ ProgramReferences CollectReferences(RunContext& rc) {
     if (refs.headingLines.size() < kHeadingLines) refs.headingLines.push_back(line);
     return true;
   };
+  const FileOpenFirsts firsts(rc);
   while (read()) {
     std::string_view s = std::string_view(line).substr(SkipBlanks(line));
     if (s.size() < 2 || s[0] == '@' || s[0] == '*') continue;
-    int kind = ClassifyLine(rc, s);
+    int kind = Classify(rc, s, &firsts);
     if (kind >= kDatabaseReference && kind <= kOtherFileReference) {
       refs.sections[static_cast<size_t>(kind - 1)].push_back(Reference{lineNumber, line});
     } else if (kind == kTextStart) {
       // The lines of a TEXT block are text, never references.
       while (read()) {
         std::string_view t = std::string_view(line).substr(SkipBlanks(line));
-        if (ClassifyLine(rc, t) == kTextEnd) break;
+        if (Classify(rc, t, &firsts) == kTextEnd) break;
       }
     }
   }

@@ -93,13 +93,14 @@ constexpr struct WordDelimiters {
 bool IsDelimiter(char c) { return kWordDelimiters.of[static_cast<unsigned char>(c)]; }
 
 /// The first word of a text: the first run of characters that are not
-/// word delimiters, after any delimiters at its start.
-std::optional<std::string_view> FirstWord(std::string_view text) {
+/// word delimiters, after any delimiters at its start; cut at `most`
+/// characters (a word is only ever compared with a shorter one).
+std::optional<std::string_view> FirstWord(std::string_view text, size_t most) {
   size_t start = 0;
   while (start < text.size() && IsDelimiter(text[start])) ++start;
   if (start == text.size()) return std::nullopt;
   size_t end = start;
-  while (end < text.size() && !IsDelimiter(text[end])) ++end;
+  while (end < text.size() && end - start < most && !IsDelimiter(text[end])) ++end;
   return text.substr(start, end - start);
 }
 
@@ -112,7 +113,7 @@ bool IsWord(std::optional<std::string_view> word, std::string_view lower) {
 bool IsEndText(std::string_view line) {
   size_t start = SkipBlanks(line);
   if (start >= line.size() || (line[start] != 'e' && line[start] != 'E')) return false;
-  std::optional<std::string_view> word = FirstWord(line.substr(start));
+  std::optional<std::string_view> word = FirstWord(line.substr(start), 8);  // ENDTEXT has seven letters
   return word && WordEndsText(*word);
 }
 
@@ -137,7 +138,7 @@ void SearchFile(RunContext& rc, const std::string& text) {
     size_t start = SkipBlanks(line);
     std::string_view rest = std::string_view(line).substr(start);
     if (rest.size() < 2 || rest[0] == '*' || rest[0] == '@') continue;
-    std::optional<std::string_view> word = FirstWord(rest);
+    std::optional<std::string_view> word = FirstWord(rest, 5);  // NOTE and TEXT have four letters
     if (IsWord(word, "note")) continue;
     if (word && WordStartsText(*word)) {
       // The block is passed over up to its ENDTEXT line, which is searched.
