@@ -109,17 +109,21 @@ constexpr bool AbbreviationsUnique() {
 }
 static_assert(AbbreviationsUnique());
 
-}  // namespace
-
-int LookupCommand(std::string_view word) {
-  if (word.empty()) return 0;
-  LoweredWord lowered(word);
-  std::string_view w = lowered.View();
+/// LookupCommand for a word already in small letters.
+int LookupLoweredCommand(std::string_view w) {
+  if (w.empty()) return 0;
   auto first = static_cast<unsigned char>(w[0]);
   for (size_t i = kCommandLetters.begin[first]; i < kCommandLetters.end[first]; ++i) {
     if (CompareAbbrev(kCommandTable[i].word, w) == 0) return kCommandTable[i].code;
   }
   return 0;
+}
+
+}  // namespace
+
+int LookupCommand(std::string_view word) {
+  LoweredWord lowered(word);
+  return LookupLoweredCommand(lowered.View());
 }
 
 bool MatchIgnoringBlanks(std::string_view pattern, std::string_view text) {
@@ -204,10 +208,10 @@ int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* 
     return kNoReference;
   }
 
-  int code = LookupCommand(first);
+  int code = LookupLoweredCommand(first);
   switch (code) {
     case kSetCommand: {
-      int setting = LookupCommand(words.NextLower(kSetWordDelims));
+      int setting = LookupLoweredCommand(words.NextLower(kSetWordDelims));
       if (setting == kAlternateCommand) {
         std::string w = words.NextLower(kSettingDelims);
         if (IsLanguageWord("on", w) || IsLanguageWord("off", w)) return kNoReference;
@@ -229,7 +233,7 @@ int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* 
       }
       return kOtherFileReference;
     case kDoCommand:
-      return LookupCommand(words.NextLower(kNameDelims)) == kLoopCommand ? kNoReference : kProgramReference;
+      return LookupLoweredCommand(words.NextLower(kNameDelims)) == kLoopCommand ? kNoReference : kProgramReference;
     case kUseCommand: return words.Next(kNameDelims) ? kDatabaseReference : kUseCommand;
     default: return code;
   }
