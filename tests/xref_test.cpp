@@ -215,6 +215,21 @@ TEST_F(WordTableTest, SortPutsEmptySlotsFirstThenWordsInOrder) {
   EXPECT_EQ(CompareSlots(table, 1008, 1008), 0);
 }
 
+// Words that agree in their first six letters are ordered by the rest, a
+// NUL byte and a prefix first.
+TEST_F(WordTableTest, SortOfWordsWithALongCommonStart) {
+  const std::string words[] = {"abcdefX",   "abcdeg",   "abcdef", std::string("abcdef\0", 7), "ABCDEFa", "abcdee",
+                               "abcdefgh1", "abcdefgh", "abcdef_"};
+  uint64_t line = 1;
+  for (const std::string& w : words) ASSERT_EQ(Enter(w, line++), 0) << w;
+  SortWordTable(table, kWordTableSize);
+  std::vector<std::string> order;
+  for (int s = kWordTableSize - 9; s < kWordTableSize; ++s) order.push_back(Slot(s).word);
+  EXPECT_EQ(order, (std::vector<std::string>{"abcdee", "abcdef", std::string("abcdef\0", 7), "abcdefa", "abcdefgh",
+                                             "abcdefgh1", "abcdefx", "abcdef_", "abcdeg"}));
+  EXPECT_EQ(Slot(kWordTableSize - 9).lines, std::vector<uint64_t>{6});
+}
+
 TEST_F(WordTableTest, SortOfAFullRandomTable) {
   std::mt19937 rng(11);
   std::map<std::string, std::vector<uint64_t>> want;
