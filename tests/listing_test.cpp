@@ -75,11 +75,11 @@ TEST(FindControlWord, SameWordAsMatchingEachInTurn) {
   words.insert(words.begin(), {WordEntry{" endif", 0, 0}, WordEntry{"Case", 0, 0},
                                WordEntry{std::string("\0x", 2), 0, 0}, WordEntry{"\tfor", 0, 0}});
   words.push_back(WordEntry{"", 0, 0});
-  const char* statements[] = {"IF x\n",     "  endif\n",    "ENDIF\n", "case 1\n", "CASE\n",  "for i = 1\n",
-                              " \tFOR i\n", "\n",           "   \n",   "(if)\n",   "x = 1\n", "Do While .t.\n",
-                              "enddo",      "ELSE  && x\n", "",        "\0x y\n"};
-  for (const char* text : statements) {
-    std::string_view statement = text[0] == '\0' && text[1] == 'x' ? std::string_view("\0x y\n", 5) : text;
+  const std::string_view statements[] = {"IF x\n", "  endif\n",    "ENDIF\n",    "case 1\n",
+                                         "CASE\n", "for i = 1\n",  " \tFOR i\n", "\n",
+                                         "   \n",  "(if)\n",       "x = 1\n",    "Do While .t.\n",
+                                         "enddo",  "ELSE  && x\n", "",           std::string_view("\0x y\n", 5)};
+  for (std::string_view statement : statements) {
     const WordEntry* want = nullptr;
     for (const WordEntry& e : words) {
       if (MatchControlWord(e.word, statement)) {
