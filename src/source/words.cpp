@@ -85,17 +85,32 @@ bool IsKeyword(const std::vector<WordEntry>& keywords, std::string_view word) {
 }
 
 uint64_t KeywordIndex::Hash(std::string_view s) {
-  // Eight bytes at a time, each step mixed by a multiply and a shift.
-  uint64_t h = (s.size() + 1) * 0x9E3779B97F4A7C15ull;
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
+  // Eight bytes at a time, each step mixed by a multiply and a shift; the
+  // last bytes read as one number of up to eight (overlapping the ones
+  // before when the text is long enough; the length is mixed in first).
+  const size_t n = s.size();
+  const char* p = s.data();
+  auto load = [p](size_t at, size_t bytes) {
     uint64_t w = 0;
-    std::memcpy(&w, s.data() + i, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
-  }
+    std::memcpy(&w, p + at, bytes);
+    return w;
+  };
+  uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ull;
   uint64_t w = 0;
-  for (size_t k = 0; i + k < s.size(); ++k) w |= static_cast<uint64_t>(static_cast<unsigned char>(s[i + k])) << (8 * k);
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      h = (h ^ load(i, 8)) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 29;
+    }
+    w = load(n - 8, 8);
+  } else if (n >= 4) {
+    w = load(0, 4) | (load(n - 4, 4) << 32);
+  } else if (n > 0) {
+    w = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+  }
   h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
   return h ^ (h >> 32);
 }

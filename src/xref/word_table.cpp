@@ -1,6 +1,7 @@
 #include "xref/word_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -28,6 +29,15 @@ bool FoldedLess(std::string_view x, std::string_view y) {
     if (cx != cy) return cx < cy;
   }
   return x.size() < y.size();
+}
+
+/// The `n` bytes at a and b are the same; a short word is compared in line.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -113,7 +123,10 @@ int WordTable::FindKeyed(std::string_view word, uint32_t key, int home) {
     int16_t e = index_[i];
     if (e < 0) break;
     const Held& h = held_[static_cast<size_t>(e)];
-    if (h.key == key && TextOf(h) == word) return h.slot;
+    if (h.key == key && h.textLength == word.size() &&
+        SameBytes(text_.data() + h.textOffset, word.data(), word.size())) {
+      return h.slot;
+    }
   }
   if (exhausted_.test(static_cast<size_t>(home))) return -1;
   for (int k = 0; k <= kProbeLimit; ++k) {

@@ -237,9 +237,14 @@ void XrefFile(RunContext& rc) {
   bool inTextBlock = false;
   std::string line;
   while (in->ReadLine(line, kLinePiece)) {
-    size_t p = SkipBlanks(line);
+    // The blanks before the first character; when they are all token
+    // delimiters too (no vertical tab or form feed), the first token starts
+    // after them.
+    size_t p = 0;
+    bool otherBlanks = false;
+    while (p < line.size() && IsWhite(Byte(line[p]))) otherBlanks |= !IsTokenDelimiter(line[p++]);
     if (line.size() >= 2 && At(line, p) != '*') {
-      std::string_view t = FirstToken(line);
+      std::string_view t = FirstToken(otherBlanks ? std::string_view(line) : std::string_view(line).substr(p));
       if (!BeginsWith(t, "note")) {
         if (BeginsWith(t, "text")) {
           inTextBlock = true;
