@@ -70,7 +70,7 @@ void WordTable::Clear() {
   }
   held_.clear();
   text_.clear();
-  bytes_.clear();
+  bytesUsed_ = 0;
   exhausted_.reset();
   sorted_ = false;
 }
@@ -80,23 +80,42 @@ void WordTable::Release() {
   std::vector<Held>().swap(held_);
   std::string().swap(text_);
   std::vector<uint8_t>().swap(bytes_);
+  bytesUsed_ = 0;
 }
 
 uint32_t WordTable::KeyOf(std::string_view word, int& home) {
-  // HashWord's sum, taken from the first byte on: each byte times 257 to
-  // the power of its place, in 16 bits.
-  uint32_t key = 2166136261u;
-  uint16_t h = 0;
-  uint16_t power = 1;
-  for (unsigned char c : word) {
-    key = (key ^ c) * 16777619u;
-    h = static_cast<uint16_t>(h + static_cast<uint16_t>(static_cast<int8_t>(c)) * power);
-    power = static_cast<uint16_t>(power * 257u);
+  // HashWord's sum, in 16 bits, taken from the last byte back: times 257 is
+  // a shift and an add.
+  uint32_t h = 0;
+  for (size_t i = word.size(); i-- > 0;) {
+    h = (h << 8) + h + static_cast<uint32_t>(static_cast<int8_t>(static_cast<unsigned char>(word[i])));
   }
-  int value = static_cast<int16_t>(h);
+  int value = static_cast<int16_t>(static_cast<uint16_t>(h));
   int magnitude = value < 0 ? -value : value;
   home = magnitude % kWordTableSize;
-  return key;
+  // The index's hash: the word's bytes read eight (or four) at a time and
+  // mixed by multiplies, the length first.
+  const size_t n = word.size();
+  const char* p = word.data();
+  auto load = [p](size_t at, size_t bytes) {
+    uint64_t w = 0;
+    std::memcpy(&w, p + at, bytes);
+    return w;
+  };
+  uint64_t k = (n + 1) * 0x9E3779B97F4A7C15ull;
+  uint64_t w = 0;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) k = ((k ^ load(i, 8)) * 0xFF51AFD7ED558CCDull) ^ (k >> 29);
+    w = load(n - 8, 8);
+  } else if (n >= 4) {
+    w = load(0, 4) | (load(n - 4, 4) << 32);
+  } else if (n > 0) {
+    w = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+  }
+  k = (k ^ w) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<uint32_t>(k >> 32);
 }
 
 int WordTable::ScanForSlot(std::string_view word, int home) const {
@@ -138,8 +157,11 @@ int WordTable::FindKeyed(std::string_view word, uint32_t key, int home) {
 }
 
 size_t WordTable::NewChunk(size_t size) {
-  size_t at = bytes_.size();
-  bytes_.resize(at + kChunkHeader + size);  // the header reads 0: no next chunk yet
+  size_t at = bytesUsed_;
+  size_t end = at + kChunkHeader + size;
+  if (end > bytes_.size()) bytes_.resize(std::max(end, 2 * bytes_.size()));
+  bytesUsed_ = end;
+  std::fill_n(bytes_.data() + at, kChunkHeader, uint8_t{0});  // no next chunk yet
   return at;
 }
 
@@ -203,7 +225,7 @@ WordTable::Entered WordTable::Enter(std::string_view word) {
 
 void WordTable::InsertKeyed(int slot, std::string_view word, uint32_t key) {
   size_t textSize = text_.size();
-  size_t bytesSize = bytes_.size();
+  size_t bytesSize = bytesUsed_;
   try {
     if (held_.capacity() == 0) held_.reserve(kWordTableSize);
     Held h;
@@ -225,7 +247,7 @@ void WordTable::InsertKeyed(int slot, std::string_view word, uint32_t key) {
     slots_[static_cast<size_t>(slot)] = static_cast<int16_t>(held_.size() - 1);
   } catch (const std::bad_alloc&) {
     text_.resize(textSize);
-    bytes_.resize(bytesSize);
+    bytesUsed_ = bytesSize;
     throw;
   }
 }

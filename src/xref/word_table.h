@@ -109,7 +109,8 @@ class WordTable {
   std::array<int16_t, kIndexSize> index_;      // an index into held_, or -1
   std::vector<Held> held_;
   std::string text_;
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> bytes_;  // room: grows, never shrinks until Release
+  size_t bytesUsed_ = 0;        // the part of bytes_ the chunks take
   /// Home slots whose whole probe sequence is occupied (a slot once taken
   /// stays taken until the table is cleared).
   std::bitset<kWordTableSize> exhausted_;
