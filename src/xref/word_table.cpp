@@ -157,9 +157,12 @@ int WordTable::FindKeyed(std::string_view word, uint32_t key, int home) {
 }
 
 size_t WordTable::NewChunk(size_t size) {
+  constexpr size_t kDoublingLimit = size_t{1} << 20;
   size_t at = bytesUsed_;
   size_t end = at + kChunkHeader + size;
-  if (end > bytes_.size()) bytes_.resize(std::max(end, 2 * bytes_.size()));
+  // Doubled while small; past that grown as the vector grows, so that
+  // room beyond what the chunks take is never touched.
+  if (end > bytes_.size()) bytes_.resize(end < kDoublingLimit ? std::max(end, 2 * bytes_.size()) : end);
   bytesUsed_ = end;
   std::fill_n(bytes_.data() + at, kChunkHeader, uint8_t{0});  // no next chunk yet
   return at;
