@@ -261,6 +261,29 @@ TEST_F(WordTableTest, EmptyTableSortsAndPrintsNothing) {
   EXPECT_EQ(run.Report(), "");
 }
 
+// Rows are put together in a buffer of 64 KB: a word longer than that, and
+// rows that fill it many times over, come out whole and in order.
+TEST_F(WordTableTest, PrintsWordsLongerThanTheRowBuffer) {
+  const std::string longWord(70000, 'q');
+  Enter(longWord, 7);
+  for (uint64_t line = 1; line <= 13; ++line) Enter("a", line * 1000);
+  std::vector<std::string> bs;  // the words that found a slot
+  for (int n = 0; n < 3000; ++n) {
+    if (Enter("b" + std::to_string(n), 5) == 0) bs.push_back("b" + std::to_string(n));
+  }
+  ASSERT_GT(bs.size(), 900u);
+  SortWordTable(table, kWordTableSize);
+  PrintWordTable(rc, table);
+  // "a" padded to twelve, two blanks, then the numbers as "%-4llu ".
+  std::string want = "\na" + std::string(11 + 2, ' ') +
+                     "1000 2000 3000 4000 5000 6000 7000 8000 9000 10000 11000 12000 "
+                     "\n              13000 ";
+  std::sort(bs.begin(), bs.end());
+  for (const std::string& w : bs) want += "\n" + w + std::string(12 - w.size(), ' ') + "  5    ";
+  want += "\n" + longWord + "  7    ";
+  EXPECT_EQ(run.Report(), want);
+}
+
 TEST_F(WordTableTest, ReleaseEmptiesEverySlot) {
   Enter("x", 1);
   Enter("y", 2);

@@ -1,6 +1,8 @@
 #include "xref/xref.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -161,60 +163,93 @@ void XrefPageBreak(RunContext& rc) {
   rc.page.LineCount = 9;
 }
 
-/// Appends `text` padded with blanks to `width` on the right.
-void AppendPadded(std::string& out, std::string_view text, size_t width) {
-  out.append(text);
-  if (text.size() < width) out.append(width - text.size(), ' ');
-}
+/// The report's rows put together in a buffer of 64 KB, written when full
+/// and at the end; on the printer after each row, as a page break may
+/// follow it.
+class RowWriter {
+ public:
+  explicit RowWriter(RunContext& rc) : rc_(rc) {}
+  ~RowWriter() { Flush(); }
+  RowWriter(const RowWriter&) = delete;
+  RowWriter& operator=(const RowWriter&) = delete;
 
-/// Appends a line number as "%-4llu " would.
-void AppendNumber(std::string& out, uint64_t n) {
-  char text[24];
-  char* end = text + 20;
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (end - p < 4) *end++ = ' ';
-  *end++ = ' ';
-  out.append(p, static_cast<size_t>(end - p));
-}
+  void Text(std::string_view text) {
+    if (used_ + text.size() > kSize) Flush();
+    if (text.size() > kSize) {
+      Emit(rc_, text);
+      return;
+    }
+    std::memcpy(buf_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  void Blanks(size_t n) {
+    while (n > 0) {
+      if (used_ == kSize) Flush();
+      size_t k = std::min(n, kSize - used_);
+      std::memset(buf_ + used_, ' ', k);
+      used_ += k;
+      n -= k;
+    }
+  }
+  /// A line number as "%-4llu " would write it.
+  void Number(uint64_t n) {
+    if (used_ + 21 > kSize) Flush();
+    char digits[20];
+    size_t k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    char* to = buf_ + used_;
+    size_t len = 0;
+    while (k > 0) to[len++] = digits[--k];
+    while (len < 4) to[len++] = ' ';
+    to[len++] = ' ';
+    used_ += len;
+  }
+  void EndRow() {
+    if (rc_.ToPrinter) Flush();
+    CountLine(rc_);
+    XrefPageBreak(rc_);
+  }
+  void Flush() {
+    if (used_ == 0) return;
+    size_t n = used_;
+    used_ = 0;
+    Emit(rc_, std::string_view(buf_, n));
+  }
+
+ private:
+  static constexpr size_t kSize = 65536;
+  RunContext& rc_;
+  char buf_[kSize];
+  size_t used_ = 0;
+};
 
 void PrintWordTable(RunContext& rc, const WordTable& table) {
-  // The rows are built one after the other in one buffer, written when it
-  // is full; on the printer each row is written as soon as it is built, as
-  // a page break may follow it.
-  constexpr size_t kBatch = 65536;
-  std::string out;
-  auto endRow = [&] {
-    if (rc.ToPrinter || out.size() >= kBatch) {
-      Emit(rc, out);
-      out.clear();
-    }
-    CountLine(rc);
-    XrefPageBreak(rc);
-  };
+  auto out = std::make_unique<RowWriter>(rc);
   for (int s = 0; s < kWordTableSize; ++s) {
     if (table.Empty(s)) continue;
-    out += '\n';
-    // The word is written up to a NUL it holds, as a C string would be.
+    out->Text("\n");
+    // The word is written up to a NUL it holds, as a C string would be,
+    // padded to twelve characters.
     std::string_view word = table.Word(s);
-    AppendPadded(out, word.substr(0, word.find('\0')), 12);
-    out += "  ";
+    word = word.substr(0, word.find('\0'));
+    out->Text(word);
+    out->Blanks((word.size() < 12 ? 12 - word.size() : 0) + 2);
     int counter = 0;
     table.ForEachLine(s, [&](uint64_t line) {
       if (counter == 12) {
-        endRow();
-        out += "\n              ";
+        out->EndRow();
+        out->Text("\n              ");
         counter = 0;
       }
-      AppendNumber(out, line);
+      out->Number(line);
       ++counter;
     });
-    endRow();
+    out->EndRow();
   }
-  if (!out.empty()) Emit(rc, out);
+  out->Flush();
 }
 
 void XrefFile(RunContext& rc) {
