@@ -52,12 +52,12 @@ constexpr int kFormatCommand = 12;
 
 // The delimiter sets with which the words of a line are taken.  A line end
 // ends a word in every set.
-constexpr std::string_view kFirstWordDelims = "\r(\\=: \n";
-constexpr std::string_view kOnSkipDelims = "\r(=: \n\t";
-constexpr std::string_view kOnWordDelims = "\r()[]=: \n\t";
-constexpr std::string_view kSetWordDelims = " \r\n";
-constexpr std::string_view kSettingDelims = "\t\r= \"\n";
-constexpr std::string_view kNameDelims = ". (\r\n";
+constexpr DelimiterSet kFirstWordDelims{"\r(\\=: \n"};
+constexpr DelimiterSet kOnSkipDelims{"\r(=: \n\t"};
+constexpr DelimiterSet kOnWordDelims{"\r()[]=: \n\t"};
+constexpr DelimiterSet kSetWordDelims{" \r\n"};
+constexpr DelimiterSet kSettingDelims{"\t\r= \"\n"};
+constexpr DelimiterSet kNameDelims{". (\r\n"};
 
 /// The words of a line, taken one after another, each with its own
 /// delimiters: leading delimiters are passed over, the word runs up to the
@@ -67,7 +67,7 @@ class Words : public Tokens {
   using Tokens::Tokens;
 
   /// The next word in small letters; empty when the line has no more.
-  std::string NextLower(std::string_view delims) {
+  std::string NextLower(const DelimiterSet& delims) {
     auto w = Next(delims);
     return w ? LowerAscii(*w) : std::string();
   }
