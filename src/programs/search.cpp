@@ -56,10 +56,18 @@ size_t FirstOfTwo(std::string_view text, size_t from, char a, char b) {
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a);
   const __m128i vb = _mm_set1_epi8(b);
+  auto hits = [&](size_t at) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+  };
   for (; n + 16 <= text.size(); n += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n));
-    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
-    if (mask != 0) return n + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    if (unsigned mask = hits(n)) return n + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  if (n < text.size() && text.size() >= 16) {
+    // The last sixteen bytes, those before `n` left out.
+    const size_t last = text.size() - 16;
+    unsigned mask = hits(last) >> (n - last) << (n - last);
+    return mask ? last + static_cast<size_t>(__builtin_ctz(mask)) : text.size();
   }
 #endif
   while (n < text.size() && text[n] != a && text[n] != b) ++n;
