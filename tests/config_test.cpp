@@ -749,9 +749,12 @@ TEST(KeywordIndex, SameAnswersAsTheBinarySearch) {
     for (char& c : w) c = "abcE_"[rng() % 5];
     return w;
   };
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 80; ++round) {
+    // Every other round from round 50 on, words of up to 20 letters: the
+    // index reads words eight bytes at a time.
+    const size_t longest = round >= 50 && round % 2 == 0 ? 20 : 9;
     std::vector<WordEntry> keywords;
-    for (int i = 0, n = static_cast<int>(rng() % 40); i < n; ++i) keywords.push_back(WordEntry{word(9)});
+    for (int i = 0, n = static_cast<int>(rng() % 40); i < n; ++i) keywords.push_back(WordEntry{word(longest)});
     std::stable_sort(keywords.begin(), keywords.end(),
                      [](const WordEntry& a, const WordEntry& b) { return a.word < b.word; });
     Configuration cfg;
@@ -759,8 +762,9 @@ TEST(KeywordIndex, SameAnswersAsTheBinarySearch) {
     cfg.keywordIndex.Build(keywords);
     ASSERT_TRUE(cfg.keywordIndex.BuiltFor(keywords.size()));
     for (int k = 0; k < 400; ++k) {
-      std::string w =
-          k % 4 == 0 && !keywords.empty() ? keywords[rng() % keywords.size()].word.substr(0, 1 + rng() % 8) : word(8);
+      std::string w = k % 4 == 0 && !keywords.empty()
+                          ? keywords[rng() % keywords.size()].word.substr(0, 1 + rng() % (longest - 1))
+                          : word(longest - 1);
       if (k % 3 == 0) w = UpperAscii(w);
       EXPECT_EQ(cfg.IsKeyword(w), IsKeyword(keywords, w)) << w;
     }

@@ -11,7 +11,7 @@
 namespace vexo {
 namespace {
 
-TEST(LookupCommand, EveryWordByHalving) {
+TEST(LookupCommand, EveryWordAndAbbreviation) {
   struct Case {
     const char* word;
     int code;
@@ -52,6 +52,14 @@ TEST(LookupCommand, EveryWordByHalving) {
       {"zap", 0},
       {"abc", 0},
       {"", 0},
+      // The first letter is looked at first, in either case.
+      {"Use", 10},
+      {"Catal", 4},
+      {"Wh", 0},
+      {"mcust", 0},
+      {"_use", 0},
+      {"9do", 0},
+      {"\xC1SET", 0},
   };
   for (const Case& c : table) EXPECT_EQ(LookupCommand(c.word), c.code) << c.word;
 }
@@ -342,6 +350,41 @@ TEST(DocumentProgram, SectionsHoldEveryReference) {
   const std::string& r = run.Report();
   EXPECT_NE(r.find("   1     USE A\n"), std::string::npos);
   EXPECT_NE(r.find("   150   USE A\n\n\n3. Programs"), std::string::npos);
+}
+
+// The report looks closely only at lines that begin as some file_open text
+// does: texts with leading blanks, in either case, and a text of blanks
+// alone (which takes every line) are still matched as ClassifyLine does.
+TEST(DocumentProgram, FileOpenTextsOfEveryForm) {
+  TestRun run;
+  run.rc.config.FileOpenList = {"  copy file", "Append From", "SORT TO"};
+  run.SetInput("OPEN.PRG",
+               "copy file a to b\n"
+               "  COPYFILE x\n"
+               "append from y\n"
+               "sort on x to z\n"
+               "SORT TO Q\n"
+               "? 'copy file'\n");
+  DocumentProgram(run.rc);
+  EXPECT_NE(run.Report().find("\n2. Databases and Indexes\n\n"
+                              "   1     copy file a to b\n"
+                              "   2     COPYFILE x\n"
+                              "   3     append from y\n"
+                              "   5     SORT TO Q\n"
+                              "\n\n3. Programs and Procedures\n"),
+            std::string::npos)
+      << run.Report();
+
+  TestRun all;
+  all.rc.config.FileOpenList = {"x", "   "};
+  all.SetInput("ALL.PRG", "DO MENU\nzz\n");
+  DocumentProgram(all.rc);
+  EXPECT_NE(all.Report().find("\n2. Databases and Indexes\n\n"
+                              "   1     DO MENU\n"
+                              "   2     zz\n"
+                              "\n\n3. Programs and Procedures\n"),
+            std::string::npos)
+      << all.Report();
 }
 
 TEST(DocumentProgram, LastPageEndsWithFormFeedWithoutFooter) {

@@ -131,6 +131,41 @@ TEST(InputFile, BlockReaderFollowsTheRules) {
   }
 }
 
+// The reader takes plain bytes many at a time: each byte the rules care
+// about, at every place of a run of letters longer than one such step, and
+// near the end of the bytes at hand.
+TEST(InputFile, StopByteAtEveryPlaceOfARun) {
+  for (char stop : {'\n', '\r', '\0', '\x1a'}) {
+    for (size_t at = 0; at < 40; ++at) {
+      for (size_t length : {at + 1, at + 2, size_t{40}, size_t{300}}) {
+        std::string bytes(length, 'q');
+        bytes[at] = stop;
+        for (bool text : {false, true}) {
+          auto mode = text ? InputFile::Mode::Text : InputFile::Mode::Binary;
+          std::unique_ptr<InputFile> file = InputFile::FromBytes(bytes, mode);
+          PlainReader plain(bytes, text);
+          std::string want, got;
+          for (int step = 0; step < 8; ++step) {
+            bool a = plain.ReadLine(want, 254), b = file->ReadLine(got, 254);
+            ASSERT_EQ(a, b) << int{stop} << " at " << at << " of " << length << " text " << text;
+            ASSERT_EQ(want, got) << int{stop} << " at " << at << " of " << length << " text " << text;
+            if (!a) break;
+          }
+          std::unique_ptr<InputFile> whole = InputFile::FromBytes(bytes, mode);
+          PlainReader plainWhole(bytes, text);
+          std::string a, b;
+          for (int c; a.size() < 254 && (c = plainWhole.GetByte()) >= 0;) {
+            a += static_cast<char>(c);
+            if (c == '\n') break;
+          }
+          whole->AppendLine(b, 254);
+          ASSERT_EQ(a, b) << int{stop} << " at " << at << " of " << length << " text " << text;
+        }
+      }
+    }
+  }
+}
+
 TEST(InputFile, SeekReadAndTellAcrossBlocks) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += static_cast<char>('A' + i % 26) + std::string("\n");

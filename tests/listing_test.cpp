@@ -63,6 +63,40 @@ TEST(FindControlWord, TextNoteAndListOrder) {
   EXPECT_EQ(FindControlWord(run.rc, "IF x\n", &entry), kPlainLine);
 }
 
+// FindControlWord passes over the words whose first letter cannot match;
+// the first word of the list that MatchControlWord takes must still be the
+// one found, with words that start with a blank, a capital or a NUL and an
+// empty word among them.
+TEST(FindControlWord, SameWordAsMatchingEachInTurn) {
+  TestRun run;
+  SetTestDialect(run.rc.config);
+  WordList& words = run.rc.config.ControlWordList;
+  // Ahead of the dialect's own words, so that each is the first to match.
+  words.insert(words.begin(), {WordEntry{" endif", 0, 0}, WordEntry{"Case", 0, 0},
+                               WordEntry{std::string("\0x", 2), 0, 0}, WordEntry{"\tfor", 0, 0}});
+  words.push_back(WordEntry{"", 0, 0});
+  const std::string_view statements[] = {"IF x\n", "  endif\n",    "ENDIF\n",    "case 1\n",
+                                         "CASE\n", "for i = 1\n",  " \tFOR i\n", "\n",
+                                         "   \n",  "(if)\n",       "x = 1\n",    "Do While .t.\n",
+                                         "enddo",  "ELSE  && x\n", "",           std::string_view("\0x y\n", 5)};
+  for (std::string_view statement : statements) {
+    const WordEntry* want = nullptr;
+    for (const WordEntry& e : words) {
+      if (MatchControlWord(e.word, statement)) {
+        want = &e;
+        break;
+      }
+    }
+    const WordEntry* got = nullptr;
+    int kind = FindControlWord(run.rc, statement, &got);
+    if (kind == kControlLine) {
+      EXPECT_EQ(got, want) << statement;
+    } else if (kind == kPlainLine) {
+      EXPECT_EQ(want, nullptr) << statement;
+    }
+  }
+}
+
 TEST(EndsWithContinuation, LastPrintableCharacter) {
   struct Case {
     const char* line;

@@ -83,6 +83,46 @@ TEST_F(Search, LineForms) {
             "  11  NOTES use customer\n");
 }
 
+// A line is looked at closely only when the key's first character, in
+// either case, is followed past blanks by its second: every line that holds
+// the key must still be found.
+TEST_F(Search, KeyFoundWhereverItsFirstCharactersStand) {
+  EXPECT_EQ(Lines("use",
+                  "uu us x u\tSe\n"
+                  "xu\n"
+                  "u s\n"
+                  "Su Us Es\n"
+                  "abcUse\n"
+                  "us = 1 && u se\n"
+                  "x = u\n"),
+            "   1  uu us x u\tSe\n"
+            "   4  Su Us Es\n"
+            "   5  abcUse\n");
+  EXPECT_EQ(Lines("u", "xU\nab\n"), "   1  xU\n");
+  EXPECT_EQ(Lines("=1", "x = 1\ny =2\nz 1=\n"), "   1  x = 1\n");
+  EXPECT_EQ(Lines("a1", "x = A 1\nb = a2\n"), "   1  x = A 1\n");
+}
+
+// The same at every place of lines longer than the sixteen bytes looked at
+// at once: each line holds the key once, after a run of letters that hold
+// its first letter now and then but never its second after it.
+TEST_F(Search, KeyFoundAtEveryPlaceOfALongLine) {
+  std::string source, want;
+  int number = 0;
+  for (size_t before = 0; before < 34; ++before) {  // short enough not to wrap
+    for (size_t after : {size_t{0}, size_t{1}, size_t{7}, size_t{15}, size_t{16}}) {
+      std::string line = "x";
+      for (size_t k = 0; k < before; ++k) line += k % 5 == 2 ? 'U' : 'q';
+      line += "u \tSE" + std::string(after, 'z');
+      source += line + "\n";
+      std::string n = std::to_string(++number);
+      want += std::string(4 - std::min<size_t>(4, n.size()), ' ') + n + "  " + line + "\n";
+    }
+  }
+  source += std::string(40, 'u') + "x\n";  // the first letter only
+  EXPECT_EQ(Lines("use", source), want);
+}
+
 TEST_F(Search, LinesNeverSearched) {
   // Comments, NOTE lines, screen statements and lines too short to hold
   // anything are passed over, but counted.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "source/lines.h"
 #include "test_support.h"
 
@@ -47,6 +48,37 @@ TEST(SourceLines, BlanksAndCharacters) {
   EXPECT_TRUE(IsWordChar(':'));
   EXPECT_FALSE(IsWordChar(0xE9));  // no class above 127
   EXPECT_FALSE(IsWordStart(0xC1));
+}
+
+// The classes are looked up in a table: every byte against the classes
+// spelled out.
+TEST(SourceLines, WordClassesOfEveryByte) {
+  const std::string starts = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz\\._&";
+  const std::string chars = starts + "0123456789:";
+  for (int i = 0; i < 256; ++i) {
+    auto c = static_cast<unsigned char>(i);
+    bool start = i > 0 && starts.find(static_cast<char>(c)) != std::string::npos;
+    bool word = i > 0 && chars.find(static_cast<char>(c)) != std::string::npos;
+    EXPECT_EQ(IsWordStart(c), start) << i;
+    EXPECT_EQ(IsWordChar(c), word) << i;
+    EXPECT_EQ(IsWhite(c), i == ' ' || i == '\t' || i == '\n' || i == 11 || i == 12 || i == '\r') << i;
+  }
+}
+
+// Lowering many bytes at once: every byte value, at every place of a run
+// longer than one step, against LowerChar byte by byte.
+TEST(SourceLines, LowerAsciiInPlaceOfEveryByte) {
+  for (size_t offset = 0; offset < 17; ++offset) {
+    std::string text;
+    for (int i = 0; i < 256; ++i) text += static_cast<char>((i * 7 + static_cast<int>(offset)) % 256);
+    const std::string original = text;
+    std::string want = text;
+    for (char& c : want) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    LowerAsciiInPlace(text.data() + offset, text.size() - offset);
+    EXPECT_EQ(text.substr(offset), want.substr(offset)) << offset;
+    EXPECT_EQ(text.substr(0, offset), original.substr(0, offset)) << offset;  // before the run: untouched
+  }
+  EXPECT_EQ(LowerAscii("ABC[@]Zaz\xC1"), "abc[@]zaz\xC1");
 }
 
 class WrapLineTest : public ::testing::Test {

@@ -26,14 +26,16 @@ void SetKeywords(RunContext& rc, std::initializer_list<const char*> words) {
 }
 
 int Occupied(const WordTable& t) {
-  return static_cast<int>(std::count_if(t.slots.begin(), t.slots.end(), [](const WordSlot& s) { return !s.Empty(); }));
+  int n = 0;
+  for (int s = 0; s < kWordTableSize; ++s) n += t.Empty(s) ? 0 : 1;
+  return n;
 }
 
 /// Every occurrence held, as "word word ..." in word order.
 std::string Summary(const WordTable& t) {
   std::map<std::string, uint64_t> counts;
-  for (const WordSlot& s : t.slots) {
-    if (!s.Empty()) counts[s.word] += s.occurrences.Count();
+  for (int s = 0; s < kWordTableSize; ++s) {
+    if (!t.Empty(s)) counts[std::string(t.Word(s))] += t.Count(s);
   }
   std::string out;
   for (const auto& [word, n] : counts) {
@@ -71,7 +73,14 @@ class WordTableTest : public ::testing::Test {
     table.CurrentLine = line;
     return EnterWord(rc, table, word);
   }
-  const WordSlot& Slot(int i) const { return table.slots[static_cast<size_t>(i)]; }
+  /// What slot i holds.
+  struct SlotView {
+    bool empty;
+    std::string word;
+    std::vector<uint64_t> lines;
+    bool Empty() const { return empty; }
+  };
+  SlotView Slot(int i) const { return SlotView{table.Empty(i), std::string(table.Word(i)), table.Lines(i)}; }
 };
 
 TEST(HashWord, HomeSlots) {
@@ -107,7 +116,7 @@ TEST_F(WordTableTest, CaseFoldsToOneEntryAndKeepsEveryOccurrence) {
   EXPECT_EQ(Enter("total", 5), 0);
   EXPECT_EQ(Occupied(table), 1);
   EXPECT_EQ(Slot(201).word, "total");
-  EXPECT_EQ(Slot(201).occurrences.Lines(), (std::vector<uint64_t>{1, 5, 5}));
+  EXPECT_EQ(Slot(201).lines, (std::vector<uint64_t>{1, 5, 5}));
   EXPECT_EQ(run.Report(), "");
 }
 
@@ -128,7 +137,7 @@ TEST_F(WordTableTest, CollisionTakesTheNextProbe) {
   EXPECT_EQ(Slot(79).word, at79[0]);
   EXPECT_EQ(Slot(80).word, "cust");
   EXPECT_EQ(Enter("cust", 3), 0);
-  EXPECT_EQ(Slot(80).occurrences.Lines(), (std::vector<uint64_t>{2, 3}));
+  EXPECT_EQ(Slot(80).lines, (std::vector<uint64_t>{2, 3}));
 }
 
 TEST_F(WordTableTest, ProbeExhaustionLeavesTheWordOut) {
@@ -143,7 +152,7 @@ TEST_F(WordTableTest, ProbeExhaustionLeavesTheWordOut) {
   EXPECT_EQ(Enter(words[504], 3), 1);
   // Words already held are still found, and other sequences still have room.
   EXPECT_EQ(Enter(words[503], 4), 0);
-  EXPECT_EQ(Slot(ProbeSlot(444, 503)).occurrences.Lines(), (std::vector<uint64_t>{1, 4}));
+  EXPECT_EQ(Slot(ProbeSlot(444, 503)).lines, (std::vector<uint64_t>{1, 4}));
   EXPECT_EQ(Enter("abd", 5), 0);
   EXPECT_EQ(Occupied(table), 505);
 }
@@ -154,7 +163,7 @@ TEST_F(WordTableTest, LookupMatchesTheProbeSequence) {
   std::array<std::string, kWordTableSize> model;
   std::array<bool, kWordTableSize> used{};
   std::mt19937 rng(7);
-  const std::string chars = "abcdefghijklmnopqrstuvwxyz0123456789_";
+  const std::string chars = "abcdefghijklmnopqrstuvwxyz0123456789_\xE9\x80\xFF";  // bytes above 127 count as negative
   for (int n = 0; n < 6000; ++n) {
     std::string w(1 + rng() % 3, 'a');
     w[0] = static_cast<char>('a' + rng() % 26);
@@ -199,11 +208,26 @@ TEST_F(WordTableTest, SortPutsEmptySlotsFirstThenWordsInOrder) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"&z", "a", "a.b", "a1", "a:b", "aa", "ax", "b", "\\y", "_x"}));
   // Each word keeps its own occurrences.
-  EXPECT_EQ(Slot(kWordTableSize - 1).occurrences.Lines(), std::vector<uint64_t>{5});
+  EXPECT_EQ(Slot(kWordTableSize - 1).lines, std::vector<uint64_t>{5});
   EXPECT_EQ(CompareSlots(table, 0, 1), -1);  // two empty slots
   EXPECT_EQ(CompareSlots(table, 0, 1008), -1);
   EXPECT_EQ(CompareSlots(table, 1008, 0), 1);
   EXPECT_EQ(CompareSlots(table, 1008, 1008), 0);
+}
+
+// Words that agree in their first six letters are ordered by the rest, a
+// NUL byte and a prefix first.
+TEST_F(WordTableTest, SortOfWordsWithALongCommonStart) {
+  const std::string words[] = {"abcdefX",   "abcdeg",   "abcdef", std::string("abcdef\0", 7), "ABCDEFa", "abcdee",
+                               "abcdefgh1", "abcdefgh", "abcdef_"};
+  uint64_t line = 1;
+  for (const std::string& w : words) ASSERT_EQ(Enter(w, line++), 0) << w;
+  SortWordTable(table, kWordTableSize);
+  std::vector<std::string> order;
+  for (int s = kWordTableSize - 9; s < kWordTableSize; ++s) order.push_back(Slot(s).word);
+  EXPECT_EQ(order, (std::vector<std::string>{"abcdee", "abcdef", std::string("abcdef\0", 7), "abcdefa", "abcdefgh",
+                                             "abcdefgh1", "abcdefx", "abcdef_", "abcdeg"}));
+  EXPECT_EQ(Slot(kWordTableSize - 9).lines, std::vector<uint64_t>{6});
 }
 
 TEST_F(WordTableTest, SortOfAFullRandomTable) {
@@ -223,7 +247,7 @@ TEST_F(WordTableTest, SortOfAFullRandomTable) {
   for (int s = 0; s < first; ++s) ASSERT_TRUE(Slot(s).Empty());
   for (int s = first; s < kWordTableSize; ++s) {
     ASSERT_FALSE(Slot(s).Empty());
-    ASSERT_EQ(Slot(s).occurrences.Lines(), want[Slot(s).word]);
+    ASSERT_EQ(Slot(s).lines, want[Slot(s).word]);
     if (s > first) {
       ASSERT_LT(CompareSlots(table, s - 1, s), 0) << Slot(s).word;
     }
@@ -237,6 +261,29 @@ TEST_F(WordTableTest, EmptyTableSortsAndPrintsNothing) {
   EXPECT_EQ(run.Report(), "");
 }
 
+// Rows are put together in a buffer of 64 KB: a word longer than that, and
+// rows that fill it many times over, come out whole and in order.
+TEST_F(WordTableTest, PrintsWordsLongerThanTheRowBuffer) {
+  const std::string longWord(70000, 'q');
+  Enter(longWord, 7);
+  for (uint64_t line = 1; line <= 13; ++line) Enter("a", line * 1000);
+  std::vector<std::string> bs;  // the words that found a slot
+  for (int n = 0; n < 3000; ++n) {
+    if (Enter("b" + std::to_string(n), 5) == 0) bs.push_back("b" + std::to_string(n));
+  }
+  ASSERT_GT(bs.size(), 900u);
+  SortWordTable(table, kWordTableSize);
+  PrintWordTable(rc, table);
+  // "a" padded to twelve, two blanks, then the numbers as "%-4llu ".
+  std::string want = "\na" + std::string(11 + 2, ' ') +
+                     "1000 2000 3000 4000 5000 6000 7000 8000 9000 10000 11000 12000 "
+                     "\n              13000 ";
+  std::sort(bs.begin(), bs.end());
+  for (const std::string& w : bs) want += "\n" + w + std::string(12 - w.size(), ' ') + "  5    ";
+  want += "\n" + longWord + "  7    ";
+  EXPECT_EQ(run.Report(), want);
+}
+
 TEST_F(WordTableTest, ReleaseEmptiesEverySlot) {
   Enter("x", 1);
   Enter("y", 2);
@@ -244,16 +291,42 @@ TEST_F(WordTableTest, ReleaseEmptiesEverySlot) {
   ReleaseWordTable(table);
   EXPECT_EQ(Occupied(table), 0);
   EXPECT_EQ(Enter("x", 3), 0);  // usable again for the next file
-  EXPECT_EQ(Slot(HashWord("x")).occurrences.Lines(), std::vector<uint64_t>{3});
+  EXPECT_EQ(Slot(HashWord("x")).lines, std::vector<uint64_t>{3});
 }
 
-TEST(Occurrences, KeepsLineNumbersOfAnySize) {
-  Occurrences occ;
+TEST_F(WordTableTest, KeepsLineNumbersOfAnySize) {
   const std::vector<uint64_t> lines = {1,         1, 127, 128, 32767, 32768, 65535, 65536, 70000, (uint64_t{1} << 40),
                                        UINT64_MAX};
-  for (uint64_t l : lines) occ.Add(l);
-  EXPECT_EQ(occ.Count(), lines.size());
-  EXPECT_EQ(occ.Lines(), lines);
+  for (uint64_t l : lines) Enter("x", l);
+  int s = HashWord("x");
+  EXPECT_EQ(table.Count(s), lines.size());
+  EXPECT_EQ(Slot(s).lines, lines);
+}
+
+// Two words whose numbers grow side by side, so that their chunks of the one
+// byte store alternate, with differences of one to ten bytes; numbers that
+// straddle a chunk's end included.
+TEST_F(WordTableTest, InterleavedWordsKeepTheirOwnNumbers) {
+  std::mt19937_64 rng(3);
+  std::vector<uint64_t> a, b;
+  uint64_t line = 0;
+  for (int n = 0; n < 20000; ++n) {
+    uint64_t step = rng() >> (8 + rng() % 56);  // 0 to 56 bits
+    line += rng() % 4 == 0 ? 0 : step;          // wraps past 2^64 now and then
+    if (n % 3 == 0) {
+      Enter("b", line);
+      b.push_back(line);
+    } else {
+      Enter("a", line);
+      a.push_back(line);
+    }
+  }
+  EXPECT_EQ(Slot(HashWord("a")).lines, a);
+  EXPECT_EQ(Slot(HashWord("b")).lines, b);
+  ClearWordTable(table);
+  Enter("b", 7);
+  EXPECT_EQ(Slot(HashWord("b")).lines, std::vector<uint64_t>{7});
+  EXPECT_TRUE(Slot(HashWord("a")).Empty());
 }
 
 class XrefLineTest : public ::testing::Test {
@@ -336,13 +409,13 @@ TEST_F(XrefLineTest, WordWithoutSlotEndsTheLine) {
   XrefLine(rc, table, line);
   EXPECT_EQ(run.err.Text(), "Hash table size exceeded.\n");
   std::string x = "x", later = "later";
-  EXPECT_FALSE(table.slots[static_cast<size_t>(FindSlot(rc, table, x))].Empty());
-  EXPECT_TRUE(table.slots[static_cast<size_t>(FindSlot(rc, table, later))].Empty());
+  EXPECT_FALSE(table.Empty(FindSlot(rc, table, x)));
+  EXPECT_TRUE(table.Empty(FindSlot(rc, table, later)));
   // The next line is read as usual.
   table.CurrentLine = 3;
   line = "later = 1\n";
   XrefLine(rc, table, line);
-  EXPECT_FALSE(table.slots[static_cast<size_t>(FindSlot(rc, table, later))].Empty());
+  EXPECT_FALSE(table.Empty(FindSlot(rc, table, later)));
   EXPECT_EQ(run.err.Text(), "Hash table size exceeded.\n");
 }
 

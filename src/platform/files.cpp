@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -22,8 +26,31 @@ std::string UpperAscii(std::string_view s) {
 
 std::string LowerAscii(std::string_view s) {
   std::string r(s);
-  for (char& c : r) c = LowerChar(c);
+  LowerAsciiInPlace(r.data(), r.size());
   return r;
+}
+
+void LowerAsciiInPlace(char* text, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Moved so that A to Z are the 26 smallest signed bytes, compared, and
+  // 32 added where they are.
+  const __m128i shift = _mm_set1_epi8(static_cast<char>('A' + 128));
+  const __m128i below = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i gap = _mm_set1_epi8(32);
+  auto lower16 = [&](size_t at) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    __m128i upper = _mm_cmplt_epi8(_mm_sub_epi8(v, shift), below);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at), _mm_add_epi8(v, _mm_and_si128(upper, gap)));
+  };
+  if (n >= 16) {
+    for (; i + 16 <= n; i += 16) lower16(i);
+    // The last sixteen bytes once more: lowering is the same done twice.
+    if (i < n) lower16(n - 16);
+    return;
+  }
+#endif
+  for (; i < n; ++i) text[i] = LowerChar(text[i]);
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -166,18 +193,42 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
 namespace {
 
 /// The length of the run of bytes at `from` (at most `room`) that text mode
-/// reads as they are: up to a line feed, a CR or a Ctrl-Z.
+/// reads as they are and a line keeps: up to a line feed, a CR, a Ctrl-Z or
+/// a NUL.
 size_t PlainTextRun(const char* from, size_t room) {
-  if (room <= 160) {
-    // A short run: one look at each byte beats three searches.
-    size_t n = 0;
-    while (n < room && from[n] != '\n' && from[n] != '\r' && from[n] != '\x1a') ++n;
-    return n;
+  size_t n = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while sixteen are at hand.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eof = _mm_set1_epi8('\x1a');
+  const __m128i nul = _mm_setzero_si128();
+  for (; n + 16 <= room; n += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, eof), _mm_cmpeq_epi8(v, nul)));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return n + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
-  size_t n = room;
-  for (char stop : {'\n', '\r', '\x1a'}) {
-    if (const void* at = std::memchr(from, stop, n)) n = static_cast<size_t>(static_cast<const char*>(at) - from);
+#endif
+  while (n < room && from[n] != '\n' && from[n] != '\r' && from[n] != '\x1a' && from[n] != '\0') ++n;
+  return n;
+}
+
+/// The place of the first line feed or NUL among the `room` bytes at
+/// `from`; `room` when there is neither.
+size_t LineFeedOrNul(const char* from, size_t room) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  for (; n + 16 <= room; n += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, nul)));
+    if (mask != 0) return n + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
+#endif
+  while (n < room && from[n] != '\n' && from[n] != '\0') ++n;
   return n;
 }
 
@@ -201,13 +252,12 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, Mode mode) {
   PollBreak();
   if (BeforeOpenHook()) BeforeOpenHook()(path);
   // Opened without waiting (a FIFO put in the file's place must not hang
-  // the run), then taken only when it is a regular file.
+  // the run), then taken only when it is a regular file.  The flag stays:
+  // reads of a regular file wait for the disk whatever it says.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat st {};
-  int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-      (ReportFile() && ReportFile()->SameFile(StampOf(st)))) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (ReportFile() && ReportFile()->SameFile(StampOf(st)))) {
     ::close(fd);
     return nullptr;
   }
@@ -266,21 +316,36 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
       if (pos_ == len_ && !Refill()) break;
       size_t room = std::min(cap - taken, len_ - pos_);
       const char* from = data_ + pos_;
-      const char* lf = static_cast<const char*>(std::memchr(from, '\n', room));
-      size_t n = lf ? static_cast<size_t>(lf - from) + 1 : room;
-      if (!cut) {
-        const char* nul = static_cast<const char*>(std::memchr(from, '\0', n));
-        if (nul) {
-          line.append(from, static_cast<size_t>(nul - from));
-          cut = true;
+      size_t n = room;  // the bytes used up
+      bool ended = false;
+      auto upToLineFeed = [&](size_t at) {
+        if (const void* lf = std::memchr(from + at, '\n', room - at)) {
+          n = static_cast<size_t>(static_cast<const char*>(lf) - from) + 1;
+          ended = true;
+        }
+      };
+      if (cut) {
+        upToLineFeed(0);
+      } else {
+        // The line feed and a NUL looked for together; past a NUL, which
+        // ends the text, only the line feed.
+        size_t k = LineFeedOrNul(from, room);
+        if (k == room) {
+          line.append(from, room);
+        } else if (from[k] == '\n') {
+          line.append(from, k + 1);
+          n = k + 1;
+          ended = true;
         } else {
-          line.append(from, n);
+          line.append(from, k);
+          cut = true;
+          upToLineFeed(k);
         }
       }
       pos_ += n;
       taken += n;
       any = true;
-      if (lf) break;
+      if (ended) break;
     }
     return any;
   }
@@ -291,17 +356,21 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
       // Plain characters straight from the block, up to one that needs a
       // closer look (line feed, CR, Ctrl-Z, NUL) or the piece's end.
       const char* from = data_ + pos_;
-      size_t room = std::min(max - line.size(), len_ - pos_);
+      const size_t avail = len_ - pos_;
+      size_t room = std::min(max - line.size(), avail);
       size_t n = PlainTextRun(from, room);
-      if (n <= 160) {
-        for (size_t k = 0; k < n; ++k) {
-          if (from[k] == '\0') {
-            n = k;
-            break;
-          }
-        }
-      } else if (const void* nul = std::memchr(from, '\0', n)) {
-        n = static_cast<size_t>(static_cast<const char*>(nul) - from);
+      // The usual line ends, LF and CR LF within the block, are taken here
+      // as GetByte would give them.
+      if (n < room && from[n] == '\n') {
+        line.append(from, n + 1);
+        pos_ += n + 1;
+        return true;
+      }
+      if (n < room && n + 1 < avail && from[n] == '\r' && from[n + 1] == '\n') {
+        line.append(from, n);
+        line += '\n';
+        pos_ += n + 2;
+        return true;
       }
       if (n > 0) {
         line.append(from, n);
@@ -325,7 +394,7 @@ bool InputFile::AppendLine(std::string& out, size_t max) {
   while (out.size() < max) {
     if (!ended_ && pos_ < len_) {
       // Plain bytes straight from the block, up to a line feed or one that
-      // text mode reads differently.
+      // text mode reads differently (a NUL, kept, is taken byte by byte).
       const char* from = data_ + pos_;
       size_t room = std::min(max - out.size(), len_ - pos_);
       size_t n = 0;

@@ -26,6 +26,9 @@ std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);
 inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+/// LowerChar over `n` characters at `text`, in place (sixteen at a time
+/// where the processor can).
+void LowerAsciiInPlace(char* text, size_t n);
 
 /// Two texts equal without regard to letter case (ASCII).
 inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/format.h"
 #include "programs/classify.h"
 #include "programs/programs.h"
 #include "report/page.h"
@@ -23,7 +24,8 @@ struct Command {
   int code;
 };
 
-// In alphabetical order: LookupCommand searches it by halving.
+// In alphabetical order, so that the words of one first letter stand
+// together.
 constexpr std::array<Command, 22> kCommandTable = {{
     {"alternate", 11}, {"call", 4},    {"case", 9},    {"catalog", 4}, {"do", 8},    {"endtext", 7},
     {"export", 4},     {"format", 12}, {"import", 4},  {"index", 1},   {"label", 3}, {"load", 4},
@@ -50,12 +52,12 @@ constexpr int kFormatCommand = 12;
 
 // The delimiter sets with which the words of a line are taken.  A line end
 // ends a word in every set.
-constexpr std::string_view kFirstWordDelims = "\r(\\=: \n";
-constexpr std::string_view kOnSkipDelims = "\r(=: \n\t";
-constexpr std::string_view kOnWordDelims = "\r()[]=: \n\t";
-constexpr std::string_view kSetWordDelims = " \r\n";
-constexpr std::string_view kSettingDelims = "\t\r= \"\n";
-constexpr std::string_view kNameDelims = ". (\r\n";
+constexpr DelimiterSet kFirstWordDelims{"\r(\\=: \n"};
+constexpr DelimiterSet kOnSkipDelims{"\r(=: \n\t"};
+constexpr DelimiterSet kOnWordDelims{"\r()[]=: \n\t"};
+constexpr DelimiterSet kSetWordDelims{" \r\n"};
+constexpr DelimiterSet kSettingDelims{"\t\r= \"\n"};
+constexpr DelimiterSet kNameDelims{". (\r\n"};
 
 /// The words of a line, taken one after another, each with its own
 /// delimiters: leading delimiters are passed over, the word runs up to the
@@ -65,7 +67,7 @@ class Words : public Tokens {
   using Tokens::Tokens;
 
   /// The next word in small letters; empty when the line has no more.
-  std::string NextLower(std::string_view delims) {
+  std::string NextLower(const DelimiterSet& delims) {
     auto w = Next(delims);
     return w ? LowerAscii(*w) : std::string();
   }
@@ -79,22 +81,49 @@ bool IsLanguageWord(std::string_view languageWord, std::string_view word) {
 
 }  // namespace
 
-int LookupCommand(std::string_view word) {
-  LoweredWord lowered(word);
-  std::string_view w = lowered.View();
-  int low = 0;
-  int high = static_cast<int>(kCommandTable.size()) - 1;
-  while (low <= high) {
-    int mid = (low + high) / 2;
-    int r = CompareAbbrev(kCommandTable[static_cast<size_t>(mid)].word, w);
-    if (r == 0) return kCommandTable[static_cast<size_t>(mid)].code;
-    if (r < 0) {
-      low = mid + 1;
-    } else {
-      high = mid - 1;
+namespace {
+
+/// Where the command words of each first letter begin and end in the table:
+/// a word is looked for among those of its own first letter only.
+constexpr struct CommandLetters {
+  uint8_t begin[256] = {};
+  uint8_t end[256] = {};
+  constexpr CommandLetters() {
+    for (size_t i = kCommandTable.size(); i-- > 0;) {
+      auto c = static_cast<unsigned char>(kCommandTable[i].word[0]);
+      if (end[c] == 0) end[c] = static_cast<uint8_t>(i + 1);
+      begin[c] = static_cast<uint8_t>(i);
     }
   }
+} kCommandLetters;
+
+/// No word of four letters or more abbreviates two commands, and every
+/// other word matches a command only when it is that whole command: so a
+/// word matches at most one command, wherever the search starts.
+constexpr bool AbbreviationsUnique() {
+  for (size_t i = 1; i < kCommandTable.size(); ++i) {
+    std::string_view a = kCommandTable[i - 1].word, b = kCommandTable[i].word;
+    if (a.size() >= 4 && b.size() >= 4 && a.substr(0, 4) == b.substr(0, 4)) return false;
+  }
+  return true;
+}
+static_assert(AbbreviationsUnique());
+
+/// LookupCommand for a word already in small letters.
+int LookupLoweredCommand(std::string_view w) {
+  if (w.empty()) return 0;
+  auto first = static_cast<unsigned char>(w[0]);
+  for (size_t i = kCommandLetters.begin[first]; i < kCommandLetters.end[first]; ++i) {
+    if (CompareAbbrev(kCommandTable[i].word, w) == 0) return kCommandTable[i].code;
+  }
   return 0;
+}
+
+}  // namespace
+
+int LookupCommand(std::string_view word) {
+  LoweredWord lowered(word);
+  return LookupLoweredCommand(lowered.View());
 }
 
 bool MatchIgnoringBlanks(std::string_view pattern, std::string_view text) {
@@ -124,8 +153,45 @@ bool MatchesFileOpen(const RunContext& rc, std::string_view line) {
   });
 }
 
-int ClassifyLine(const RunContext& rc, std::string_view line) {
-  if (MatchesFileOpen(rc, line)) return kDatabaseReference;
+namespace {
+
+/// What a line must begin with to match one of the file_open texts: the
+/// first character of one of them past blanks (in small letters), unless a
+/// text of only blanks matches every line.  Made once for a file.
+class FileOpenFirsts {
+ public:
+  explicit FileOpenFirsts(const RunContext& rc) {
+    for (const std::string& pattern : rc.config.FileOpenList) {
+      size_t p = SkipBlanks(pattern);
+      if (p >= pattern.size()) {
+        all_ = true;
+      } else {
+        first_[static_cast<unsigned char>(LowerChar(pattern[p]))] = true;
+      }
+    }
+  }
+  /// False when MatchesFileOpen cannot be true for the line.
+  bool May(std::string_view line) const {
+    if (all_) return true;
+    size_t t = SkipBlanks(line);
+    return t < line.size() && first_[static_cast<unsigned char>(LowerChar(line[t]))];
+  }
+
+ private:
+  bool first_[256] = {};
+  bool all_ = false;
+};
+
+int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* firsts);
+
+}  // namespace
+
+int ClassifyLine(const RunContext& rc, std::string_view line) { return Classify(rc, line, nullptr); }
+
+namespace {
+
+int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* firsts) {
+  if ((!firsts || firsts->May(line)) && MatchesFileOpen(rc, line)) return kDatabaseReference;
   if (!line.empty() && line[0] == '!') return kOtherFileReference;
 
   Words words(line);
@@ -142,10 +208,10 @@ int ClassifyLine(const RunContext& rc, std::string_view line) {
     return kNoReference;
   }
 
-  int code = LookupCommand(first);
+  int code = LookupLoweredCommand(first);
   switch (code) {
     case kSetCommand: {
-      int setting = LookupCommand(words.NextLower(kSetWordDelims));
+      int setting = LookupLoweredCommand(words.NextLower(kSetWordDelims));
       if (setting == kAlternateCommand) {
         std::string w = words.NextLower(kSettingDelims);
         if (IsLanguageWord("on", w) || IsLanguageWord("off", w)) return kNoReference;
@@ -167,11 +233,13 @@ int ClassifyLine(const RunContext& rc, std::string_view line) {
       }
       return kOtherFileReference;
     case kDoCommand:
-      return LookupCommand(words.NextLower(kNameDelims)) == kLoopCommand ? kNoReference : kProgramReference;
+      return LookupLoweredCommand(words.NextLower(kNameDelims)) == kLoopCommand ? kNoReference : kProgramReference;
     case kUseCommand: return words.Next(kNameDelims) ? kDatabaseReference : kUseCommand;
     default: return code;
   }
 }
+
+}  // namespace
 
 namespace {
 
@@ -205,17 +273,18 @@ ProgramReferences CollectReferences(RunContext& rc) {
     if (refs.headingLines.size() < kHeadingLines) refs.headingLines.push_back(line);
     return true;
   };
+  const FileOpenFirsts firsts(rc);
   while (read()) {
     std::string_view s = std::string_view(line).substr(SkipBlanks(line));
     if (s.size() < 2 || s[0] == '@' || s[0] == '*') continue;
-    int kind = ClassifyLine(rc, s);
+    int kind = Classify(rc, s, &firsts);
     if (kind >= kDatabaseReference && kind <= kOtherFileReference) {
       refs.sections[static_cast<size_t>(kind - 1)].push_back(Reference{lineNumber, line});
     } else if (kind == kTextStart) {
       // The lines of a TEXT block are text, never references.
       while (read()) {
         std::string_view t = std::string_view(line).substr(SkipBlanks(line));
-        if (ClassifyLine(rc, t) == kTextEnd) break;
+        if (Classify(rc, t, &firsts) == kTextEnd) break;
       }
     }
   }
@@ -234,11 +303,18 @@ void PrintReferences(RunContext& rc, const std::vector<Reference>& section) {
   Emit(rc, "\n");
   p.LineCount += 1;
   if (rc.ToPrinter) ProgramPageBreak(rc);
+  std::string row;
   for (const Reference& ref : section) {
     std::string text = ref.text.substr(SkipBlanks(ref.text));
     WrapLine(rc, text);
-    Printf(rc, "   %-4ld  ", ref.number);
-    Emit(rc, rc.LineBuffer);
+    // "   %-4ld  " and the text, in one write.
+    row.assign("   ");
+    const size_t at = row.size();
+    AppendDecimal(row, ref.number);
+    if (row.size() - at < 4) row.append(4 - (row.size() - at), ' ');
+    row += "  ";
+    row += rc.LineBuffer;
+    Emit(rc, row);
     if (rc.ToPrinter) ProgramPageBreak(rc);
   }
 }

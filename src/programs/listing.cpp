@@ -74,7 +74,12 @@ int FindControlWord(const RunContext& rc, std::string_view statement, const Word
   if (words.empty()) return kPlainLine;
   if (ListingTextStarts(statement)) return kTextLine;
   if (StartsWithIgnoringCase(statement, "note")) return kNoteLine;
+  // A control word whose first character is no blank matches only a
+  // statement whose first character other than a blank is that letter.
+  const size_t first = SkipBlanks(statement);
+  const char lead = first < statement.size() ? LowerChar(statement[first]) : '\0';
   for (const WordEntry& e : words) {
+    if (!e.word.empty() && !IsWhite(static_cast<unsigned char>(e.word[0])) && LowerChar(e.word[0]) != lead) continue;
     if (MatchControlWord(e.word, statement)) {
       if (current) *current = &e;
       return kControlLine;
@@ -192,9 +197,27 @@ void WriteStatement(Listing& l, std::string statement, bool recase) {
     return;
   }
   WrapLine(rc, statement);
+  const std::string_view text = empty ? std::string_view("\n") : std::string_view(rc.LineBuffer);
+  // The number, the indentation and the text in one write when the
+  // indentation is of a usual size.
+  const size_t levels = rc.IndentLevel > 0 ? static_cast<size_t>(rc.IndentLevel) : 0;
+  const size_t step = 1 + static_cast<size_t>(std::max<int>(rc.config.tablength - 1, 0));
+  if (levels <= 4096 / step) {
+    std::string& whole = l.numberText;
+    whole.clear();
+    AppendDecimal(whole, l.ListingLineNumber, 4);
+    whole += "  ";
+    for (size_t k = 0; k < levels; ++k) {
+      whole += rc.config.vertical_line;
+      whole.append(step - 1, ' ');
+    }
+    whole.append(text);
+    Emit(rc, whole);
+    return;
+  }
   WriteLineNumber(l);
   WriteIndentation(l);
-  Emit(rc, empty ? std::string_view("\n") : std::string_view(rc.LineBuffer));
+  Emit(rc, text);
 }
 
 }  // namespace

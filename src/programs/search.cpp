@@ -2,6 +2,10 @@
 // letter case ignored, with its line number.
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,37 +34,81 @@ std::string Squeezed(std::string_view text) {
 /// The line as the search compares it, into `key`: no white space, cut
 /// before an inline comment ("&&"), in capitals.
 void LineKey(std::string_view line, std::string& key) {
-  key.clear();
+  // Written into room for the whole line, then cut to what was written.
+  key.resize(line.size());
+  char* out = key.data();
+  size_t n = 0;
   for (char c : line) {
     if (IsWhite(static_cast<unsigned char>(c))) continue;
-    if (c == '&' && !key.empty() && key.back() == '&') {
-      key.pop_back();
-      return;
+    if (c == '&' && n > 0 && out[n - 1] == '&') {
+      --n;
+      break;
     }
-    key += UpperChar(c);
+    out[n++] = UpperChar(c);
   }
+  key.resize(n);
 }
 
-/// False when the line cannot hold the key: its first character is in the
-/// line in neither letter case (a test far cheaper than the key).
-bool MayHold(std::string_view line, char first) {
-  char lower = LowerChar(first);
-  return std::memchr(line.data(), first, line.size()) ||
-         (lower != first && std::memchr(line.data(), lower, line.size()));
+/// The place of the first of `a` and `b` at or after `from` in `text`, or
+/// the text's size.
+size_t FirstOfTwo(std::string_view text, size_t from, char a, char b) {
+  size_t n = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  auto hits = [&](size_t at) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+  };
+  for (; n + 16 <= text.size(); n += 16) {
+    if (unsigned mask = hits(n)) return n + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  if (n < text.size() && text.size() >= 16) {
+    // The last sixteen bytes, those before `n` left out.
+    const size_t last = text.size() - 16;
+    unsigned mask = hits(last) >> (n - last) << (n - last);
+    return mask ? last + static_cast<size_t>(__builtin_ctz(mask)) : text.size();
+  }
+#endif
+  while (n < text.size() && text[n] != a && text[n] != b) ++n;
+  return n;
 }
 
-bool IsDelimiter(char c) {
-  return c == '\t' || c == '\r' || c == '(' || c == '\\' || c == '=' || c == ':' || c == ' ' || c == '\n';
+/// False when the line cannot hold the key (a test far cheaper than the
+/// key): the key's first character is nowhere in the line in either letter
+/// case, or, for a longer key, never followed, past white space, by its
+/// second.
+bool MayHold(std::string_view line, std::string_view key) {
+  if (key.empty()) return true;
+  const char a = key[0], al = LowerChar(a);
+  if (key.size() == 1) return FirstOfTwo(line, 0, a, al) < line.size();
+  const char b = key[1], bl = LowerChar(b);
+  for (size_t i = FirstOfTwo(line, 0, a, al); i < line.size(); i = FirstOfTwo(line, i + 1, a, al)) {
+    size_t j = SkipBlanks(line, i + 1);
+    if (j < line.size() && (line[j] == b || line[j] == bl)) return true;
+  }
+  return false;
 }
+
+/// Tab, CR, "(", backslash, "=", ":", blank and line feed end a word.
+constexpr struct WordDelimiters {
+  bool of[256] = {};
+  constexpr WordDelimiters() {
+    for (char c : {'\t', '\r', '(', '\\', '=', ':', ' ', '\n'}) of[static_cast<unsigned char>(c)] = true;
+  }
+} kWordDelimiters;
+
+bool IsDelimiter(char c) { return kWordDelimiters.of[static_cast<unsigned char>(c)]; }
 
 /// The first word of a text: the first run of characters that are not
-/// word delimiters, after any delimiters at its start.
-std::optional<std::string_view> FirstWord(std::string_view text) {
+/// word delimiters, after any delimiters at its start; cut at `most`
+/// characters (a word is only ever compared with a shorter one).
+std::optional<std::string_view> FirstWord(std::string_view text, size_t most) {
   size_t start = 0;
   while (start < text.size() && IsDelimiter(text[start])) ++start;
   if (start == text.size()) return std::nullopt;
   size_t end = start;
-  while (end < text.size() && !IsDelimiter(text[end])) ++end;
+  while (end < text.size() && end - start < most && !IsDelimiter(text[end])) ++end;
   return text.substr(start, end - start);
 }
 
@@ -73,7 +121,7 @@ bool IsWord(std::optional<std::string_view> word, std::string_view lower) {
 bool IsEndText(std::string_view line) {
   size_t start = SkipBlanks(line);
   if (start >= line.size() || (line[start] != 'e' && line[start] != 'E')) return false;
-  std::optional<std::string_view> word = FirstWord(line.substr(start));
+  std::optional<std::string_view> word = FirstWord(line.substr(start), 8);  // ENDTEXT has seven letters
   return word && WordEndsText(*word);
 }
 
@@ -98,7 +146,7 @@ void SearchFile(RunContext& rc, const std::string& text) {
     size_t start = SkipBlanks(line);
     std::string_view rest = std::string_view(line).substr(start);
     if (rest.size() < 2 || rest[0] == '*' || rest[0] == '@') continue;
-    std::optional<std::string_view> word = FirstWord(rest);
+    std::optional<std::string_view> word = FirstWord(rest, 5);  // NOTE and TEXT have four letters
     if (IsWord(word, "note")) continue;
     if (word && WordStartsText(*word)) {
       // The block is passed over up to its ENDTEXT line, which is searched.
@@ -114,7 +162,7 @@ void SearchFile(RunContext& rc, const std::string& text) {
       start = SkipBlanks(line);
     }
 
-    if (!searchKey.empty() && !MayHold(line, searchKey[0])) continue;
+    if (!MayHold(line, searchKey)) continue;
     LineKey(line, key);
     if (key.find(searchKey) == std::string::npos) continue;
     if (!titled) {

@@ -4,19 +4,6 @@
 
 namespace vexo {
 
-int CompareAbbrev(std::string_view k, std::string_view w) {
-  size_t i = 0;
-  for (; i < w.size(); ++i) {
-    if (i >= k.size()) return -1;
-    unsigned char kc = static_cast<unsigned char>(k[i]);
-    unsigned char wc = static_cast<unsigned char>(w[i]);
-    if (kc < wc) return -1;
-    if (kc > wc) return 1;
-  }
-  if (w.size() >= 4 || k.size() == w.size()) return 0;
-  return 1;
-}
-
 int AllBlank(std::string_view text) {
   if (text.empty()) return 0;
   size_t n = std::min<size_t>(text.size(), 255);
@@ -48,10 +35,19 @@ int WrapText(const WrapStyle& style, std::string& line, std::string& out) {
   std::string_view src(line.data(), std::min({line.size(), nul, size_t{500}}));
   ++lines;
 
-  std::string indent(static_cast<size_t>(std::max<int>(style.wrapIndent, 0)), ' ');
-  std::string levelStep(1, style.levelChar);
-  levelStep.append(static_cast<size_t>(std::max<int>(style.tablength - 1, 0)), ' ');
-  for (int l = 0; l < style.indentLevel; ++l) indent += levelStep;
+  // The indent of the continuation lines, made when the line first breaks.
+  std::string indent;
+  bool indentMade = false;
+  auto appendIndent = [&] {
+    if (!indentMade) {
+      indent.assign(static_cast<size_t>(std::max<int>(style.wrapIndent, 0)), ' ');
+      std::string levelStep(1, style.levelChar);
+      levelStep.append(static_cast<size_t>(std::max<int>(style.tablength - 1, 0)), ' ');
+      for (int l = 0; l < style.indentLevel; ++l) indent += levelStep;
+      indentMade = true;
+    }
+    out += indent;
+  };
 
   const long tw = style.textWidth;
   size_t pos = 0;
@@ -84,7 +80,7 @@ int WrapText(const WrapStyle& style, std::string& line, std::string& out) {
     out.append(src.substr(pos, brk - pos));
     out += '\n';
     ++lines;
-    out += indent;
+    appendIndent();
     pos = brk;
     if (!hard && IsLineWhite(src[pos])) {
       while (pos < src.size() && IsWhite(static_cast<unsigned char>(src[pos]))) ++pos;

@@ -8,11 +8,36 @@
 namespace vexo {
 
 /// ASCII character classes; bytes above 127 belong to none.
-inline bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool IsWhite(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+namespace detail {
+/// The classes of every byte, looked up at once.
+struct WordClasses {
+  static constexpr uint8_t kStart = 1;
+  static constexpr uint8_t kChar = 2;
+  static constexpr uint8_t kWhite = 4;
+  uint8_t of[256] = {};
+  constexpr WordClasses() {
+    for (int i = 0; i < 256; ++i) {
+      auto c = static_cast<unsigned char>(i);
+      bool letter = IsAsciiLetter(c);
+      bool start = letter || c == '\\' || c == '.' || c == '_' || c == '&';
+      bool word = letter || IsAsciiDigit(c) || c == '\\' || c == ':' || c == '&' || c == '_' || c == '.';
+      bool white = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+      of[i] = static_cast<uint8_t>((start ? kStart : 0) | (word ? kChar : 0) | (white ? kWhite : 0));
+    }
+  }
+};
+inline constexpr WordClasses kWordClasses{};
+}  // namespace detail
+
+/// A blank, tab, line feed, vertical tab, form feed or CR.
+constexpr bool IsWhite(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kWhite) != 0; }
+/// A letter, or one of backslash, point, underscore, ampersand.
+constexpr bool IsWordStart(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kStart) != 0; }
+/// A letter, a digit, or one of backslash, colon, ampersand, underscore, point.
+constexpr bool IsWordChar(unsigned char c) { return (detail::kWordClasses.of[c] & detail::WordClasses::kChar) != 0; }
 
 /// Position of the first character that is not white space (the end when
 /// there is none).  The text ends at its end or at a NUL.
@@ -20,12 +45,6 @@ inline size_t SkipBlanks(std::string_view text, size_t from = 0) {
   size_t i = from;
   while (i < text.size() && IsWhite(static_cast<unsigned char>(text[i]))) ++i;
   return i;
-}
-/// A letter, or one of backslash, point, underscore, ampersand.
-inline bool IsWordStart(unsigned char c) { return IsAsciiLetter(c) || c == '\\' || c == '.' || c == '_' || c == '&'; }
-/// A letter, a digit, or one of backslash, colon, ampersand, underscore, point.
-inline bool IsWordChar(unsigned char c) {
-  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '\\' || c == ':' || c == '&' || c == '_' || c == '.';
 }
 /// A number as the C library's atoi reads it: white space, an optional
 /// sign, the leading digits (none gives 0); its magnitude is held at
@@ -45,7 +64,18 @@ inline int64_t LeadingNumber(std::string_view text, int64_t limit) {
 /// Compares a word with a language word (held in small letters): 0 when the
 /// word equals it or is a prefix of it of at least four characters; -1 when
 /// the word lies after it, 1 when before.
-int CompareAbbrev(std::string_view languageWord, std::string_view word);
+inline int CompareAbbrev(std::string_view languageWord, std::string_view word) {
+  size_t i = 0;
+  for (; i < word.size(); ++i) {
+    if (i >= languageWord.size()) return -1;
+    auto kc = static_cast<unsigned char>(languageWord[i]);
+    auto wc = static_cast<unsigned char>(word[i]);
+    if (kc < wc) return -1;
+    if (kc > wc) return 1;
+  }
+  if (word.size() >= 4 || languageWord.size() == word.size()) return 0;
+  return 1;
+}
 /// The count of characters when the text is only spaces (at most 255); 0
 /// when it is empty or holds another character within its first 255.
 int AllBlank(std::string_view text);

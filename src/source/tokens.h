@@ -10,26 +10,36 @@
 
 namespace vexo {
 
+/// A set of delimiters as a table of 256 bits; a line end is always in it.
+class DelimiterSet {
+ public:
+  constexpr explicit DelimiterSet(std::string_view delimiters) {
+    Add('\r');
+    Add('\n');
+    for (char c : delimiters) Add(static_cast<unsigned char>(c));
+  }
+  constexpr bool Has(char ch) const {
+    auto c = static_cast<unsigned char>(ch);
+    return ((set_[c >> 6] >> (c & 63)) & 1) != 0;
+  }
+
+ private:
+  constexpr void Add(unsigned char c) { set_[c >> 6] |= uint64_t{1} << (c & 63); }
+  uint64_t set_[4] = {};
+};
+
 class Tokens {
  public:
   explicit Tokens(std::string_view text) : text_(text) {}
 
   /// The next token, or nothing when only delimiters are left.
-  std::optional<std::string_view> Next(std::string_view delimiters) {
-    // The set as a table of 256 bits, made once per token.
-    uint64_t set[4] = {};
-    auto add = [&set](unsigned char c) { set[c >> 6] |= uint64_t{1} << (c & 63); };
-    add('\r');
-    add('\n');
-    for (char c : delimiters) add(static_cast<unsigned char>(c));
-    auto isDelimiter = [&set](char ch) {
-      unsigned char c = static_cast<unsigned char>(ch);
-      return ((set[c >> 6] >> (c & 63)) & 1) != 0;
-    };
-    while (pos_ < text_.size() && isDelimiter(text_[pos_])) ++pos_;
+  std::optional<std::string_view> Next(std::string_view delimiters) { return Next(DelimiterSet(delimiters)); }
+  /// The same with a set made beforehand.
+  std::optional<std::string_view> Next(const DelimiterSet& set) {
+    while (pos_ < text_.size() && set.Has(text_[pos_])) ++pos_;
     if (pos_ >= text_.size()) return std::nullopt;
     size_t start = pos_;
-    while (pos_ < text_.size() && !isDelimiter(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && !set.Has(text_[pos_])) ++pos_;
     std::string_view token = text_.substr(start, pos_ - start);
     if (pos_ < text_.size()) ++pos_;
     return token;

@@ -1,6 +1,7 @@
 #include "source/words.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/files.h"
 #include "source/lines.h"
@@ -84,9 +85,34 @@ bool IsKeyword(const std::vector<WordEntry>& keywords, std::string_view word) {
 }
 
 uint64_t KeywordIndex::Hash(std::string_view s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h;
+  // Eight bytes at a time, each step mixed by a multiply and a shift; the
+  // last bytes read as one number of up to eight (overlapping the ones
+  // before when the text is long enough; the length is mixed in first).
+  const size_t n = s.size();
+  const char* p = s.data();
+  auto load = [p](size_t at, size_t bytes) {
+    uint64_t w = 0;
+    std::memcpy(&w, p + at, bytes);
+    return w;
+  };
+  uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ull;
+  uint64_t w = 0;
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      h = (h ^ load(i, 8)) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 29;
+    }
+    w = load(n - 8, 8);
+  } else if (n >= 4) {
+    w = load(0, 4) | (load(n - 4, 4) << 32);
+  } else if (n > 0) {
+    w = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+  }
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 32);
 }
 
 void KeywordIndex::Insert(size_t offset, size_t length) {
@@ -94,10 +120,12 @@ void KeywordIndex::Insert(size_t offset, size_t length) {
     hasEmpty_ = true;
     return;
   }
-  Entry entry{static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
+  Entry entry{static_cast<uint32_t>(offset), static_cast<uint32_t>(length), 0};
   std::string_view s = At(entry);
+  uint64_t h = Hash(s);
+  entry.tag = static_cast<uint32_t>(h >> 32);
   size_t mask = table_.size() - 1;
-  for (size_t i = Hash(s) & mask;; i = (i + 1) & mask) {
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
     if (table_[i].length == 0) {
       table_[i] = entry;
       return;
@@ -133,9 +161,17 @@ bool KeywordIndex::Contains(std::string_view word) const {
   if (word.empty()) return hasEmpty_;
   if (table_.empty()) return false;
   size_t mask = table_.size() - 1;
-  for (size_t i = Hash(word) & mask;; i = (i + 1) & mask) {
-    if (table_[i].length == 0) return false;
-    if (At(table_[i]) == word) return true;
+  uint64_t h = Hash(word);
+  auto tag = static_cast<uint32_t>(h >> 32);
+  // Most other spellings are told apart by the tag, without a look at
+  // their letters.
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const Entry& e = table_[i];
+    if (e.length == 0) return false;
+    if (e.tag == tag && e.length == word.size() &&
+        std::memcmp(text_.data() + e.offset, word.data(), word.size()) == 0) {
+      return true;
+    }
   }
 }
 

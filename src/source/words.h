@@ -70,11 +70,12 @@ class KeywordIndex {
   void Insert(size_t offset, size_t length);
   // Open addressing over a power-of-two table of spellings, each a piece
   // of `text_` (offset and length, so that a copy of the index stands on
-  // its own); a length of 0 marks a free entry (the empty spelling is kept
-  // aside).
+  // its own), with the high half of its hash; a length of 0 marks a free
+  // entry (the empty spelling is kept aside).
   struct Entry {
     uint32_t offset = 0;
     uint32_t length = 0;
+    uint32_t tag = 0;
   };
   std::string_view At(const Entry& e) const { return std::string_view(text_).substr(e.offset, e.length); }
   std::string text_;

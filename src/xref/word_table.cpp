@@ -1,6 +1,7 @@
 #include "xref/word_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -9,13 +10,168 @@
 #include "run/status.h"
 
 namespace vexo {
+namespace {
 
-void Occurrences::Add(uint64_t line) {
-  // Room for a few occurrences at once: most words occur a few times.
-  if (bytes_.capacity() == 0) bytes_.reserve(8);
+// CompareSlots' order: the bytes with a to z made capitals, unsigned, a
+// prefix first.
+constexpr struct Fold {
+  unsigned char of[256] = {};
+  constexpr Fold() {
+    for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+} kFold;
+
+bool FoldedLess(std::string_view x, std::string_view y) {
+  size_t n = std::min(x.size(), y.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char cx = kFold.of[static_cast<unsigned char>(x[i])];
+    unsigned char cy = kFold.of[static_cast<unsigned char>(y[i])];
+    if (cx != cy) return cx < cy;
+  }
+  return x.size() < y.size();
+}
+
+/// The `n` bytes at a and b are the same; a short word is compared in line.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+WordTable::WordTable() {
+  slots_.fill(-1);
+  index_.fill(-1);
+}
+
+std::string_view WordTable::Word(int slot) const {
+  int16_t e = slots_[static_cast<size_t>(slot)];
+  return e < 0 ? std::string_view() : TextOf(held_[static_cast<size_t>(e)]);
+}
+
+uint64_t WordTable::Count(int slot) const {
+  int16_t e = slots_[static_cast<size_t>(slot)];
+  return e < 0 ? 0 : held_[static_cast<size_t>(e)].count;
+}
+
+std::vector<uint64_t> WordTable::Lines(int slot) const {
+  std::vector<uint64_t> lines;
+  ForEachLine(slot, [&](uint64_t l) { lines.push_back(l); });
+  return lines;
+}
+
+void WordTable::Clear() {
+  for (const Held& h : held_) {
+    slots_[static_cast<size_t>(h.slot)] = -1;
+    index_[static_cast<size_t>(h.indexAt)] = -1;
+  }
+  held_.clear();
+  text_.clear();
+  bytesUsed_ = 0;
+  exhausted_.reset();
+  sorted_ = false;
+}
+
+void WordTable::Release() {
+  Clear();
+  std::vector<Held>().swap(held_);
+  std::string().swap(text_);
+  std::vector<uint8_t>().swap(bytes_);
+  bytesUsed_ = 0;
+}
+
+uint32_t WordTable::KeyOf(std::string_view word, int& home) {
+  // HashWord's sum, in 16 bits, taken from the last byte back: times 257 is
+  // a shift and an add.
+  uint32_t h = 0;
+  for (size_t i = word.size(); i-- > 0;) {
+    h = (h << 8) + h + static_cast<uint32_t>(static_cast<int8_t>(static_cast<unsigned char>(word[i])));
+  }
+  int value = static_cast<int16_t>(static_cast<uint16_t>(h));
+  int magnitude = value < 0 ? -value : value;
+  home = magnitude % kWordTableSize;
+  // The index's hash: the word's bytes read eight (or four) at a time and
+  // mixed by multiplies, the length first.
+  const size_t n = word.size();
+  const char* p = word.data();
+  auto load = [p](size_t at, size_t bytes) {
+    uint64_t w = 0;
+    std::memcpy(&w, p + at, bytes);
+    return w;
+  };
+  uint64_t k = (n + 1) * 0x9E3779B97F4A7C15ull;
+  uint64_t w = 0;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) k = ((k ^ load(i, 8)) * 0xFF51AFD7ED558CCDull) ^ (k >> 29);
+    w = load(n - 8, 8);
+  } else if (n >= 4) {
+    w = load(0, 4) | (load(n - 4, 4) << 32);
+  } else if (n > 0) {
+    w = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+  }
+  k = (k ^ w) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<uint32_t>(k >> 32);
+}
+
+int WordTable::ScanForSlot(std::string_view word, int home) const {
+  for (int k = 0; k <= kProbeLimit; ++k) {
+    int s = ProbeSlot(home, k);
+    if (Empty(s) || Word(s) == word) return s;
+  }
+  return -1;
+}
+
+int WordTable::Find(std::string_view word) {
+  int home = 0;
+  uint32_t key = KeyOf(word, home);
+  return FindKeyed(word, key, home);
+}
+
+int WordTable::FindKeyed(std::string_view word, uint32_t key, int home) {
+  if (sorted_) return ScanForSlot(word, home);
+  // A word held is found through the index; the slot it stands in is the
+  // first of its probe sequence that was empty when it came, so the walk
+  // would have stopped there too.  A word not held stops at the first empty
+  // slot of its sequence.
+  for (size_t i = IndexHome(key);; i = (i + 1) & (kIndexSize - 1)) {
+    int16_t e = index_[i];
+    if (e < 0) break;
+    const Held& h = held_[static_cast<size_t>(e)];
+    if (h.key == key && h.textLength == word.size() &&
+        SameBytes(text_.data() + h.textOffset, word.data(), word.size())) {
+      return h.slot;
+    }
+  }
+  if (exhausted_.test(static_cast<size_t>(home))) return -1;
+  for (int k = 0; k <= kProbeLimit; ++k) {
+    int s = ProbeSlot(home, k);
+    if (Empty(s)) return s;
+  }
+  exhausted_.set(static_cast<size_t>(home));
+  return -1;
+}
+
+size_t WordTable::NewChunk(size_t size) {
+  constexpr size_t kDoublingLimit = size_t{1} << 20;
+  size_t at = bytesUsed_;
+  size_t end = at + kChunkHeader + size;
+  // Doubled while small; past that grown as the vector grows, so that
+  // room beyond what the chunks take is never touched.
+  if (end > bytes_.size()) bytes_.resize(end < kDoublingLimit ? std::max(end, 2 * bytes_.size()) : end);
+  bytesUsed_ = end;
+  std::fill_n(bytes_.data() + at, kChunkHeader, uint8_t{0});  // no next chunk yet
+  return at;
+}
+
+void WordTable::Append(Held& h, uint64_t line) {
   // The difference is taken modulo 2^64, so a number below the last one
   // (never made by the file pass) still reads back as it was given.
-  uint64_t delta = line - last_;
+  uint64_t delta = line - h.last;
   uint8_t buf[10];
   size_t n = 0;
   while (delta >= 0x80) {
@@ -23,27 +179,122 @@ void Occurrences::Add(uint64_t line) {
     delta >>= 7;
   }
   buf[n++] = static_cast<uint8_t>(delta);
-  // Inserting at the end either succeeds whole or leaves the bytes as they were.
-  bytes_.insert(bytes_.end(), buf, buf + n);
-  last_ = line;
-  ++count_;
+  size_t room = ChunkSize(h.chunks - 1) - h.tailUsed;
+  if (n > room) {
+    // The next chunk is had before anything changes, so that a failure
+    // leaves the word as it was.
+    size_t next = NewChunk(ChunkSize(h.chunks));
+    uint8_t* tail = bytes_.data() + h.tail + kChunkHeader + h.tailUsed;
+    std::copy(buf, buf + room, tail);
+    for (size_t i = 0; i < kChunkHeader; ++i) bytes_[h.tail + i] = static_cast<uint8_t>(next >> (8 * i));
+    h.tail = next;
+    h.tailUsed = 0;
+    ++h.chunks;
+    std::copy(buf + room, buf + n, bytes_.data() + next + kChunkHeader);
+    h.tailUsed = static_cast<uint32_t>(n - room);
+  } else {
+    std::copy(buf, buf + n, bytes_.data() + h.tail + kChunkHeader + h.tailUsed);
+    h.tailUsed += static_cast<uint32_t>(n);
+  }
+  h.last = line;
+  ++h.count;
 }
 
-std::vector<uint64_t> Occurrences::Lines() const {
-  std::vector<uint64_t> lines;
-  ForEach([&](uint64_t l) { lines.push_back(l); });
-  return lines;
+void WordTable::Insert(int slot, std::string_view word) {
+  int home = 0;
+  InsertKeyed(slot, word, KeyOf(word, home));
 }
 
-void ClearWordTable(WordTable& table) {
-  for (int s : table.used) table.slots[static_cast<size_t>(s)] = WordSlot{};
-  table.used.clear();
-  table.where.clear();
-  table.exhausted.reset();
-  table.sorted = false;
+WordTable::Entered WordTable::Enter(std::string_view word) {
+  int home = 0;
+  uint32_t key = KeyOf(word, home);
+  int s = FindKeyed(word, key, home);
+  if (s < 0) return Entered::NoSlot;
+  if (Empty(s)) {
+    try {
+      InsertKeyed(s, word, key);
+    } catch (const std::bad_alloc&) {
+      return Entered::NoMemoryForWord;
+    }
+  } else {
+    try {
+      AddOccurrence(s);
+    } catch (const std::bad_alloc&) {
+      return Entered::NoMemoryForOccurrence;
+    }
+  }
+  return Entered::Yes;
 }
 
-void ReleaseWordTable(WordTable& table) { ClearWordTable(table); }
+void WordTable::InsertKeyed(int slot, std::string_view word, uint32_t key) {
+  size_t textSize = text_.size();
+  size_t bytesSize = bytesUsed_;
+  try {
+    if (held_.capacity() == 0) held_.reserve(kWordTableSize);
+    Held h;
+    h.textOffset = textSize;
+    h.textLength = word.size();
+    h.key = key;
+    for (size_t i = 0; i < 8; ++i) {
+      h.prefix = (h.prefix << 8) | (i < word.size() ? kFold.of[static_cast<unsigned char>(word[i])] : 0u);
+    }
+    h.slot = static_cast<int16_t>(slot);
+    text_.append(word);
+    h.head = h.tail = NewChunk(ChunkSize(0));
+    Append(h, CurrentLine);
+    size_t i = IndexHome(h.key);
+    while (index_[i] >= 0) i = (i + 1) & (kIndexSize - 1);
+    h.indexAt = static_cast<int16_t>(i);
+    held_.push_back(h);  // never grows: room for every slot is reserved
+    index_[i] = static_cast<int16_t>(held_.size() - 1);
+    slots_[static_cast<size_t>(slot)] = static_cast<int16_t>(held_.size() - 1);
+  } catch (const std::bad_alloc&) {
+    text_.resize(textSize);
+    bytesUsed_ = bytesSize;
+    throw;
+  }
+}
+
+void WordTable::AddOccurrence(int slot) {
+  Append(held_[static_cast<size_t>(slots_[static_cast<size_t>(slot)])], CurrentLine);
+}
+
+void WordTable::Sort(int n) {
+  if (n > kWordTableSize) n = kWordTableSize;
+  if (n < 0) n = 0;
+  // The order CompareSlots defines is total on the slots a table holds
+  // (distinct words, empty slots alike), so any sort gives the order of
+  // the Shell sort: the empty slots first, then the words ascending.  The
+  // first eight folded bytes as one number order most pairs at once (a
+  // shorter word's zero padding sorts first; a word that holds a NUL falls
+  // back to the whole comparison like any tie).
+  struct Key {
+    uint64_t prefix;
+    int16_t held;
+  };
+  std::array<Key, kWordTableSize> keys;
+  size_t count = 0;
+  for (size_t e = 0; e < held_.size(); ++e) {
+    if (held_[e].slot >= n) continue;
+    keys[count++] = Key{held_[e].prefix, static_cast<int16_t>(e)};
+  }
+  std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count), [this](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return FoldedLess(TextOf(held_[static_cast<size_t>(a.held)]), TextOf(held_[static_cast<size_t>(b.held)]));
+  });
+  for (size_t i = 0; i < count; ++i) slots_[static_cast<size_t>(held_[static_cast<size_t>(keys[i].held)].slot)] = -1;
+  int at = n - static_cast<int>(count);
+  for (size_t i = 0; i < count; ++i, ++at) {
+    slots_[static_cast<size_t>(at)] = keys[i].held;
+    held_[static_cast<size_t>(keys[i].held)].slot = static_cast<int16_t>(at);
+  }
+  sorted_ = true;
+  exhausted_.reset();
+}
+
+void ClearWordTable(WordTable& table) { table.Clear(); }
+
+void ReleaseWordTable(WordTable& table) { table.Release(); }
 
 int HashWord(std::string_view word) {
   uint16_t h = 0;
@@ -63,17 +314,6 @@ int ProbeSlot(int home, int k) {
 
 namespace {
 
-/// The probe sequence walked slot by slot, each word compared: the lookup as
-/// the table defines it, used once the sort has moved the slots.
-int ScanForSlot(const WordTable& table, const std::string& word, int home) {
-  for (int k = 0; k <= kProbeLimit; ++k) {
-    int s = ProbeSlot(home, k);
-    const WordSlot& slot = table.slots[static_cast<size_t>(s)];
-    if (slot.Empty() || slot.word == word) return s;
-  }
-  return -1;
-}
-
 [[noreturn]] void OutOfMemory(RunContext& rc, const char* message) {
   Emit(rc, message);
   rc.errors.Flush();
@@ -85,73 +325,30 @@ int ScanForSlot(const WordTable& table, const std::string& word, int home) {
 int FindSlot(RunContext& rc, WordTable& table, std::string& word) {
   if (word.empty()) Emit(rc, "Hash: Word of no length\n");
   for (char& c : word) c = LowerChar(c);
-  int home = HashWord(word);
-  if (table.sorted) return ScanForSlot(table, word, home);
+  return table.Find(word);
+}
 
-  // A word held stands in the first slot of its sequence that was empty
-  // when it came, and the slots before it are all still taken; so the scan
-  // would stop at it.  A word not held stops at the first empty slot.
-  // Most words are found, or found missing, within a few probes; the map
-  // answers for the long sequences of a crowded table.
-  for (int k = 0; k < kDirectProbes; ++k) {
-    int s = ProbeSlot(home, k);
-    const WordSlot& slot = table.slots[static_cast<size_t>(s)];
-    if (slot.Empty() || slot.word == word) {
-      table.lastProbe = k;
-      return s;
-    }
+int EnterLoweredWord(RunContext& rc, WordTable& table, std::string_view word) {
+  if (word.empty()) Emit(rc, "Hash: Word of no length\n");
+  switch (table.Enter(word)) {
+    case WordTable::Entered::Yes: return 0;
+    case WordTable::Entered::NoSlot: return 1;
+    case WordTable::Entered::NoMemoryForWord: OutOfMemory(rc, "Out of memory in MakeOccurrence.\n");
+    case WordTable::Entered::NoMemoryForOccurrence: OutOfMemory(rc, "Out of storage memory.\n");
   }
-  auto it = table.where.find(word);
-  if (it != table.where.end()) {
-    table.lastProbe = kDirectProbes;
-    return it->second;
-  }
-  if (table.exhausted.test(static_cast<size_t>(home))) return -1;
-  for (int k = kDirectProbes; k <= kProbeLimit; ++k) {
-    int s = ProbeSlot(home, k);
-    if (table.slots[static_cast<size_t>(s)].Empty()) {
-      table.lastProbe = k;
-      return s;
-    }
-  }
-  table.exhausted.set(static_cast<size_t>(home));
-  return -1;
+  return 1;
 }
 
 int EnterWord(RunContext& rc, WordTable& table, std::string& word) {
   for (char& c : word) c = LowerChar(c);
-  int s = FindSlot(rc, table, word);
-  if (s < 0) return 1;
-  WordSlot& slot = table.slots[static_cast<size_t>(s)];
-  if (slot.Empty()) {
-    try {
-      table.used.reserve(table.used.size() + 1);
-      slot.word = word;
-      slot.occurrences.Add(table.CurrentLine);
-      if (!table.sorted && table.lastProbe >= kDirectProbes) table.where.emplace(word, s);
-      table.used.push_back(s);
-    } catch (const std::bad_alloc&) {
-      table.where.erase(word);
-      slot = WordSlot{};
-      OutOfMemory(rc, "Out of memory in MakeOccurrence.\n");
-    }
-  } else {
-    try {
-      slot.occurrences.Add(table.CurrentLine);
-    } catch (const std::bad_alloc&) {
-      OutOfMemory(rc, "Out of storage memory.\n");
-    }
-  }
-  return 0;
+  return EnterLoweredWord(rc, table, word);
 }
 
 int CompareSlots(const WordTable& table, int a, int b) {
-  const WordSlot& sa = table.slots[static_cast<size_t>(a)];
-  const WordSlot& sb = table.slots[static_cast<size_t>(b)];
-  if (sa.Empty()) return -1;
-  if (sb.Empty()) return 1;
-  const std::string& x = sa.word;
-  const std::string& y = sb.word;
+  if (table.Empty(a)) return -1;
+  if (table.Empty(b)) return 1;
+  std::string_view x = table.Word(a);
+  std::string_view y = table.Word(b);
   size_t n = x.size() < y.size() ? x.size() : y.size();
   for (size_t i = 0; i < n; ++i) {
     unsigned char cx = static_cast<unsigned char>(UpperChar(x[i]));
@@ -162,74 +359,6 @@ int CompareSlots(const WordTable& table, int a, int b) {
   return x.size() < y.size() ? -1 : 1;
 }
 
-void SortWordTable(WordTable& table, int n) {
-  if (n > kWordTableSize) n = kWordTableSize;
-  if (n < 0) n = 0;
-  // The order CompareSlots defines is total on the slots a table holds
-  // (distinct words, empty slots alike), so any sort gives the order of
-  // the Shell sort: the empty slots first, then the words ascending.
-  std::vector<int> words;
-  for (int s : table.used) {
-    if (s < n) words.push_back(s);
-  }
-  // CompareSlots' order: the bytes with a to z made capitals, unsigned,
-  // a prefix first.
-  static constexpr struct Fold {
-    unsigned char of[256] = {};
-    constexpr Fold() {
-      for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    }
-  } kFold;
-  auto less = [&table](int a, int b) {
-    const std::string& x = table.slots[static_cast<size_t>(a)].word;
-    const std::string& y = table.slots[static_cast<size_t>(b)].word;
-    size_t n = std::min(x.size(), y.size());
-    for (size_t i = 0; i < n; ++i) {
-      unsigned char cx = kFold.of[static_cast<unsigned char>(x[i])];
-      unsigned char cy = kFold.of[static_cast<unsigned char>(y[i])];
-      if (cx != cy) return cx < cy;
-    }
-    return x.size() < y.size();
-  };
-  // The first eight folded bytes as one number orders most pairs at once
-  // (a word holds no NUL, so a shorter word's zero padding sorts first);
-  // equal numbers fall back to the whole comparison.
-  struct Key {
-    uint64_t prefix;
-    int slot;
-  };
-  std::vector<Key> keys;
-  keys.reserve(words.size());
-  for (int w : words) {
-    const std::string& word = table.slots[static_cast<size_t>(w)].word;
-    uint64_t prefix = 0;
-    for (size_t i = 0; i < 8; ++i) {
-      prefix = (prefix << 8) | (i < word.size() ? kFold.of[static_cast<unsigned char>(word[i])] : 0u);
-    }
-    keys.push_back(Key{prefix, w});
-  }
-  std::sort(keys.begin(), keys.end(), [&less](const Key& a, const Key& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return less(a.slot, b.slot);
-  });
-  for (size_t i = 0; i < keys.size(); ++i) words[i] = keys[i].slot;
-  std::vector<WordSlot> moved;
-  moved.reserve(words.size());
-  for (int s : words) moved.push_back(std::move(table.slots[static_cast<size_t>(s)]));
-  for (int s : words) table.slots[static_cast<size_t>(s)] = WordSlot{};
-  std::vector<int> used;
-  for (int s : table.used) {
-    if (s >= n) used.push_back(s);
-  }
-  int at = n - static_cast<int>(moved.size());
-  for (WordSlot& slot : moved) {
-    used.push_back(at);
-    table.slots[static_cast<size_t>(at++)] = std::move(slot);
-  }
-  table.used = std::move(used);
-  table.sorted = true;
-  table.where.clear();
-  table.exhausted.reset();
-}
+void SortWordTable(WordTable& table, int n) { table.Sort(n); }
 
 }  // namespace vexo

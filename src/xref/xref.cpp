@@ -1,6 +1,8 @@
 #include "xref/xref.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -20,24 +22,53 @@ unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 /// The character at `i`, or 0 past the end of the line.
 char At(std::string_view s, size_t i) { return i < s.size() ? s[i] : '\0'; }
 
-/// The position after the word that starts at `pos`.
-size_t WordEnd(std::string_view line, size_t pos) {
+/// The position after the word that starts at `pos`; `macro` tells whether
+/// the word holds an ampersand.
+size_t WordEnd(std::string_view line, size_t pos, bool& macro) {
+  bool amp = line[pos] == '&';
   size_t end = pos + 1;
-  while (end < line.size() && IsWordChar(Byte(line[end]))) ++end;
+  while (end < line.size() && IsWordChar(Byte(line[end]))) amp |= line[end++] == '&';
+  macro = amp;
   return end;
 }
 
-inline bool IsTokenDelimiter(char c) {
-  return c == '\r' || c == '\t' || c == '=' || c == '(' || c == ')' || c == ':' || c == ' ' || c == '\n';
-}
+/// The bytes at which the scan of a line stops: word starts and quotes.
+constexpr struct ScanStops {
+  bool of[256] = {};
+  constexpr ScanStops() {
+    for (int c = 0; c < 256; ++c) of[c] = IsAsciiLetter(static_cast<unsigned char>(c));
+    for (char c : {'\\', '.', '_', '&', '\'', '"'}) of[static_cast<unsigned char>(c)] = true;
+  }
+} kScanStops;
 
-/// The line's first token: the first run of characters that are not
-/// delimiters (empty when there is none).
-std::string_view FirstToken(std::string_view line) {
+constexpr bool ScanStopsAreWordStartsAndQuotes() {
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<unsigned char>(c);
+    if (kScanStops.of[c] != (IsWordStart(b) || b == '\'' || b == '"')) return false;
+  }
+  return true;
+}
+static_assert(ScanStopsAreWordStartsAndQuotes());
+
+/// CR, tab, equals sign, parentheses, colon, blank and line feed end a
+/// token.
+constexpr struct Delimiters {
+  bool of[256] = {};
+  constexpr Delimiters() {
+    for (char c : {'\r', '\t', '=', '(', ')', ':', ' ', '\n'}) of[static_cast<unsigned char>(c)] = true;
+  }
+} kDelimiters;
+
+inline bool IsTokenDelimiter(char c) { return kDelimiters.of[static_cast<unsigned char>(c)]; }
+
+/// The line's first token, the first run of characters that are not
+/// delimiters (empty when there is none), cut at `most` characters: what
+/// the line's first word is taken for (the longest, "endtext", has seven).
+std::string_view FirstToken(std::string_view line, size_t most = 7) {
   size_t i = 0;
   while (i < line.size() && IsTokenDelimiter(line[i])) ++i;
   size_t end = i;
-  while (end < line.size() && !IsTokenDelimiter(line[end])) ++end;
+  while (end < line.size() && end - i < most && !IsTokenDelimiter(line[end])) ++end;
   return line.substr(i, end - i);
 }
 
@@ -61,10 +92,16 @@ void FlushAll(RunContext& rc) {
   rc.errors.Flush();
 }
 
+/// Configuration::IsKeyword for a word already in small letters: the index
+/// answers without lowering a copy.
+bool IsLoweredKeyword(const Configuration& cfg, std::string_view word) {
+  if (!cfg.keywordIndex.BuiltFor(cfg.KeywordArray.size())) return cfg.IsKeyword(word);
+  return !cfg.KeywordArray.empty() && cfg.keywordIndex.Contains(word);
+}
+
 /// Enters a word; false, with the message, when the table has no slot for it.
 bool Enter(RunContext& rc, WordTable& table, std::string_view word) {
-  std::string copy(word);
-  if (EnterWord(rc, table, copy) == 0) return true;
+  if (EnterLoweredWord(rc, table, word) == 0) return true;
   ErrorPrintf(rc, "Hash table size exceeded.\n");
   return false;
 }
@@ -72,25 +109,31 @@ bool Enter(RunContext& rc, WordTable& table, std::string_view word) {
 }  // namespace
 
 void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
-  for (char& c : line) c = LowerChar(c);
+  LowerAsciiInPlace(line.data(), line.size());
   const Configuration& cfg = rc.config;
   const std::string_view text(line);
   size_t pos = 0;
 
   // The first word, when the line starts with one (no blanks are skipped).
+  bool macro = false;
   if (!text.empty() && IsWordStart(Byte(text[0]))) {
-    size_t end = WordEnd(text, 0);
+    size_t end = WordEnd(text, 0, macro);
     std::string_view word = text.substr(0, end);
     if (CompareAbbrev("procedure", word) == 0 || CompareAbbrev("do", word) == 0 ||
         CompareAbbrev("function", word) == 0) {
       return;  // a heading or a DO call
     }
-    if (!cfg.IsKeyword(word) && At(text, end) != '(' && !Enter(rc, table, word)) return;
+    if (At(text, end) != '(' && !IsLoweredKeyword(cfg, word) && !Enter(rc, table, word)) return;
     // The character after the word is passed over unexamined.
     pos = end + 1;
   }
 
   while (pos < text.size()) {
+    // Blanks, digits and operators between the words are passed over.
+    if (!kScanStops.of[Byte(text[pos])]) {
+      ++pos;
+      continue;
+    }
     char ch = text[pos];
     if (ch == '\'' || ch == '"') {
       size_t close = text.find(ch, pos + 1);
@@ -99,22 +142,17 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
       continue;
     }
     if (ch == '&' && At(text, pos + 1) == '&') return;  // the rest is a comment
-    if (!IsWordStart(Byte(ch))) {
-      ++pos;
-      continue;
-    }
-    size_t end = WordEnd(text, pos);
+    size_t end = WordEnd(text, pos, macro);
     std::string_view word = text.substr(pos, end - pos);
     char next = At(text, end);
     if (CompareAbbrev("procedure", word) == 0) return;
     bool logical = word[0] == '.';
-    bool macro = word.find('&') != std::string_view::npos;
     bool alias = next == '-' && At(text, end + 1) == '>';
     if (logical || macro || word == "m" || alias) {
       pos = end;  // the next character is examined
       continue;
     }
-    if (!cfg.IsKeyword(word) && next != '(' && !Enter(rc, table, word)) return;
+    if (next != '(' && !IsLoweredKeyword(cfg, word) && !Enter(rc, table, word)) return;
     pos = end + 1;
   }
 }
@@ -125,52 +163,93 @@ void XrefPageBreak(RunContext& rc) {
   rc.page.LineCount = 9;
 }
 
-/// Appends `text` padded with blanks to `width` on the right.
-void AppendPadded(std::string& out, std::string_view text, size_t width) {
-  out.append(text);
-  if (text.size() < width) out.append(width - text.size(), ' ');
-}
+/// The report's rows put together in a buffer of 64 KB, written when full
+/// and at the end; on the printer after each row, as a page break may
+/// follow it.
+class RowWriter {
+ public:
+  explicit RowWriter(RunContext& rc) : rc_(rc) {}
+  ~RowWriter() { Flush(); }
+  RowWriter(const RowWriter&) = delete;
+  RowWriter& operator=(const RowWriter&) = delete;
 
-/// Appends a line number as "%-4llu " would.
-void AppendNumber(std::string& out, uint64_t n) {
-  char digits[20];
-  size_t k = 0;
-  do {
-    digits[k++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  for (size_t i = k; i-- > 0;) out += digits[i];
-  if (k < 4) out.append(4 - k, ' ');
-  out += ' ';
-}
+  void Text(std::string_view text) {
+    if (used_ + text.size() > kSize) Flush();
+    if (text.size() > kSize) {
+      Emit(rc_, text);
+      return;
+    }
+    std::memcpy(buf_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  void Blanks(size_t n) {
+    while (n > 0) {
+      if (used_ == kSize) Flush();
+      size_t k = std::min(n, kSize - used_);
+      std::memset(buf_ + used_, ' ', k);
+      used_ += k;
+      n -= k;
+    }
+  }
+  /// A line number as "%-4llu " would write it.
+  void Number(uint64_t n) {
+    if (used_ + 21 > kSize) Flush();
+    char digits[20];
+    size_t k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    char* to = buf_ + used_;
+    size_t len = 0;
+    while (k > 0) to[len++] = digits[--k];
+    while (len < 4) to[len++] = ' ';
+    to[len++] = ' ';
+    used_ += len;
+  }
+  void EndRow() {
+    if (rc_.ToPrinter) Flush();
+    CountLine(rc_);
+    XrefPageBreak(rc_);
+  }
+  void Flush() {
+    if (used_ == 0) return;
+    size_t n = used_;
+    used_ = 0;
+    Emit(rc_, std::string_view(buf_, n));
+  }
+
+ private:
+  static constexpr size_t kSize = 65536;
+  RunContext& rc_;
+  char buf_[kSize];
+  size_t used_ = 0;
+};
 
 void PrintWordTable(RunContext& rc, const WordTable& table) {
-  // Each row is built whole and written at once; a page break comes only
-  // between rows.
-  std::string row;
-  for (const WordSlot& slot : table.slots) {
-    if (slot.Empty()) continue;
-    row = "\n";
-    // The word is written up to a NUL it holds, as a C string would be.
-    AppendPadded(row, std::string_view(slot.word.c_str()), 12);
-    row += "  ";
+  auto out = std::make_unique<RowWriter>(rc);
+  for (int s = 0; s < kWordTableSize; ++s) {
+    if (table.Empty(s)) continue;
+    out->Text("\n");
+    // The word is written up to a NUL it holds, as a C string would be,
+    // padded to twelve characters.
+    std::string_view word = table.Word(s);
+    word = word.substr(0, word.find('\0'));
+    out->Text(word);
+    out->Blanks((word.size() < 12 ? 12 - word.size() : 0) + 2);
     int counter = 0;
-    slot.occurrences.ForEach([&](uint64_t line) {
+    table.ForEachLine(s, [&](uint64_t line) {
       if (counter == 12) {
-        Emit(rc, row);
-        row.clear();
-        CountLine(rc);
-        XrefPageBreak(rc);
-        row = "\n              ";
+        out->EndRow();
+        out->Text("\n              ");
         counter = 0;
       }
-      AppendNumber(row, line);
+      out->Number(line);
       ++counter;
     });
-    Emit(rc, row);
-    CountLine(rc);
-    XrefPageBreak(rc);
+    out->EndRow();
   }
+  out->Flush();
 }
 
 void XrefFile(RunContext& rc) {
@@ -193,9 +272,14 @@ void XrefFile(RunContext& rc) {
   bool inTextBlock = false;
   std::string line;
   while (in->ReadLine(line, kLinePiece)) {
-    size_t p = SkipBlanks(line);
+    // The blanks before the first character; when they are all token
+    // delimiters too (no vertical tab or form feed), the first token starts
+    // after them.
+    size_t p = 0;
+    bool otherBlanks = false;
+    while (p < line.size() && IsWhite(Byte(line[p]))) otherBlanks |= !IsTokenDelimiter(line[p++]);
     if (line.size() >= 2 && At(line, p) != '*') {
-      std::string_view t = FirstToken(line);
+      std::string_view t = FirstToken(otherBlanks ? std::string_view(line) : std::string_view(line).substr(p));
       if (!BeginsWith(t, "note")) {
         if (BeginsWith(t, "text")) {
           inTextBlock = true;

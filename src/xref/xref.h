@@ -7,7 +7,7 @@
 namespace vexo {
 
 struct RunContext;
-struct WordTable;
+class WordTable;
 
 /// The cross-reference of one program file: reads the file again as text,
 /// enters the variable words of every line, and prints the sorted table.
