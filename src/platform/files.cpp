@@ -261,7 +261,9 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, Mode mode) {
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<InputFile>(new InputFile(fd, mode, {}));
+  std::unique_ptr<InputFile> in(new InputFile(fd, mode, {}));
+  in->openedTime_ = st.st_mtime;
+  return in;
 }
 
 std::unique_ptr<InputFile> InputFile::FromBytes(std::string bytes, Mode mode) {
@@ -475,10 +477,9 @@ std::optional<FileStamp> InputFile::Stamp() const {
 }
 
 std::optional<std::tm> InputFile::ModificationTime() {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  if (fd_ < 0) return std::nullopt;
   std::tm tm{};
-  time_t t = st.st_mtime;
+  time_t t = openedTime_;
   if (!localtime_r(&t, &tm)) return std::nullopt;
   return tm;
 }

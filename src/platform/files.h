@@ -207,6 +207,9 @@ class InputFile {
   static constexpr size_t kBlock = 65536;
   int fd_;  // -1 for a file in memory
   Mode mode_;
+  /// The modification time seen when the file was opened (the reports show
+  /// that one: no second look at the file for its title).
+  time_t openedTime_ = 0;
   std::string memory_;             // the bytes of a file in memory
   std::unique_ptr<char[]> block_;  // the block buffer of a file on disk
   const char* data_;               // the bytes at hand
