@@ -128,9 +128,9 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
   // The databases and index files, by the kind the documentation run gives them.
   auto kindOf = [&](const std::string& pattern) -> std::optional<ExtKey> {
     std::optional<ExtKey> k = cfg.KindOf(pattern);
-    bool data = k && (*k == ExtKey::Database || *k == ExtKey::Dbase4Index || *k == ExtKey::Dbase3Index ||
-                      *k == ExtKey::ClipperIndex || *k == ExtKey::FoxIndex);
-    return data ? k : std::nullopt;
+    bool isData = k && (*k == ExtKey::Database || *k == ExtKey::Dbase4Index || *k == ExtKey::Dbase3Index ||
+                        *k == ExtKey::ClipperIndex || *k == ExtKey::FoxIndex);
+    return isData ? k : std::nullopt;
   };
   bool anyProgram = false;
   for (const FileEntry& e : rc.FileSet) {
@@ -158,7 +158,10 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
       for (ExtKey k : tried) {
         std::string e = FirstExtension(cfg.List(k));
         if (e.empty()) continue;
-        if (auto path = disk.Resolve(dir, wanted + "." + e)) {
+        std::string named = wanted;
+        named += '.';
+        named += e;
+        if (auto path = disk.Resolve(dir, named)) {
           add(*path, k);
           return;
         }

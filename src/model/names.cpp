@@ -221,7 +221,7 @@ class StatementNames {
     u.file = file_;
     u.line = line_;
     u.from = from_;
-    uses_.push_back(std::move(u));
+    uses_.push_back(u);
   }
 
   /// The end of the item that starts at `i`: the next ',' at depth 0.

@@ -37,7 +37,12 @@ struct Lookup {
       for (const FieldRecord& f : t.record.fields) names.insert(UpperAscii(f.name));
       fields.push_back(std::move(names));
     }
-    for (const auto& [index, table] : data.openedWith) opened.insert(index + '\n' + table);
+    for (const auto& [index, table] : data.openedWith) {
+      std::string pair = index;
+      pair += '\n';
+      pair += table;
+      opened.insert(std::move(pair));
+    }
   }
 
   bool Covers(size_t table, const std::vector<std::string>& names) const {
@@ -81,6 +86,7 @@ void AssignSingle(const DataModel& data, const Lookup& lookup, IndexOfTable& ind
     index.why = "no database of the set has every field of its key (" + NameList(names) + ")";
   } else {
     std::vector<std::string> tables;
+    tables.reserve(covering.size());
     for (int t : covering) tables.push_back(data.tables[static_cast<size_t>(t)].name);
     index.why = "several databases of the set have every field of its key: " + NameList(tables);
   }

@@ -30,7 +30,8 @@ StdioOutput::StdioOutput(std::FILE* f, bool owned, bool terminal, bool utf8)
     } else if (f_ != stdout) {
       buffer = nullptr;
     }
-    if (buffer) std::setvbuf(f_, buffer, _IOFBF, kBuffer);
+    // Without the buffer the stream keeps the library's own: no harm.
+    if (buffer) (void)std::setvbuf(f_, buffer, _IOFBF, kBuffer);
   }
 }
 
@@ -47,9 +48,11 @@ void StdioOutput::Raw(std::string_view text) {
   if (terminal_) {
     // Bytes read from users' files must not drive the terminal.
     bool plain = true;
-    for (unsigned char c : text)
+    for (char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
       plain &=
           c >= 32 ? (c < 127 || (c >= 128 && !utf8_)) : (c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\b');
+    }
     if (!plain) {
       std::string u = TerminalSafe(text, utf8_);
       if (std::fwrite(u.data(), 1, u.size(), f_) != u.size()) Failed(errno);
@@ -168,7 +171,7 @@ class SpoolerOutput : public StdioOutput {
         return false;
       }
       struct timespec pause {
-        0, 10 * 1000 * 1000
+        0, 10L * 1000 * 1000
       };
       nanosleep(&pause, nullptr);
     }

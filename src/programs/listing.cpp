@@ -487,7 +487,9 @@ bool ExamineSource(const std::string& path, SourceShape& shape) {
 class WorkFile {
  public:
   ~WorkFile() {
-    if (f_) std::fclose(f_);
+    // Only on a path that ends the run or fails the file: the work file is
+    // removed, nothing it holds is used.
+    if (f_) (void)std::fclose(f_);
   }
 
   /// Creates the file beside the program file with the program file's

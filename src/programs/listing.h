@@ -33,7 +33,7 @@ struct Listing {
   bool reformat;
   /// The number of the source line last read (each piece of at most 254
   /// characters counts as a line).
-  int ListingLineNumber = 0;
+  long ListingLineNumber = 0;
   /// Whether the line being written ended with a line end.
   bool lineEnded = true;
   /// The R run: the line being written goes on after the piece read.

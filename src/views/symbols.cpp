@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/files.h"
+#include "platform/format.h"
 
 namespace vexo {
 
@@ -69,11 +70,10 @@ std::string UseClass(const Model& model, const NameUse& u, const DataModel& data
 }
 
 std::string UseLine(const Model& model, const NameUse& u, const DataModel& data) {
-  char head[32];
-  std::snprintf(head, sizeof head, "%7u  %-9s ", static_cast<unsigned>(u.line), UseKindName(u.kind));
+  std::string head = Format("%7u  %-9s ", static_cast<unsigned>(u.line), UseKindName(u.kind));
   std::string written = Written(model, u);
   if (written.size() < 24) written.resize(24, ' ');
-  return std::string(head) + written + " " + UseClass(model, u, data);
+  return head + written + " " + UseClass(model, u, data);
 }
 
 void AppendNumber(std::string& out, uint32_t n) {

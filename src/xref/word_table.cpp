@@ -299,7 +299,9 @@ void ReleaseWordTable(WordTable& table) { table.Release(); }
 int HashWord(std::string_view word) {
   uint16_t h = 0;
   for (size_t i = word.size(); i-- > 0;) {
-    int c = static_cast<int8_t>(static_cast<unsigned char>(word[i]));
+    // Each byte counts as a signed char: bytes above 127 below zero.
+    int c = static_cast<unsigned char>(word[i]);
+    if (c > 127) c -= 256;
     h = static_cast<uint16_t>(static_cast<int>(h) * 257 + c);
   }
   int value = static_cast<int16_t>(h);
