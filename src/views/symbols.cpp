@@ -101,6 +101,31 @@ struct EntryKeyHash {
 /// Every name of the model as entries, sorted.  With `entryOfUse`, each
 /// use's entry (its place in the result) goes there instead of into the
 /// entry's `uses`.
+/// What the uses of an entry tell of it, gathered as they come.
+struct EntryFacts {
+  uint32_t key = 0;
+  uint8_t declared = 0;  // the declarations met, one bit each
+  bool assigned = false;
+  bool read = false;
+};
+
+void NoteUse(SymbolEntry& e, EntryFacts& f, const NameUse& u) {
+  if (u.kind == UseKind::Declared) {
+    uint8_t bit = static_cast<uint8_t>(1u << static_cast<unsigned>(u.declaration));
+    if (!(f.declared & bit)) {
+      f.declared |= bit;
+      e.declarations.emplace_back(DeclarationName(u.declaration));
+    }
+  }
+  if (u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && u.declaration == Declaration::Parameter)) {
+    f.assigned = true;
+  }
+  if (u.kind == UseKind::Read || u.kind == UseKind::Passed) f.read = true;
+}
+
+std::vector<SymbolEntry> Ordered(std::vector<SymbolEntry> list, const std::vector<EntryFacts>& facts,
+                                 const std::vector<std::string>& keys, std::vector<uint32_t>* entryOfUse);
+
 std::vector<SymbolEntry> Group(const Model& model, std::vector<uint32_t>* entryOfUse) {
   const NameTable& table = model.nameTable;
   // Each name's key (capitals, cut to the significant length) as a number,
@@ -120,13 +145,7 @@ std::vector<SymbolEntry> Group(const Model& model, std::vector<uint32_t>* entryO
   // The entries by key; sorted once at the end.
   std::unordered_map<EntryKey, size_t, EntryKeyHash> byKey;
   std::vector<SymbolEntry> list;
-  struct Facts {
-    uint32_t key = 0;
-    uint8_t declared = 0;  // the declarations met, one bit each
-    bool assigned = false;
-    bool read = false;
-  };
-  std::vector<Facts> facts;
+  std::vector<EntryFacts> facts;
   if (entryOfUse) entryOfUse->resize(model.names.size());
   for (size_t i = 0; i < model.names.size(); ++i) {
     const NameUse& u = model.names[i];
@@ -152,7 +171,7 @@ std::vector<SymbolEntry> Group(const Model& model, std::vector<uint32_t>* entryO
       auto [it, added] = byKey.try_emplace(key, list.size());
       if (added) {
         list.emplace_back();
-        facts.push_back(Facts{slot.key});
+        facts.push_back(EntryFacts{slot.key});
         SymbolEntry& e = list.back();
         e.name = u.name.text();
         e.what = u.what;
@@ -161,26 +180,20 @@ std::vector<SymbolEntry> Group(const Model& model, std::vector<uint32_t>* entryO
       slot.last = key;
       slot.entry = it->second;
     }
-    SymbolEntry& e = list[slot.entry];
-    Facts& f = facts[slot.entry];
     if (entryOfUse) {
       (*entryOfUse)[i] = static_cast<uint32_t>(slot.entry);
     } else {
-      e.uses.push_back(static_cast<int>(i));
+      list[slot.entry].uses.push_back(static_cast<int>(i));
     }
-    if (u.kind == UseKind::Declared) {
-      uint8_t bit = static_cast<uint8_t>(1u << static_cast<unsigned>(u.declaration));
-      if (!(f.declared & bit)) {
-        f.declared |= bit;
-        e.declarations.emplace_back(DeclarationName(u.declaration));
-      }
-    }
-    if (u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && u.declaration == Declaration::Parameter)) {
-      f.assigned = true;
-    }
-    if (u.kind == UseKind::Read || u.kind == UseKind::Passed) f.read = true;
+    NoteUse(list[slot.entry], facts[slot.entry], u);
   }
-  // Alphabetical by name, then by what it is and its databases.
+  return Ordered(std::move(list), facts, keys, entryOfUse);
+}
+
+/// The entries alphabetical by name, then by what each is and its
+/// databases, their flags set; `entryOfUse` renumbered to the new places.
+std::vector<SymbolEntry> Ordered(std::vector<SymbolEntry> list, const std::vector<EntryFacts>& facts,
+                                 const std::vector<std::string>& keys, std::vector<uint32_t>* entryOfUse) {
   std::vector<size_t> order(list.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
