@@ -307,50 +307,55 @@ bool InputFile::ReadLine(std::string& line, size_t max) {
   line.clear();
   PollBreak();
   if (max == 0) return false;
-  if (mode_ == Mode::Binary) {
-    // The C library's line read into a buffer of at most 1,024 bytes: up to
-    // 1,023 characters, through the line feed; the text ends at a NUL.
-    const size_t cap = std::min<size_t>(max, 1023);
-    size_t taken = 0;
-    bool any = false;
-    bool cut = false;
-    while (taken < cap) {
-      if (pos_ == len_ && !Refill()) break;
-      size_t room = std::min(cap - taken, len_ - pos_);
-      const char* from = data_ + pos_;
-      size_t n = room;  // the bytes used up
-      bool ended = false;
-      auto upToLineFeed = [&](size_t at) {
-        if (const void* lf = std::memchr(from + at, '\n', room - at)) {
-          n = static_cast<size_t>(static_cast<const char*>(lf) - from) + 1;
-          ended = true;
-        }
-      };
-      if (cut) {
-        upToLineFeed(0);
-      } else {
-        // The line feed and a NUL looked for together; past a NUL, which
-        // ends the text, only the line feed.
-        size_t k = LineFeedOrNul(from, room);
-        if (k == room) {
-          line.append(from, room);
-        } else if (from[k] == '\n') {
-          line.append(from, k + 1);
-          n = k + 1;
-          ended = true;
-        } else {
-          line.append(from, k);
-          cut = true;
-          upToLineFeed(k);
-        }
+  return mode_ == Mode::Binary ? ReadBinaryLine(line, max) : ReadTextLine(line, max);
+}
+
+bool InputFile::ReadBinaryLine(std::string& line, size_t max) {
+  // The C library's line read into a buffer of at most 1,024 bytes: up to
+  // 1,023 characters, through the line feed; the text ends at a NUL.
+  const size_t cap = std::min<size_t>(max, 1023);
+  size_t taken = 0;
+  bool any = false;
+  bool cut = false;
+  while (taken < cap) {
+    if (pos_ == len_ && !Refill()) break;
+    size_t room = std::min(cap - taken, len_ - pos_);
+    const char* from = data_ + pos_;
+    size_t n = room;  // the bytes used up
+    bool ended = false;
+    auto upToLineFeed = [&](size_t at) {
+      if (const void* lf = std::memchr(from + at, '\n', room - at)) {
+        n = static_cast<size_t>(static_cast<const char*>(lf) - from) + 1;
+        ended = true;
       }
-      pos_ += n;
-      taken += n;
-      any = true;
-      if (ended) break;
+    };
+    if (cut) {
+      upToLineFeed(0);
+    } else {
+      // The line feed and a NUL looked for together; past a NUL, which
+      // ends the text, only the line feed.
+      size_t k = LineFeedOrNul(from, room);
+      if (k == room) {
+        line.append(from, room);
+      } else if (from[k] == '\n') {
+        line.append(from, k + 1);
+        n = k + 1;
+        ended = true;
+      } else {
+        line.append(from, k);
+        cut = true;
+        upToLineFeed(k);
+      }
     }
-    return any;
+    pos_ += n;
+    taken += n;
+    any = true;
+    if (ended) break;
   }
+  return any;
+}
+
+bool InputFile::ReadTextLine(std::string& line, size_t max) {
   bool any = false;
   bool cut = false;
   while (line.size() < max) {

@@ -201,6 +201,9 @@ class InputFile {
   InputFile(int fd, Mode mode, std::string memory);
   /// Reads the next block; false at the end of the file.
   bool Refill();
+  /// ReadLine in each mode (`line` empty, `max` at least 1).
+  bool ReadBinaryLine(std::string& line, size_t max);
+  bool ReadTextLine(std::string& line, size_t max);
   /// The text-mode meaning of a CR or Ctrl-Z just read.
   int TextByte(int c);
 
