@@ -102,15 +102,17 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   return model;
 }
 
-/// The databases and index files of the set, and those the set's programs
-/// open (USE, INDEX, and the production MDX beside a database), found on
-/// disk beside them with letter case ignored; every index given its table.
-DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* programs) {
-  const Configuration& cfg = rc.config;
-  DataModel data;
-  std::set<std::string> seen;
-  auto add = [&](const std::string& path, ExtKey kind) {
-    if (!seen.insert(path).second) return;
+namespace {
+
+/// The databases and index files of a run as they are found: each read
+/// once into the data model.
+class DataFiles {
+ public:
+  DataFiles(const Configuration& cfg, DirectoryNames& disk) : cfg_(cfg), disk_(disk) {}
+
+  /// Reads the file at `path` as a file of `kind` (once).
+  void Add(const std::string& path, ExtKey kind) {
+    if (!seen_.insert(path).second) return;
     std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
     if (!in) return;
     std::string dir, name;
@@ -124,63 +126,52 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
       case ExtKey::FoxIndex: AddIndex(data, path, name, ReadIndexRecord(*in, IndexKind::FoxBase)); break;
       default: break;
     }
-  };
-  // The databases and index files, by the kind the documentation run gives them.
-  auto kindOf = [&](const std::string& pattern) -> std::optional<ExtKey> {
-    std::optional<ExtKey> k = cfg.KindOf(pattern);
+  }
+
+  /// The kind the documentation run gives a file of the pattern, when it
+  /// is a database or an index file.
+  std::optional<ExtKey> KindOf(const std::string& pattern) const {
+    std::optional<ExtKey> k = cfg_.KindOf(pattern);
     bool isData = k && (*k == ExtKey::Database || *k == ExtKey::Dbase4Index || *k == ExtKey::Dbase3Index ||
                         *k == ExtKey::ClipperIndex || *k == ExtKey::FoxIndex);
     return isData ? k : std::nullopt;
-  };
-  bool anyProgram = false;
-  for (const FileEntry& e : rc.FileSet) {
-    if (auto kind = kindOf(e.MatchPattern())) add(e.DiskPath(), *kind);
-    if (cfg.InList(ExtKey::Program, e.MatchPattern())) anyProgram = true;
   }
-  if (anyProgram) {
-    Model built;
-    if (!programs) {
-      std::vector<std::string> otherFiles;
-      built = ModelOfTheSet(rc, otherFiles, disk);
+
+  /// The file a program names from `dir`; a name with no extension is
+  /// tried with each kind's first extension.
+  void Find(const std::string& dir, std::string wanted, const std::vector<ExtKey>& tried) {
+    std::replace(wanted.begin(), wanted.end(), '\\', '/');
+    std::string base, ext;
+    SplitName(wanted, base, ext);
+    if (!ext.empty()) {
+      auto kind = KindOf("/" + UpperAscii(ext.substr(1)) + "/");
+      if (!kind) return;
+      if (auto path = disk_.Resolve(dir, wanted)) Add(*path, *kind);
+      return;
     }
-    const Model& model = programs ? *programs : built;
-    // A name with no extension is tried with each kind's first extension.
-    auto find = [&](const std::string& dir, std::string wanted, const std::vector<ExtKey>& tried) {
-      std::replace(wanted.begin(), wanted.end(), '\\', '/');
-      std::string base, ext;
-      SplitName(wanted, base, ext);
-      if (!ext.empty()) {
-        auto kind = kindOf("/" + UpperAscii(ext.substr(1)) + "/");
-        if (!kind) return;
-        if (auto path = disk.Resolve(dir, wanted)) add(*path, *kind);
+    for (ExtKey k : tried) {
+      std::string e = FirstExtension(cfg_.List(k));
+      if (e.empty()) continue;
+      std::string named = wanted;
+      named += '.';
+      named += e;
+      if (auto path = disk_.Resolve(dir, named)) {
+        Add(*path, k);
         return;
       }
-      for (ExtKey k : tried) {
-        std::string e = FirstExtension(cfg.List(k));
-        if (e.empty()) continue;
-        std::string named = wanted;
-        named += '.';
-        named += e;
-        if (auto path = disk.Resolve(dir, named)) {
-          add(*path, k);
-          return;
-        }
-      }
-    };
+    }
+  }
+
+  /// The databases the programs USE (and their production MDX) and the
+  /// indexes they open, looked for beside them; the (index, table) pairs
+  /// of each routine.
+  void FromPrograms(const Model& model) {
     const std::vector<ExtKey> singles =
-        cfg.CompilerDialect
+        cfg_.CompilerDialect
             ? std::vector<ExtKey>{ExtKey::ClipperIndex, ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index}
             : std::vector<ExtKey>{ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index, ExtKey::ClipperIndex};
     // The table each routine has in use, for the indexes it opens.
     std::map<std::pair<int, int>, std::string> inUse;
-    auto baseOf = [](const std::string& target) {
-      std::string wanted = target;
-      std::replace(wanted.begin(), wanted.end(), '\\', '/');
-      std::string dir, name, base, ext;
-      SplitPath(wanted, dir, name);
-      SplitName(name, base, ext);
-      return UpperAscii(base);
-    };
     // Each program's directory, and the names already looked for from a
     // directory (the same name finds the same files again).
     std::vector<std::optional<std::string>> dirOf(model.files.size());
@@ -189,10 +180,10 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
     for (const Reference& r : model.references) {
       if (r.macro || r.target.empty() || r.file < 0) continue;
       if (r.kind != ReferenceKind::Use && r.kind != ReferenceKind::Index) continue;
-      if (r.kind == ReferenceKind::Use) inUse[{r.file, r.from}] = baseOf(r.target);
+      if (r.kind == ReferenceKind::Use) inUse[{r.file, r.from}] = BaseOf(r.target);
       if (r.kind == ReferenceKind::Index) {
         auto it = inUse.find({r.file, r.from});
-        if (it != inUse.end()) data.openedWith.emplace_back(baseOf(r.target), it->second);
+        if (it != inUse.end()) data.openedWith.emplace_back(BaseOf(r.target), it->second);
       }
       std::optional<std::string>& known = dirOf[static_cast<size_t>(r.file)];
       if (!known) {
@@ -206,18 +197,58 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
       lookup += r.target;
       if (!looked.insert(lookup).second) continue;
       if (r.kind == ReferenceKind::Use) {
-        find(dir, r.target, {ExtKey::Database});
+        Find(dir, r.target, {ExtKey::Database});
         // The production index of a database stands beside it.
         std::string base, ext;
         SplitName(r.target, base, ext);
-        find(dir, base, {ExtKey::Dbase4Index});
+        Find(dir, base, {ExtKey::Dbase4Index});
       } else if (r.kind == ReferenceKind::Index) {
-        find(dir, r.target, singles);
+        Find(dir, r.target, singles);
       }
     }
   }
-  AssignIndexTables(data);
-  return data;
+
+  DataModel data;
+
+ private:
+  /// NAME of DIR\NAME.EXT in capitals.
+  static std::string BaseOf(const std::string& target) {
+    std::string wanted = target;
+    std::replace(wanted.begin(), wanted.end(), '\\', '/');
+    std::string dir, name, base, ext;
+    SplitPath(wanted, dir, name);
+    SplitName(name, base, ext);
+    return UpperAscii(base);
+  }
+
+  const Configuration& cfg_;
+  DirectoryNames& disk_;
+  std::set<std::string> seen_;
+};
+
+}  // namespace
+
+/// The databases and index files of the set, and those the set's programs
+/// open (USE, INDEX, and the production MDX beside a database), found on
+/// disk beside them with letter case ignored; every index given its table.
+DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* programs) {
+  const Configuration& cfg = rc.config;
+  DataFiles files(cfg, disk);
+  bool anyProgram = false;
+  for (const FileEntry& e : rc.FileSet) {
+    if (auto kind = files.KindOf(e.MatchPattern())) files.Add(e.DiskPath(), *kind);
+    if (cfg.InList(ExtKey::Program, e.MatchPattern())) anyProgram = true;
+  }
+  if (anyProgram) {
+    if (programs) {
+      files.FromPrograms(*programs);
+    } else {
+      std::vector<std::string> otherFiles;
+      files.FromPrograms(ModelOfTheSet(rc, otherFiles, disk));
+    }
+  }
+  AssignIndexTables(files.data);
+  return std::move(files.data);
 }
 
 void RequireDocumentOutput(RunContext& rc, const char* option) {
