@@ -84,7 +84,7 @@ bool IsKeyword(const std::vector<WordEntry>& keywords, std::string_view word) {
   return false;
 }
 
-uint64_t KeywordIndex::Hash(std::string_view s) {
+uint64_t HashText(std::string_view s) {
   // Eight bytes at a time, each step mixed by a multiply and a shift; the
   // last bytes read as one number of up to eight (overlapping the ones
   // before when the text is long enough; the length is mixed in first).
@@ -122,7 +122,7 @@ void KeywordIndex::Insert(size_t offset, size_t length) {
   }
   Entry entry{static_cast<uint32_t>(offset), static_cast<uint32_t>(length), 0};
   std::string_view s = At(entry);
-  uint64_t h = Hash(s);
+  uint64_t h = HashText(s);
   entry.tag = static_cast<uint32_t>(h >> 32);
   size_t mask = table_.size() - 1;
   for (size_t i = h & mask;; i = (i + 1) & mask) {
@@ -161,7 +161,7 @@ bool KeywordIndex::Contains(std::string_view word) const {
   if (word.empty()) return hasEmpty_;
   if (table_.empty()) return false;
   size_t mask = table_.size() - 1;
-  uint64_t h = Hash(word);
+  uint64_t h = HashText(word);
   auto tag = static_cast<uint32_t>(h >> 32);
   // Most other spellings are told apart by the tag, without a look at
   // their letters.

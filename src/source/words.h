@@ -53,6 +53,10 @@ bool ParseCaseStyle(const std::string& value, CaseStyle& style);
 /// least four letters.
 bool IsKeyword(const std::vector<WordEntry>& keywordArray, std::string_view word);
 
+/// A hash of a text's bytes, read eight (or four) at a time and mixed by
+/// multiplies, the length first: for the lookup tables of words.
+uint64_t HashText(std::string_view s);
+
 /// The same answer as IsKeyword over one sorted keyword array, from a hash
 /// set of every spelling it takes (each keyword, and each of its prefixes of
 /// four letters or more), built once.
@@ -66,7 +70,6 @@ class KeywordIndex {
   void Clear();
 
  private:
-  static uint64_t Hash(std::string_view s);
   void Insert(size_t offset, size_t length);
   // Open addressing over a power-of-two table of spellings, each a piece
   // of `text_` (offset and length, so that a copy of the index stands on

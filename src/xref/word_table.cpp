@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "run/run_context.h"
 #include "run/status.h"
+#include "source/words.h"
 
 namespace vexo {
 namespace {
@@ -93,29 +94,8 @@ uint32_t WordTable::KeyOf(std::string_view word, int& home) {
   int value = static_cast<int16_t>(static_cast<uint16_t>(h));
   int magnitude = value < 0 ? -value : value;
   home = magnitude % kWordTableSize;
-  // The index's hash: the word's bytes read eight (or four) at a time and
-  // mixed by multiplies, the length first.
-  const size_t n = word.size();
-  const char* p = word.data();
-  auto load = [p](size_t at, size_t bytes) {
-    uint64_t w = 0;
-    std::memcpy(&w, p + at, bytes);
-    return w;
-  };
-  uint64_t k = (n + 1) * 0x9E3779B97F4A7C15ull;
-  uint64_t w = 0;
-  if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8) k = ((k ^ load(i, 8)) * 0xFF51AFD7ED558CCDull) ^ (k >> 29);
-    w = load(n - 8, 8);
-  } else if (n >= 4) {
-    w = load(0, 4) | (load(n - 4, 4) << 32);
-  } else if (n > 0) {
-    w = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
-        static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
-        static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
-  }
-  k = (k ^ w) * 0xC4CEB9FE1A85EC53ull;
-  return static_cast<uint32_t>(k >> 32);
+  // The index's hash: its high half.
+  return static_cast<uint32_t>(HashText(word) >> 32);
 }
 
 int WordTable::ScanForSlot(std::string_view word, int home) const {
