@@ -100,7 +100,7 @@ std::vector<std::string> OwnedDirectory::Foreign(const std::vector<std::string>&
   return foreign;
 }
 
-bool OwnedDirectory::WriteFile(const std::string& name, std::string_view bytes, std::string& why) {
+bool OwnedDirectory::Write(const std::string& name, std::string_view bytes, std::string& why) {
   if (!PlainName(name)) {
     why = "not a plain file name";
     return false;
@@ -144,11 +144,7 @@ bool OwnedDirectory::Begin(const std::vector<std::string>& names, std::string& w
   all.insert(names.begin(), names.end());
   std::string text = std::string(kManifestHeading) + "\n";
   for (const std::string& name : all) text += name + "\n";
-  return WriteFile(kManifest, text, why);
-}
-
-bool OwnedDirectory::Write(const std::string& name, std::string_view bytes, std::string& why) {
-  return WriteFile(name, bytes, why);
+  return Write(kManifest, text, why);
 }
 
 bool OwnedDirectory::Finish(std::string& why) {
@@ -162,7 +158,7 @@ bool OwnedDirectory::Finish(std::string& why) {
   }
   std::string text = std::string(kManifestHeading) + "\n";
   for (const std::string& name : now) text += name + "\n";
-  return WriteFile(kManifest, text, why);
+  return Write(kManifest, text, why);
 }
 
 }  // namespace vexo

@@ -47,8 +47,6 @@ class OwnedDirectory {
   static bool PlainName(std::string_view name);
 
  private:
-  bool WriteFile(const std::string& name, std::string_view bytes, std::string& why);
-
   std::string path_;
   UniqueFd dir_;
   std::set<std::string> earlier_;  // the manifest's names when the run began

@@ -183,7 +183,7 @@ std::string Number(double value, int decimals) {
 struct LineLink {
   std::string word;  // in capitals
   std::string href;
-  const char* title;
+  const char* kind;  // its class in the page: "c" a call, "f" a file, "v" a name
 };
 
 }  // namespace
@@ -462,15 +462,15 @@ struct HtmlSite::Impl {
       const Reference& r = model.references[static_cast<size_t>(i)];
       if (r.macro || r.target.empty()) continue;
       std::string href;
-      const char* title = "";
+      const char* kind = "";
       if (IsCallKind(r.kind) && r.to >= 0) {
         href = DefinitionHref(r.to);
-        title = "c";
+        kind = "c";
       } else if (int f = FileOfReference(r); f >= 0) {
         href = PageHref(f);
-        title = "f";
+        kind = "f";
       }
-      if (!href.empty()) links[r.line].push_back(LineLink{BaseOfTarget(r.target), href, title});
+      if (!href.empty()) links[r.line].push_back(LineLink{BaseOfTarget(r.target), href, kind});
     }
     for (int at : namesIn[static_cast<size_t>(modelFile)]) {
       size_t u = static_cast<size_t>(at);
@@ -518,11 +518,11 @@ struct HtmlSite::Impl {
       std::string word = UpperAscii(text.substr(i, end - i));
       const LineLink* found = nullptr;
       for (const LineLink& l : *links) {
-        if (l.word == word && (!found || (*found->title == 'v' && *l.title != 'v'))) found = &l;
+        if (l.word == word && (!found || (*found->kind == 'v' && *l.kind != 'v'))) found = &l;
       }
       if (found) {
         html += Text(text.substr(plain, i - plain));
-        html += "<a class=\"" + std::string(found->title) + "\" href=\"" + found->href + "\">" +
+        html += "<a class=\"" + std::string(found->kind) + "\" href=\"" + found->href + "\">" +
                 Text(text.substr(i, end - i)) + "</a>";
         plain = end;
       }
@@ -1099,15 +1099,15 @@ struct HtmlSite::Impl {
     std::string body = "<h1>Call graph</h1>\n";
     body += "<p class=\"meta\">" + std::to_string(model.definitions.size()) + " routines and programs in " +
             std::to_string(model.files.size()) + " program files.</p>\n";
-    std::string svg, why;
+    std::string svg, why, picture;
     if (model.definitions.empty()) {
       body += "<p>The application has no programs.</p>\n";
     } else if (static_cast<int>(model.definitions.size()) > settings.graphLimit) {
       body += "<p class=\"note\">The application has more than " + std::to_string(settings.graphLimit) +
               " routines: one picture of them all would not be read.  Each program's page draws its callers and "
               "calls; the whole graph is in <a href=\"callgraph.dot\">callgraph.dot</a> (Graphviz DOT).</p>\n";
-    } else if (draw && draw(dot, svg, why) && !InlineSvg(svg).empty()) {
-      body += "<div class=\"picture\">\n" + InlineSvg(svg) + "\n</div>\n";
+    } else if (draw && draw(dot, svg, why) && !(picture = InlineSvg(svg)).empty()) {
+      body += "<div class=\"picture\">\n" + picture + "\n</div>\n";
       body += "<p>The same graph in Graphviz DOT: <a href=\"callgraph.dot\">callgraph.dot</a>.</p>\n";
     } else {
       if (why.empty()) why = "the picture could not be made";

@@ -38,7 +38,8 @@ class HtmlSite {
   HtmlSite(const HtmlSite&) = delete;
   HtmlSite& operator=(const HtmlSite&) = delete;
 
-  /// Every file the site is made of, in the order Write hands them over.
+  /// Every file the site is made of: its own pages, then a page per file,
+  /// then a page per name.
   const std::vector<std::string>& FileNames() const;
   /// Makes every page and hands it to `sink`.
   void Write(const PageSink& sink, const ListingSource& listing, const GraphDrawer& draw) const;
