@@ -89,7 +89,13 @@ class ProgramFileTest : public ::testing::Test {
   TempDir dir;
   FileEntry entry;
 
-  void SetUp() override { SetTestDialect(rc.config); }
+  void SetUp() override {
+    SetTestDialect(rc.config);
+    // These tests look at the work file between the reformat and the
+    // replacement, so it is named from the start; the batched replacement
+    // has tests of its own.
+    run.platform.unnamedWorkFiles = false;
+  }
 
   /// Writes the program file (a name of the form sub/name.ext puts it in a
   /// subdirectory) and makes it the current file.

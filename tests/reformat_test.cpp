@@ -1,8 +1,10 @@
 // The reformatter (R run) and the replacement of a program file by its
 // reformatted text: indentation, recasing, the bytes it must keep, and the
 // failures that must leave the original file as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -385,37 +387,46 @@ TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
       {"new text cannot take the name after a second name", true, 1},
       {"new text cannot take the name after a rename: undone", false, 2},
   };
-  for (const Case& c : cases) {
-    rc.exitStatus = 0;
-    run.err.Clear();
-    fs::remove(dir / "A.BAK");
-    rc.mode = RunMode::Reformat;
-    Program("A.PRG", kOriginal);
-    ListOrReformat(rc);
-    ASSERT_TRUE(Exists(dir / "VEXO.$$$"));
-    ReplaceSteps steps = ReplaceSteps::System();
-    int renames = 0;
-    auto realRename = steps.rename;
-    steps.rename = [&](const char* from, const char* to) {
-      if (++renames == c.failRename) {
-        errno = EIO;
-        return -1;
-      }
-      return realRename(from, to);
-    };
-    if (!c.linkWorks) {
-      steps.link = [](const char*, const char*) {
-        errno = EPERM;
-        return -1;
+  for (bool unnamed : {false, true})
+    for (const Case& c : cases) {
+      rc.exitStatus = 0;
+      run.err.Clear();
+      fs::remove(dir / "A.BAK");
+      rc.mode = RunMode::Reformat;
+      run.platform.unnamedWorkFiles = unnamed;
+      Program("A.PRG", kOriginal);
+      ListOrReformat(rc);
+      // An unnamed work file takes the name only when its batch is replaced.
+      ASSERT_EQ(Exists(dir / "VEXO.$$$"), !unnamed);
+      ReplaceSteps steps = ReplaceSteps::System();
+      int renames = 0;
+      auto realRename = steps.rename;
+      steps.rename = [&](const char* from, const char* to) {
+        if (++renames == c.failRename) {
+          errno = EIO;
+          return -1;
+        }
+        return realRename(from, to);
       };
+      if (!c.linkWorks) {
+        steps.link = [](const char*, const char*) {
+          errno = EPERM;
+          return -1;
+        };
+      }
+      if (unnamed) {
+        ReplaceWithReformatted(rc);
+        EXPECT_EQ(rc.pendingReformats.size(), 1u);
+        FinishReformats(rc, steps);
+      } else {
+        ReplaceWithReformatted(rc, steps);
+      }
+      EXPECT_EQ(dir.Read("A.PRG"), kOriginal) << c.what;
+      EXPECT_FALSE(Exists(dir / "VEXO.$$$")) << c.what;
+      EXPECT_TRUE(rc.workFilePath.empty());
+      EXPECT_EQ(rc.exitStatus, kStatusError) << c.what;
+      EXPECT_NE(run.err.Text().find("A.PRG not reformatted"), std::string::npos) << run.err.Text();
     }
-    ReplaceWithReformatted(rc, steps);
-    EXPECT_EQ(dir.Read("A.PRG"), kOriginal) << c.what;
-    EXPECT_FALSE(Exists(dir / "VEXO.$$$")) << c.what;
-    EXPECT_TRUE(rc.workFilePath.empty());
-    EXPECT_EQ(rc.exitStatus, kStatusError) << c.what;
-    EXPECT_NE(run.err.Text().find("A.PRG not reformatted"), std::string::npos) << run.err.Text();
-  }
 }
 
 TEST_F(ReformatTest, WorkFileThatCannotBeWrittenWholeIsNotUsed) {
@@ -620,6 +631,101 @@ TEST(ReformatNesting, DeepNestingStopsAtTheDeepestLevel) {
   for (int i = 0; i < 70; ++i) want += std::string(static_cast<size_t>(2 * std::min(i, 64)), ' ') + "if x\n";
   want += std::string(128, ' ') + "y = 1\n";
   EXPECT_EQ(out, want);
+}
+
+// The new texts of a batch reach the disk together before any program is
+// replaced; the tests below follow texts across a batch's end, an early
+// end of the run, and files that change while their text waits.
+
+TEST_F(ReformatRunTest, EveryProgramOfSeveralBatchesIsReplaced) {
+  std::vector<std::string> want;
+  for (int i = 1; i <= 130; ++i) {
+    std::string base = "P" + std::to_string(1000 + i);
+    dir.Write(base + ".PRG", "if a\n? " + std::to_string(i) + "\nendif\n");
+    want.push_back(base + ".BAK");
+    want.push_back(base + ".PRG");
+  }
+  want.push_back("VEXO.CFG");
+  std::sort(want.begin(), want.end());
+  RunResult r = Run({"*.PRG", "R"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  for (int i = 1; i <= 130; ++i) {
+    std::string base = "P" + std::to_string(1000 + i);
+    EXPECT_EQ(dir.Read(base + ".PRG"), "IF a\n  ? " + std::to_string(i) + "\nENDIF\n") << base;
+    EXPECT_EQ(dir.Read(base + ".BAK"), "if a\n? " + std::to_string(i) + "\nendif\n") << base;
+  }
+  // Nothing else: no work file, no other name.
+  EXPECT_EQ(Names(dir.path()), want);
+}
+
+TEST_F(ReformatRunTest, TextsReformattedBeforeAnEarlyEndStillReplaceTheirPrograms) {
+  for (const char* name : {"A.PRG", "B.PRG", "C.PRG"}) dir.Write(name, kOriginal);
+  ReportRoutines routines = TestRoutines();
+  auto reformat = routines.ListOrReformat;
+  int calls = 0;
+  routines.ListOrReformat = [&](RunContext& rc) {
+    if (++calls == 3) FatalExit(rc, FatalKind::MessageBox, "Out of memory\n");
+    reformat(rc);
+  };
+  RunResult r = Run({"*.PRG", "R"}, routines);
+  EXPECT_EQ(r.status, kStatusError);
+  EXPECT_EQ(dir.Read("A.PRG"), "IF a\n  ? b\nENDIF\n");
+  EXPECT_EQ(dir.Read("B.PRG"), "IF a\n  ? b\nENDIF\n");
+  EXPECT_EQ(dir.Read("C.PRG"), kOriginal);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"A.BAK", "A.PRG", "B.BAK", "B.PRG", "C.PRG", "VEXO.CFG"}));
+}
+
+TEST_F(ReformatRunTest, ProgramChangedWhileItsTextWaitsIsKept) {
+  dir.Write("A.PRG", kOriginal);
+  dir.Write("B.PRG", kOriginal);
+  ReportRoutines routines = TestRoutines();
+  auto reformat = routines.ListOrReformat;
+  int calls = 0;
+  routines.ListOrReformat = [&](RunContext& rc) {
+    // While B is reformatted, an editor saves a new A.PRG.
+    if (++calls == 2) {
+      dir.Write("A.NEW", "? 'edited'\n");
+      ASSERT_EQ(::rename((dir / "A.NEW").c_str(), (dir / "A.PRG").c_str()), 0);
+    }
+    reformat(rc);
+  };
+  RunResult r = Run({"*.PRG", "R"}, routines);
+  EXPECT_EQ(r.status, kStatusError);
+  EXPECT_NE(r.errors.find("A.PRG not reformatted: it was changed while it was reformatted"), std::string::npos)
+      << r.errors;
+  EXPECT_EQ(dir.Read("A.PRG"), "? 'edited'\n");
+  EXPECT_EQ(dir.Read("B.PRG"), "IF a\n  ? b\nENDIF\n");
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"A.PRG", "B.BAK", "B.PRG", "VEXO.CFG"}));
+}
+
+TEST_F(ReformatRunTest, WorkFileNameTakenByAnotherRunWhileATextWaits) {
+  dir.Write("A.PRG", kOriginal);
+  dir.Write("B.PRG", kOriginal);
+  ReportRoutines routines = TestRoutines();
+  auto reformat = routines.ListOrReformat;
+  int calls = 0;
+  int other = -1;
+  routines.ListOrReformat = [&](RunContext& rc) {
+    // Another run starts in the directory after A was reformatted: B's work
+    // file cannot be made, which ends the run; A's text cannot take the
+    // name either.
+    if (++calls == 2) {
+      dir.Write("VEXO.$$$", "another run's text");
+      other = ::open((dir / "VEXO.$$$").c_str(), O_RDONLY);
+      ASSERT_GE(other, 0);
+      ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    }
+    reformat(rc);
+  };
+  RunResult r = Run({"*.PRG", "R"}, routines);
+  if (other >= 0) ::close(other);
+  EXPECT_EQ(r.status, kStatusError);
+  EXPECT_NE(r.errors.find("A.PRG not reformatted: the work file"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("in use by another run"), std::string::npos) << r.errors;
+  EXPECT_EQ(dir.Read("A.PRG"), kOriginal);
+  EXPECT_EQ(dir.Read("B.PRG"), kOriginal);
+  EXPECT_EQ(dir.Read("VEXO.$$$"), "another run's text");
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"A.PRG", "B.PRG", "VEXO.$$$", "VEXO.CFG"}));
 }
 
 }  // namespace

@@ -432,6 +432,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
   ProcessFileSet(rc);
+  FinishReformats(rc);
   EndOfRun(rc);
 }
 
@@ -504,6 +505,24 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
   }
 }
 
+namespace {
+
+/// At an early end: the texts reformatted whole before it still replace
+/// their programs, as they would have one by one.  Nothing that fails here
+/// can end the run a second time; a text left out stays unnamed, and the
+/// system drops it.
+void FinishReformatsAtEnd(RunContext& rc, int& status) {
+  if (rc.pendingReformats.empty()) return;
+  try {
+    FinishReformats(rc);
+  } catch (...) {
+    rc.pendingReformats.clear();
+  }
+  if (rc.exitStatus > status) status = rc.exitStatus;
+}
+
+}  // namespace
+
 int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRoutines routines) {
   RunContext rc(platform);
   rc.routines = std::make_shared<ReportRoutines>(std::move(routines));
@@ -518,11 +537,13 @@ int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRout
     }
   } catch (const RunEnd& end) {
     status = end.status;
+    FinishReformatsAtEnd(rc, status);
   } catch (const OutputClosed&) {
     // The reader of the report left: the run stops at once and quietly,
     // after its cleanup.
     SetBreakHandler(nullptr);
     RemoveWorkFile(rc);
+    FinishReformatsAtEnd(rc, status);
     rc.config.Release();
     rc.console.SetCursorShape(rc.SavedCursorShape);
     status = kStatusPipe;

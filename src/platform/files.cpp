@@ -63,8 +63,6 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-namespace {
-
 FileStamp StampOf(const struct stat& st) {
   FileStamp s;
   s.device = static_cast<uint64_t>(st.st_dev);
@@ -75,6 +73,8 @@ FileStamp StampOf(const struct stat& st) {
   s.regular = S_ISREG(st.st_mode);
   return s;
 }
+
+namespace {
 
 std::optional<FileStamp>& ReportFile() {
   static std::optional<FileStamp> file;
@@ -113,6 +113,26 @@ bool RemoveIfSameFile(const std::string& path, const FileStamp& id) {
   auto now = StampOfPath(path, false);
   if (!now || !now->SameFile(id)) return false;
   return ::unlink(path.c_str()) == 0;
+}
+
+bool SyncFile(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+
+bool SyncFileSystem(int fd) { return ::syncfs(fd) == 0; }
+
+namespace {
+
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+bool CanNameUnnamedFile(int fd) {
+  // The file is named through /proc, which any user may do; without /proc
+  // a caller makes its files with a name from the start.
+  return ::access(ProcPathOf(fd).c_str(), F_OK) == 0;
+}
+
+int NameUnnamedFile(int fd, const std::string& path) {
+  return ::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 std::string WhyNotReadable(const std::string& path) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/brk.h"
 #include "platform/dos_names.h"
 
@@ -95,6 +97,8 @@ struct FileStamp {
 /// The stamp of the file a path names (following links, or of the link
 /// itself); nothing when there is no such file.
 std::optional<FileStamp> StampOfPath(const std::string& path, bool followLinks = true);
+/// The stamp of a file as stat saw it.
+FileStamp StampOf(const struct stat& st);
 /// The stamp of an open file descriptor.
 std::optional<FileStamp> StampOfDescriptor(int fd);
 
@@ -131,6 +135,19 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+/// Makes what was written to the open file `fd` durable; true also where the
+/// file cannot be flushed at all (a read-only or special file system).
+bool SyncFile(int fd);
+/// Makes everything written to the file system that holds `fd` durable at
+/// once (one journal commit for many files).
+bool SyncFileSystem(int fd);
+/// Whether the unnamed file `fd` (opened with O_TMPFILE) can later be given
+/// a name with NameUnnamedFile.
+bool CanNameUnnamedFile(int fd);
+/// Gives the unnamed file `fd` the name `path`, which must not exist (a
+/// link at the name is not followed); 0 or -1 with errno set.
+int NameUnnamedFile(int fd, const std::string& path);
 
 /// The file the run writes its report into: InputFile::Open never opens it,
 /// whatever name it is given by (nothing lifts the rule).

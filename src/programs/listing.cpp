@@ -261,7 +261,12 @@ class LineSource {
     l_.ListingLineNumber += pieces;
     l_.lineEnded = long_ ? restEnded_ : (!line.empty() && line.back() == '\n');
     l_.lineGoesOn = goesOn_;
-    if (l_.reformat && !l_.captured && ProgressDue(l_.rc)) ShowLineNumber();
+    // The clock is asked every 32 lines: the figure is redrawn a few times a
+    // second at most anyway.
+    if (l_.reformat && !l_.captured && (!l_.rc.platform.clockMs || (l_.ListingLineNumber & 31) == 0) &&
+        ProgressDue(l_.rc)) {
+      ShowLineNumber();
+    }
     return true;
   }
 
@@ -463,18 +468,20 @@ bool ExamineSource(const std::string& path, SourceShape& shape) {
   uint64_t offset = 0;
   char buf[65536];
   for (size_t n; (n = shape.bytes->Read(buf, sizeof buf)) > 0; offset += n) {
-    for (size_t k = 0; k < n; ++k) {
-      if (buf[k] == kCtrlZ) {
-        shape.hasTail = true;
-        shape.tailOffset = offset + k;
-        return true;
-      }
-      if (buf[k] == '\n' && !lineEndSeen) {
+    const char* z = static_cast<const char*>(std::memchr(buf, kCtrlZ, n));
+    size_t text = z ? static_cast<size_t>(z - buf) : n;
+    if (!lineEndSeen) {
+      if (const char* nl = static_cast<const char*>(std::memchr(buf, '\n', text))) {
         lineEndSeen = true;
-        shape.crlf = previous == '\r';
+        shape.crlf = (nl > buf ? nl[-1] : previous) == '\r';
       }
-      previous = buf[k];
     }
+    if (z) {
+      shape.hasTail = true;
+      shape.tailOffset = offset + text;
+      return true;
+    }
+    previous = buf[n - 1];
   }
   return true;
 }
@@ -494,32 +501,40 @@ class WorkFile {
 
   /// Creates the file beside the program file with the program file's
   /// permissions (`like`, when known), and locks it; `lock` receives a
-  /// descriptor that holds the lock after the file is closed.  A stale
-  /// regular file of the name is removed first; one that another run holds
-  /// locked is busy.  On failure `why` says what went wrong.
-  static std::unique_ptr<WorkFile> Create(const std::string& path, const struct stat* like, bool crlf,
-                                          std::unique_ptr<InputFile> original, UniqueFd& lock, std::string& why) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      UniqueFd old(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-      if (old) {
-        if (::flock(old.Get(), LOCK_EX | LOCK_NB) != 0) {
-          why = "in use by another run";
-          return nullptr;
-        }
-        // Left behind by a run that ended without cleaning up; removed while
-        // it is locked here, and only if the name still is this file.
-        if (auto id = StampOfDescriptor(old.Get())) RemoveIfSameFile(path, *id);
+  /// descriptor that holds the lock after the file is closed.  With
+  /// `unnamed` set the file is made without a name in the program's
+  /// directory `dir`, where the system can (it is named VEXO.$$$ when its
+  /// turn comes); `unnamed` says on return which it is.  A stale regular
+  /// file of the name is removed first; one that another run holds locked
+  /// is busy.  On failure `why` says what went wrong.
+  static std::unique_ptr<WorkFile> Create(const std::string& dir, const std::string& path, const struct stat* like,
+                                          bool crlf, InputFile* original, UniqueFd& lock, bool& unnamed,
+                                          std::string& why) {
+    bool nameFree = true;
+    if (!ClearWorkFileName(path, why, &nameFree)) return nullptr;
+    // Whatever still stands at the name (a link, a directory) is met the way
+    // a named work file meets it.
+    if (!nameFree) unnamed = false;
+    mode_t permissions = like ? 0600 : 0666;
+    UniqueFd fd;
+    if (unnamed) {
+      fd = UniqueFd(::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
+      if (fd && !CanNameUnnamedFile(fd.Get())) fd.Reset();
+      unnamed = static_cast<bool>(fd);
+    }
+    if (!unnamed) {
+      fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
+      if (!fd) {
+        why = std::strerror(errno);
+        return nullptr;
       }
     }
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like ? 0600 : 0666));
-    if (!fd) {
-      why = std::strerror(errno);
-      return nullptr;
-    }
+    auto removeNamed = [&] {
+      if (!unnamed) ::unlink(path.c_str());
+    };
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
       why = "in use by another run";
-      ::unlink(path.c_str());
+      removeNamed();
       return nullptr;
     }
     if (like) {
@@ -537,7 +552,7 @@ class WorkFile {
     std::FILE* f = held ? ::fdopen(fd.Get(), "wb") : nullptr;
     if (!f) {
       why = std::strerror(errno);
-      ::unlink(path.c_str());
+      removeNamed();
       return nullptr;
     }
     fd.Release();
@@ -545,8 +560,9 @@ class WorkFile {
     std::unique_ptr<WorkFile> w(new WorkFile);
     w->f_ = f;
     w->crlf_ = crlf;
-    w->original_ = std::move(original);
+    w->original_ = original;
     w->same_ = w->original_ != nullptr;
+    w->unnamed_ = unnamed;
     return w;
   }
 
@@ -576,14 +592,15 @@ class WorkFile {
   }
 
   /// Closes the file; false when any write failed.  A new text that differs
-  /// from the program file's is flushed to the disk first.
+  /// from the program file's is flushed to the disk first (an unnamed one
+  /// with its batch, later).
   bool Close() {
     if (same_) {
       char extra;
-      same_ = original_->Read(&extra, 1) == 0;
+      same_ = original_->ReadAt(compared_, &extra, 1) == 0;
     }
     if (std::fflush(f_) != 0) Fail(errno);
-    if (!same_ && ::fsync(::fileno(f_)) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
+    if (!same_ && !unnamed_ && !SyncFile(::fileno(f_))) Fail(errno);
     if (std::fclose(f_) != 0) Fail(errno);
     f_ = nullptr;
     return error_ == 0;
@@ -600,7 +617,8 @@ class WorkFile {
     char buf[65536];
     while (same_ && !bytes.empty()) {
       size_t want = std::min(bytes.size(), sizeof buf);
-      size_t n = original_->Read(buf, want);
+      size_t n = original_->ReadAt(compared_, buf, want);
+      compared_ += n;
       same_ = n == want && std::memcmp(buf, bytes.data(), n) == 0;
       bytes.remove_prefix(want);
     }
@@ -609,8 +627,10 @@ class WorkFile {
   std::FILE* f_ = nullptr;
   bool crlf_ = false;
   int error_ = 0;
-  std::unique_ptr<InputFile> original_;  // the program file's bytes, for the comparison
+  InputFile* original_ = nullptr;  // the program file's bytes, for the comparison
+  uint64_t compared_ = 0;          // how many of them were compared
   bool same_ = false;
+  bool unnamed_ = false;
 };
 
 /// Carries the bytes from the Ctrl-Z on over unchanged.
@@ -688,13 +708,15 @@ void ListOrReformat(RunContext& rc) {
     bool known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
     rc.sourceStamp = in->Stamp();
     std::string why;
-    work = WorkFile::Create(path, known ? &like : nullptr, shape.crlf,
-                            InputFile::Open(rc.entry->DiskPath(), InputFile::Mode::Binary), rc.workFileLock, why);
+    bool unnamed = rc.platform.unnamedWorkFiles;
+    work = WorkFile::Create(rc.entry->dir, path, known ? &like : nullptr, shape.crlf, shape.bytes.get(),
+                            rc.workFileLock, unnamed, why);
     if (!work) {
       ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.entry->dir.c_str(), kWorkFileName, why.c_str());
       FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");
     }
-    rc.workFilePath = path;
+    rc.workFileUnnamed = unnamed;
+    if (!unnamed) rc.workFilePath = path;
     if (auto id = StampOfDescriptor(rc.workFileLock.Get())) rc.workFileId = *id;
     // For the rest of the run: the work file never receives titles, footers
     // or form feeds, and later reports break no pages.

@@ -21,13 +21,14 @@ std::vector<std::string> HeadingComment(const std::vector<std::string>& firstLin
 std::vector<std::string> FirstLines(InputFile& in);
 /// The page check of the program file report and of the listing.
 void ProgramPageBreak(RunContext& rc);
-/// The page check with a "Page" footer that these reports share: when the
-/// page is full, the footer, a form feed and the report's title again.
 /// The L listing or the R reformat of one program file.
 void ListOrReformat(RunContext& rc);
 /// After a reformat: keeps the old text as NAME.BAK and puts the work file
-/// under the program file's name.
+/// under the program file's name (at once, or with its batch).
 void ReplaceWithReformatted(RunContext& rc);
+/// Carries out the replacements still waiting for their batch; called at
+/// the end of the file set and at an early end of the run.
+void FinishReformats(RunContext& rc);
 /// Every line of the current file that holds the search text.
 void SearchFile(RunContext& rc, const std::string& text);
 /// The page check of the search listing.

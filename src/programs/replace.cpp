@@ -2,13 +2,24 @@
 // the work file takes the program file's name.  Every step is checked; when
 // one fails the original text stays under the program file's own name, the
 // work file is removed and the run goes on with status 2.
+//
+// New texts are written as unnamed work files where the system allows it and
+// replace their program files in batches: the texts of a batch are made
+// durable by one flush of the file system, then each in turn is named
+// VEXO.$$$ and takes its program file's place.  A program file is never
+// replaced before its new text is on the disk; a run that ends early leaves
+// no unnamed file behind (the system drops it), and the batch waiting at an
+// early end is still carried out.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "programs/listing.h"
 #include "programs/programs.h"
@@ -46,7 +57,28 @@ ReplaceSteps ReplaceSteps::System() {
   return s;
 }
 
+bool ClearWorkFileName(const std::string& path, std::string& why, bool* free) {
+  struct stat st {};
+  if (free) *free = true;
+  if (::lstat(path.c_str(), &st) != 0) return true;
+  if (free) *free = false;
+  if (!S_ISREG(st.st_mode)) return true;
+  UniqueFd old(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!old) return true;
+  if (::flock(old.Get(), LOCK_EX | LOCK_NB) != 0) {
+    why = "in use by another run";
+    return false;
+  }
+  // Left behind by a run that ended without cleaning up; removed while it is
+  // locked here, and only if the name still is this file.
+  if (auto id = StampOfDescriptor(old.Get()); id && RemoveIfSameFile(path, *id) && free) *free = true;
+  return true;
+}
+
 namespace {
+
+/// A batch of new texts is carried out when it holds this many.
+constexpr size_t kReformatBatch = 64;
 
 std::pair<uint64_t, uint64_t> FileId(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -71,8 +103,7 @@ std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
   }
   // The name must still be the file that was read, as it was read: an
   // editor that saved a new text meanwhile keeps it.
-  auto now = StampOfPath(program);
-  if (!rc.sourceStamp || !now || !(*now == *rc.sourceStamp)) return "it was changed while it was reformatted";
+  if (!rc.sourceStamp || !(StampOf(read) == *rc.sourceStamp)) return "it was changed while it was reformatted";
   // The work file must still be the one this run wrote.
   auto workNow = StampOfPath(work, false);
   if (!workNow || !workNow->SameFile(rc.workFileId))
@@ -115,22 +146,101 @@ std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
     }
     return Reason("the new text cannot take its name", error);
   }
-  if (::lstat(backup.c_str(), &bs) == 0) rc.BackupsMade.insert(FileId(bs));
+  // The backup is the program's old name entry itself, whether linked or
+  // renamed.
+  rc.BackupsMade.insert(FileId(ps));
   return {};
 }
 
 }  // namespace
 
-void ReplaceWithReformatted(RunContext& rc, const ReplaceSteps& steps) {
-  if (rc.workFilePath.empty() || !rc.entry) return;
+namespace {
+
+void ReplaceNamed(RunContext& rc, const ReplaceSteps& steps) {
   std::string why = Replace(rc, steps);
   if (!why.empty()) {
     // Whatever failed, the work file goes; it is the only file of ours left.
     RemoveWorkFile(rc);
     ErrorPrintf(rc, "vexo: %s not reformatted: %s\n", rc.entry->DiskPath().c_str(), why.c_str());
     FailAndGoOn(rc);
+  } else {
+    rc.workFilePath.clear();  // it is the program file now
   }
   RemoveWorkFile(rc);
+}
+
+void NotReformatted(RunContext& rc, const FileEntry& entry, const std::string& why) {
+  ErrorPrintf(rc, "vexo: %s not reformatted: %s\n", entry.DiskPath().c_str(), why.c_str());
+  FailAndGoOn(rc);
+}
+
+/// Names one waiting text VEXO.$$$ and puts it in its program's place.
+void ReplacePending(RunContext& rc, PendingReformat& p, const ReplaceSteps& steps) {
+  const std::string path = p.entry->dir + "VEXO.$$$";
+  std::string why;
+  if (!ClearWorkFileName(path, why)) return NotReformatted(rc, *p.entry, "the work file " + path + " is " + why);
+  if (NameUnnamedFile(p.work.Get(), path) != 0) {
+    int error = errno;
+    return NotReformatted(rc, *p.entry, Reason("the work file cannot be named " + path, error));
+  }
+  const FileEntry* current = rc.entry;
+  rc.entry = p.entry;
+  rc.workFilePath = path;
+  rc.workFileId = p.workId;
+  rc.workFileLock = std::move(p.work);
+  rc.sourceStamp = p.sourceStamp;
+  ReplaceNamed(rc, steps);
+  rc.entry = current;
+}
+
+}  // namespace
+
+void FinishReformats(RunContext& rc, const ReplaceSteps& steps) {
+  std::vector<PendingReformat> batch = std::move(rc.pendingReformats);
+  rc.pendingReformats.clear();
+  // One flush for each file system the batch writes to, then each file's
+  // own: after the first, the second finds nothing left to write and only
+  // tells whether its file's writes failed.
+  std::set<uint64_t> flushed;
+  for (PendingReformat& p : batch) {
+    if (flushed.insert(p.workId.device).second) (void)SyncFileSystem(p.work.Get());
+  }
+  for (PendingReformat& p : batch) {
+    if (!SyncFile(p.work.Get())) {
+      int error = errno;
+      NotReformatted(rc, *p.entry, Reason("the work file could not be written", error));
+      p.work.Reset();
+    }
+  }
+  for (PendingReformat& p : batch) {
+    if (p.work) ReplacePending(rc, p, steps);
+  }
+}
+
+void FinishReformats(RunContext& rc) { FinishReformats(rc, ReplaceSteps::System()); }
+
+void ReplaceWithReformatted(RunContext& rc, const ReplaceSteps& steps) {
+  if (!rc.entry || !rc.workFileLock) return;
+  if (rc.workFileUnnamed) {
+    rc.pendingReformats.push_back(PendingReformat{rc.entry, std::move(rc.workFileLock), rc.workFileId, rc.sourceStamp});
+    RemoveWorkFile(rc);
+    if (rc.pendingReformats.size() >= kReformatBatch) FinishReformats(rc, steps);
+    return;
+  }
+  // A named work file replaces its program at once, after the texts
+  // waiting before it.
+  if (!rc.pendingReformats.empty()) {
+    UniqueFd lock = std::move(rc.workFileLock);
+    std::string path = rc.workFilePath;
+    FileStamp id = rc.workFileId;
+    auto stamp = rc.sourceStamp;
+    FinishReformats(rc, steps);
+    rc.workFileLock = std::move(lock);
+    rc.workFilePath = path;
+    rc.workFileId = id;
+    rc.sourceStamp = stamp;
+  }
+  ReplaceNamed(rc, steps);
 }
 
 void ReplaceWithReformatted(RunContext& rc) { ReplaceWithReformatted(rc, ReplaceSteps::System()); }

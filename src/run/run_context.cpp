@@ -25,6 +25,7 @@ void RemoveWorkFile(RunContext& rc) {
   rc.workFilePath.clear();
   rc.workFileId = FileStamp{};
   rc.workFileLock.Reset();
+  rc.workFileUnnamed = false;
   rc.sourceStamp.reset();
 }
 

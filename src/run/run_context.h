@@ -76,6 +76,22 @@ struct Platform {
   /// console; without one progress is drawn every time (the tests' exact
   /// consoles).
   std::function<int64_t()> clockMs;
+  /// Whether a reformat may write its new texts as unnamed files made
+  /// durable together (see PendingReformat); off, each work file is named
+  /// VEXO.$$$ from the start and made durable on its own.
+  bool unnamedWorkFiles = true;
+};
+
+/// A reformatted text that waits, in an unnamed work file, until the texts of
+/// its batch are on the disk together; only then does it take the name
+/// VEXO.$$$ and its program file's place.  One flush of the file system for
+/// a batch costs what one flush for every file would cost once.
+struct PendingReformat {
+  const FileEntry* entry = nullptr;
+  /// The work file, locked, and its stamp.
+  UniqueFd work;
+  FileStamp workId;
+  std::optional<FileStamp> sourceStamp;
 };
 
 /// A file of the set that no report documented.
@@ -145,6 +161,11 @@ struct RunContext {
   /// The program file as the reformat opened it: it is replaced only when
   /// its name still names that file in that state.
   std::optional<FileStamp> sourceStamp;
+  /// The work file of the current program has no name yet (workFilePath is
+  /// empty, workFileLock holds it).
+  bool workFileUnnamed = false;
+  /// Reformatted texts waiting for their batch's flush, in file order.
+  std::vector<PendingReformat> pendingReformats;
   /// When progress was last drawn (platform clock), -1 before the first.
   int64_t progressDrawnAt = -1;
   /// The backups NAME.BAK made in this run, as (device, inode): a backup of
