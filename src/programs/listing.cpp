@@ -574,17 +574,23 @@ class WorkFile {
     }
     size_t from = 0;
     for (size_t k; (k = text.find('\n', from)) != std::string_view::npos; from = k + 1) {
-      Raw(text.substr(from, k - from));
-      Raw("\r\n");
+      held_.append(text.substr(from, k - from));
+      held_.append("\r\n");
     }
     Raw(text.substr(from));
   }
 
+  /// Bytes as they are.  They are gathered into blocks: the comparison with
+  /// the program's bytes and the write go a block at a time.
   void Raw(std::string_view bytes) {
-    PollBreak();
-    if (error_ || bytes.empty()) return;
-    if (same_) Compare(bytes);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) error_ = errno ? errno : EIO;
+    if (bytes.size() >= kBlock) {
+      // A long piece goes as it is, never copied.
+      Drain();
+      Put(bytes);
+      return;
+    }
+    held_.append(bytes);
+    if (held_.size() >= kBlock) Drain();
   }
 
   void Fail(int error) {
@@ -595,6 +601,7 @@ class WorkFile {
   /// from the program file's is flushed to the disk first (an unnamed one
   /// with its batch, later).
   bool Close() {
+    Drain();
     if (same_) {
       char extra;
       same_ = original_->ReadAt(compared_, &extra, 1) == 0;
@@ -613,6 +620,20 @@ class WorkFile {
  private:
   WorkFile() = default;
 
+  static constexpr size_t kBlock = 65536;
+
+  void Drain() {
+    Put(held_);
+    held_.clear();
+  }
+
+  void Put(std::string_view bytes) {
+    PollBreak();
+    if (error_ || bytes.empty()) return;
+    if (same_) Compare(bytes);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) error_ = errno ? errno : EIO;
+  }
+
   void Compare(std::string_view bytes) {
     char buf[65536];
     while (same_ && !bytes.empty()) {
@@ -627,6 +648,7 @@ class WorkFile {
   std::FILE* f_ = nullptr;
   bool crlf_ = false;
   int error_ = 0;
+  std::string held_;               // bytes not yet compared and written
   InputFile* original_ = nullptr;  // the program file's bytes, for the comparison
   uint64_t compared_ = 0;          // how many of them were compared
   bool same_ = false;
