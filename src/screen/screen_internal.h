@@ -12,14 +12,10 @@
 namespace vexo::screen {
 
 // The delimiter sets of the @ commands' words (a line end ends a word too).
-// The map reads its lines as C strings: they end at a NUL.
 inline constexpr DelimiterSet kGeneralDelims{"()=,\"' "};
 inline constexpr DelimiterSet kKeywordDelims{"()=, "};
 inline constexpr DelimiterSet kSayDelims{" (*"};
 inline constexpr DelimiterSet kReplicateDelims{"(),"};
-
-/// The words of a line from position `from` on, up to a NUL.
-inline Tokens LineTokens(std::string_view line, size_t from = 0) { return Tokens(line, from, TextEnd::AtNul); }
 
 /// A token read as a decimal number: leading white space, an optional sign,
 /// leading digits; 0 when it does not begin with a number or is missing.

@@ -79,7 +79,7 @@ void PutCode(ScreenGrid& grid, int64_t cell, int64_t code, int64_t count) {
 /// Reads one @ line; `at` is the position of its '@'.  False for a line
 /// that is no command the map draws.
 bool ParseCommand(std::string_view line, size_t at, ScreenCommand& c) {
-  Tokens tokens = LineTokens(line, at);
+  Tokens tokens(line, at);
   tokens.Next(kGeneralDelims);  // the @
   c.row = ReadNumber(tokens.Next(kGeneralDelims));
   c.col = ReadNumber(tokens.Next(kGeneralDelims));
@@ -178,7 +178,7 @@ bool ReadScreenFile(InputFile& in, bool throughRead, const std::function<void(co
       if (ParseCommand(line, start, c)) each(c);
       continue;
     }
-    Tokens tokens = LineTokens(line, start);
+    Tokens tokens(line, start);
     std::optional<std::string_view> word = tokens.Next(kGeneralDelims);
     if (!throughRead && word && EqualIgnoringCase(*word, "READ")) return true;
   }

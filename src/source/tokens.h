@@ -14,20 +14,22 @@
 //    reader of lines, so that no word carries the line end it was read with.
 //    The view file's texts are NUL-ended strings of a binary file, not
 //    lines: a CR or LF in them is a byte of the name like any other.
-//  - Where the text ends (TextEnd): at its size, or at its first NUL for the
-//    screen map, which reads its format lines as C strings (a NUL in a
-//    program line is kept in the word by the other readers).
 //  - The most bytes of a token looked at: no limit, except for the
 //    cross-reference's first word, which only ever has to tell NOTE, TEXT
 //    and ENDTEXT apart and so reads no more than seven bytes of it.
 //  - Where the scan starts: the start of the text, or a given position (the
 //    screen map starts at the "@", the tree chart at the first non-blank).
+// A NUL is a byte like any other here: the lines of a file never hold one
+// (the line reader ends a line at a NUL), so no reader needs a rule for it.
 // Quotes never group: a quote is a delimiter or a byte of a token.  The
 // readers that want a quoted text (the screen map's SAY, the configuration's
 // messages) find its end themselves.
+// Two scanners cut by other rules and are not this one: the cross-reference's
+// word loop (xref/xref.cpp, XrefLine), whose words are runs of word
+// characters rather than runs between delimiters, and the model's statement
+// lexer, which tells names, macros, numbers, strings and operators apart.
 #pragma once
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -36,7 +38,7 @@ namespace vexo {
 /// Whether a line end (CR or LF) ends a token whatever the set names.
 enum class LineEnds { EndTokens, InToken };
 
-/// A set of delimiters as a table of 256 bits.
+/// A set of delimiters as a table of every byte, looked up at once.
 class DelimiterSet {
  public:
   constexpr explicit DelimiterSet(std::string_view delimiters, LineEnds lineEnds = LineEnds::EndTokens) {
@@ -44,38 +46,33 @@ class DelimiterSet {
       Add('\r');
       Add('\n');
     }
-    for (char c : delimiters) Add(static_cast<unsigned char>(c));
+    for (char c : delimiters) Add(c);
   }
-  constexpr bool Has(char ch) const {
-    auto c = static_cast<unsigned char>(ch);
-    return ((set_[c >> 6] >> (c & 63)) & 1) != 0;
-  }
+  constexpr bool Has(char c) const { return of_[static_cast<unsigned char>(c)]; }
 
  private:
-  constexpr void Add(unsigned char c) { set_[c >> 6] |= uint64_t{1} << (c & 63); }
-  uint64_t set_[4] = {};
+  constexpr void Add(char c) { of_[static_cast<unsigned char>(c)] = true; }
+  bool of_[256] = {};
 };
-
-/// Where the text of a Tokens ends: at its size, or at its first NUL byte.
-enum class TextEnd { AtSize, AtNul };
 
 class Tokens {
  public:
   static constexpr size_t kWhole = static_cast<size_t>(-1);
 
   /// The tokens of `text` from position `from` on.
-  explicit Tokens(std::string_view text, size_t from = 0, TextEnd end = TextEnd::AtSize)
-      : text_(end == TextEnd::AtNul ? text.substr(0, text.find('\0')) : text),
-        pos_(from < text_.size() ? from : text_.size()) {}
+  explicit Tokens(std::string_view text, size_t from = 0)
+      : text_(text), pos_(from < text.size() ? from : text.size()) {}
 
   /// The next token, or nothing when only delimiters are left.  At most
-  /// `most` bytes of it are looked at: a longer token is cut there, and
-  /// the next search begins at the cut.
+  /// `most` bytes of it are looked at (0 is taken as 1, so that every call
+  /// moves on): a longer token is cut there, and the next search begins at
+  /// the cut.
   std::optional<std::string_view> Next(const DelimiterSet& set, size_t most = kWhole) {
     while (pos_ < text_.size() && set.Has(text_[pos_])) ++pos_;
     if (pos_ >= text_.size()) return std::nullopt;
     const size_t start = pos_;
-    const size_t stop = most < text_.size() - start ? start + most : text_.size();
+    const size_t room = most == 0 ? 1 : most;
+    const size_t stop = room < text_.size() - start ? start + room : text_.size();
     while (pos_ < stop && !set.Has(text_[pos_])) ++pos_;
     std::string_view token = text_.substr(start, pos_ - start);
     if (pos_ < text_.size() && set.Has(text_[pos_])) ++pos_;  // the delimiter that ended it

@@ -59,9 +59,9 @@ constexpr DelimiterSet kFirstTokenDelims{"\t=(): "};
 /// the first token is looked at.
 constexpr size_t kFirstTokenMost = 7;
 
-/// True when `token` begins with `prefix` (small letters), case ignored.
-bool BeginsWith(std::string_view token, std::string_view prefix) {
-  return token.size() >= prefix.size() && EqualIgnoringCase(token.substr(0, prefix.size()), prefix);
+/// True when `token` begins with `prefix`, case ignored.
+inline bool BeginsWith(std::string_view token, std::string_view prefix) {
+  return token.size() >= prefix.size() && EqualIgnoringCase(std::string_view(token.data(), prefix.size()), prefix);
 }
 
 /// Counts a printed line; the count stops at its largest value (it only
