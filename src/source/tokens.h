@@ -24,10 +24,12 @@
 // Quotes never group: a quote is a delimiter or a byte of a token.  The
 // readers that want a quoted text (the screen map's SAY, the configuration's
 // messages) find its end themselves.
-// Two scanners cut by other rules and are not this one: the cross-reference's
-// word loop (xref/xref.cpp, XrefLine), whose words are runs of word
-// characters rather than runs between delimiters, and the model's statement
-// lexer, which tells names, macros, numbers, strings and operators apart.
+// The scanners that cut by other rules are not this one: the
+// cross-reference's word loop (xref/xref.cpp, XrefLine) and the model's word
+// scanner and statement lexer (model/model.cpp, model/names.cpp).  Their
+// words are runs of word characters, found wherever they start, rather than
+// runs between delimiters, and the lexer tells names, macros, numbers,
+// strings and operators apart.
 #pragma once
 #include <cstddef>
 #include <optional>
