@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "source/lines.h"
+#include "source/tokens.h"
 #include "test_support.h"
 
 namespace vexo {
@@ -186,6 +187,80 @@ TEST_F(WrapLineTest, TinyTextWidthStillEnds) {
   std::string out = Wrap(std::string(30, ',') + "\n");
   EXPECT_EQ(rc.page.LineCount, 30);
   EXPECT_EQ(out.substr(0, 2), ",\n");
+}
+
+/// Every token of `tokens` with one set, joined by "|"; the first is cut
+/// at `firstMost` bytes.
+std::string AllTokens(Tokens tokens, const DelimiterSet& set, size_t firstMost = Tokens::kWhole) {
+  std::string joined;
+  for (size_t most = firstMost; auto t = tokens.Next(set, most); most = Tokens::kWhole) {
+    if (!joined.empty()) joined += '|';
+    joined += *t;
+  }
+  return joined;
+}
+
+// The variants of the one tokenizer: each row names the text, the set (with
+// its line-end rule), the start and the first token's limit.
+TEST(Tokens, VariantsCutAsTheirParametersSay) {
+  using namespace std::string_literals;
+  constexpr DelimiterSet kCommaBlank{", "};
+  constexpr DelimiterSet kCommaBlankKeepingLineEnds{", ", LineEnds::InToken};
+  struct Case {
+    std::string text;
+    const DelimiterSet* set;
+    size_t from;
+    size_t most;
+    std::string want;
+  } cases[] = {
+      {"a, b,,c ", &kCommaBlank, 0, Tokens::kWhole, "a|b|c"},
+      {"", &kCommaBlank, 0, Tokens::kWhole, ""},
+      {" ,, ", &kCommaBlank, 0, Tokens::kWhole, ""},
+      // A line end ends a token unless the set keeps it in.
+      {"ab\r\ncd\ne", &kCommaBlank, 0, Tokens::kWhole, "ab|cd|e"},
+      {"ab\r\ncd,e\n", &kCommaBlankKeepingLineEnds, 0, Tokens::kWhole, "ab\r\ncd|e\n"},
+      // A NUL is a byte of a token.
+      {"ab c\0d e"s, &kCommaBlank, 0, Tokens::kWhole, "ab|c\0d|e"s},
+      // The start: anywhere, even inside a word or past the end.
+      {"skip these words", &kCommaBlank, 5, Tokens::kWhole, "these|words"},
+      {"abcdef gh", &kCommaBlank, 2, Tokens::kWhole, "cdef|gh"},
+      {"ab c", &kCommaBlank, 100, Tokens::kWhole, ""},
+      // The first token cut: the rest of it is the next token; a cut that
+      // falls on a delimiter uses it up as usual.
+      {"endtextual x", &kCommaBlank, 0, 7, "endtext|ual|x"},
+      {"abc def", &kCommaBlank, 0, 3, "abc|def"},
+      {"  note", &kCommaBlank, 0, 7, "note"},
+      {"xyz", &kCommaBlank, 0, 0, "x|yz"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AllTokens(Tokens(c.text, c.from), *c.set, c.most), c.want)
+        << "text \"" << c.text << "\" from " << c.from << " most " << c.most;
+  }
+}
+
+// Each call names its set; the delimiter that ended a token is used up
+// even when the next set does not name it.
+TEST(Tokens, EachCallItsOwnSetAndTheEndingDelimiterUsedUp) {
+  constexpr DelimiterSet kBlank{" "};
+  constexpr DelimiterSet kEquals{"="};
+  Tokens tokens("SET x==y z");
+  EXPECT_EQ(tokens.Next(kBlank), "SET");
+  EXPECT_EQ(tokens.Position(), 4u);
+  EXPECT_EQ(tokens.Next(kEquals), "x");  // the first "=" goes with it
+  EXPECT_EQ(tokens.Next(kBlank), "=y");  // the second is no blank
+  EXPECT_EQ(tokens.Next(kEquals), "z");
+  EXPECT_EQ(tokens.Next(kEquals), std::nullopt);
+  EXPECT_EQ(tokens.Position(), 10u);
+
+  // Bytes above 127 may be delimiters; tab and NUL are none unless named.
+  constexpr DelimiterSet kHigh{"\xFF"};
+  EXPECT_EQ(AllTokens(Tokens("a\xFF\xFF"
+                             "b\tc"),
+                      kHigh),
+            "a|b\tc");
+  EXPECT_TRUE(kHigh.Has('\r'));
+  EXPECT_FALSE(DelimiterSet("", LineEnds::InToken).Has('\n'));
+  EXPECT_FALSE(kBlank.Has('\0'));
 }
 
 }  // namespace

@@ -107,6 +107,19 @@ TEST(ListViewFile, AliasAndIndexWords) {
   EXPECT_EQ(got.find("Currently Selected"), std::string::npos);
 }
 
+// The texts are strings of the file, not lines: a CR or LF is part of a name.
+TEST(ListViewFile, LineEndsInATextAreBytesOfItsWords) {
+  TestRun run;
+  ViewBuilder view;
+  view.areas = {{0, "CUST\rX.DBF INDEX A\nB.NDX"}};
+  view.selected = 9;
+  std::string want = Heading() +
+                     "Select area:   1, Data base in use:  CUST\rX.DBF      Alias: CUST\rX\n\n"
+                     "    Master index: A\nB.NDX      \n"
+                     "\n\n";
+  EXPECT_EQ(ListView(run, view.Bytes()), want);
+}
+
 TEST(ListViewFile, MoreThanSevenIndexFilesAreAllShown) {
   TestRun run;
   ViewBuilder view;

@@ -469,6 +469,21 @@ TEST_F(XrefFileTest, CommentsNotesAndTextBlocksAreCountedButNotRead) {
   EXPECT_EQ(run.err.Text(), "");
 }
 
+// The first token tells NOTE and the text block apart: it starts after
+// blanks and tabs, after "(" or "=", and only its first seven bytes count.
+TEST_F(XrefFileTest, TheFirstTokenOfALine) {
+  std::string program =
+      "\tNOTE a\n"      // 1: a note after a tab
+      "\vNOTE b\n"      // 2: a vertical tab is part of the token: read
+      "(TEXT\n"         // 3: opens a text block
+      "c\n"             // 4
+      "ENDTEX d\n"      // 5: too short to close it
+      "ENDTEXTUAL e\n"  // 6: its first seven bytes close it; read
+      "f = 1\n";        // 7
+  EXPECT_EQ(Xref(program), Title() + OneNumber("b", 2) + OneNumber("e", 6) + OneNumber("endtextual", 6) +
+                               OneNumber("f", 7) + OneNumber("note", 2) + "\n\n");
+}
+
 TEST_F(XrefFileTest, ReadAsDosTextInPiecesOf254) {
   std::string program = "x = 1\r\n";                  // 1
   program += "a" + std::string(252, ' ') + "bc\r\n";  // 2 and 3: 256 characters

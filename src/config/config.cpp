@@ -27,19 +27,16 @@ namespace vexo {
 
 namespace {
 
-using namespace std::string_view_literals;
-
-// The delimiter sets of the lines.  "\n" ends every set that a line end
-// could reach; text mode has already turned CR LF into LF.
-constexpr std::string_view kKeySet = "\t\r\\)<>=:, \n"sv;
-constexpr std::string_view kValueSet = "\t\r\\)<>=:, \"\n"sv;        // most values
-constexpr std::string_view kDialectSet = "\t\r= \"\n"sv;             // dialect, dialect_type
-constexpr std::string_view kWordSet = "\t\r\\)<>=:' ,\"\n"sv;        // section names, keywords
-constexpr std::string_view kUdfSet = "\t\r\\)<>=:' ,\"\n("sv;        // user-defined functions
-constexpr std::string_view kControlWordSet = "\t\r\\)<>=:',\"\n"sv;  // no blank
-constexpr std::string_view kFirstNumberSet = "\t\r\\= +/\"\n"sv;     // "+" ends, "-" does not
-constexpr std::string_view kSecondNumberSet = "\t\r\\=+/ \n"sv;
-constexpr std::string_view kGroupSet = "=' \"\n"sv;  // ON <ext> SAY <msg>
+// The delimiter sets of the lines; a line end ends a token in every set.
+constexpr DelimiterSet kKeySet{"\t\\)<>=:, "};
+constexpr DelimiterSet kValueSet{"\t\\)<>=:, \""};        // most values
+constexpr DelimiterSet kDialectSet{"\t= \""};             // dialect, dialect_type
+constexpr DelimiterSet kWordSet{"\t\\)<>=:' ,\""};        // section names, keywords
+constexpr DelimiterSet kUdfSet{"\t\\)<>=:' ,\"("};        // user-defined functions
+constexpr DelimiterSet kControlWordSet{"\t\\)<>=:',\""};  // no blank
+constexpr DelimiterSet kFirstNumberSet{"\t\\= +/\""};     // "+" ends, "-" does not
+constexpr DelimiterSet kSecondNumberSet{"\t\\=+/ "};
+constexpr DelimiterSet kGroupSet{"=' \""};  // ON <ext> SAY <msg>
 
 // Room of the word records: longer words are cut to it.
 constexpr size_t kControlWordRoom = 39;
@@ -215,7 +212,7 @@ class Reader {
     InsertWord(cfg_.ControlWordList, text, before, after);
   }
 
-  void KeywordLine(std::string_view line, std::string_view delimiters, std::string_view endWord) {
+  void KeywordLine(std::string_view line, const DelimiterSet& delimiters, std::string_view endWord) {
     // No white space is passed over here: " *x" is a word, not a comment.
     if (IsBlankOrComment(line)) return;
     if (IsEndWord(line, endWord)) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 #include "platform/files.h"
 #include "report/page.h"
 #include "run/status.h"
+#include "source/tokens.h"
 
 namespace vexo {
 
@@ -61,22 +63,21 @@ class EntryReader {
   bool ended_ = false;
 };
 
-/// The words of a text, separated by commas and blanks.
+/// The delimiters of a view text's words: commas and blanks.  The texts are
+/// NUL-ended strings of the file, not lines: a CR or LF is a byte of a word.
+constexpr DelimiterSet kWordDelims{", ", LineEnds::InToken};
+
+/// The words of a text.
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ',' || text[i] == ' ')) ++i;
-    size_t start = i;
-    while (i < text.size() && text[i] != ',' && text[i] != ' ') ++i;
-    if (i > start) words.emplace_back(text.substr(start, i - start));
-  }
+  Tokens tokens(text);
+  while (std::optional<std::string_view> word = tokens.Next(kWordDelims)) words.emplace_back(*word);
   return words;
 }
 
 std::string FirstWord(std::string_view text) {
-  std::vector<std::string> words = Words(text);
-  return words.empty() ? std::string() : words.front();
+  Tokens tokens(text);
+  return std::string(tokens.Next(kWordDelims).value_or(std::string_view()));
 }
 
 bool IsWord(const std::string& word, std::string_view keyword) { return EqualIgnoringCase(word, keyword); }

@@ -52,12 +52,12 @@ constexpr int kFormatCommand = 12;
 
 // The delimiter sets with which the words of a line are taken.  A line end
 // ends a word in every set.
-constexpr DelimiterSet kFirstWordDelims{"\r(\\=: \n"};
-constexpr DelimiterSet kOnSkipDelims{"\r(=: \n\t"};
-constexpr DelimiterSet kOnWordDelims{"\r()[]=: \n\t"};
-constexpr DelimiterSet kSetWordDelims{" \r\n"};
-constexpr DelimiterSet kSettingDelims{"\t\r= \"\n"};
-constexpr DelimiterSet kNameDelims{". (\r\n"};
+constexpr DelimiterSet kFirstWordDelims{"(\\=: "};
+constexpr DelimiterSet kOnSkipDelims{"(=: \t"};
+constexpr DelimiterSet kOnWordDelims{"()[]=: \t"};
+constexpr DelimiterSet kSetWordDelims{" "};
+constexpr DelimiterSet kSettingDelims{"\t= \""};
+constexpr DelimiterSet kNameDelims{". ("};
 
 /// The words of a line, taken one after another, each with its own
 /// delimiters: leading delimiters are passed over, the word runs up to the

@@ -22,8 +22,9 @@ std::optional<ExtKey> Configuration::KindOf(const std::string& pattern) const {
 
 std::vector<std::string> Configuration::Libraries() const {
   std::vector<std::string> names;
+  static constexpr DelimiterSet kNameDelims{"/ \t"};
   Tokens library(LibraryText);
-  while (auto name = library.Next("\r/ \n\t")) names.emplace_back(*name);
+  while (auto name = library.Next(kNameDelims)) names.emplace_back(*name);
   return names;
 }
 

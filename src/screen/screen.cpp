@@ -53,7 +53,7 @@ void ListScreenCommands(RunContext& rc) {
     size_t at = SkipBlanks(line);
     if (at >= line.size() || line[at] != '@') continue;
     bool continued = CutAfterLastPrintable(line);
-    TokenScanner tokens(line, at);
+    Tokens tokens(line, at);
     tokens.Next(kGeneralDelims);  // the @
     int64_t row = ReadNumber(tokens.Next(kGeneralDelims));
     int64_t col = ReadNumber(tokens.Next(kGeneralDelims));

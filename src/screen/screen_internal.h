@@ -1,5 +1,5 @@
 // Pieces shared by the screen map's reader, its drawing and its command
-// table: the token scanner, the delimiter sets, numbers and grid cells.
+// table: the delimiter sets of its words, numbers and grid cells.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,29 +7,15 @@
 #include <string_view>
 
 #include "screen/screen.h"
+#include "source/tokens.h"
 
 namespace vexo::screen {
 
-// Token delimiter sets.  A line end always ends a token as well.
-inline constexpr std::string_view kGeneralDelims = "()=,\"' ";
-inline constexpr std::string_view kKeywordDelims = "()=, ";
-inline constexpr std::string_view kSayDelims = " (*";
-inline constexpr std::string_view kReplicateDelims = "(),";
-
-/// Cuts a line into tokens the way a standard tokenizer does: each call
-/// passes over delimiters, takes the run of characters up to the next
-/// delimiter, and goes on after that delimiter.  Each call may name its
-/// own delimiter set.  The text ends at a NUL byte.
-class TokenScanner {
- public:
-  explicit TokenScanner(std::string_view text, size_t from = 0);
-  /// The next token, or nothing at the end of the text.
-  std::optional<std::string_view> Next(std::string_view delims);
-
- private:
-  std::string_view text_;
-  size_t pos_;
-};
+// The delimiter sets of the @ commands' words (a line end ends a word too).
+inline constexpr DelimiterSet kGeneralDelims{"()=,\"' "};
+inline constexpr DelimiterSet kKeywordDelims{"()=, "};
+inline constexpr DelimiterSet kSayDelims{" (*"};
+inline constexpr DelimiterSet kReplicateDelims{"(),"};
 
 /// A token read as a decimal number: leading white space, an optional sign,
 /// leading digits; 0 when it does not begin with a number or is missing.

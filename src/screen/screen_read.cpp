@@ -1,6 +1,5 @@
 // Reading a screen format file into the screen grid: continued quoted texts,
 // the READ stop and the @ commands.
-#include <algorithm>
 #include <string>
 
 #include "platform/files.h"
@@ -11,27 +10,6 @@
 namespace vexo {
 
 namespace screen {
-
-namespace {
-
-bool IsDelimiter(char c, std::string_view delims) {
-  return c == '\r' || c == '\n' || delims.find(c) != std::string_view::npos;
-}
-
-}  // namespace
-
-TokenScanner::TokenScanner(std::string_view text, size_t from)
-    : text_(text.substr(0, text.find('\0'))), pos_(std::min(from, text_.size())) {}
-
-std::optional<std::string_view> TokenScanner::Next(std::string_view delims) {
-  while (pos_ < text_.size() && IsDelimiter(text_[pos_], delims)) ++pos_;
-  if (pos_ >= text_.size()) return std::nullopt;
-  size_t start = pos_;
-  while (pos_ < text_.size() && !IsDelimiter(text_[pos_], delims)) ++pos_;
-  std::string_view token = text_.substr(start, pos_ - start);
-  if (pos_ < text_.size()) ++pos_;  // past the delimiter that ended the token
-  return token;
-}
 
 int64_t ReadNumber(std::optional<std::string_view> token) {
   return token ? LeadingNumber(*token, 1'000'000'000'000'000) : 0;
@@ -101,7 +79,7 @@ void PutCode(ScreenGrid& grid, int64_t cell, int64_t code, int64_t count) {
 /// Reads one @ line; `at` is the position of its '@'.  False for a line
 /// that is no command the map draws.
 bool ParseCommand(std::string_view line, size_t at, ScreenCommand& c) {
-  TokenScanner tokens(line, at);
+  Tokens tokens(line, at);
   tokens.Next(kGeneralDelims);  // the @
   c.row = ReadNumber(tokens.Next(kGeneralDelims));
   c.col = ReadNumber(tokens.Next(kGeneralDelims));
@@ -200,7 +178,7 @@ bool ReadScreenFile(InputFile& in, bool throughRead, const std::function<void(co
       if (ParseCommand(line, start, c)) each(c);
       continue;
     }
-    TokenScanner tokens(line, start);
+    Tokens tokens(line, start);
     std::optional<std::string_view> word = tokens.Next(kGeneralDelims);
     if (!throughRead && word && EqualIgnoringCase(*word, "READ")) return true;
   }

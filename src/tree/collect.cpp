@@ -16,10 +16,11 @@
 namespace vexo {
 namespace {
 
-constexpr std::string_view kWordDelims = "\r(=: \n\t";
-constexpr std::string_view kNameDelims = "\r \n\t";
-constexpr std::string_view kDoDelims = " \r:=( +-\n\t";
-constexpr std::string_view kOnDelims = "\r()[]=: \n\t";
+// The delimiter sets of the words of a statement (a line end ends a word too).
+constexpr DelimiterSet kWordDelims{"(=: \t"};
+constexpr DelimiterSet kNameDelims{" \t"};
+constexpr DelimiterSet kDoDelims{" :=( +-\t"};
+constexpr DelimiterSet kOnDelims{"()[]=: \t"};
 
 std::string WithExtension(std::string_view name, const char* ext) {
   std::string s(name);
@@ -42,11 +43,11 @@ void ShowScanning(RunContext& rc, const std::string& name, int callsProcessed) {
 }
 
 /// The first word of a line from its first non-blank character, or none
-/// when fewer than two characters remain there.
+/// when fewer than two characters remain there; `tokens` goes on after it.
 std::optional<std::string> FirstWord(std::string_view line, Tokens& tokens) {
   size_t p = SkipBlanks(line);
   if (line.size() - p < 2) return std::nullopt;
-  tokens = Tokens(line.substr(p));
+  tokens = Tokens(line, p);
   std::optional<std::string_view> word = tokens.Next(kWordDelims);
   if (!word) return std::nullopt;
   return LowerAscii(*word);

@@ -11,6 +11,7 @@
 #include "run/run_context.h"
 #include "run/status.h"
 #include "source/lines.h"
+#include "source/tokens.h"
 #include "source/words.h"
 #include "xref/word_table.h"
 
@@ -50,35 +51,17 @@ constexpr bool ScanStopsAreWordStartsAndQuotes() {
 }
 static_assert(ScanStopsAreWordStartsAndQuotes());
 
-/// CR, tab, equals sign, parentheses, colon, blank and line feed end a
-/// token.
-constexpr struct Delimiters {
-  bool of[256] = {};
-  constexpr Delimiters() {
-    for (char c : {'\r', '\t', '=', '(', ')', ':', ' ', '\n'}) of[static_cast<unsigned char>(c)] = true;
-  }
-} kDelimiters;
+/// The delimiters of the line's first token: CR, tab, equals sign,
+/// parentheses, colon, blank and line feed.
+constexpr DelimiterSet kFirstTokenDelims{"\t=(): "};
 
-inline bool IsTokenDelimiter(char c) { return kDelimiters.of[static_cast<unsigned char>(c)]; }
+/// The longest first word the reader tells apart ("endtext"): no more of
+/// the first token is looked at.
+constexpr size_t kFirstTokenMost = 7;
 
-/// The line's first token, the first run of characters that are not
-/// delimiters (empty when there is none), cut at `most` characters: what
-/// the line's first word is taken for (the longest, "endtext", has seven).
-std::string_view FirstToken(std::string_view line, size_t most = 7) {
-  size_t i = 0;
-  while (i < line.size() && IsTokenDelimiter(line[i])) ++i;
-  size_t end = i;
-  while (end < line.size() && end - i < most && !IsTokenDelimiter(line[end])) ++end;
-  return line.substr(i, end - i);
-}
-
-/// True when `s` in small letters begins with `prefix` (small letters).
-bool BeginsWith(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (LowerChar(s[i]) != prefix[i]) return false;
-  }
-  return true;
+/// True when `token` begins with `prefix`, case ignored.
+inline bool BeginsWith(std::string_view token, std::string_view prefix) {
+  return token.size() >= prefix.size() && EqualIgnoringCase(std::string_view(token.data(), prefix.size()), prefix);
 }
 
 /// Counts a printed line; the count stops at its largest value (it only
@@ -108,6 +91,14 @@ bool Enter(RunContext& rc, WordTable& table, std::string_view word) {
 
 }  // namespace
 
+// The words of a line are not cut by the tokenizer (source/tokens.h): a word
+// here is a run of word characters that begins with a word start, not a run
+// between delimiters.  Digits and operators before a word are passed over
+// (so "12abc" gives "abc"), a quoted text is passed over whole, "&&" ends the
+// line, and after a logical constant, a macro, "m" or an alias the next
+// character is examined rather than used up.  A delimiter set cannot say
+// these things without changing the report, and the loop reads each byte
+// once through the word class table for speed.
 void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
   LowerAsciiInPlace(line.data(), line.size());
   const Configuration& cfg = rc.config;
@@ -277,9 +268,10 @@ void XrefFile(RunContext& rc) {
     // after them.
     size_t p = 0;
     bool otherBlanks = false;
-    while (p < line.size() && IsWhite(Byte(line[p]))) otherBlanks |= !IsTokenDelimiter(line[p++]);
+    while (p < line.size() && IsWhite(Byte(line[p]))) otherBlanks |= !kFirstTokenDelims.Has(line[p++]);
     if (line.size() >= 2 && At(line, p) != '*') {
-      std::string_view t = FirstToken(otherBlanks ? std::string_view(line) : std::string_view(line).substr(p));
+      Tokens tokens(line, otherBlanks ? 0 : p);
+      std::string_view t = tokens.Next(kFirstTokenDelims, kFirstTokenMost).value_or(std::string_view());
       if (!BeginsWith(t, "note")) {
         if (BeginsWith(t, "text")) {
           inTextBlock = true;
