@@ -41,6 +41,11 @@ inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+/// `text` begins with `prefix`, letter case ignored (ASCII).
+inline bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
 /// `word` is `full` or a prefix of it of at least four characters (the
 /// whole of a shorter one), letter case ignored: how the interpreters take
 /// a command word.

@@ -34,14 +34,6 @@ namespace {
 constexpr const char* kWorkFileName = "VEXO.$$$";
 constexpr char kCtrlZ = 26;
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
-  if (text.size() < lowerPrefix.size()) return false;
-  for (size_t i = 0; i < lowerPrefix.size(); ++i) {
-    if (LowerChar(text[i]) != lowerPrefix[i]) return false;
-  }
-  return true;
-}
-
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 /// "&&" at `i`: the rest of the text is an inline comment.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/format.h"
+#include "source/lines.h"
 #include "run/run_context.h"
 #include "run/status.h"
 
@@ -16,14 +17,10 @@ static_assert(std::char_traits<char>::length(
 
 namespace {
 
-/// Leading digits as a number; no digits give 0.
-int LeadingNumber(const std::string& s) {
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') break;
-    v = v * 10 + (c - '0');
-  }
-  return v;
+/// The switch's digits as a number (at most three are given); no digits
+/// give 0.
+int SwitchNumber(std::string_view digits) {
+  return static_cast<int>(LeadingNumber(digits, 999, NumberStart::AtOnce));
 }
 
 }  // namespace
@@ -39,7 +36,7 @@ void ParsePrintOption(RunContext& rc, const std::string& text) {
   std::string width;
   while (i < text.size() && text[i] != '/' && width.size() < 3) width += text[i++];
   if (!width.empty()) {
-    int w = LeadingNumber(width);
+    int w = SwitchNumber(width);
     if (w < 65 || w > 234) FatalExit(rc, FatalKind::MessageBox, "Page width must be between 65 and 234.\n");
     p.PageWidth = static_cast<int16_t>(w);
   }
@@ -48,7 +45,7 @@ void ParsePrintOption(RunContext& rc, const std::string& text) {
   if (i < text.size() && text[i] == '/') {
     std::string length = text.substr(i + 1, 3);
     if (!length.empty()) {
-      int l = LeadingNumber(length);
+      int l = SwitchNumber(length);
       if (l != 0 && (l < 10 || l > 999)) {
         FatalExit(rc, FatalKind::MessageBox, "Page length must be between 10 and 999.\n");
       }

@@ -46,13 +46,21 @@ inline size_t SkipBlanks(std::string_view text, size_t from = 0) {
   while (i < text.size() && IsWhite(static_cast<unsigned char>(text[i]))) ++i;
   return i;
 }
-/// A number as the C library's atoi reads it: white space, an optional
-/// sign, the leading digits (none gives 0); its magnitude is held at
-/// `limit`, so that no number overflows.
-inline int64_t LeadingNumber(std::string_view text, int64_t limit) {
-  size_t i = SkipBlanks(text);
+/// Where a number's digits may begin: after white space and a sign, as the
+/// C library's atoi reads them (the configuration, screen formats), or at
+/// the first character (the digits of a switch such as P80/66).
+enum class NumberStart { AfterBlanksAndSign, AtOnce };
+
+/// The number at the start of `text`: the leading digits (none gives 0);
+/// its magnitude is held at `limit`, so that no number overflows.
+inline int64_t LeadingNumber(std::string_view text, int64_t limit,
+                             NumberStart start = NumberStart::AfterBlanksAndSign) {
+  size_t i = 0;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (start == NumberStart::AfterBlanksAndSign) {
+    i = SkipBlanks(text);
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  }
   int64_t value = 0;
   for (; i < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[i])); ++i) {
     value = value * 10 + (text[i] - '0');

@@ -9,8 +9,10 @@
 //    table) and the model look at the first word: TEXT exactly starts a
 //    block; ENDTEXT, or its abbreviation of four letters or more, ends it.
 //    The search still searches that last line.
-//  - The cross-reference has no block rule: the words of a block are
-//    cross-referenced like any others.
+//  - The cross-reference looks at the first word's first seven characters:
+//    one that begins with TEXT starts a block, one that begins with ENDTEXT
+//    ends it.  The block's lines are left out of the table; the ENDTEXT line
+//    itself is cross-referenced.
 #pragma once
 #include <string_view>
 
@@ -27,6 +29,12 @@ inline bool ListingTextStarts(std::string_view statement) {
 inline bool ListingTextEnds(std::string_view statement) {
   return statement.size() >= 4 && EqualIgnoringCase(statement.substr(0, 4), "endt");
 }
+
+/// The cross-reference's rule: the first word (at most seven characters of
+/// it) begins with TEXT.
+inline bool XrefTextStarts(std::string_view firstWord) { return StartsWithIgnoringCase(firstWord, "text"); }
+/// The cross-reference's rule: the first word begins with ENDTEXT.
+inline bool XrefTextEnds(std::string_view firstWord) { return StartsWithIgnoringCase(firstWord, "endtext"); }
 
 /// The word rule: a line's first word TEXT starts a block.
 inline bool WordStartsText(std::string_view firstWord) { return EqualIgnoringCase(firstWord, "text"); }

@@ -11,6 +11,7 @@
 #include "run/run_context.h"
 #include "run/status.h"
 #include "source/lines.h"
+#include "source/text_blocks.h"
 #include "source/tokens.h"
 #include "source/words.h"
 #include "xref/word_table.h"
@@ -58,11 +59,6 @@ constexpr DelimiterSet kFirstTokenDelims{"\t=(): "};
 /// The longest first word the reader tells apart ("endtext"): no more of
 /// the first token is looked at.
 constexpr size_t kFirstTokenMost = 7;
-
-/// True when `token` begins with `prefix`, case ignored.
-inline bool BeginsWith(std::string_view token, std::string_view prefix) {
-  return token.size() >= prefix.size() && EqualIgnoringCase(std::string_view(token.data(), prefix.size()), prefix);
-}
 
 /// Counts a printed line; the count stops at its largest value (it only
 /// matters against the page length, under P).
@@ -272,10 +268,10 @@ void XrefFile(RunContext& rc) {
     if (line.size() >= 2 && At(line, p) != '*') {
       Tokens tokens(line, otherBlanks ? 0 : p);
       std::string_view t = tokens.Next(kFirstTokenDelims, kFirstTokenMost).value_or(std::string_view());
-      if (!BeginsWith(t, "note")) {
-        if (BeginsWith(t, "text")) {
+      if (!StartsWithIgnoringCase(t, "note")) {
+        if (XrefTextStarts(t)) {
           inTextBlock = true;
-        } else if (inTextBlock && BeginsWith(t, "endtext")) {
+        } else if (inTextBlock && XrefTextEnds(t)) {
           inTextBlock = false;
         }
         if (!inTextBlock) XrefLine(rc, *table, line);
