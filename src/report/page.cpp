@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/format.h"
-#include "source/lines.h"
 #include "run/run_context.h"
 #include "run/status.h"
+#include "source/lines.h"
 
 namespace vexo {
 
@@ -19,9 +19,7 @@ namespace {
 
 /// The switch's digits as a number (at most three are given); no digits
 /// give 0.
-int SwitchNumber(std::string_view digits) {
-  return static_cast<int>(LeadingNumber(digits, 999, NumberStart::AtOnce));
-}
+int SwitchNumber(std::string_view digits) { return static_cast<int>(LeadingNumber(digits, 999, NumberStart::AtOnce)); }
 
 }  // namespace
 
