@@ -195,8 +195,13 @@ int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* 
   if (!line.empty() && line[0] == '!') return kOtherFileReference;
 
   Words words(line);
-  std::string first = words.NextLower(kFirstWordDelims);
-  if (first.empty()) return kNoReference;
+  auto firstWord = words.Next(kFirstWordDelims);
+  if (!firstWord) return kNoReference;
+  // Most lines begin with a word no command and not ON begins like: they
+  // are passed over before their word is put in small letters.
+  auto letter = static_cast<unsigned char>(LowerChar((*firstWord)[0]));
+  if (kCommandLetters.begin[letter] == kCommandLetters.end[letter] && letter != 'o') return kNoReference;
+  std::string first = LowerAscii(*firstWord);
 
   // ON ERROR DO ..., ON KEY LABEL F1 DO ...: a DO among the words after
   // the event names a program.
