@@ -166,19 +166,22 @@ class FileOpenFirsts {
       if (p >= pattern.size()) {
         all_ = true;
       } else {
-        first_[static_cast<unsigned char>(LowerChar(pattern[p]))] = true;
+        byFirst_[static_cast<unsigned char>(LowerChar(pattern[p]))].push_back(pattern);
       }
     }
   }
-  /// False when MatchesFileOpen cannot be true for the line.
-  bool May(std::string_view line) const {
+  /// MatchesFileOpen, looking only at the texts that begin as the line does.
+  bool Matches(std::string_view line) const {
     if (all_) return true;
     size_t t = SkipBlanks(line);
-    return t < line.size() && first_[static_cast<unsigned char>(LowerChar(line[t]))];
+    if (t >= line.size()) return false;
+    const auto& texts = byFirst_[static_cast<unsigned char>(LowerChar(line[t]))];
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](std::string_view pattern) { return MatchIgnoringBlanks(pattern, line); });
   }
 
  private:
-  bool first_[256] = {};
+  std::array<std::vector<std::string_view>, 256> byFirst_;
   bool all_ = false;
 };
 
@@ -191,7 +194,7 @@ int ClassifyLine(const RunContext& rc, std::string_view line) { return Classify(
 namespace {
 
 int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* firsts) {
-  if ((!firsts || firsts->May(line)) && MatchesFileOpen(rc, line)) return kDatabaseReference;
+  if (firsts ? firsts->Matches(line) : MatchesFileOpen(rc, line)) return kDatabaseReference;
   if (!line.empty() && line[0] == '!') return kOtherFileReference;
 
   Words words(line);
