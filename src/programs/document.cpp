@@ -251,16 +251,20 @@ int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* 
 
 namespace {
 
-/// A reference line: its number and the line as read.
+/// A reference line: its number and where the line as read stands in the
+/// text of all reference lines.
 struct Reference {
   long number;
-  std::string text;
+  size_t at;
+  size_t size;
 };
 
 /// What the first pass keeps for the output: the lines that the heading
-/// may come from and the lines of each section.
+/// may come from and the lines of each section (their texts one after the
+/// other in `text`).
 struct ProgramReferences {
   std::vector<std::string> headingLines;
+  std::string text;
   std::array<std::vector<Reference>, 4> sections;
 };
 
@@ -287,7 +291,8 @@ ProgramReferences CollectReferences(RunContext& rc) {
     if (s.size() < 2 || s[0] == '@' || s[0] == '*') continue;
     int kind = Classify(rc, s, &firsts);
     if (kind >= kDatabaseReference && kind <= kOtherFileReference) {
-      refs.sections[static_cast<size_t>(kind - 1)].push_back(Reference{lineNumber, line});
+      refs.sections[static_cast<size_t>(kind - 1)].push_back(Reference{lineNumber, refs.text.size(), line.size()});
+      refs.text += line;
     } else if (kind == kTextStart) {
       // The lines of a TEXT block are text, never references.
       while (read()) {
@@ -300,7 +305,7 @@ ProgramReferences CollectReferences(RunContext& rc) {
 }
 
 /// The lines of one section, each with its number.
-void PrintReferences(RunContext& rc, const std::vector<Reference>& section) {
+void PrintReferences(RunContext& rc, const std::vector<Reference>& section, std::string_view lines) {
   PageState& p = rc.page;
   if (section.empty()) {
     Emit(rc, "\n   **  none found  **\n");
@@ -312,8 +317,10 @@ void PrintReferences(RunContext& rc, const std::vector<Reference>& section) {
   p.LineCount += 1;
   if (rc.ToPrinter) ProgramPageBreak(rc);
   std::string row;
+  std::string text;
   for (const Reference& ref : section) {
-    std::string text = ref.text.substr(SkipBlanks(ref.text));
+    std::string_view line = lines.substr(ref.at, ref.size);
+    text.assign(line.substr(SkipBlanks(line)));
     WrapLine(rc, text);
     // "   %-4ld  " and the text, in one write.
     row.assign("   ");
@@ -372,16 +379,16 @@ void DocumentProgram(RunContext& rc) {
   p.LineCount += 2;
   Emit(rc, "\n2. Databases and Indexes\n");
   p.LineCount += 2;
-  PrintReferences(rc, refs.sections[0]);
+  PrintReferences(rc, refs.sections[0], refs.text);
   Emit(rc, "\n\n3. Programs and Procedures\n");
   p.LineCount += 3;
-  PrintReferences(rc, refs.sections[1]);
+  PrintReferences(rc, refs.sections[1], refs.text);
   Emit(rc, "\n\n4. Reports and Screen Formats\n");
   p.LineCount += 3;
-  PrintReferences(rc, refs.sections[2]);
+  PrintReferences(rc, refs.sections[2], refs.text);
   Emit(rc, "\n\n5. Other files\n");
   p.LineCount += 3;
-  PrintReferences(rc, refs.sections[3]);
+  PrintReferences(rc, refs.sections[3], refs.text);
 
   Emit(rc, rc.ToPrinter ? "\f" : "\n\n\n");
   rc.out->Flush();
