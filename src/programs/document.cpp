@@ -66,17 +66,15 @@ class Words : public Tokens {
  public:
   using Tokens::Tokens;
 
-  /// The next word in small letters; empty when the line has no more.
-  std::string NextLower(const DelimiterSet& delims) {
-    auto w = Next(delims);
-    return w ? LowerAscii(*w) : std::string();
-  }
+  /// The next word; empty when the line has no more.
+  std::string_view NextWord(const DelimiterSet& delims) { return Next(delims).value_or(std::string_view()); }
 };
 
-/// A word (in small letters) matches a language word as command words do.
-/// A missing word (empty) matches nothing.
+/// A word, in any case, matches a language word (held in small letters) as
+/// command words do: the whole word, or an abbreviation of four letters or
+/// more.  A missing word (empty) matches nothing.
 bool IsLanguageWord(std::string_view languageWord, std::string_view word) {
-  return !word.empty() && CompareAbbrev(languageWord, word) == 0;
+  return !word.empty() && IsAbbreviationOf(word, languageWord);
 }
 
 }  // namespace
@@ -109,22 +107,19 @@ constexpr bool AbbreviationsUnique() {
 }
 static_assert(AbbreviationsUnique());
 
-/// LookupCommand for a word already in small letters.
-int LookupLoweredCommand(std::string_view w) {
+/// The code of the command a word (in any case) names, 0 for none.
+int LookupWordCommand(std::string_view w) {
   if (w.empty()) return 0;
-  auto first = static_cast<unsigned char>(w[0]);
+  auto first = static_cast<unsigned char>(LowerChar(w[0]));
   for (size_t i = kCommandLetters.begin[first]; i < kCommandLetters.end[first]; ++i) {
-    if (CompareAbbrev(kCommandTable[i].word, w) == 0) return kCommandTable[i].code;
+    if (IsAbbreviationOf(w, kCommandTable[i].word)) return kCommandTable[i].code;
   }
   return 0;
 }
 
 }  // namespace
 
-int LookupCommand(std::string_view word) {
-  LoweredWord lowered(word);
-  return LookupLoweredCommand(lowered.View());
-}
+int LookupCommand(std::string_view word) { return LookupWordCommand(word); }
 
 bool MatchIgnoringBlanks(std::string_view pattern, std::string_view text) {
   size_t p = 0;
@@ -200,28 +195,24 @@ int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* 
   Words words(line);
   auto firstWord = words.Next(kFirstWordDelims);
   if (!firstWord) return kNoReference;
-  // Most lines begin with a word no command and not ON begins like: they
-  // are passed over before their word is put in small letters.
-  auto letter = static_cast<unsigned char>(LowerChar((*firstWord)[0]));
-  if (kCommandLetters.begin[letter] == kCommandLetters.end[letter] && letter != 'o') return kNoReference;
-  std::string first = LowerAscii(*firstWord);
+  std::string_view first = *firstWord;
 
   // ON ERROR DO ..., ON KEY LABEL F1 DO ...: a DO among the words after
   // the event names a program.
   if (IsLanguageWord("on", first)) {
     words.Next(kOnSkipDelims);
     while (auto w = words.Next(kOnWordDelims)) {
-      if (IsLanguageWord("do", LowerAscii(*w))) return kProgramReference;
+      if (IsLanguageWord("do", *w)) return kProgramReference;
     }
     return kNoReference;
   }
 
-  int code = LookupLoweredCommand(first);
+  int code = LookupWordCommand(first);
   switch (code) {
     case kSetCommand: {
-      int setting = LookupLoweredCommand(words.NextLower(kSetWordDelims));
+      int setting = LookupWordCommand(words.NextWord(kSetWordDelims));
       if (setting == kAlternateCommand) {
-        std::string w = words.NextLower(kSettingDelims);
+        std::string_view w = words.NextWord(kSettingDelims);
         if (IsLanguageWord("on", w) || IsLanguageWord("off", w)) return kNoReference;
         if (IsLanguageWord("to", w)) {
           return words.Next(kSettingDelims) ? kOtherFileReference : kNoReference;
@@ -236,12 +227,12 @@ int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* 
     }
     case kOtherFileCommand:
       if (IsLanguageWord("save", first) || IsLanguageWord("restore", first)) {
-        std::string w = words.NextLower(kSettingDelims);
+        std::string_view w = words.NextWord(kSettingDelims);
         return IsLanguageWord("screen", w) ? kNoReference : kOtherFileReference;
       }
       return kOtherFileReference;
     case kDoCommand:
-      return LookupLoweredCommand(words.NextLower(kNameDelims)) == kLoopCommand ? kNoReference : kProgramReference;
+      return LookupWordCommand(words.NextWord(kNameDelims)) == kLoopCommand ? kNoReference : kProgramReference;
     case kUseCommand: return words.Next(kNameDelims) ? kDatabaseReference : kUseCommand;
     default: return code;
   }
