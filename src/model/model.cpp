@@ -310,53 +310,66 @@ class FileReader {
     return kSpecial.of[static_cast<unsigned char>(c)];
   }
 
+  /// Whether the line is a comment or preprocessor line as a whole: `*`,
+  /// `#`, or NOTE (the whole word) as its first word.
+  static bool IsCommentLine(std::string_view raw) {
+    size_t first = SkipBlanks(raw);
+    if (first >= raw.size()) return false;
+    if (raw[first] == '*' || raw[first] == '#') return true;
+    if (raw[first] != 'n' && raw[first] != 'N') return false;
+    size_t end = first;
+    while (end < raw.size() && IsIdentChar(raw[end])) ++end;
+    return Is(raw.substr(first, end - first), "note") &&
+           (end == raw.size() || IsWhite(static_cast<unsigned char>(raw[end])));
+  }
+
+  /// The end of the run of plain code characters from `from` on.
+  static size_t PlainRun(std::string_view raw, size_t from) {
+    while (from < raw.size() && !IsSpecial(raw[from])) ++from;
+    return from;
+  }
+
+  /// Copies the plain run from `from` to `run` into `out`; `previous`
+  /// becomes its last character that is no blank, when it has one.
+  static void CopyPlain(std::string_view raw, size_t from, size_t run, std::string& out, char& previous) {
+    out.append(raw, from, run - from);
+    for (size_t k = run; k > from; --k) {
+      if (!IsWhite(static_cast<unsigned char>(raw[k - 1]))) {
+        previous = raw[k - 1];
+        break;
+      }
+    }
+  }
+
   /// The line without its comments and with its strings emptied; a
   /// whole-line comment gives nothing.
   /// Fills `out` (kept from line to line, so that its room is reused).
   std::string_view Clean(std::string_view raw, std::string& out) {
     out.clear();
     size_t i = 0;
-    char quote = 0;
     char previous = ' ';  // the last character of code before here
     if (!inBlockComment_ && !inText_) {
-      size_t first = SkipBlanks(raw);
-      if (first < raw.size() && (raw[first] == '*' || raw[first] == '#')) return out;  // comment, preprocessor
-      // NOTE (the whole word) begins a comment line.
-      if (first < raw.size() && (raw[first] == 'n' || raw[first] == 'N')) {
-        size_t end = first;
-        while (end < raw.size() && IsIdentChar(raw[end])) ++end;
-        if (Is(raw.substr(first, end - first), "note") &&
-            (end == raw.size() || IsWhite(static_cast<unsigned char>(raw[end])))) {
-          return out;
-        }
-      }
+      if (IsCommentLine(raw)) return out;
       // A line with nothing to take out is its own clean text.
-      size_t run = 0;
-      while (run < raw.size() && !IsSpecial(raw[run])) ++run;
+      size_t run = PlainRun(raw, 0);
       if (run == raw.size() || raw[run] == '\r' || raw[run] == '\n') return raw.substr(0, run);
       // Else that plain start is taken as it stands, and the rest read on.
-      out.append(raw, 0, run);
-      for (size_t k = run; k > 0; --k) {
-        if (!IsWhite(static_cast<unsigned char>(raw[k - 1]))) {
-          previous = raw[k - 1];
-          break;
-        }
-      }
+      CopyPlain(raw, 0, run, out, previous);
       i = run;
     }
+    CleanFrom(raw, i, out, previous);
+    return out;
+  }
+
+  /// The rest of Clean from `i` on: strings, comments and code, character
+  /// by character (runs of plain code whole).
+  void CleanFrom(std::string_view raw, size_t i, std::string& out, char previous) {
+    char quote = 0;
     for (; i < raw.size(); ++i) {
       if (!quote && !inBlockComment_) {
-        // A run of plain code characters is copied whole.
-        size_t run = i;
-        while (run < raw.size() && !IsSpecial(raw[run])) ++run;
+        size_t run = PlainRun(raw, i);
         if (run > i) {
-          out.append(raw, i, run - i);
-          for (size_t k = run; k > i; --k) {
-            if (!IsWhite(static_cast<unsigned char>(raw[k - 1]))) {
-              previous = raw[k - 1];
-              break;
-            }
-          }
+          CopyPlain(raw, i, run, out, previous);
           i = run;
           if (i >= raw.size()) break;
         }
@@ -399,7 +412,6 @@ class FileReader {
       out += c;
       if (!IsWhite(static_cast<unsigned char>(c))) previous = c;
     }
-    return out;
   }
 
   void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {
@@ -454,12 +466,27 @@ class FileReader {
     if (FileName(text, s, name, macro)) AddReference(kind, name, macro, line);
   }
 
+  /// A list of files after a command: a, b, c.
+  void FilesAfter(std::string_view text, Scanner& s, ReferenceKind kind, uint32_t line) {
+    FileAfter(text, s, kind, line);
+    for (;;) {
+      size_t at = s.Position();
+      while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
+      if (at >= text.size() || text[at] != ',') break;
+      s.Seek(at + 1);
+      FileAfter(text, s, kind, line);
+    }
+  }
+
   void Statement(std::string_view text, uint32_t line) {
     Commands(text, line);
     // The names, once a PROCEDURE or FUNCTION has become the routine the
     // statement stands in.
     if (model_.withNames) ScanStatementNames(text, line, file_, current_, cfg_, model_);
   }
+
+  /// Marks a command that reads no calls after its words.
+  static constexpr size_t kNoCalls = std::string_view::npos;
 
   void Commands(std::string_view text, uint32_t line) {
     Scanner s(text);
@@ -476,8 +503,6 @@ class FileReader {
       Calls(text, 0, line);
       return;
     }
-    std::string_view w = first.text;
-    size_t callsFrom = 0;
     // Most statements begin with no command at all (assignments): the
     // first letter tells.
     static constexpr struct Initials {
@@ -486,151 +511,188 @@ class FileReader {
         for (char c : std::string_view("sieptfdorlucaSIEPTFDORLUCA")) of[static_cast<unsigned char>(c)] = true;
       }
     } kInitials;
-    if (!kInitials.of[static_cast<unsigned char>(w[0])]) {
-      Calls(text, 0, line);
-      return;
-    }
+    size_t callsFrom = kInitials.of[static_cast<unsigned char>(first.text[0])] ? Command(text, s, first.text, line) : 0;
+    if (callsFrom != kNoCalls) Calls(text, callsFrom, line);
+  }
+
+  /// The statement's command, first word `w`, the scanner after it: its
+  /// references, and where its calls are read from (kNoCalls for none).
+  size_t Command(std::string_view text, Scanner& s, std::string_view w, uint32_t line) {
     // Each command is tried only when its first letter is the word's.
     const char f = LowerChar(w[0]);
+    if (Defines(s, w, f, line)) return kNoCalls;
+    switch (f) {
+      case 't':
+        // TEXT [TO ...]: the block starts on the next line.
+        if (!WordStartsText(w)) break;
+        inText_ = true;
+        return kNoCalls;
+      case 'd':
+        if (IsExactly(w, "do")) return Do(text, s, line);
+        break;
+      case 's':
+        if (IsExactly(w, "set")) return Set(text, s, line);
+        if (IsExactly(w, "save")) return SaveOrRestore(text, s, true, line);
+        break;
+      case 'o':
+        if (!IsExactly(w, "on")) break;
+        if (FindWord(s, "do")) FileAfter(text, s, ReferenceKind::OnEvent, line);
+        return kNoCalls;
+      case 'r':
+        if (Is(w, "report")) return Form(text, s, ReferenceKind::ReportForm, line);
+        if (IsExactly(w, "run")) return Run(text, s, line);
+        if (Is(w, "restore")) return SaveOrRestore(text, s, false, line);
+        break;
+      case 'l':
+        if (Is(w, "label")) return Form(text, s, ReferenceKind::LabelForm, line);
+        break;
+      case 'u':
+        if (IsExactly(w, "use")) return Use(text, s, line);
+        break;
+      case 'i':
+        if (Is(w, "index")) return Index(text, s, line);
+        break;
+      case 'a':
+        if (Is(w, "append")) return AppendFrom(text, s, line);
+        break;
+      case 'c':
+        if (IsExactly(w, "copy")) return CopyTo(text, s, line);
+        break;
+      default: break;
+    }
+    return 0;
+  }
 
-    if ((f == 's' && Is(w, "static")) || (f == 'i' && Is(w, "init")) || (f == 'e' && Is(w, "exit"))) {
+  /// PROCEDURE name, FUNCTION name, and either after STATIC, INIT or EXIT:
+  /// a routine begins.  False (the scanner where it was) for any other
+  /// statement.
+  bool Defines(Scanner& s, std::string_view w, char f, uint32_t line) {
+    const bool isStatic = f == 's' && Is(w, "static");
+    if (isStatic || (f == 'i' && Is(w, "init")) || (f == 'e' && Is(w, "exit"))) {
       Word second;
       size_t mark = s.Position();
       if (s.Next(second) && (Is(second.text, "procedure") || Is(second.text, "function"))) {
-        Define(s, Is(second.text, "function") ? DefinitionKind::Function : DefinitionKind::Procedure,
-               (f == 's' && Is(w, "static")), line);
-        return;
+        Define(s, Is(second.text, "function") ? DefinitionKind::Function : DefinitionKind::Procedure, isStatic, line);
+        return true;
       }
       s.Seek(mark);
     }
     if ((f == 'p' && Is(w, "procedure")) || (f == 'f' && Is(w, "function"))) {
-      Define(s, (f == 'f' && Is(w, "function")) ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
-      return;
+      Define(s, f == 'f' ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
+      return true;
     }
-    if (f == 't' && WordStartsText(w)) {
-      // TEXT [TO ...]: the block starts on the next line.
-      inText_ = true;
-      return;
+    return false;
+  }
+
+  /// DO name [WITH ...], DO WHILE cond, DO CASE.
+  size_t Do(std::string_view text, Scanner& s, uint32_t line) {
+    Word target;
+    size_t mark = s.Position();
+    if (s.Next(target) && !target.macro && (Is(target.text, "while") || Is(target.text, "case"))) return s.Position();
+    s.Seek(mark);
+    std::string name;
+    bool macro = false;
+    if (FileName(text, s, name, macro)) AddReference(ReferenceKind::Do, name, macro, line);
+    return s.Position();
+  }
+
+  /// SET KEY n TO name, SET PROCEDURE / FORMAT / INDEX / VIEW TO file; any
+  /// other setting is read for calls.
+  size_t Set(std::string_view text, Scanner& s, uint32_t line) {
+    Word what;
+    if (!s.Next(what)) return s.Position();
+    if (IsExactly(what.text, "key")) {
+      if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::SetKey, line);
+      return kNoCalls;
     }
-    if ((f == 'd' && IsExactly(w, "do"))) {
-      Word target;
+    ReferenceKind kind;
+    if (Is(what.text, "procedure"))
+      kind = ReferenceKind::SetProcedure;
+    else if (Is(what.text, "format"))
+      kind = ReferenceKind::Format;
+    else if (Is(what.text, "index"))
+      kind = ReferenceKind::Index;
+    else if (IsExactly(what.text, "view"))
+      kind = ReferenceKind::SetView;
+    else
+      return s.Position();
+    if (!FindWord(s, "to")) return kNoCalls;
+    if (kind == ReferenceKind::Index)
+      FilesAfter(text, s, kind, line);  // SET INDEX TO a, b, c
+    else
+      FileAfter(text, s, kind, line);
+    return kNoCalls;
+  }
+
+  /// REPORT FORM name, LABEL FORM name; without FORM the whole statement
+  /// is read for calls.
+  size_t Form(std::string_view text, Scanner& s, ReferenceKind kind, uint32_t line) {
+    Word form;
+    if (!s.Next(form) || !IsExactly(form.text, "form")) return 0;
+    FileAfter(text, s, kind, line);
+    return s.Position();
+  }
+
+  /// RUN command: its first word.
+  size_t Run(std::string_view text, const Scanner& s, uint32_t line) {
+    std::string_view rest = text.substr(s.Position());
+    rest = rest.substr(SkipBlanks(rest));
+    size_t end = 0;
+    while (end < rest.size() && !IsWhite(static_cast<unsigned char>(rest[end]))) ++end;
+    AddReference(ReferenceKind::Run, rest.substr(0, end), false, line);
+    return kNoCalls;
+  }
+
+  /// USE name [INDEX a, b...] (USE IN area names no database).
+  size_t Use(std::string_view text, Scanner& s, uint32_t line) {
+    std::string name;
+    bool macro = false;
+    if (FileName(text, s, name, macro)) {
+      if (macro || !IsExactly(name, "in")) AddReference(ReferenceKind::Use, name, macro, line);
       size_t mark = s.Position();
-      if (s.Next(target) && !target.macro && (Is(target.text, "while") || Is(target.text, "case"))) {
-        callsFrom = s.Position();
-      } else {
-        s.Seek(mark);
-        std::string name;
-        bool macro = false;
-        if (FileName(text, s, name, macro)) AddReference(ReferenceKind::Do, name, macro, line);
-        callsFrom = s.Position();
-      }
-    } else if ((f == 's' && IsExactly(w, "set"))) {
-      Word what;
-      if (s.Next(what)) {
-        if (IsExactly(what.text, "key")) {
-          if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::SetKey, line);
-          return;
-        }
-        ReferenceKind kind;
-        bool known = true;
-        if (Is(what.text, "procedure"))
-          kind = ReferenceKind::SetProcedure;
-        else if (Is(what.text, "format"))
-          kind = ReferenceKind::Format;
-        else if (Is(what.text, "index"))
-          kind = ReferenceKind::Index;
-        else if (IsExactly(what.text, "view"))
-          kind = ReferenceKind::SetView;
-        else
-          known = false;
-        if (known) {
-          if (FindWord(s, "to")) {
-            FileAfter(text, s, kind, line);
-            // SET INDEX TO a, b, c
-            while (kind == ReferenceKind::Index) {
-              size_t at = s.Position();
-              while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
-              if (at >= text.size() || text[at] != ',') break;
-              s.Seek(at + 1);
-              FileAfter(text, s, kind, line);
-            }
-          }
-          return;
-        }
-      }
-      callsFrom = s.Position();
-    } else if ((f == 'o' && IsExactly(w, "on"))) {
-      if (FindWord(s, "do")) FileAfter(text, s, ReferenceKind::OnEvent, line);
-      return;
-    } else if ((f == 'r' && Is(w, "report")) || (f == 'l' && Is(w, "label"))) {
-      Word form;
-      size_t mark = s.Position();
-      if (s.Next(form) && IsExactly(form.text, "form")) {
-        FileAfter(text, s, (f == 'r' && Is(w, "report")) ? ReferenceKind::ReportForm : ReferenceKind::LabelForm, line);
-        callsFrom = s.Position();
-      } else {
-        s.Seek(mark);
-      }
-    } else if ((f == 'r' && IsExactly(w, "run"))) {
-      std::string_view rest = text.substr(s.Position());
-      rest = rest.substr(SkipBlanks(rest));
-      size_t end = 0;
-      while (end < rest.size() && !IsWhite(static_cast<unsigned char>(rest[end]))) ++end;
-      AddReference(ReferenceKind::Run, rest.substr(0, end), false, line);
-      return;
-    } else if ((f == 'u' && IsExactly(w, "use"))) {
-      std::string name;
-      bool macro = false;
-      if (FileName(text, s, name, macro)) {
-        if (macro || !IsExactly(name, "in")) AddReference(ReferenceKind::Use, name, macro, line);
-        size_t mark = s.Position();
-        if (FindWord(s, "index")) {
-          FileAfter(text, s, ReferenceKind::Index, line);
-          for (;;) {
-            size_t at = s.Position();
-            while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
-            if (at >= text.size() || text[at] != ',') break;
-            s.Seek(at + 1);
-            FileAfter(text, s, ReferenceKind::Index, line);
-          }
-        } else {
-          s.Seek(mark);
-        }
-      }
-      callsFrom = s.Position();
-    } else if ((f == 'i' && Is(w, "index"))) {
-      size_t mark = s.Position();
-      Word on;
-      if (s.Next(on) && IsExactly(on.text, "on")) {
-        if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::Index, line);
-      }
-      Calls(text, mark, line);
-      return;
-    } else if ((f == 'a' && Is(w, "append"))) {
-      Word from;
-      size_t mark = s.Position();
-      if (s.Next(from) && IsExactly(from.text, "from"))
-        FileAfter(text, s, ReferenceKind::AppendFrom, line);
+      if (FindWord(s, "index"))
+        FilesAfter(text, s, ReferenceKind::Index, line);
       else
         s.Seek(mark);
-      callsFrom = mark;
-    } else if ((f == 'c' && IsExactly(w, "copy"))) {
-      size_t mark = s.Position();
-      if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::CopyTo, line);
-      callsFrom = mark;
-    } else if ((f == 's' && IsExactly(w, "save")) || (f == 'r' && Is(w, "restore"))) {
-      bool save = (f == 's' && IsExactly(w, "save"));
-      size_t mark = s.Position();
-      Word next;
-      if (s.Next(next) && !IsExactly(next.text, "screen")) {
-        s.Seek(mark);
-        if (FindWord(s, save ? "to" : "from")) {
-          FileAfter(text, s, save ? ReferenceKind::SaveTo : ReferenceKind::RestoreFrom, line);
-        }
-      }
-      return;
     }
-    Calls(text, callsFrom, line);
+    return s.Position();
+  }
+
+  /// INDEX ON key TO file: the key is read for calls.
+  size_t Index(std::string_view text, Scanner& s, uint32_t line) {
+    size_t mark = s.Position();
+    Word on;
+    if (s.Next(on) && IsExactly(on.text, "on")) {
+      if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::Index, line);
+    }
+    return mark;
+  }
+
+  size_t AppendFrom(std::string_view text, Scanner& s, uint32_t line) {
+    Word from;
+    size_t mark = s.Position();
+    if (s.Next(from) && IsExactly(from.text, "from")) FileAfter(text, s, ReferenceKind::AppendFrom, line);
+    return mark;
+  }
+
+  size_t CopyTo(std::string_view text, Scanner& s, uint32_t line) {
+    size_t mark = s.Position();
+    if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::CopyTo, line);
+    return mark;
+  }
+
+  /// SAVE TO file, RESTORE FROM file (SAVE SCREEN and RESTORE SCREEN name
+  /// none).
+  size_t SaveOrRestore(std::string_view text, Scanner& s, bool save, uint32_t line) {
+    size_t mark = s.Position();
+    Word next;
+    if (s.Next(next) && !IsExactly(next.text, "screen")) {
+      s.Seek(mark);
+      if (FindWord(s, save ? "to" : "from")) {
+        FileAfter(text, s, save ? ReferenceKind::SaveTo : ReferenceKind::RestoreFrom, line);
+      }
+    }
+    return kNoCalls;
   }
 
   void Define(Scanner& s, DefinitionKind kind, bool isStatic, uint32_t line) {
@@ -713,62 +775,96 @@ bool HasSmallLetter(std::string_view s) {
 
 }  // namespace
 
-void ResolveCalls(Model& model, const Configuration& cfg) {
-  const int sig = model.significantLength;
-  const size_t significant = static_cast<size_t>(std::max(1, sig));
-  // Definitions by name key, in file-set order.
-  std::unordered_map<std::string, std::vector<int>, KeyHash, std::equal_to<>> byName;
-  for (size_t i = 0; i < model.definitions.size(); ++i) {
-    byName[NameKey(model.definitions[i].name, sig)].push_back(static_cast<int>(i));
-  }
-  // The dialect's own words (a udf name is always a call).
-  std::unordered_set<std::string, KeyHash, std::equal_to<>> keywords;
-  for (const WordEntry& e : cfg.KeywordArray) keywords.insert(UpperAscii(e.word));
-  for (const std::string& u : cfg.UdfNames) keywords.erase(UpperAscii(u));
+namespace {
 
-  // The procedure files: every SET PROCEDURE TO of the set (a compiled
-  // dialect links them all), or those of the file before the call.
-  std::unordered_map<std::string, int> fileByBase;
-  for (size_t f = 0; f < model.files.size(); ++f) {
-    std::string fb, fe;
-    SplitName(model.files[f].name, fb, fe);
-    fileByBase.emplace(UpperAscii(fb), static_cast<int>(f));
-  }
-  auto fileOf = [&](const std::string& name) {
-    std::string base, ext;
-    SplitName(name, base, ext);
-    auto it = fileByBase.find(UpperAscii(base));
-    return it == fileByBase.end() ? -1 : it->second;
-  };
-  // The program definition of each file.
-  std::vector<int> programOf(model.files.size(), -1);
-  for (size_t d = 0; d < model.definitions.size(); ++d) {
-    const Definition& def = model.definitions[d];
-    if (def.kind == DefinitionKind::Program && programOf[static_cast<size_t>(def.file)] < 0) {
-      programOf[static_cast<size_t>(def.file)] = static_cast<int>(d);
+/// The lookups that resolve the calls of a model, made once: definitions
+/// by name, the dialect's own words, the program files by base name and
+/// their procedure files.
+class CallResolver {
+ public:
+  CallResolver(Model& model, const Configuration& cfg)
+      : model_(model), cfg_(cfg), significant_(static_cast<size_t>(std::max(1, model.significantLength))) {
+    for (size_t i = 0; i < model.definitions.size(); ++i) {
+      byName_[NameKey(model.definitions[i].name, model.significantLength)].push_back(static_cast<int>(i));
+    }
+    // The dialect's own words (a udf name is always a call).
+    for (const WordEntry& e : cfg.KeywordArray) keywords_.insert(UpperAscii(e.word));
+    for (const std::string& u : cfg.UdfNames) keywords_.erase(UpperAscii(u));
+    for (size_t f = 0; f < model.files.size(); ++f) {
+      std::string fb, fe;
+      SplitName(model.files[f].name, fb, fe);
+      fileByBase_.emplace(UpperAscii(fb), static_cast<int>(f));
+    }
+    programOf_.assign(model.files.size(), -1);
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      const Definition& def = model.definitions[d];
+      if (def.kind == DefinitionKind::Program && programOf_[static_cast<size_t>(def.file)] < 0) {
+        programOf_[static_cast<size_t>(def.file)] = static_cast<int>(d);
+      }
+    }
+    // The procedure files: every SET PROCEDURE TO of the set (a compiled
+    // dialect links them all), or those of the file before the call.
+    procedureFiles_.resize(model.files.size());
+    isProcedureFile_.assign(model.files.size(), false);
+    for (const Reference& r : model.references) {
+      if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
+      int f = FileOf(r.target);
+      if (f < 0) continue;
+      procedureFiles_[static_cast<size_t>(r.file)].push_back({r.line, f});
+      isProcedureFile_[static_cast<size_t>(f)] = true;
     }
   }
-  std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles(model.files.size());
-  std::vector<bool> isProcedureFile(model.files.size(), false);
-  for (const Reference& r : model.references) {
-    if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
-    int f = fileOf(r.target);
-    if (f < 0) continue;
-    procedureFiles[static_cast<size_t>(r.file)].push_back({r.line, f});
-    isProcedureFile[static_cast<size_t>(f)] = true;
+
+  /// Every call's target (kNotACall for a word of the dialect), and SET
+  /// PROCEDURE TO the procedure file's program.
+  void ResolveAll() {
+    for (Reference& r : model_.references) {
+      if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
+      int f = FileOf(r.target);
+      if (f >= 0) r.to = programOf_[static_cast<size_t>(f)];
+    }
+    for (Reference& r : model_.references) {
+      bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
+                         r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
+      if (routineCall && !r.macro) Resolve(r);
+    }
   }
 
-  // SET PROCEDURE TO reaches the procedure file's program.
-  for (Reference& r : model.references) {
-    if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
-    int f = fileOf(r.target);
-    if (f >= 0) r.to = programOf[static_cast<size_t>(f)];
+  /// Names defined more than once: routines visible across files, and
+  /// program files, each among their own kind.
+  void FindDuplicates() {
+    model_.duplicates.clear();
+    std::vector<std::string> order;
+    std::unordered_set<std::string> listed;
+    for (const Definition& d : model_.definitions) {
+      std::string key = NameKey(d.name, model_.significantLength);
+      if (listed.insert(key).second) order.push_back(key);
+    }
+    for (const std::string& key : order) {
+      std::vector<int> routines, programs;
+      for (int d : byName_[key]) {
+        const Definition& def = model_.definitions[static_cast<size_t>(d)];
+        if (def.kind == DefinitionKind::Program)
+          programs.push_back(d);
+        else if (!def.isStatic)
+          routines.push_back(d);
+      }
+      if (routines.size() > 1) model_.duplicates.push_back(routines);
+      if (programs.size() > 1) model_.duplicates.push_back(programs);
+    }
   }
-  const std::vector<int> none;
-  for (Reference& r : model.references) {
-    bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
-                       r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
-    if (!routineCall || r.macro) continue;
+
+ private:
+  /// The file of the set whose base name is that of `name`, or -1.
+  int FileOf(const std::string& name) const {
+    std::string base, ext;
+    SplitName(name, base, ext);
+    auto it = fileByBase_.find(UpperAscii(base));
+    return it == fileByBase_.end() ? -1 : it->second;
+  }
+
+  /// One call to a routine or program.
+  void Resolve(Reference& r) {
     // The targets are in capitals as read (else a copy in capitals).
     std::string upper;
     std::string_view target = r.target;
@@ -780,107 +876,108 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
     size_t dot = target.rfind('.');
     bool namesFile = dot != std::string_view::npos && dot != 0;
     if (namesFile) target = target.substr(0, dot);
-    auto it = byName.find(target.substr(0, std::min(target.size(), significant)));
-    const std::vector<int>& candidates = it == byName.end() ? none : it->second;
+    auto it = byName_.find(target.substr(0, std::min(target.size(), significant_)));
+    static const std::vector<int> kNone;
+    const std::vector<int>& candidates = it == byName_.end() ? kNone : it->second;
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
       // A word of the dialect's own, not defined in the set: no call.
-      if (keywords.find(target) != keywords.end()) r.to = kNotACall;
-      continue;
+      if (keywords_.find(target) != keywords_.end()) r.to = kNotACall;
+      return;
     }
-    auto pick = [&](auto&& accept) {
-      for (int d : candidates) {
-        if (accept(model.definitions[static_cast<size_t>(d)])) return d;
-      }
-      return -1;
-    };
-    int found = -1;
     if (namesFile) {
-      found = pick([](const Definition& d) { return d.kind == DefinitionKind::Program; });
+      r.to = Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
     } else {
-      // The same file first.
-      found = pick([&](const Definition& d) { return d.file == r.file && d.kind != DefinitionKind::Program; });
-      // Then the procedure files.
-      auto inFile = [&](int f) {
-        return pick(
-            [&](const Definition& d) { return d.file == f && !d.isStatic && d.kind != DefinitionKind::Program; });
-      };
-      // Any procedure file of the set: the first definition, in file-set
-      // order, that stands in one.
-      auto inAnyProcedureFile = [&] {
-        return pick([&](const Definition& d) {
-          return isProcedureFile[static_cast<size_t>(d.file)] && !d.isStatic && d.kind != DefinitionKind::Program;
-        });
-      };
-      if (found < 0 && cfg.CompilerDialect) {
-        found = inAnyProcedureFile();
-      } else if (found < 0) {
-        // An interpreter knows the procedure files opened before the call:
-        // those of the file itself first, then those its callers opened.
-        for (const auto& [line, f] : procedureFiles[static_cast<size_t>(r.file)]) {
-          if (line <= r.line && (found = inFile(f)) >= 0) break;
-        }
-        if (found < 0) found = inAnyProcedureFile();
-      }
-      // Then the configuration's libraries.
-      if (found < 0) {
-        found = pick([&](const Definition& d) {
-          return model.files[static_cast<size_t>(d.file)].library && !d.isStatic && d.kind != DefinitionKind::Program;
-        });
-      }
-      // Then anywhere (compiled), or a program file of the name.
-      if (found < 0 && cfg.CompilerDialect) {
-        found = pick([](const Definition& d) { return !d.isStatic && d.kind != DefinitionKind::Program; });
-      }
-      if (found < 0) found = pick([](const Definition& d) { return d.kind == DefinitionKind::Program; });
+      r.to = Routine(candidates, r);
     }
-    r.to = found;
   }
+
+  /// The first of `candidates` that `accept` takes, or -1.
+  template <typename Accept>
+  int Pick(const std::vector<int>& candidates, Accept&& accept) const {
+    for (int d : candidates) {
+      if (accept(model_.definitions[static_cast<size_t>(d)])) return d;
+    }
+    return -1;
+  }
+
+  /// The routine a call by name reaches, looked for where the dialect
+  /// looks: the calling file, the procedure files, the libraries, then
+  /// anywhere (compiled) or a program file of the name.
+  int Routine(const std::vector<int>& candidates, const Reference& r) const {
+    auto visibleRoutine = [](const Definition& d) { return !d.isStatic && d.kind != DefinitionKind::Program; };
+    int found =
+        Pick(candidates, [&](const Definition& d) { return d.file == r.file && d.kind != DefinitionKind::Program; });
+    // Any procedure file of the set: the first definition, in file-set
+    // order, that stands in one.
+    auto inAnyProcedureFile = [&] {
+      return Pick(candidates, [&](const Definition& d) {
+        return isProcedureFile_[static_cast<size_t>(d.file)] && visibleRoutine(d);
+      });
+    };
+    if (found < 0 && cfg_.CompilerDialect) {
+      found = inAnyProcedureFile();
+    } else if (found < 0) {
+      // An interpreter knows the procedure files opened before the call:
+      // those of the file itself first, then those its callers opened.
+      for (const auto& [line, f] : procedureFiles_[static_cast<size_t>(r.file)]) {
+        if (line > r.line) continue;
+        found = Pick(candidates, [&, f = f](const Definition& d) { return d.file == f && visibleRoutine(d); });
+        if (found >= 0) break;
+      }
+      if (found < 0) found = inAnyProcedureFile();
+    }
+    if (found < 0) {
+      found = Pick(candidates, [&](const Definition& d) {
+        return model_.files[static_cast<size_t>(d.file)].library && visibleRoutine(d);
+      });
+    }
+    if (found < 0 && cfg_.CompilerDialect) found = Pick(candidates, visibleRoutine);
+    if (found < 0) found = Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
+    return found;
+  }
+
+  Model& model_;
+  const Configuration& cfg_;
+  const size_t significant_;
+  std::unordered_map<std::string, std::vector<int>, KeyHash, std::equal_to<>> byName_;
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> keywords_;
+  std::unordered_map<std::string, int> fileByBase_;
+  std::vector<int> programOf_;                                         // the program definition of each file
+  std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles_;  // (line, file) of each file's SET PROCEDURE
+  std::vector<bool> isProcedureFile_;
+};
+
+/// A compiled dialect's program file of routines only: its first routine
+/// is its entry.
+void MarkModules(Model& model) {
+  std::vector<bool> hasCode(model.definitions.size(), false);
+  for (const Reference& r : model.references) {
+    if (r.from >= 0) hasCode[static_cast<size_t>(r.from)] = true;
+  }
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    Definition& def = model.definitions[d];
+    if (def.kind != DefinitionKind::Program || hasCode[d]) continue;
+    for (size_t e = d + 1; e < model.definitions.size() && model.definitions[e].file == def.file; ++e) {
+      if (model.definitions[e].kind != DefinitionKind::Program) {
+        def.module = true;
+        def.entry = static_cast<int>(e);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ResolveCalls(Model& model, const Configuration& cfg) {
+  CallResolver resolver(model, cfg);
+  resolver.ResolveAll();
   // Calls to the dialect's own words are no references at all.
   model.references.erase(std::remove_if(model.references.begin(), model.references.end(),
                                         [](const Reference& r) { return r.to == kNotACall; }),
                          model.references.end());
-
-  // A compiled dialect's program file of routines only: its first routine
-  // is its entry.
-  if (cfg.CompilerDialect) {
-    std::vector<bool> hasCode(model.definitions.size(), false);
-    for (const Reference& r : model.references) {
-      if (r.from >= 0) hasCode[static_cast<size_t>(r.from)] = true;
-    }
-    for (size_t d = 0; d < model.definitions.size(); ++d) {
-      Definition& def = model.definitions[d];
-      if (def.kind != DefinitionKind::Program || hasCode[d]) continue;
-      for (size_t e = d + 1; e < model.definitions.size() && model.definitions[e].file == def.file; ++e) {
-        if (model.definitions[e].kind != DefinitionKind::Program) {
-          def.module = true;
-          def.entry = static_cast<int>(e);
-          break;
-        }
-      }
-    }
-  }
-
-  // Names defined more than once: routines visible across files, and
-  // program files, each among their own kind.
-  model.duplicates.clear();
-  std::vector<std::string> order;
-  std::unordered_set<std::string> listed;
-  for (const Definition& d : model.definitions) {
-    std::string key = NameKey(d.name, sig);
-    if (listed.insert(key).second) order.push_back(key);
-  }
-  for (const std::string& key : order) {
-    std::vector<int> routines, programs;
-    for (int d : byName[key]) {
-      const Definition& def = model.definitions[static_cast<size_t>(d)];
-      if (def.kind == DefinitionKind::Program)
-        programs.push_back(d);
-      else if (!def.isStatic)
-        routines.push_back(d);
-    }
-    if (routines.size() > 1) model.duplicates.push_back(routines);
-    if (programs.size() > 1) model.duplicates.push_back(programs);
-  }
+  if (cfg.CompilerDialect) MarkModules(model);
+  resolver.FindDuplicates();
 }
 
 Model BuildModel(const Configuration& cfg, const std::vector<ModelFile>& programs) {

@@ -679,151 +679,196 @@ void ScanStatementNames(std::string_view text, uint32_t line, int file, int from
   StatementNames(tokens, line, file, from, cfg, model).Run();
 }
 
-void BindNames(Model& model, const DataModel& data) {
-  // The databases by base name and by field.
-  std::unordered_map<std::string, std::vector<int>> byBase;
-  std::unordered_map<std::string, std::vector<int>> byField;
-  for (size_t t = 0; t < data.tables.size(); ++t) {
-    byBase[data.tables[t].base].push_back(static_cast<int>(t));
-    for (const FieldRecord& f : data.tables[t].record.fields) {
-      std::vector<int>& list = byField[UpperAscii(f.name)];
-      if (list.empty() || list.back() != static_cast<int>(t)) list.push_back(static_cast<int>(t));
+namespace {
+
+/// Ties the uses of a model to fields and variables (BindNames says how):
+/// the databases by base name and by field, the database of each alias,
+/// and each file's opens, made once.
+class NameBinder {
+ public:
+  NameBinder(Model& model, const DataModel& data) : model_(model), names_(model.nameTable) {
+    for (size_t t = 0; t < data.tables.size(); ++t) {
+      byBase_[data.tables[t].base].push_back(static_cast<int>(t));
+      for (const FieldRecord& f : data.tables[t].record.fields) {
+        std::vector<int>& list = byField_[UpperAscii(f.name)];
+        if (list.empty() || list.back() != static_cast<int>(t)) list.push_back(static_cast<int>(t));
+      }
     }
+    GiveAliases();
+    // Each file's opens, in line order (they were read in that order), with
+    // the alias as a name of the table and the databases of the table's name.
+    for (const TableOpen& o : model.opens) {
+      opensOf_[o.file].push_back(Open{o.line, names_.Find(o.alias), &o.table, &TablesOf(o.table)});
+    }
+    fieldsOf_.assign(names_.size(), nullptr);
+    fieldListOf_.assign(names_.size(), UINT32_MAX);
+    aliasOf_.assign(names_.size(), nullptr);
   }
-  // The database each alias stands for: as the first USE that gives it.
-  std::unordered_map<std::string, std::string>& aliasTable = model.aliasTables;
-  aliasTable.clear();
-  for (const TableOpen& o : model.opens) {
-    if (!o.table.empty()) aliasTable.emplace(o.alias, o.table);
+
+  /// Binds every use; the uses kept move to the front, in place.
+  void Run() {
+    size_t kept = 0;
+    for (size_t i = 0; i < model_.names.size(); ++i) {
+      NameUse& u = model_.names[i];
+      const std::vector<int>& candidates = CandidatesOf(u.name);
+      if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
+      OpensBefore(u);
+      Bind(u, candidates);
+      model_.names[kept++] = u;
+    }
+    model_.names.resize(kept);
   }
-  // A SELECT of an alias: the database a USE of any program gave that
-  // alias; else the database of that name.
-  for (TableOpen& o : model.opens) {
-    if (!o.table.empty()) continue;
-    auto it = aliasTable.find(o.alias);
-    o.table = it != aliasTable.end() ? it->second : o.alias;
-  }
-  const std::vector<int> none;
-  auto tablesOf = [&](const std::string& base) -> const std::vector<int>& {
-    auto it = byBase.find(base);
-    return it == byBase.end() ? none : it->second;
-  };
-  // Each file's opens, in line order (they were read in that order), with
-  // the alias as a name of the table and the databases of the table's name.
+
+ private:
   struct Open {
     uint32_t line;
     NameRef alias;
     const std::string* table;
     const std::vector<int>* tables;
   };
-  NameTable& names = model.nameTable;
-  std::unordered_map<int, std::vector<Open>> opensOf;
-  for (const TableOpen& o : model.opens) {
-    opensOf[o.file].push_back(Open{o.line, names.Find(o.alias), &o.table, &tablesOf(o.table)});
+
+  /// The database each alias stands for: as the first USE that gives it.
+  /// A SELECT of an alias opens the database a USE of any program gave
+  /// that alias; else the database of that name.
+  void GiveAliases() {
+    std::unordered_map<std::string, std::string>& aliasTable = model_.aliasTables;
+    aliasTable.clear();
+    for (const TableOpen& o : model_.opens) {
+      if (!o.table.empty()) aliasTable.emplace(o.alias, o.table);
+    }
+    for (TableOpen& o : model_.opens) {
+      if (!o.table.empty()) continue;
+      auto it = aliasTable.find(o.alias);
+      o.table = it != aliasTable.end() ? it->second : o.alias;
+    }
   }
-  // For each name: the databases that have a field of that name, in table
-  // order (and the same as a list of the model); for each alias: the
-  // databases it stands for when no open of the program gives it.
-  std::vector<const std::vector<int>*> fieldsOf(names.size(), nullptr);
-  std::vector<uint32_t> fieldListOf(names.size(), UINT32_MAX);
-  std::vector<const std::vector<int>*> aliasOf(names.size(), nullptr);
-  auto candidatesOf = [&](NameRef name) -> const std::vector<int>& {
-    if (name.empty()) return none;
-    const std::vector<int>*& list = fieldsOf[name.id()];
+
+  /// The databases of a base name.
+  const std::vector<int>& TablesOf(const std::string& base) const {
+    auto it = byBase_.find(base);
+    return it == byBase_.end() ? none_ : it->second;
+  }
+
+  /// The databases that have a field of that name, in table order.
+  const std::vector<int>& CandidatesOf(NameRef name) {
+    if (name.empty()) return none_;
+    const std::vector<int>*& list = fieldsOf_[name.id()];
     if (!list) {
-      auto it = byField.find(name.text());
-      list = it == byField.end() ? &none : &it->second;
+      auto it = byField_.find(name.text());
+      list = it == byField_.end() ? &none_ : &it->second;
     }
     return *list;
-  };
-  auto addTable = [](std::vector<int>& list, int t) {
-    if (std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
-  };
+  }
 
-  // Kept uses move to the front, in place.
-  std::vector<int> tables;
-  const std::vector<Open>* opens = nullptr;
-  int openFile = -1;
-  bool anyFile = false;
-  uint32_t openLine = 0;
-  size_t before = 0;  // the opens of the program before the use's line
-  size_t kept = 0;
-  for (size_t i = 0; i < model.names.size(); ++i) {
-    NameUse& u = model.names[i];
-    const std::vector<int>& candidates = candidatesOf(u.name);
-    if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
-    // A table has the field when it is among the name's candidates.
-    auto hasField = [&candidates](int t) { return std::binary_search(candidates.begin(), candidates.end(), t); };
-    if (!anyFile || u.file != openFile || u.line < openLine) {
-      auto file = opensOf.find(u.file);
-      opens = file == opensOf.end() ? nullptr : &file->second;
-      openFile = u.file;
-      anyFile = true;
-      before = 0;
+  /// Moves the cursor over the opens of the use's program to those before
+  /// its line (the uses come file by file, in line order).
+  void OpensBefore(const NameUse& u) {
+    if (!anyFile_ || u.file != openFile_ || u.line < openLine_) {
+      auto file = opensOf_.find(u.file);
+      opens_ = file == opensOf_.end() ? nullptr : &file->second;
+      openFile_ = u.file;
+      anyFile_ = true;
+      before_ = 0;
     }
-    openLine = u.line;
-    if (opens) {
-      while (before < opens->size() && (*opens)[before].line <= u.line) ++before;
+    openLine_ = u.line;
+    if (opens_) {
+      while (before_ < opens_->size() && (*opens_)[before_].line <= u.line) ++before_;
     }
+  }
+
+  void Bind(NameUse& u, const std::vector<int>& candidates) {
     u.tables = 0;
-    const NameRef aliasName = model.AliasOf(u);
+    const NameRef aliasName = model_.AliasOf(u);
     const std::string& alias = aliasName.text();
     if (alias == "M" || (u.variableSure && alias.empty() && !u.fieldSure)) {
       u.what = NameClass::Variable;
     } else if (!alias.empty() && alias != "FIELD") {
-      // ALIAS->NAME: the database the program gave that alias before the
-      // line; else as any program gives it; else a database of that name.
-      const std::vector<int>* of = nullptr;
-      for (size_t k = 0; k < before; ++k) {
-        const Open& o = (*opens)[k];
-        if (o.alias == aliasName && !o.table->empty()) of = o.tables;
-      }
-      if (!of) {
-        const std::vector<int>*& given = aliasOf[aliasName.id()];
-        if (!given) {
-          auto it = aliasTable.find(alias);
-          given = &tablesOf(it != aliasTable.end() ? it->second : alias);
-        }
-        of = given;
-      }
-      tables.clear();
-      if (!candidates.empty()) {
-        for (int t : *of) {
-          if (hasField(t)) addTable(tables, t);
-        }
-      }
-      u.tables = model.tableLists.Intern(tables);
-      // An aliased name is a field even where no database of the set has it.
-      u.what = NameClass::Field;
+      BindAliased(u, aliasName, candidates);
     } else {
-      // The database the program opened or selected last before this
-      // line, when it has the field; else the others it opened that have it.
-      tables.clear();
-      if (!candidates.empty() && before > 0) {
-        for (int t : *(*opens)[before - 1].tables) {
-          if (hasField(t)) addTable(tables, t);
-        }
-        for (size_t k = 0; k < before && tables.empty(); ++k) {
-          for (int t : *(*opens)[k].tables) {
-            if (hasField(t)) addTable(tables, t);
-          }
-        }
+      BindByOpens(u, candidates);
+    }
+  }
+
+  /// ALIAS->NAME: the database the program gave that alias before the
+  /// line; else as any program gives it; else a database of that name.
+  /// An aliased name is a field even where no database of the set has it.
+  void BindAliased(NameUse& u, NameRef aliasName, const std::vector<int>& candidates) {
+    const std::vector<int>* of = nullptr;
+    for (size_t k = 0; k < before_; ++k) {
+      const Open& o = (*opens_)[k];
+      if (o.alias == aliasName && !o.table->empty()) of = o.tables;
+    }
+    if (!of) {
+      const std::vector<int>*& given = aliasOf_[aliasName.id()];
+      if (!given) {
+        auto it = model_.aliasTables.find(aliasName.text());
+        given = &TablesOf(it != model_.aliasTables.end() ? it->second : aliasName.text());
       }
-      if (!tables.empty()) {
-        u.what = NameClass::Field;
-        u.tables = model.tableLists.Intern(tables);
-      } else if (!candidates.empty()) {
-        u.what = u.fieldSure ? NameClass::Field : NameClass::FieldOrVariable;
-        uint32_t& list = fieldListOf[u.name.id()];
-        if (list == UINT32_MAX) list = model.tableLists.Intern(candidates);
-        u.tables = list;
-      } else {
-        u.what = u.fieldSure ? NameClass::Field : NameClass::Variable;
+      of = given;
+    }
+    tables_.clear();
+    if (!candidates.empty()) AddWithField(*of, candidates);
+    u.tables = model_.tableLists.Intern(tables_);
+    u.what = NameClass::Field;
+  }
+
+  /// A name without an alias: the database the program opened or selected
+  /// last before this line, when it has the field; else the others it
+  /// opened that have it; else, a field of some database of the set, the
+  /// field or variable of those.
+  void BindByOpens(NameUse& u, const std::vector<int>& candidates) {
+    tables_.clear();
+    if (!candidates.empty() && before_ > 0) {
+      AddWithField(*(*opens_)[before_ - 1].tables, candidates);
+      for (size_t k = 0; k < before_ && tables_.empty(); ++k) AddWithField(*(*opens_)[k].tables, candidates);
+    }
+    if (!tables_.empty()) {
+      u.what = NameClass::Field;
+      u.tables = model_.tableLists.Intern(tables_);
+    } else if (!candidates.empty()) {
+      u.what = u.fieldSure ? NameClass::Field : NameClass::FieldOrVariable;
+      uint32_t& list = fieldListOf_[u.name.id()];
+      if (list == UINT32_MAX) list = model_.tableLists.Intern(candidates);
+      u.tables = list;
+    } else {
+      u.what = u.fieldSure ? NameClass::Field : NameClass::Variable;
+    }
+  }
+
+  /// Adds to tables_ those of `of` that have the field (are among the
+  /// name's candidates), each once.
+  void AddWithField(const std::vector<int>& of, const std::vector<int>& candidates) {
+    for (int t : of) {
+      if (std::binary_search(candidates.begin(), candidates.end(), t) &&
+          std::find(tables_.begin(), tables_.end(), t) == tables_.end()) {
+        tables_.push_back(t);
       }
     }
-    model.names[kept++] = u;
   }
-  model.names.resize(kept);
-}
+
+  Model& model_;
+  NameTable& names_;
+  const std::vector<int> none_;
+  std::unordered_map<std::string, std::vector<int>> byBase_;
+  std::unordered_map<std::string, std::vector<int>> byField_;
+  std::unordered_map<int, std::vector<Open>> opensOf_;
+  /// For each name: the databases that have a field of that name (and the
+  /// same as a list of the model); for each alias: the databases it stands
+  /// for when no open of the program gives it.
+  std::vector<const std::vector<int>*> fieldsOf_;
+  std::vector<uint32_t> fieldListOf_;
+  std::vector<const std::vector<int>*> aliasOf_;
+  std::vector<int> tables_;  // the databases of the use being bound
+  // The opens of the program of the last use, and those before its line.
+  const std::vector<Open>* opens_ = nullptr;
+  int openFile_ = -1;
+  bool anyFile_ = false;
+  uint32_t openLine_ = 0;
+  size_t before_ = 0;
+};
+
+}  // namespace
+
+void BindNames(Model& model, const DataModel& data) { NameBinder(model, data).Run(); }
 
 }  // namespace vexo
