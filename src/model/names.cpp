@@ -1,6 +1,7 @@
 #include "model/names.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "config/config.h"
@@ -112,6 +113,100 @@ bool IsWord(const Token& t, std::string_view word) { return t.type == Token::Nam
 
 bool IsOp(const Token& t, std::string_view op) { return t.type == Token::Op && t.text == op; }
 
+/// What the names scan does with a statement that begins with a command
+/// word.
+enum class CommandAction : uint8_t {
+  Declare,      // PUBLIC a, b ... (and PRIVATE ALL, DECLARE f(...))
+  Parameters,   // FUNCTION / PROCEDURE name(a, b)
+  InitOrExit,   // INIT / EXIT PROCEDURE name
+  Release,      // RELEASE a, b
+  Store,        // STORE expr TO a, b
+  Replace,      // REPLACE f WITH expr
+  To,           // ACCEPT, INPUT, WAIT, COUNT, SUM, AVERAGE ... TO a
+  Do,           // DO name WITH ..., DO WHILE, DO CASE
+  SelectAlias,  // SELECT alias
+  Macros,       // SELECT n, CLOSE, CLEAR, ON, RUN, RESTORE, SAVE, COPY FILE
+  Set,          // SET ...
+  Index,        // INDEX ON key TO file
+  FileCommand,  // REPORT / LABEL FORM, COPY TO, APPEND FROM
+  For,          // FOR i = 1 TO n
+  Use,          // USE name ...
+  Expression,   // RETURN, CASE, IF, WHILE, ELSEIF: an expression follows
+};
+
+/// The command words the names scan knows, in the order they are tried: a
+/// word is tried only against those of its first letter, and an action
+/// that finds the statement is not its command after all lets the later
+/// ones try.
+struct CommandWord {
+  std::string_view word;
+  bool exact;  // else an abbreviation of four letters or more
+  CommandAction action;
+  Declaration declaration = Declaration::None;
+};
+constexpr CommandWord kCommandWords[] = {
+    {"public", false, CommandAction::Declare, Declaration::Public},
+    {"private", false, CommandAction::Declare, Declaration::Private},
+    {"local", false, CommandAction::Declare, Declaration::Local},
+    {"static", false, CommandAction::Declare, Declaration::Static},
+    {"memvar", false, CommandAction::Declare, Declaration::Memvar},
+    {"field", false, CommandAction::Declare, Declaration::Field},
+    {"parameters", false, CommandAction::Declare, Declaration::Parameter},
+    {"declare", false, CommandAction::Declare, Declaration::Private},
+    {"dimension", false, CommandAction::Declare, Declaration::Private},
+    {"function", false, CommandAction::Parameters},
+    {"procedure", false, CommandAction::Parameters},
+    {"init", true, CommandAction::InitOrExit},
+    {"exit", true, CommandAction::InitOrExit},
+    {"release", false, CommandAction::Release},
+    {"store", false, CommandAction::Store},
+    {"replace", false, CommandAction::Replace},
+    {"accept", false, CommandAction::To},
+    {"input", false, CommandAction::To},
+    {"wait", false, CommandAction::To},
+    {"count", false, CommandAction::To},
+    {"sum", false, CommandAction::To},
+    {"average", false, CommandAction::To},
+    {"do", true, CommandAction::Do},
+    {"select", false, CommandAction::SelectAlias},
+    {"select", false, CommandAction::Macros},
+    {"close", false, CommandAction::Macros},
+    {"clear", false, CommandAction::Macros},
+    {"on", true, CommandAction::Macros},
+    {"run", true, CommandAction::Macros},
+    {"restore", false, CommandAction::Macros},
+    {"save", true, CommandAction::Macros},
+    {"copy", true, CommandAction::Macros},  // COPY FILE only
+    {"set", true, CommandAction::Set},
+    {"index", false, CommandAction::Index},
+    {"report", false, CommandAction::FileCommand},
+    {"label", false, CommandAction::FileCommand},
+    {"copy", true, CommandAction::FileCommand},
+    {"append", false, CommandAction::FileCommand},
+    {"for", true, CommandAction::For},
+    {"use", true, CommandAction::Use},
+    {"return", false, CommandAction::Expression},
+    {"case", false, CommandAction::Expression},
+    {"if", true, CommandAction::Expression},
+    {"while", false, CommandAction::Expression},
+    {"elseif", false, CommandAction::Expression},
+};
+
+/// The command words of each first letter, as places in kCommandWords in
+/// their order.
+struct CommandsByLetter {
+  static constexpr size_t kMost = 8;
+  uint8_t of[26][kMost] = {};
+  uint8_t count[26] = {};
+  constexpr CommandsByLetter() {
+    for (size_t k = 0; k < std::size(kCommandWords); ++k) {
+      const size_t letter = static_cast<size_t>(kCommandWords[k].word[0] - 'a');
+      of[letter][count[letter]++] = static_cast<uint8_t>(k);
+    }
+  }
+};
+constexpr CommandsByLetter kCommandsByLetter;
+
 class StatementNames {
  public:
   StatementNames(const std::vector<Token>& tokens, uint32_t line, int file, int from, const Configuration& cfg,
@@ -130,69 +225,20 @@ class StatementNames {
     const Token& first = t_[0];
     if (first.type == Token::Op && first.text == "@") return Say(1);
     if (first.type != Token::Name) return Expression(0, t_.size(), true);
-    std::string_view w = first.text;
-    // A command is tried only when its first letter is the word's.
-    const char f = LowerChar(w[0]);
-    auto is = [&](std::string_view command) { return f == command[0] && IsCommand(w, command); };
-    auto word = [&](std::string_view command) { return f == command[0] && EqualIgnoringCase(w, command); };
     // An assignment: NAME = ..., NAME := ..., NAME += ..., NAME++, ALIAS->NAME := ...
     if (t_.size() > 1 && (IsOp(t_[1], "=") || IsOp(t_[1], ":=") || IsAssignOp(t_[1]) || IsOp(t_[1], "->") ||
                           IsOp(t_[1], "[") || IsOp(t_[1], "++") || IsOp(t_[1], "--"))) {
       return Expression(0, t_.size(), true);
     }
-    static constexpr std::pair<std::string_view, Declaration> kDeclarations[] = {
-        {"public", Declaration::Public},        {"private", Declaration::Private}, {"local", Declaration::Local},
-        {"static", Declaration::Static},        {"memvar", Declaration::Memvar},   {"field", Declaration::Field},
-        {"parameters", Declaration::Parameter}, {"declare", Declaration::Private}, {"dimension", Declaration::Private}};
-    for (const auto& [command, declaration] : kDeclarations) {
-      if (!is(command)) continue;
-      if (t_.size() > 1 && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) return Parameters(2);
-      if (command == "private" && t_.size() > 1 && (IsWord(t_[1], "all"))) return;  // PRIVATE ALL LIKE ...
-      return Declare(1, declaration);
-    }
-    if (is("function") || is("procedure")) return Parameters(1);
-    if ((word("init") || word("exit")) && t_.size() > 1) return Parameters(2);
-    if (is("release")) return List(1, t_.size(), UseKind::Released);
-    if (is("store")) return Store();
-    if (is("replace")) return Replace();
-    if (is("accept") || is("input") || is("wait") || is("count") || is("sum") || is("average")) {
-      return To(1);
-    }
-    if (word("do")) return Do();
-    // Commands whose words are files, aliases, areas and settings.
-    if (is("select") && t_.size() > 1 && t_[1].type == Token::Name) {
-      // SELECT alias: the database that alias stands for is in use here.
-      TableOpen open;
-      open.file = file_;
-      open.line = line_;
-      open.alias = UpperAscii(t_[1].text);
-      opens_.push_back(std::move(open));
-      return;
-    }
-    if (is("select") || is("close") || is("clear") || word("on") || word("run") || is("restore") || word("save") ||
-        (word("copy") && t_.size() > 1 && IsWord(t_[1], "file"))) {
-      return Macros(1);
-    }
-    if (word("set")) {
-      Macros(1);
-      return Set();
-    }
-    if (is("index")) {
-      // INDEX ON key TO file: the key's names.
-      size_t to = Find(1, t_.size(), "to");
-      return Expression(2, to, false);
-    }
-    if (is("report") || is("label") || word("copy") || is("append")) {
-      // REPORT FORM file [FOR cond], COPY TO file [FOR cond], APPEND FROM file:
-      // the file is the word after FORM, TO or FROM.
-      size_t at = std::min({Find(1, t_.size(), "form"), Find(1, t_.size(), "to"), Find(1, t_.size(), "from")});
-      Expression(1, at, false);
-      return Expression(std::min(at + 2, t_.size()), t_.size(), false);
-    }
-    if (word("for")) return For();
-    if (word("use")) return Use();
-    if (is("return") || is("case") || word("if") || is("while") || is("elseif")) {
-      return Expression(1, t_.size(), false);
+    std::string_view w = first.text;
+    const char f = LowerChar(w[0]);
+    if (f >= 'a' && f <= 'z') {
+      const size_t letter = static_cast<size_t>(f - 'a');
+      for (size_t k = 0; k < kCommandsByLetter.count[letter]; ++k) {
+        const CommandWord& command = kCommandWords[kCommandsByLetter.of[letter][k]];
+        if (!(command.exact ? EqualIgnoringCase(w, command.word) : IsCommand(w, command.word))) continue;
+        if (Command(command)) return;
+      }
     }
     // Any other command: its words after the first as an expression.
     if (names_.IsKeyword(names_.Intern(w), cfg_)) return Expression(1, t_.size(), false);
@@ -200,6 +246,72 @@ class StatementNames {
   }
 
  private:
+  /// The names of a statement of that command; false when the statement
+  /// is not that command after all (SELECT of no alias, COPY without FILE,
+  /// INIT or EXIT alone).
+  bool Command(const CommandWord& command) {
+    const bool more = t_.size() > 1;
+    switch (command.action) {
+      case CommandAction::Declare:
+        if (more && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) {
+          Parameters(2);
+        } else if (command.word == "private" && more && IsWord(t_[1], "all")) {
+          // PRIVATE ALL LIKE ...
+        } else {
+          Declare(1, command.declaration);
+        }
+        return true;
+      case CommandAction::Parameters: Parameters(1); return true;
+      case CommandAction::InitOrExit:
+        if (!more) return false;
+        Parameters(2);
+        return true;
+      case CommandAction::Release: List(1, t_.size(), UseKind::Released); return true;
+      case CommandAction::Store: To(1); return true;
+      case CommandAction::Replace: Replace(); return true;
+      case CommandAction::To: To(1); return true;
+      case CommandAction::Do: Do(); return true;
+      case CommandAction::SelectAlias:
+        if (!more || t_[1].type != Token::Name) return false;
+        SelectAlias();
+        return true;
+      case CommandAction::Macros:
+        if (command.word == "copy" && !(more && IsWord(t_[1], "file"))) return false;
+        Macros(1);
+        return true;
+      case CommandAction::Set:
+        Macros(1);
+        Set();
+        return true;
+      case CommandAction::Index:
+        // INDEX ON key TO file: the key's names.
+        Expression(2, Find(1, t_.size(), "to"), false);
+        return true;
+      case CommandAction::FileCommand: FileCommand(); return true;
+      case CommandAction::For: For(); return true;
+      case CommandAction::Use: Use(); return true;
+      case CommandAction::Expression: Expression(1, t_.size(), false); return true;
+    }
+    return false;
+  }
+
+  /// SELECT alias: the database that alias stands for is in use here.
+  void SelectAlias() {
+    TableOpen open;
+    open.file = file_;
+    open.line = line_;
+    open.alias = UpperAscii(t_[1].text);
+    opens_.push_back(std::move(open));
+  }
+
+  /// REPORT FORM file [FOR cond], COPY TO file [FOR cond], APPEND FROM file:
+  /// the file is the word after FORM, TO or FROM.
+  void FileCommand() {
+    size_t at = std::min({Find(1, t_.size(), "form"), Find(1, t_.size(), "to"), Find(1, t_.size(), "from")});
+    Expression(1, at, false);
+    Expression(std::min(at + 2, t_.size()), t_.size(), false);
+  }
+
   static bool IsAssignOp(const Token& t) {
     return t.type == Token::Op && (t.text == "+=" || t.text == "-=" || t.text == "*=" || t.text == "/=");
   }
@@ -315,8 +427,6 @@ class StatementNames {
       }
     }
   }
-
-  void Store() { To(1); }
 
   /// REPLACE [scope] f WITH expr [, g WITH expr] [FOR cond]
   void Replace() {
