@@ -1,6 +1,7 @@
 #include "model/names.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <unordered_map>
 
@@ -683,48 +684,98 @@ const std::string& NameRef::text() const {
   return name_ ? name_->text : kEmpty;
 }
 
+namespace {
+
+/// Eight bytes with their small letters (ASCII) made capitals; bytes above
+/// 127 are left alone.
+inline uint64_t Capitals(uint64_t x) {
+  const uint64_t low = x & 0x7f7f7f7f7f7f7f7full;
+  const uint64_t fromA = low + 0x1f1f1f1f1f1f1f1full;  // bit 7 set from 'a' on
+  const uint64_t pastZ = low + 0x0505050505050505ull;  // bit 7 set past 'z'
+  const uint64_t small = fromA & ~pastZ & ~x & 0x8080808080808080ull;
+  return x ^ (small >> 2);
+}
+
+inline uint64_t Load8(const char* p) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+inline uint64_t Load4(const char* p) {
+  uint32_t w = 0;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+/// The last bytes of a text of `n` bytes as one number, after the first
+/// `done` (a multiple of eight): eight bytes overlapping those before when
+/// the text has them, else four from each end, else one by one.
+inline uint64_t Tail(const char* p, size_t n, size_t done) {
+  if (n >= 8) return Load8(p + n - 8);
+  if (n >= 4) return Load4(p) | (Load4(p + n - 4) << 32);
+  uint64_t w = 0;
+  for (size_t i = done; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  return w;
+}
+
+}  // namespace
+
 uint32_t NameTable::Hash(std::string_view word) {
-  // FNV-1a over the capitals.
-  uint32_t hash = 2166136261u;
-  for (char c : word) hash = (hash ^ static_cast<unsigned char>(UpperChar(c))) * 16777619u;
-  return hash;
+  // Eight bytes at a time in capitals, each mixed by a multiply and a
+  // shift, the length first.
+  const size_t n = word.size();
+  const char* p = word.data();
+  uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ull;
+  size_t i = 0;
+  for (; i + 8 < n; i += 8) {
+    h = (h ^ Capitals(Load8(p + i))) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  h = (h ^ Capitals(Tail(p, n, i))) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 size_t NameTable::SlotOf(uint32_t hash, std::string_view word) const {
   const size_t mask = index_.size() - 1;
+  const size_t n = word.size();
+  const char* p = word.data();
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    uint64_t held = index_[slot];
-    if (held == 0) return slot;
-    if (static_cast<uint32_t>(held >> 32) != hash) continue;
+    const Slot& held = index_[slot];
+    if (held.id == 0) return slot;
+    if (held.hash != hash || held.size != n) continue;
     // The entry is in capitals, the word as written.
-    const std::string& text = names_[(held & 0xffffffffu) - 1].text;
-    if (text.size() != word.size()) continue;
+    const char* text = spellings_.data() + held.at;
     size_t i = 0;
-    while (i < word.size() && UpperChar(word[i]) == text[i]) ++i;
-    if (i == word.size()) return slot;
+    while (i + 8 < n && Load8(text + i) == Capitals(Load8(p + i))) i += 8;
+    if (i + 8 < n) continue;
+    if (Tail(text, n, i) == Capitals(Tail(p, n, i))) return slot;
   }
 }
 
 NameRef NameTable::Intern(std::string_view word) {
   if (word.empty()) return {};
   const uint32_t hash = Hash(word);
-  if (index_.empty()) index_.assign(1024, 0);
+  if (index_.empty()) index_.resize(1024);
   size_t slot = SlotOf(hash, word);
-  if (index_[slot] != 0) return NameRef(&names_[(index_[slot] & 0xffffffffu) - 1]);
+  if (index_[slot].id != 0) return NameRef(byId_[index_[slot].id - 1]);
   InternedName& name = names_.emplace_back();
   name.text.resize(word.size());
   for (size_t i = 0; i < word.size(); ++i) name.text[i] = UpperChar(word[i]);
   name.id = static_cast<uint32_t>(names_.size() - 1);
-  name.hash = hash;
-  index_[slot] = (static_cast<uint64_t>(hash) << 32) | (name.id + 1);
+  byId_.push_back(&name);
+  const auto at = static_cast<uint32_t>(spellings_.size());
+  spellings_ += name.text;
+  index_[slot] = Slot{hash, static_cast<uint32_t>(word.size()), at, name.id + 1};
   if (names_.size() * 2 > index_.size()) {
     // Half full: twice the room, every name placed again.
-    std::vector<uint64_t> larger(index_.size() * 2, 0);
+    std::vector<Slot> larger(index_.size() * 2);
     const size_t mask = larger.size() - 1;
-    for (const InternedName& n : names_) {
-      size_t at = n.hash & mask;
-      while (larger[at] != 0) at = (at + 1) & mask;
-      larger[at] = (static_cast<uint64_t>(n.hash) << 32) | (n.id + 1);
+    for (const Slot& held : index_) {
+      if (held.id == 0) continue;
+      size_t to = held.hash & mask;
+      while (larger[to].id != 0) to = (to + 1) & mask;
+      larger[to] = held;
     }
     index_ = std::move(larger);
   }
@@ -734,7 +785,7 @@ NameRef NameTable::Intern(std::string_view word) {
 NameRef NameTable::Find(std::string_view word) {
   if (word.empty() || index_.empty()) return {};
   size_t slot = SlotOf(Hash(word), word);
-  return index_[slot] == 0 ? NameRef() : NameRef(&names_[(index_[slot] & 0xffffffffu) - 1]);
+  return index_[slot].id == 0 ? NameRef() : NameRef(byId_[index_[slot].id - 1]);
 }
 
 bool NameTable::IsKeyword(NameRef name, const Configuration& cfg) {

@@ -30,8 +30,7 @@ std::string_view DeclarationName(Declaration declaration);
 /// One name of the model in capitals, held once however often it is used.
 struct InternedName {
   std::string text;
-  uint32_t id = 0;    // its place in the NameTable
-  uint32_t hash = 0;  // of the text, for the table's index
+  uint32_t id = 0;  // its place in the NameTable
   /// Whether it is a word of the dialect (1, 0), or -1 when not yet asked.
   mutable int8_t keyword = -1;
 };
@@ -71,21 +70,32 @@ class NameTable {
   /// The name `word` in capitals when the table has it, else the empty name.
   NameRef Find(std::string_view word);
   size_t size() const { return names_.size(); }
-  const InternedName& operator[](size_t id) const { return names_[id]; }
+  const InternedName& operator[](size_t id) const { return *byId_[id]; }
   /// Whether `name` is a word of the dialect of `cfg`, asked once a name.
   bool IsKeyword(NameRef name, const Configuration& cfg);
 
  private:
-  /// The hash of the word in capitals.
+  /// The hash of the word in capitals (letter case ignored).
   static uint32_t Hash(std::string_view word);
   /// The slot of `word` (letter case ignored) in the index: its entry, or
   /// the empty slot where it would go.
   size_t SlotOf(uint32_t hash, std::string_view word) const;
 
   std::deque<InternedName> names_;  // a deque: the entries never move
-  /// Open addressing: each slot holds a name's hash (high half) and its
-  /// id + 1 (low half), or 0; a power of two long.
-  std::vector<uint64_t> index_;
+  std::vector<const InternedName*> byId_;
+  /// Every name's capitals one after the other, where the index compares
+  /// them: a few kilobytes that stay in the cache.
+  std::string spellings_;
+  /// Open addressing, a power of two long: each slot holds a name's hash,
+  /// length, place in spellings_ and id + 1 (0 for a free slot), so that
+  /// most other words are told apart without a look at its letters.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t size = 0;
+    uint32_t at = 0;
+    uint32_t id = 0;
+  };
+  std::vector<Slot> index_;
   const Configuration* keywordsOf_ = nullptr;
 };
 
