@@ -10,7 +10,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "config/config.h"
+#include "model/statement_tokens.h"
 #include "platform/files.h"
 #include "source/lines.h"
 #include "source/text_blocks.h"
@@ -106,37 +111,64 @@ struct Word {
   bool macro = false;  // &name
 };
 
-/// The words of a cleaned statement: identifiers, and "&name" macros.
-class Scanner {
+/// The words of a cleaned statement as the command pass reads them:
+/// identifiers and "&name" macros, also those within a number or a logical
+/// constant (1ST gives ST, .T. gives T), found in the statement's tokens.
+/// A position is a place in the statement's text, as the calls and file
+/// names are read there.
+class Words {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {}
+  explicit Words(StatementTokens& tokens) : tokens_(tokens), text_(tokens.Text()) {}
 
-  /// The next word, skipping anything else.
+  /// The next word from the position on, skipping anything else.
   bool Next(Word& w) {
-    while (pos_ < text_.size()) {
-      char c = text_[pos_];
-      if (c == '&' && pos_ + 1 < text_.size() && IsIdentStart(text_[pos_ + 1])) {
-        size_t start = pos_++;
-        while (pos_ < text_.size() && IsIdentChar(text_[pos_])) ++pos_;
-        w = Word{text_.substr(start, pos_ - start), start, true};
+    for (; tokens_.Has(k_); ++k_) {
+      const Token& t = tokens_[k_];
+      // Operators and emptied strings hold no words.
+      if (t.type == Token::Op || t.text.empty()) continue;
+      const size_t end = static_cast<size_t>(t.text.data() - text_.data()) + t.text.size();
+      if (end <= pos_) continue;
+      const size_t start = static_cast<size_t>(t.text.data() - text_.data()) - (t.type == Token::Macro ? 1 : 0);
+      if (pos_ <= start && t.type != Token::Other) {
+        w = Word{text_.substr(start, end - start), start, t.type == Token::Macro};
+        pos_ = end;
+        ++k_;
         return true;
       }
-      if (IsIdentStart(c)) {
-        size_t start = pos_;
-        while (pos_ < text_.size() && IsIdentChar(text_[pos_])) ++pos_;
-        w = Word{text_.substr(start, pos_ - start), start, false};
-        return true;
-      }
-      ++pos_;
+      // Within a token (its words from the position on).
+      if (WordIn(std::max(pos_, start), end, w)) return true;
     }
+    pos_ = text_.size();
     return false;
   }
 
   size_t Position() const { return pos_; }
-  void Seek(size_t at) { pos_ = at; }
+  void Seek(size_t at) {
+    // The tokens are in the order of the text: a step back reads them again
+    // from the first.
+    if (at < pos_) k_ = 0;
+    pos_ = at;
+  }
 
  private:
+  /// The first word in [from, end) of the text, as characters: the position
+  /// goes after it.
+  bool WordIn(size_t from, size_t end, Word& w) {
+    for (size_t i = from; i < end; ++i) {
+      const bool macro = text_[i] == '&' && i + 1 < text_.size() && IsIdentStart(text_[i + 1]);
+      if (!macro && !IsIdentStart(text_[i])) continue;
+      size_t stop = i + 1;
+      while (stop < text_.size() && IsIdentChar(text_[stop])) ++stop;
+      w = Word{text_.substr(i, stop - i), i, macro};
+      pos_ = stop;
+      return true;
+    }
+    return false;
+  }
+
+  StatementTokens& tokens_;
   std::string_view text_;
+  size_t k_ = 0;  // the first token that may hold the next word
   size_t pos_ = 0;
 };
 
@@ -163,8 +195,8 @@ class ProgramLines {
       const char* from = text_ + pos_;
       // A CR LF pair counts as one character of the piece's room.
       const size_t look = std::min(held, kStatementRoom + 1);
-      if (const void* lf = std::memchr(from, '\n', look)) {
-        size_t n = static_cast<size_t>(static_cast<const char*>(lf) - from) + 1;
+      if (const char* lf = FindLineFeed(from, look)) {
+        size_t n = static_cast<size_t>(lf - from) + 1;
         size_t length = n >= 2 && from[n - 2] == '\r' ? n - 1 : n;
         if (length <= kStatementRoom) return Take(n, true, piece, ended);
       }
@@ -178,6 +210,22 @@ class ProgramLines {
   }
 
  private:
+  /// The first line feed of the `n` bytes at `p`, or null.  Most lines are
+  /// short: sixteen bytes are looked at together where the processor can,
+  /// and the library's search takes over past the first few.
+  static const char* FindLineFeed(const char* p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n && i < 256; i += 16) {
+      const auto mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf)));
+      if (mask != 0) return p + i + __builtin_ctz(mask);
+    }
+#endif
+    return static_cast<const char*>(std::memchr(p + i, '\n', n - i));
+  }
+
   bool Take(size_t n, bool lineEnd, std::string_view& piece, bool& ended) {
     piece = std::string_view(text_ + pos_, n);
     pos_ += n;
@@ -250,14 +298,21 @@ class FileReader {
  private:
   /// One physical line (or a piece of a long one).
   void Line(std::string_view raw, uint32_t number) {
-    if (!inText_ && !inBlockComment_ && statement_.empty()) Preprocessor(raw, number);
-    std::string_view code = Clean(raw, code_);
+    // The blanks and tabs the line begins with, counted once.
+    size_t spaces = 0;
+    while (spaces < raw.size() && (raw[spaces] == ' ' || raw[spaces] == '\t')) ++spaces;
+    // Outside a block comment the clean text begins as the line does.
+    const bool sameStart = !inText_ && !inBlockComment_;
+    if (sameStart && statement_.empty()) Preprocessor(raw, spaces, number);
+    std::string_view code = Clean(raw, spaces, code_);
     if (inText_) {
       // TEXT ... ENDTEXT holds no references.
       std::string_view rest = code.substr(SkipBlanks(code));
-      Scanner s(rest);
-      Word w;
-      if (s.Next(w) && w.at == 0 && WordEndsText(w.text)) inText_ = false;
+      size_t end = 0;
+      if (!rest.empty() && IsIdentStart(rest[0])) {
+        while (end < rest.size() && IsIdentChar(rest[end])) ++end;
+      }
+      if (end > 0 && WordEndsText(rest.substr(0, end))) inText_ = false;
       return;
     }
     // A statement continued with ';' goes on in the next line.
@@ -267,7 +322,7 @@ class FileReader {
     if (statement_.empty() && !continued) {
       // A statement of one line is read where it stands, from its first
       // character that is no blank or tab (both passes skip those alike).
-      size_t lead = 0;
+      size_t lead = sameStart ? std::min(spaces, code.size()) : 0;
       while (lead < code.size() && (code[lead] == ' ' || code[lead] == '\t')) ++lead;
       Statement(code.substr(lead), number);
       return;
@@ -283,8 +338,8 @@ class FileReader {
   }
 
   /// A preprocessor line is read for its #include of a file, nothing else.
-  void Preprocessor(std::string_view raw, uint32_t number) {
-    size_t at = SkipBlanks(raw);
+  void Preprocessor(std::string_view raw, size_t spaces, uint32_t number) {
+    size_t at = SkipBlanks(raw, spaces);
     if (at >= raw.size() || raw[at] != '#') return;
     std::string_view rest = raw.substr(at + 1);
     rest = rest.substr(SkipBlanks(rest));
@@ -312,8 +367,8 @@ class FileReader {
 
   /// Whether the line is a comment or preprocessor line as a whole: `*`,
   /// `#`, or NOTE (the whole word) as its first word.
-  static bool IsCommentLine(std::string_view raw) {
-    size_t first = SkipBlanks(raw);
+  static bool IsCommentLine(std::string_view raw, size_t spaces) {
+    size_t first = SkipBlanks(raw, spaces);
     if (first >= raw.size()) return false;
     if (raw[first] == '*' || raw[first] == '#') return true;
     if (raw[first] != 'n' && raw[first] != 'N') return false;
@@ -323,8 +378,25 @@ class FileReader {
            (end == raw.size() || IsWhite(static_cast<unsigned char>(raw[end])));
   }
 
-  /// The end of the run of plain code characters from `from` on.
+  /// The end of the run of plain code characters from `from` on (sixteen
+  /// looked at together where the processor can).
   static size_t PlainRun(std::string_view raw, size_t from) {
+#if defined(__SSE2__)
+    const char* p = raw.data();
+    while (from + 16 <= raw.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+      __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+      hit =
+          _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+      hit =
+          _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), _mm_cmpeq_epi8(v, _mm_set1_epi8('*'))));
+      hit = _mm_or_si128(hit,
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (mask != 0) return from + static_cast<size_t>(__builtin_ctz(mask));
+      from += 16;
+    }
+#endif
     while (from < raw.size() && !IsSpecial(raw[from])) ++from;
     return from;
   }
@@ -344,14 +416,15 @@ class FileReader {
   /// The line without its comments and with its strings emptied; a
   /// whole-line comment gives nothing.
   /// Fills `out` (kept from line to line, so that its room is reused).
-  std::string_view Clean(std::string_view raw, std::string& out) {
+  /// `spaces`: the blanks and tabs the line begins with.
+  std::string_view Clean(std::string_view raw, size_t spaces, std::string& out) {
     out.clear();
     size_t i = 0;
     char previous = ' ';  // the last character of code before here
     if (!inBlockComment_ && !inText_) {
-      if (IsCommentLine(raw)) return out;
+      if (IsCommentLine(raw, spaces)) return out;
       // A line with nothing to take out is its own clean text.
-      size_t run = PlainRun(raw, 0);
+      size_t run = PlainRun(raw, spaces);
       if (run == raw.size() || raw[run] == '\r' || raw[run] == '\n') return raw.substr(0, run);
       // Else that plain start is taken as it stands, and the rest read on.
       CopyPlain(raw, 0, run, out, previous);
@@ -428,7 +501,7 @@ class FileReader {
 
   /// A file name after a command: a word, with its extension when it has
   /// one ("MENU.PRG"), a "(expr)" or a macro.
-  bool FileName(std::string_view text, Scanner& s, std::string& name, bool& macro) {
+  bool FileName(std::string_view text, Words& s, std::string& name, bool& macro) {
     size_t at = s.Position();
     while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
     if (at < text.size() && text[at] == '(') {
@@ -452,7 +525,7 @@ class FileReader {
 
   /// Finds the word `word` from the scanner's position on; the scanner then
   /// stands after it.
-  static bool FindWord(Scanner& s, std::string_view word) {
+  static bool FindWord(Words& s, std::string_view word) {
     Word w;
     while (s.Next(w)) {
       if (!w.macro && IsExactly(w.text, word)) return true;
@@ -460,14 +533,14 @@ class FileReader {
     return false;
   }
 
-  void FileAfter(std::string_view text, Scanner& s, ReferenceKind kind, uint32_t line) {
+  void FileAfter(std::string_view text, Words& s, ReferenceKind kind, uint32_t line) {
     std::string name;
     bool macro = false;
     if (FileName(text, s, name, macro)) AddReference(kind, name, macro, line);
   }
 
   /// A list of files after a command: a, b, c.
-  void FilesAfter(std::string_view text, Scanner& s, ReferenceKind kind, uint32_t line) {
+  void FilesAfter(std::string_view text, Words& s, ReferenceKind kind, uint32_t line) {
     FileAfter(text, s, kind, line);
     for (;;) {
       size_t at = s.Position();
@@ -479,17 +552,18 @@ class FileReader {
   }
 
   void Statement(std::string_view text, uint32_t line) {
+    tokens_.Reset(text);
     Commands(text, line);
     // The names, once a PROCEDURE or FUNCTION has become the routine the
     // statement stands in.
-    if (model_.withNames) ScanStatementNames(text, line, file_, current_, cfg_, model_);
+    if (model_.withNames) ScanStatementNames(tokens_, line, file_, current_, cfg_, model_);
   }
 
   /// Marks a command that reads no calls after its words.
   static constexpr size_t kNoCalls = std::string_view::npos;
 
   void Commands(std::string_view text, uint32_t line) {
-    Scanner s(text);
+    Words s(tokens_);
     Word first;
     if (!s.Next(first)) return;
     // Only a statement's own first word is a command.
@@ -517,7 +591,7 @@ class FileReader {
 
   /// The statement's command, first word `w`, the scanner after it: its
   /// references, and where its calls are read from (kNoCalls for none).
-  size_t Command(std::string_view text, Scanner& s, std::string_view w, uint32_t line) {
+  size_t Command(std::string_view text, Words& s, std::string_view w, uint32_t line) {
     // Each command is tried only when its first letter is the word's.
     const char f = LowerChar(w[0]);
     if (Defines(s, w, f, line)) return kNoCalls;
@@ -566,7 +640,7 @@ class FileReader {
   /// PROCEDURE name, FUNCTION name, and either after STATIC, INIT or EXIT:
   /// a routine begins.  False (the scanner where it was) for any other
   /// statement.
-  bool Defines(Scanner& s, std::string_view w, char f, uint32_t line) {
+  bool Defines(Words& s, std::string_view w, char f, uint32_t line) {
     const bool isStatic = f == 's' && Is(w, "static");
     if (isStatic || (f == 'i' && Is(w, "init")) || (f == 'e' && Is(w, "exit"))) {
       Word second;
@@ -585,7 +659,7 @@ class FileReader {
   }
 
   /// DO name [WITH ...], DO WHILE cond, DO CASE.
-  size_t Do(std::string_view text, Scanner& s, uint32_t line) {
+  size_t Do(std::string_view text, Words& s, uint32_t line) {
     Word target;
     size_t mark = s.Position();
     if (s.Next(target) && !target.macro && (Is(target.text, "while") || Is(target.text, "case"))) return s.Position();
@@ -598,7 +672,7 @@ class FileReader {
 
   /// SET KEY n TO name, SET PROCEDURE / FORMAT / INDEX / VIEW TO file; any
   /// other setting is read for calls.
-  size_t Set(std::string_view text, Scanner& s, uint32_t line) {
+  size_t Set(std::string_view text, Words& s, uint32_t line) {
     Word what;
     if (!s.Next(what)) return s.Position();
     if (IsExactly(what.text, "key")) {
@@ -626,7 +700,7 @@ class FileReader {
 
   /// REPORT FORM name, LABEL FORM name; without FORM the whole statement
   /// is read for calls.
-  size_t Form(std::string_view text, Scanner& s, ReferenceKind kind, uint32_t line) {
+  size_t Form(std::string_view text, Words& s, ReferenceKind kind, uint32_t line) {
     Word form;
     if (!s.Next(form) || !IsExactly(form.text, "form")) return 0;
     FileAfter(text, s, kind, line);
@@ -634,7 +708,7 @@ class FileReader {
   }
 
   /// RUN command: its first word.
-  size_t Run(std::string_view text, const Scanner& s, uint32_t line) {
+  size_t Run(std::string_view text, const Words& s, uint32_t line) {
     std::string_view rest = text.substr(s.Position());
     rest = rest.substr(SkipBlanks(rest));
     size_t end = 0;
@@ -644,7 +718,7 @@ class FileReader {
   }
 
   /// USE name [INDEX a, b...] (USE IN area names no database).
-  size_t Use(std::string_view text, Scanner& s, uint32_t line) {
+  size_t Use(std::string_view text, Words& s, uint32_t line) {
     std::string name;
     bool macro = false;
     if (FileName(text, s, name, macro)) {
@@ -659,7 +733,7 @@ class FileReader {
   }
 
   /// INDEX ON key TO file: the key is read for calls.
-  size_t Index(std::string_view text, Scanner& s, uint32_t line) {
+  size_t Index(std::string_view text, Words& s, uint32_t line) {
     size_t mark = s.Position();
     Word on;
     if (s.Next(on) && IsExactly(on.text, "on")) {
@@ -668,14 +742,14 @@ class FileReader {
     return mark;
   }
 
-  size_t AppendFrom(std::string_view text, Scanner& s, uint32_t line) {
+  size_t AppendFrom(std::string_view text, Words& s, uint32_t line) {
     Word from;
     size_t mark = s.Position();
     if (s.Next(from) && IsExactly(from.text, "from")) FileAfter(text, s, ReferenceKind::AppendFrom, line);
     return mark;
   }
 
-  size_t CopyTo(std::string_view text, Scanner& s, uint32_t line) {
+  size_t CopyTo(std::string_view text, Words& s, uint32_t line) {
     size_t mark = s.Position();
     if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::CopyTo, line);
     return mark;
@@ -683,7 +757,7 @@ class FileReader {
 
   /// SAVE TO file, RESTORE FROM file (SAVE SCREEN and RESTORE SCREEN name
   /// none).
-  size_t SaveOrRestore(std::string_view text, Scanner& s, bool save, uint32_t line) {
+  size_t SaveOrRestore(std::string_view text, Words& s, bool save, uint32_t line) {
     size_t mark = s.Position();
     Word next;
     if (s.Next(next) && !IsExactly(next.text, "screen")) {
@@ -695,7 +769,7 @@ class FileReader {
     return kNoCalls;
   }
 
-  void Define(Scanner& s, DefinitionKind kind, bool isStatic, uint32_t line) {
+  void Define(Words& s, DefinitionKind kind, bool isStatic, uint32_t line) {
     Word name;
     if (!s.Next(name) || name.macro) return;
     Definition d;
@@ -740,7 +814,8 @@ class FileReader {
   bool inText_ = false;
   bool inBlockComment_ = false;
   std::string statement_;
-  std::string code_;  // the line being read, cleaned
+  std::string code_;        // the line being read, cleaned
+  StatementTokens tokens_;  // of the statement being read
   uint32_t statementLine_ = 0;
 };
 
@@ -784,8 +859,10 @@ class CallResolver {
  public:
   CallResolver(Model& model, const Configuration& cfg)
       : model_(model), cfg_(cfg), significant_(static_cast<size_t>(std::max(1, model.significantLength))) {
+    // Each name key's id is its place in byName_: the keys in the order of
+    // their first definitions.
     for (size_t i = 0; i < model.definitions.size(); ++i) {
-      byName_[NameKey(model.definitions[i].name, model.significantLength)].push_back(static_cast<int>(i));
+      CandidatesOf(NameKey(model.definitions[i].name, model.significantLength)).push_back(static_cast<int>(i));
     }
     // The dialect's own words (a udf name is always a call).
     for (const WordEntry& e : cfg.KeywordArray) keywords_.insert(UpperAscii(e.word));
@@ -803,26 +880,22 @@ class CallResolver {
       }
     }
     // The procedure files: every SET PROCEDURE TO of the set (a compiled
-    // dialect links them all), or those of the file before the call.
+    // dialect links them all), or those of the file before the call.  SET
+    // PROCEDURE TO reaches the procedure file's program.
     procedureFiles_.resize(model.files.size());
     isProcedureFile_.assign(model.files.size(), false);
-    for (const Reference& r : model.references) {
+    for (Reference& r : model.references) {
       if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
       int f = FileOf(r.target);
       if (f < 0) continue;
       procedureFiles_[static_cast<size_t>(r.file)].push_back({r.line, f});
       isProcedureFile_[static_cast<size_t>(f)] = true;
+      r.to = programOf_[static_cast<size_t>(f)];
     }
   }
 
-  /// Every call's target (kNotACall for a word of the dialect), and SET
-  /// PROCEDURE TO the procedure file's program.
+  /// Every call's target (kNotACall for a word of the dialect).
   void ResolveAll() {
-    for (Reference& r : model_.references) {
-      if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
-      int f = FileOf(r.target);
-      if (f >= 0) r.to = programOf_[static_cast<size_t>(f)];
-    }
     for (Reference& r : model_.references) {
       bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
                          r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
@@ -834,15 +907,10 @@ class CallResolver {
   /// program files, each among their own kind.
   void FindDuplicates() {
     model_.duplicates.clear();
-    std::vector<std::string> order;
-    std::unordered_set<std::string> listed;
-    for (const Definition& d : model_.definitions) {
-      std::string key = NameKey(d.name, model_.significantLength);
-      if (listed.insert(key).second) order.push_back(key);
-    }
-    for (const std::string& key : order) {
+    // The keys in the order of their first definitions.
+    for (const std::vector<int>& definitions : byName_) {
       std::vector<int> routines, programs;
-      for (int d : byName_[key]) {
+      for (int d : definitions) {
         const Definition& def = model_.definitions[static_cast<size_t>(d)];
         if (def.kind == DefinitionKind::Program)
           programs.push_back(d);
@@ -855,6 +923,31 @@ class CallResolver {
   }
 
  private:
+  /// The definitions of a name key (capitals, cut to the significant
+  /// length), added when new.
+  std::vector<int>& CandidatesOf(const std::string& key) {
+    int& place = key.empty() ? unnamed_ : PlaceOf(routineNames_.Intern(key).id());
+    if (place < 0) {
+      place = static_cast<int>(byName_.size());
+      byName_.emplace_back();
+    }
+    return byName_[static_cast<size_t>(place)];
+  }
+
+  int& PlaceOf(uint32_t id) {
+    if (id >= placeOfName_.size()) placeOfName_.resize(id + 1, -1);
+    return placeOfName_[id];
+  }
+
+  /// The definitions whose name key is `key` as written (letter case
+  /// ignored).
+  const std::vector<int>& Candidates(std::string_view key) {
+    static const std::vector<int> kNone;
+    if (key.empty()) return unnamed_ < 0 ? kNone : byName_[static_cast<size_t>(unnamed_)];
+    NameRef name = routineNames_.Find(key);
+    return name.empty() ? kNone : byName_[static_cast<size_t>(placeOfName_[name.id()])];
+  }
+
   /// The file of the set whose base name is that of `name`, or -1.
   int FileOf(const std::string& name) const {
     std::string base, ext;
@@ -865,10 +958,7 @@ class CallResolver {
 
   /// One call to a routine or program.
   void Resolve(Reference& r) {
-    // The targets are in capitals as read (else a copy in capitals).
-    std::string upper;
     std::string_view target = r.target;
-    if (HasSmallLetter(target)) target = upper = UpperAscii(target);
     // DO SUB\REPORTS runs the program REPORTS of a subdirectory.
     size_t separator = target.find_last_of("\\/:");
     if (separator != std::string_view::npos) target = target.substr(separator + 1);
@@ -876,11 +966,12 @@ class CallResolver {
     size_t dot = target.rfind('.');
     bool namesFile = dot != std::string_view::npos && dot != 0;
     if (namesFile) target = target.substr(0, dot);
-    auto it = byName_.find(target.substr(0, std::min(target.size(), significant_)));
-    static const std::vector<int> kNone;
-    const std::vector<int>& candidates = it == byName_.end() ? kNone : it->second;
+    const std::vector<int>& candidates = Candidates(target.substr(0, std::min(target.size(), significant_)));
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
-      // A word of the dialect's own, not defined in the set: no call.
+      // A word of the dialect's own, not defined in the set: no call.  The
+      // targets are in capitals as read (else a copy in capitals).
+      std::string upper;
+      if (HasSmallLetter(target)) target = upper = UpperAscii(target);
       if (keywords_.find(target) != keywords_.end()) r.to = kNotACall;
       return;
     }
@@ -939,7 +1030,13 @@ class CallResolver {
   Model& model_;
   const Configuration& cfg_;
   const size_t significant_;
-  std::unordered_map<std::string, std::vector<int>, KeyHash, std::equal_to<>> byName_;
+  /// The definitions of each name key, the keys in the order of their
+  /// first definitions; the key's place by its id in routineNames_, or
+  /// unnamed_ for the empty key.
+  std::vector<std::vector<int>> byName_;
+  NameTable routineNames_;
+  std::vector<int> placeOfName_;
+  int unnamed_ = -1;
   std::unordered_set<std::string, KeyHash, std::equal_to<>> keywords_;
   std::unordered_map<std::string, int> fileByBase_;
   std::vector<int> programOf_;                                         // the program definition of each file

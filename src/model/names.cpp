@@ -3,110 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <unordered_map>
 
 #include "config/config.h"
 #include "model/model.h"
+#include "model/statement_tokens.h"
 #include "model/tables.h"
 #include "platform/files.h"
 
 namespace vexo {
 
 namespace {
-
-/// Character classes as a table: 1 starts a name, 2 goes on with one, 4
-/// is a blank between tokens.
-struct CharClasses {
-  unsigned char of[256] = {};
-  constexpr CharClasses() {
-    for (int c = 0; c < 256; ++c) {
-      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-      bool digit = c >= '0' && c <= '9';
-      bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-      of[c] = static_cast<unsigned char>((letter ? 1 : 0) | (letter || digit ? 2 : 0) | (blank ? 4 : 0));
-    }
-  }
-};
-constexpr CharClasses kClasses;
-
-inline bool NameStart(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 1) != 0; }
-inline bool NameChar(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 2) != 0; }
-inline bool Blank(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 4) != 0; }
-
-struct Token {
-  enum Type { Name, Macro, Op, Other } type = Other;
-  std::string_view text;
-};
-
-/// The statement cut into names, macros (&name) and operators; numbers,
-/// logical constants (.T., .AND.) and emptied strings are "other".
-void Tokens(std::string_view s, std::vector<Token>& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    if (Blank(c)) {
-      ++i;
-      continue;
-    }
-    if (NameStart(c)) {
-      size_t end = i;
-      while (end < s.size() && NameChar(s[end])) ++end;
-      out.push_back({Token::Name, s.substr(i, end - i)});
-      i = end;
-    } else if (c == '&' && i + 1 < s.size() && NameStart(s[i + 1])) {
-      size_t end = i + 1;
-      while (end < s.size() && NameChar(s[end])) ++end;
-      out.push_back({Token::Macro, s.substr(i + 1, end - i - 1)});
-      i = end;
-      if (i < s.size() && s[i] == '.') ++i;  // &name. ends the macro
-    } else if (c >= '0' && c <= '9') {
-      size_t end = i;
-      while (end < s.size() && (NameChar(s[end]) || s[end] == '.')) ++end;
-      out.push_back({Token::Other, s.substr(i, end - i)});
-      i = end;
-    } else if (c == '.' && i + 1 < s.size() && NameStart(s[i + 1])) {
-      // .T., .AND., .NOT.
-      size_t end = i + 1;
-      while (end < s.size() && NameChar(s[end])) ++end;
-      if (end < s.size() && s[end] == '.') ++end;
-      out.push_back({Token::Other, s.substr(i, end - i)});
-      i = end;
-    } else if (c == '"' || c == '\'' || c == '[') {
-      // Strings are empty here: the quote and its partner.
-      char close = c == '[' ? ']' : c;
-      size_t end = s.find(close, i + 1);
-      if (c == '[' && end != i + 1) {
-        out.push_back({Token::Op, s.substr(i, 1)});  // a subscript
-        ++i;
-        continue;
-      }
-      i = end == std::string_view::npos ? s.size() : end + 1;
-      out.push_back({Token::Other, ""});
-    } else {
-      // The operators of two characters: ->, :=, +=, -=, *=, /=, ++, --,
-      // ==, <>, !=, <=, >=.
-      size_t n = 1;
-      if (i + 1 < s.size()) {
-        char d = s[i + 1];
-        switch (c) {
-          case '-': n = d == '>' || d == '=' || d == '-' ? 2 : 1; break;
-          case '+': n = d == '=' || d == '+' ? 2 : 1; break;
-          case ':':
-          case '*':
-          case '/':
-          case '=':
-          case '!':
-          case '>': n = d == '=' ? 2 : 1; break;
-          case '<': n = d == '=' || d == '>' ? 2 : 1; break;
-          default: break;
-        }
-      }
-      out.push_back({Token::Op, s.substr(i, n)});
-      i += n;
-    }
-  }
-}
 
 bool IsCommand(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
 
@@ -210,7 +118,7 @@ constexpr CommandsByLetter kCommandsByLetter;
 
 class StatementNames {
  public:
-  StatementNames(const std::vector<Token>& tokens, uint32_t line, int file, int from, const Configuration& cfg,
+  StatementNames(std::span<const Token> tokens, uint32_t line, int file, int from, const Configuration& cfg,
                  Model& model)
       : t_(tokens),
         line_(line),
@@ -653,7 +561,7 @@ class StatementNames {
     i = close;
   }
 
-  const std::vector<Token>& t_;
+  std::span<const Token> t_;
   uint32_t line_;
   int file_;
   int from_;
@@ -788,8 +696,7 @@ NameRef NameTable::Find(std::string_view word) {
   return index_[slot].id == 0 ? NameRef() : NameRef(byId_[index_[slot].id - 1]);
 }
 
-bool NameTable::IsKeyword(NameRef name, const Configuration& cfg) {
-  if (name.empty()) return false;
+bool NameTable::AskKeyword(NameRef name, const Configuration& cfg) {
   if (keywordsOf_ != &cfg) {
     // Another dialect: every answer is asked again.
     for (const InternedName& n : names_) n.keyword = -1;
@@ -832,12 +739,10 @@ std::string NameKeyOf(std::string_view name, int significantLength) {
   return UpperAscii(name.substr(0, std::min(name.size(), n)));
 }
 
-void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
+void ScanStatementNames(StatementTokens& tokens, uint32_t line, int file, int from, const Configuration& cfg,
                         Model& model) {
-  // The tokens' room is kept from statement to statement.
-  static thread_local std::vector<Token> tokens;
-  Tokens(text, tokens);
-  StatementNames(tokens, line, file, from, cfg, model).Run();
+  const size_t n = tokens.All();
+  StatementNames(std::span<const Token>(tokens.data(), n), line, file, from, cfg, model).Run();
 }
 
 namespace {

@@ -15,6 +15,7 @@ namespace vexo {
 struct Configuration;
 struct Model;
 struct DataModel;
+class StatementTokens;
 
 enum class UseKind : uint8_t { Declared, Assigned, Read, Passed, Released };
 const char* UseKindName(UseKind kind);
@@ -72,7 +73,11 @@ class NameTable {
   size_t size() const { return names_.size(); }
   const InternedName& operator[](size_t id) const { return *byId_[id]; }
   /// Whether `name` is a word of the dialect of `cfg`, asked once a name.
-  bool IsKeyword(NameRef name, const Configuration& cfg);
+  bool IsKeyword(NameRef name, const Configuration& cfg) {
+    if (name.empty()) return false;
+    if (keywordsOf_ == &cfg && name.entry()->keyword >= 0) return name.entry()->keyword == 1;
+    return AskKeyword(name, cfg);
+  }
 
  private:
   /// The hash of the word in capitals (letter case ignored).
@@ -80,6 +85,8 @@ class NameTable {
   /// The slot of `word` (letter case ignored) in the index: its entry, or
   /// the empty slot where it would go.
   size_t SlotOf(uint32_t hash, std::string_view word) const;
+  /// IsKeyword for a name not asked yet of that dialect.
+  bool AskKeyword(NameRef name, const Configuration& cfg);
 
   std::deque<InternedName> names_;  // a deque: the entries never move
   std::vector<const InternedName*> byId_;
@@ -176,9 +183,9 @@ struct TableOpen {
   std::string alias;  // in capitals: the ALIAS, else the base name
 };
 
-/// Reads the names of one statement (comments out, strings emptied) into
-/// the model's names; a USE or SELECT adds to its opens.
-void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
+/// Reads the names of one statement (comments out, strings emptied), as
+/// its tokens, into the model's names; a USE or SELECT adds to its opens.
+void ScanStatementNames(StatementTokens& tokens, uint32_t line, int file, int from, const Configuration& cfg,
                         Model& model);
 
 /// Ties every name to a field or a variable.  A name is a field of a
