@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "source/lines.h"
 #include "source/text_blocks.h"
+#include "source/words.h"
 
 namespace vexo {
 
@@ -383,18 +384,23 @@ class FileReader {
   static size_t PlainRun(std::string_view raw, size_t from) {
 #if defined(__SSE2__)
     const char* p = raw.data();
-    while (from + 16 <= raw.size()) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
-      __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-      hit =
-          _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
-      hit =
-          _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), _mm_cmpeq_epi8(v, _mm_set1_epi8('*'))));
-      hit = _mm_or_si128(hit,
-                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-      if (mask != 0) return from + static_cast<size_t>(__builtin_ctz(mask));
-      from += 16;
+    // The special characters among sixteen at `at`, one bit each.
+    auto specials = [p](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+      __m128i hit = _mm_or_si128(_mm_or_si128(is('"'), is('\'')), _mm_or_si128(is('['), is('&')));
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(is('/'), is('*')), _mm_or_si128(is('\r'), is('\n'))));
+      return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    if (raw.size() >= 16) {
+      for (; from + 16 <= raw.size(); from += 16) {
+        if (const unsigned mask = specials(from)) return from + static_cast<size_t>(__builtin_ctz(mask));
+      }
+      if (from >= raw.size()) return from;
+      // The last sixteen bytes, less those already looked at.
+      const size_t last = raw.size() - 16;
+      const unsigned mask = specials(last) >> (from - last);
+      return mask != 0 ? from + static_cast<size_t>(__builtin_ctz(mask)) : raw.size();
     }
 #endif
     while (from < raw.size() && !IsSpecial(raw[from])) ++from;
@@ -841,7 +847,7 @@ namespace {
 /// A hash that finds a string key by a string_view.
 struct KeyHash {
   using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  size_t operator()(std::string_view s) const { return static_cast<size_t>(HashText(s)); }
 };
 
 bool HasSmallLetter(std::string_view s) {

@@ -651,9 +651,11 @@ size_t NameTable::SlotOf(uint32_t hash, std::string_view word) const {
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const Slot& held = index_[slot];
     if (held.id == 0) return slot;
-    if (held.hash != hash || held.size != n) continue;
+    if (held.hash != hash) continue;
+    const Spelling& spelling = spelled_[held.id - 1];
+    if (spelling.size != n) continue;
     // The entry is in capitals, the word as written.
-    const char* text = spellings_.data() + held.at;
+    const char* text = spellings_.data() + spelling.at;
     size_t i = 0;
     while (i + 8 < n && Load8(text + i) == Capitals(Load8(p + i))) i += 8;
     if (i + 8 < n) continue;
@@ -674,7 +676,8 @@ NameRef NameTable::Intern(std::string_view word) {
   byId_.push_back(&name);
   const auto at = static_cast<uint32_t>(spellings_.size());
   spellings_ += name.text;
-  index_[slot] = Slot{hash, static_cast<uint32_t>(word.size()), at, name.id + 1};
+  spelled_.push_back(Spelling{at, static_cast<uint32_t>(word.size())});
+  index_[slot] = Slot{hash, name.id + 1};
   if (names_.size() * 2 > index_.size()) {
     // Half full: twice the room, every name placed again.
     std::vector<Slot> larger(index_.size() * 2);
