@@ -640,8 +640,14 @@ uint32_t NameTable::Hash(std::string_view word) {
     h = (h ^ Capitals(Load8(p + i))) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;
   }
+  // The last bytes, and every bit spread over the low ones the index
+  // takes (names that differ only in their last letters, as P0001 and
+  // P0002, would else share them).
   h = (h ^ Capitals(Tail(p, n, i))) * 0xC4CEB9FE1A85EC53ull;
-  return static_cast<uint32_t>(h ^ (h >> 32));
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return static_cast<uint32_t>(h);
 }
 
 size_t NameTable::SlotOf(uint32_t hash, std::string_view word) const {
