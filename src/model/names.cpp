@@ -650,22 +650,30 @@ uint32_t NameTable::Hash(std::string_view word) {
   return static_cast<uint32_t>(h);
 }
 
+namespace {
+
+/// The first eight letters of a word in capitals, all of a shorter one as
+/// Tail reads them.
+inline uint64_t HeadOf(const char* p, size_t n) { return Capitals(n <= 8 ? Tail(p, n, 0) : Load8(p)); }
+
+}  // namespace
+
 size_t NameTable::SlotOf(uint32_t hash, std::string_view word) const {
   const size_t mask = index_.size() - 1;
   const size_t n = word.size();
   const char* p = word.data();
+  const uint64_t head = HeadOf(p, n);
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const Slot& held = index_[slot];
     if (held.id == 0) return slot;
-    if (held.hash != hash) continue;
-    const Spelling& spelling = spelled_[held.id - 1];
-    if (spelling.size != n) continue;
-    // The entry is in capitals, the word as written.
-    const char* text = spellings_.data() + spelling.at;
-    size_t i = 0;
+    if (held.hash != hash || held.size != n || held.head != head) continue;
+    if (n <= 8) return slot;
+    // The rest: the entry is in capitals, the word as written.
+    const char* text = spellings_.data() + held.at;
+    size_t i = 8;
     while (i + 8 < n && Load8(text + i) == Capitals(Load8(p + i))) i += 8;
     if (i + 8 < n) continue;
-    if (Tail(text, n, i) == Capitals(Tail(p, n, i))) return slot;
+    if (Load8(text + n - 8) == Capitals(Load8(p + n - 8))) return slot;
   }
 }
 
@@ -682,8 +690,7 @@ NameRef NameTable::Intern(std::string_view word) {
   byId_.push_back(&name);
   const auto at = static_cast<uint32_t>(spellings_.size());
   spellings_ += name.text;
-  spelled_.push_back(Spelling{at, static_cast<uint32_t>(word.size())});
-  index_[slot] = Slot{hash, name.id + 1};
+  index_[slot] = Slot{hash, static_cast<uint32_t>(word.size()), name.id + 1, at, HeadOf(word.data(), word.size())};
   if (names_.size() * 2 > index_.size()) {
     // Half full: twice the room, every name placed again.
     std::vector<Slot> larger(index_.size() * 2);

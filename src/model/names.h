@@ -91,20 +91,18 @@ class NameTable {
   std::deque<InternedName> names_;  // a deque: the entries never move
   std::vector<const InternedName*> byId_;
   /// Every name's capitals one after the other, where the index compares
-  /// them: a few kilobytes that stay in the cache; each name's place and
-  /// length there, by id.
+  /// those past their first eight.
   std::string spellings_;
-  struct Spelling {
-    uint32_t at = 0;
-    uint32_t size = 0;
-  };
-  std::vector<Spelling> spelled_;
-  /// Open addressing, a power of two long: each slot holds a name's hash
-  /// and id + 1 (0 for a free slot), so that most other words are told
-  /// apart without a look at its letters.
+  /// Open addressing, a power of two long: each slot holds a name's hash,
+  /// length, id + 1 (0 for a free slot), place in spellings_ and its first
+  /// eight capitals (all of a short one, as the hash reads them), so that a
+  /// word is told apart or found at one look at the slot.
   struct Slot {
     uint32_t hash = 0;
+    uint32_t size = 0;
     uint32_t id = 0;
+    uint32_t at = 0;
+    uint64_t head = 0;
   };
   std::vector<Slot> index_;
   const Configuration* keywordsOf_ = nullptr;
