@@ -173,6 +173,36 @@ class Words {
   size_t pos_ = 0;
 };
 
+/// The first `c` of the `n` bytes at `p`, or null.  Most lines and
+/// statements are short: sixteen bytes are looked at together where the
+/// processor can (the last sixteen overlapping those before), and the
+/// library's search takes over past the first few.
+inline const char* FindByte(const char* p, size_t n, char c) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    auto hits = [&](size_t at) {
+      return static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), wanted)));
+    };
+    for (; i + 16 <= n && i < 256; i += 16) {
+      if (const unsigned mask = hits(i)) return p + i + __builtin_ctz(mask);
+    }
+    if (i >= n) return nullptr;
+    if (i + 16 > n) {
+      const unsigned mask = hits(n - 16) >> (i - (n - 16));
+      return mask != 0 ? p + i + __builtin_ctz(mask) : nullptr;
+    }
+    return static_cast<const char*>(std::memchr(p + i, c, n - i));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == c) return p + i;
+  }
+  return nullptr;
+}
+
 /// The lines of a program file, read in large blocks and handed out where
 /// they stand in the block.  Every byte is kept (a NUL byte is no line
 /// end), so that line numbers count the file's lines; the text ends at a
@@ -196,7 +226,7 @@ class ProgramLines {
       const char* from = text_ + pos_;
       // A CR LF pair counts as one character of the piece's room.
       const size_t look = std::min(held, kStatementRoom + 1);
-      if (const char* lf = FindLineFeed(from, look)) {
+      if (const char* lf = FindByte(from, look, '\n')) {
         size_t n = static_cast<size_t>(lf - from) + 1;
         size_t length = n >= 2 && from[n - 2] == '\r' ? n - 1 : n;
         if (length <= kStatementRoom) return Take(n, true, piece, ended);
@@ -211,22 +241,6 @@ class ProgramLines {
   }
 
  private:
-  /// The first line feed of the `n` bytes at `p`, or null.  Most lines are
-  /// short: sixteen bytes are looked at together where the processor can,
-  /// and the library's search takes over past the first few.
-  static const char* FindLineFeed(const char* p, size_t n) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n && i < 256; i += 16) {
-      const auto mask = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf)));
-      if (mask != 0) return p + i + __builtin_ctz(mask);
-    }
-#endif
-    return static_cast<const char*>(std::memchr(p + i, '\n', n - i));
-  }
-
   bool Take(size_t n, bool lineEnd, std::string_view& piece, bool& ended) {
     piece = std::string_view(text_ + pos_, n);
     pos_ += n;
@@ -793,7 +807,10 @@ class FileReader {
   /// parentheses costs one search.
   void Calls(std::string_view text, size_t from, uint32_t line) {
     std::string_view rest = text.substr(from);
-    for (size_t open = 0; (open = rest.find('(', open)) != std::string_view::npos; ++open) {
+    for (size_t open = 0;; ++open) {
+      const char* found = FindByte(rest.data() + open, rest.size() - open, '(');
+      if (!found) break;
+      open = static_cast<size_t>(found - rest.data());
       size_t end = open;
       while (end > 0 && (rest[end - 1] == ' ' || rest[end - 1] == '\t')) --end;
       size_t start = end;
