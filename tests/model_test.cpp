@@ -184,6 +184,42 @@ TEST_F(ModelTest, DotFormsAndTheirRules) {
   EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
+TEST(ModelBuild, CommandsNameTheirFilesAndCalls) {
+  // File names with paths, extensions and lists; words after logical
+  // constants; strings, which hold no calls; a TEXT block, which holds no
+  // commands.
+  const char* const kText =
+      "USE data\\cust.dbf INDEX cust.ndx, byname ALIAS c\n"  // 1
+      "SET INDEX TO a.ndx, b.ndx\n"                          // 2
+      "DO WHILE .NOT. Done(x)\n"                             // 3
+      "REPORT FORM r1 TO PRINT\n"                            // 4
+      "SAVE TO mem1 ALL LIKE m*\n"                           // 5
+      "RESTORE SCREEN FROM x\n"                              // 6
+      "ON KEY 28 DO help2\n"                                 // 7
+      "? 1 + .T.\n"                                          // 8
+      "x = \"DO y\" + Calc(1)\n"                             // 9
+      "COPY TO out.txt FOR Ok(a)\n"                          // 10
+      "TEXT\n"                                               // 11
+      "DO hidden\n"                                          // 12
+      "ENDTEXT\n"                                            // 13
+      "DO after.prg\n"                                       // 14
+      "SET KEY -1 TO F2help\n";                              // 15
+  Configuration cfg;
+  Model model;
+  model.withNames = true;
+  auto in = InputFile::FromBytes(kText, InputFile::Mode::Text);
+  AddProgramText(model, cfg, ModelFile{"A.PRG", "A.PRG"}, *in);
+  std::vector<std::string> found;
+  for (const Reference& r : model.references) {
+    found.push_back(std::string(ReferenceKindName(r.kind)) + " " + r.target + " " + std::to_string(r.line));
+  }
+  const std::vector<std::string> expected = {
+      "use DATA\\CUST.DBF 1", "index CUST.NDX 1", "index BYNAME 1",  "index A.NDX 2",    "index B.NDX 2",
+      "call DONE 3",          "report form R1 4", "save to MEM1 5",  "on HELP2 7",       "call CALC 9",
+      "copy to OUT.TXT 10",   "call OK 10",       "do AFTER.PRG 14", "set key F2HELP 15"};
+  EXPECT_EQ(found, expected);
+}
+
 TEST(ModelBuild, BadInputStaysBounded) {
   // Binary bytes, a long line, deep nesting, a long name, a ring of
   // routines that call each other.

@@ -31,15 +31,6 @@ for entry in "${entries[@]}"; do
     headers+=("src/${entry%.*}\\.h")
   fi
 done
-# Less the files that are not read yet (CMakeLists.txt says why).
-mapfile -t later < "$build/tidy_later.txt"
-kept=()
-for f in "${files[@]}"; do
-  skip=0
-  for l in "${later[@]}"; do [ -n "$l" ] && [ "$f" = "src/$l" ] && skip=1; done
-  [ $skip -eq 0 ] && kept+=("$f")
-done
-files=("${kept[@]}")
 if [ $# -gt 0 ]; then files=("$@"); fi
 filter="$PWD/($(IFS='|'; echo "${headers[*]}"))"
 

@@ -10,10 +10,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "config/config.h"
+#include "model/statement_tokens.h"
 #include "platform/files.h"
 #include "source/lines.h"
 #include "source/text_blocks.h"
+#include "source/words.h"
 
 namespace vexo {
 
@@ -106,39 +112,96 @@ struct Word {
   bool macro = false;  // &name
 };
 
-/// The words of a cleaned statement: identifiers, and "&name" macros.
-class Scanner {
+/// The words of a cleaned statement as the command pass reads them:
+/// identifiers and "&name" macros, also those within a number or a logical
+/// constant (1ST gives ST, .T. gives T), found in the statement's tokens.
+/// A position is a place in the statement's text, as the calls and file
+/// names are read there.
+class Words {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {}
+  explicit Words(StatementTokens& tokens) : tokens_(tokens), text_(tokens.Text()) {}
 
-  /// The next word, skipping anything else.
+  /// The next word from the position on, skipping anything else.
   bool Next(Word& w) {
-    while (pos_ < text_.size()) {
-      char c = text_[pos_];
-      if (c == '&' && pos_ + 1 < text_.size() && IsIdentStart(text_[pos_ + 1])) {
-        size_t start = pos_++;
-        while (pos_ < text_.size() && IsIdentChar(text_[pos_])) ++pos_;
-        w = Word{text_.substr(start, pos_ - start), start, true};
+    for (; tokens_.Has(k_); ++k_) {
+      const Token& t = tokens_[k_];
+      // Operators and emptied strings hold no words.
+      if (t.type == Token::Op || t.text.empty()) continue;
+      const size_t end = static_cast<size_t>(t.text.data() - text_.data()) + t.text.size();
+      if (end <= pos_) continue;
+      const size_t start = static_cast<size_t>(t.text.data() - text_.data()) - (t.type == Token::Macro ? 1 : 0);
+      if (pos_ <= start && t.type != Token::Other) {
+        w = Word{text_.substr(start, end - start), start, t.type == Token::Macro};
+        pos_ = end;
+        ++k_;
         return true;
       }
-      if (IsIdentStart(c)) {
-        size_t start = pos_;
-        while (pos_ < text_.size() && IsIdentChar(text_[pos_])) ++pos_;
-        w = Word{text_.substr(start, pos_ - start), start, false};
-        return true;
-      }
-      ++pos_;
+      // Within a token (its words from the position on).
+      if (WordIn(std::max(pos_, start), end, w)) return true;
     }
+    pos_ = text_.size();
     return false;
   }
 
   size_t Position() const { return pos_; }
-  void Seek(size_t at) { pos_ = at; }
+  void Seek(size_t at) {
+    // The tokens are in the order of the text: a step back reads them again
+    // from the first.
+    if (at < pos_) k_ = 0;
+    pos_ = at;
+  }
 
  private:
+  /// The first word in [from, end) of the text, as characters: the position
+  /// goes after it.
+  bool WordIn(size_t from, size_t end, Word& w) {
+    for (size_t i = from; i < end; ++i) {
+      const bool macro = text_[i] == '&' && i + 1 < text_.size() && IsIdentStart(text_[i + 1]);
+      if (!macro && !IsIdentStart(text_[i])) continue;
+      size_t stop = i + 1;
+      while (stop < text_.size() && IsIdentChar(text_[stop])) ++stop;
+      w = Word{text_.substr(i, stop - i), i, macro};
+      pos_ = stop;
+      return true;
+    }
+    return false;
+  }
+
+  StatementTokens& tokens_;
   std::string_view text_;
+  size_t k_ = 0;  // the first token that may hold the next word
   size_t pos_ = 0;
 };
+
+/// The first `c` of the `n` bytes at `p`, or null.  Most lines and
+/// statements are short: sixteen bytes are looked at together where the
+/// processor can (the last sixteen overlapping those before), and the
+/// library's search takes over past the first few.
+inline const char* FindByte(const char* p, size_t n, char c) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    auto hits = [&](size_t at) {
+      return static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), wanted)));
+    };
+    for (; i + 16 <= n && i < 256; i += 16) {
+      if (const unsigned mask = hits(i)) return p + i + __builtin_ctz(mask);
+    }
+    if (i >= n) return nullptr;
+    if (i + 16 > n) {
+      const unsigned mask = hits(n - 16) >> (i - (n - 16));
+      return mask != 0 ? p + i + __builtin_ctz(mask) : nullptr;
+    }
+    return static_cast<const char*>(std::memchr(p + i, c, n - i));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == c) return p + i;
+  }
+  return nullptr;
+}
 
 /// The lines of a program file, read in large blocks and handed out where
 /// they stand in the block.  Every byte is kept (a NUL byte is no line
@@ -163,8 +226,8 @@ class ProgramLines {
       const char* from = text_ + pos_;
       // A CR LF pair counts as one character of the piece's room.
       const size_t look = std::min(held, kStatementRoom + 1);
-      if (const void* lf = std::memchr(from, '\n', look)) {
-        size_t n = static_cast<size_t>(static_cast<const char*>(lf) - from) + 1;
+      if (const char* lf = FindByte(from, look, '\n')) {
+        size_t n = static_cast<size_t>(lf - from) + 1;
         size_t length = n >= 2 && from[n - 2] == '\r' ? n - 1 : n;
         if (length <= kStatementRoom) return Take(n, true, piece, ended);
       }
@@ -250,14 +313,21 @@ class FileReader {
  private:
   /// One physical line (or a piece of a long one).
   void Line(std::string_view raw, uint32_t number) {
-    if (!inText_ && !inBlockComment_ && statement_.empty()) Preprocessor(raw, number);
-    std::string_view code = Clean(raw, code_);
+    // The blanks and tabs the line begins with, counted once.
+    size_t spaces = 0;
+    while (spaces < raw.size() && (raw[spaces] == ' ' || raw[spaces] == '\t')) ++spaces;
+    // Outside a block comment the clean text begins as the line does.
+    const bool sameStart = !inText_ && !inBlockComment_;
+    if (sameStart && statement_.empty()) Preprocessor(raw, spaces, number);
+    std::string_view code = Clean(raw, spaces, code_);
     if (inText_) {
       // TEXT ... ENDTEXT holds no references.
       std::string_view rest = code.substr(SkipBlanks(code));
-      Scanner s(rest);
-      Word w;
-      if (s.Next(w) && w.at == 0 && WordEndsText(w.text)) inText_ = false;
+      size_t end = 0;
+      if (!rest.empty() && IsIdentStart(rest[0])) {
+        while (end < rest.size() && IsIdentChar(rest[end])) ++end;
+      }
+      if (end > 0 && WordEndsText(rest.substr(0, end))) inText_ = false;
       return;
     }
     // A statement continued with ';' goes on in the next line.
@@ -267,7 +337,7 @@ class FileReader {
     if (statement_.empty() && !continued) {
       // A statement of one line is read where it stands, from its first
       // character that is no blank or tab (both passes skip those alike).
-      size_t lead = 0;
+      size_t lead = sameStart ? std::min(spaces, code.size()) : 0;
       while (lead < code.size() && (code[lead] == ' ' || code[lead] == '\t')) ++lead;
       Statement(code.substr(lead), number);
       return;
@@ -283,8 +353,8 @@ class FileReader {
   }
 
   /// A preprocessor line is read for its #include of a file, nothing else.
-  void Preprocessor(std::string_view raw, uint32_t number) {
-    size_t at = SkipBlanks(raw);
+  void Preprocessor(std::string_view raw, size_t spaces, uint32_t number) {
+    size_t at = SkipBlanks(raw, spaces);
     if (at >= raw.size() || raw[at] != '#') return;
     std::string_view rest = raw.substr(at + 1);
     rest = rest.substr(SkipBlanks(rest));
@@ -310,53 +380,89 @@ class FileReader {
     return kSpecial.of[static_cast<unsigned char>(c)];
   }
 
+  /// Whether the line is a comment or preprocessor line as a whole: `*`,
+  /// `#`, or NOTE (the whole word) as its first word.
+  static bool IsCommentLine(std::string_view raw, size_t spaces) {
+    size_t first = SkipBlanks(raw, spaces);
+    if (first >= raw.size()) return false;
+    if (raw[first] == '*' || raw[first] == '#') return true;
+    if (raw[first] != 'n' && raw[first] != 'N') return false;
+    size_t end = first;
+    while (end < raw.size() && IsIdentChar(raw[end])) ++end;
+    return Is(raw.substr(first, end - first), "note") &&
+           (end == raw.size() || IsWhite(static_cast<unsigned char>(raw[end])));
+  }
+
+  /// The end of the run of plain code characters from `from` on (sixteen
+  /// looked at together where the processor can).
+  static size_t PlainRun(std::string_view raw, size_t from) {
+#if defined(__SSE2__)
+    const char* p = raw.data();
+    // The special characters among sixteen at `at`, one bit each.
+    auto specials = [p](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+      __m128i hit = _mm_or_si128(_mm_or_si128(is('"'), is('\'')), _mm_or_si128(is('['), is('&')));
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(is('/'), is('*')), _mm_or_si128(is('\r'), is('\n'))));
+      return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    if (raw.size() >= 16) {
+      for (; from + 16 <= raw.size(); from += 16) {
+        if (const unsigned mask = specials(from)) return from + static_cast<size_t>(__builtin_ctz(mask));
+      }
+      if (from >= raw.size()) return from;
+      // The last sixteen bytes, less those already looked at.
+      const size_t last = raw.size() - 16;
+      const unsigned mask = specials(last) >> (from - last);
+      return mask != 0 ? from + static_cast<size_t>(__builtin_ctz(mask)) : raw.size();
+    }
+#endif
+    while (from < raw.size() && !IsSpecial(raw[from])) ++from;
+    return from;
+  }
+
+  /// Copies the plain run from `from` to `run` into `out`; `previous`
+  /// becomes its last character that is no blank, when it has one.
+  static void CopyPlain(std::string_view raw, size_t from, size_t run, std::string& out, char& previous) {
+    out.append(raw, from, run - from);
+    for (size_t k = run; k > from; --k) {
+      if (!IsWhite(static_cast<unsigned char>(raw[k - 1]))) {
+        previous = raw[k - 1];
+        break;
+      }
+    }
+  }
+
   /// The line without its comments and with its strings emptied; a
   /// whole-line comment gives nothing.
   /// Fills `out` (kept from line to line, so that its room is reused).
-  std::string_view Clean(std::string_view raw, std::string& out) {
+  /// `spaces`: the blanks and tabs the line begins with.
+  std::string_view Clean(std::string_view raw, size_t spaces, std::string& out) {
     out.clear();
     size_t i = 0;
-    char quote = 0;
     char previous = ' ';  // the last character of code before here
     if (!inBlockComment_ && !inText_) {
-      size_t first = SkipBlanks(raw);
-      if (first < raw.size() && (raw[first] == '*' || raw[first] == '#')) return out;  // comment, preprocessor
-      // NOTE (the whole word) begins a comment line.
-      if (first < raw.size() && (raw[first] == 'n' || raw[first] == 'N')) {
-        size_t end = first;
-        while (end < raw.size() && IsIdentChar(raw[end])) ++end;
-        if (Is(raw.substr(first, end - first), "note") &&
-            (end == raw.size() || IsWhite(static_cast<unsigned char>(raw[end])))) {
-          return out;
-        }
-      }
+      if (IsCommentLine(raw, spaces)) return out;
       // A line with nothing to take out is its own clean text.
-      size_t run = 0;
-      while (run < raw.size() && !IsSpecial(raw[run])) ++run;
+      size_t run = PlainRun(raw, spaces);
       if (run == raw.size() || raw[run] == '\r' || raw[run] == '\n') return raw.substr(0, run);
       // Else that plain start is taken as it stands, and the rest read on.
-      out.append(raw, 0, run);
-      for (size_t k = run; k > 0; --k) {
-        if (!IsWhite(static_cast<unsigned char>(raw[k - 1]))) {
-          previous = raw[k - 1];
-          break;
-        }
-      }
+      CopyPlain(raw, 0, run, out, previous);
       i = run;
     }
+    CleanFrom(raw, i, out, previous);
+    return out;
+  }
+
+  /// The rest of Clean from `i` on: strings, comments and code, character
+  /// by character (runs of plain code whole).
+  void CleanFrom(std::string_view raw, size_t i, std::string& out, char previous) {
+    char quote = 0;
     for (; i < raw.size(); ++i) {
       if (!quote && !inBlockComment_) {
-        // A run of plain code characters is copied whole.
-        size_t run = i;
-        while (run < raw.size() && !IsSpecial(raw[run])) ++run;
+        size_t run = PlainRun(raw, i);
         if (run > i) {
-          out.append(raw, i, run - i);
-          for (size_t k = run; k > i; --k) {
-            if (!IsWhite(static_cast<unsigned char>(raw[k - 1]))) {
-              previous = raw[k - 1];
-              break;
-            }
-          }
+          CopyPlain(raw, i, run, out, previous);
           i = run;
           if (i >= raw.size()) break;
         }
@@ -399,7 +505,6 @@ class FileReader {
       out += c;
       if (!IsWhite(static_cast<unsigned char>(c))) previous = c;
     }
-    return out;
   }
 
   void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {
@@ -416,7 +521,7 @@ class FileReader {
 
   /// A file name after a command: a word, with its extension when it has
   /// one ("MENU.PRG"), a "(expr)" or a macro.
-  bool FileName(std::string_view text, Scanner& s, std::string& name, bool& macro) {
+  bool FileName(std::string_view text, Words& s, std::string& name, bool& macro) {
     size_t at = s.Position();
     while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
     if (at < text.size() && text[at] == '(') {
@@ -440,7 +545,7 @@ class FileReader {
 
   /// Finds the word `word` from the scanner's position on; the scanner then
   /// stands after it.
-  static bool FindWord(Scanner& s, std::string_view word) {
+  static bool FindWord(Words& s, std::string_view word) {
     Word w;
     while (s.Next(w)) {
       if (!w.macro && IsExactly(w.text, word)) return true;
@@ -448,21 +553,37 @@ class FileReader {
     return false;
   }
 
-  void FileAfter(std::string_view text, Scanner& s, ReferenceKind kind, uint32_t line) {
+  void FileAfter(std::string_view text, Words& s, ReferenceKind kind, uint32_t line) {
     std::string name;
     bool macro = false;
     if (FileName(text, s, name, macro)) AddReference(kind, name, macro, line);
   }
 
+  /// A list of files after a command: a, b, c.
+  void FilesAfter(std::string_view text, Words& s, ReferenceKind kind, uint32_t line) {
+    FileAfter(text, s, kind, line);
+    for (;;) {
+      size_t at = s.Position();
+      while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
+      if (at >= text.size() || text[at] != ',') break;
+      s.Seek(at + 1);
+      FileAfter(text, s, kind, line);
+    }
+  }
+
   void Statement(std::string_view text, uint32_t line) {
+    tokens_.Reset(text);
     Commands(text, line);
     // The names, once a PROCEDURE or FUNCTION has become the routine the
     // statement stands in.
-    if (model_.withNames) ScanStatementNames(text, line, file_, current_, cfg_, model_);
+    if (model_.withNames) ScanStatementNames(tokens_, line, file_, current_, cfg_, model_);
   }
 
+  /// Marks a command that reads no calls after its words.
+  static constexpr size_t kNoCalls = std::string_view::npos;
+
   void Commands(std::string_view text, uint32_t line) {
-    Scanner s(text);
+    Words s(tokens_);
     Word first;
     if (!s.Next(first)) return;
     // Only a statement's own first word is a command.
@@ -476,8 +597,6 @@ class FileReader {
       Calls(text, 0, line);
       return;
     }
-    std::string_view w = first.text;
-    size_t callsFrom = 0;
     // Most statements begin with no command at all (assignments): the
     // first letter tells.
     static constexpr struct Initials {
@@ -486,154 +605,191 @@ class FileReader {
         for (char c : std::string_view("sieptfdorlucaSIEPTFDORLUCA")) of[static_cast<unsigned char>(c)] = true;
       }
     } kInitials;
-    if (!kInitials.of[static_cast<unsigned char>(w[0])]) {
-      Calls(text, 0, line);
-      return;
-    }
+    size_t callsFrom = kInitials.of[static_cast<unsigned char>(first.text[0])] ? Command(text, s, first.text, line) : 0;
+    if (callsFrom != kNoCalls) Calls(text, callsFrom, line);
+  }
+
+  /// The statement's command, first word `w`, the scanner after it: its
+  /// references, and where its calls are read from (kNoCalls for none).
+  size_t Command(std::string_view text, Words& s, std::string_view w, uint32_t line) {
     // Each command is tried only when its first letter is the word's.
     const char f = LowerChar(w[0]);
+    if (Defines(s, w, f, line)) return kNoCalls;
+    switch (f) {
+      case 't':
+        // TEXT [TO ...]: the block starts on the next line.
+        if (!WordStartsText(w)) break;
+        inText_ = true;
+        return kNoCalls;
+      case 'd':
+        if (IsExactly(w, "do")) return Do(text, s, line);
+        break;
+      case 's':
+        if (IsExactly(w, "set")) return Set(text, s, line);
+        if (IsExactly(w, "save")) return SaveOrRestore(text, s, true, line);
+        break;
+      case 'o':
+        if (!IsExactly(w, "on")) break;
+        if (FindWord(s, "do")) FileAfter(text, s, ReferenceKind::OnEvent, line);
+        return kNoCalls;
+      case 'r':
+        if (Is(w, "report")) return Form(text, s, ReferenceKind::ReportForm, line);
+        if (IsExactly(w, "run")) return Run(text, s, line);
+        if (Is(w, "restore")) return SaveOrRestore(text, s, false, line);
+        break;
+      case 'l':
+        if (Is(w, "label")) return Form(text, s, ReferenceKind::LabelForm, line);
+        break;
+      case 'u':
+        if (IsExactly(w, "use")) return Use(text, s, line);
+        break;
+      case 'i':
+        if (Is(w, "index")) return Index(text, s, line);
+        break;
+      case 'a':
+        if (Is(w, "append")) return AppendFrom(text, s, line);
+        break;
+      case 'c':
+        if (IsExactly(w, "copy")) return CopyTo(text, s, line);
+        break;
+      default: break;
+    }
+    return 0;
+  }
 
-    if ((f == 's' && Is(w, "static")) || (f == 'i' && Is(w, "init")) || (f == 'e' && Is(w, "exit"))) {
+  /// PROCEDURE name, FUNCTION name, and either after STATIC, INIT or EXIT:
+  /// a routine begins.  False (the scanner where it was) for any other
+  /// statement.
+  bool Defines(Words& s, std::string_view w, char f, uint32_t line) {
+    const bool isStatic = f == 's' && Is(w, "static");
+    if (isStatic || (f == 'i' && Is(w, "init")) || (f == 'e' && Is(w, "exit"))) {
       Word second;
       size_t mark = s.Position();
       if (s.Next(second) && (Is(second.text, "procedure") || Is(second.text, "function"))) {
-        Define(s, Is(second.text, "function") ? DefinitionKind::Function : DefinitionKind::Procedure,
-               (f == 's' && Is(w, "static")), line);
-        return;
+        Define(s, Is(second.text, "function") ? DefinitionKind::Function : DefinitionKind::Procedure, isStatic, line);
+        return true;
       }
       s.Seek(mark);
     }
     if ((f == 'p' && Is(w, "procedure")) || (f == 'f' && Is(w, "function"))) {
-      Define(s, (f == 'f' && Is(w, "function")) ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
-      return;
+      Define(s, f == 'f' ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
+      return true;
     }
-    if (f == 't' && WordStartsText(w)) {
-      // TEXT [TO ...]: the block starts on the next line.
-      inText_ = true;
-      return;
-    }
-    if ((f == 'd' && IsExactly(w, "do"))) {
-      Word target;
-      size_t mark = s.Position();
-      if (s.Next(target) && !target.macro && (Is(target.text, "while") || Is(target.text, "case"))) {
-        callsFrom = s.Position();
-      } else {
-        s.Seek(mark);
-        std::string name;
-        bool macro = false;
-        if (FileName(text, s, name, macro)) AddReference(ReferenceKind::Do, name, macro, line);
-        callsFrom = s.Position();
-      }
-    } else if ((f == 's' && IsExactly(w, "set"))) {
-      Word what;
-      if (s.Next(what)) {
-        if (IsExactly(what.text, "key")) {
-          if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::SetKey, line);
-          return;
-        }
-        ReferenceKind kind;
-        bool known = true;
-        if (Is(what.text, "procedure"))
-          kind = ReferenceKind::SetProcedure;
-        else if (Is(what.text, "format"))
-          kind = ReferenceKind::Format;
-        else if (Is(what.text, "index"))
-          kind = ReferenceKind::Index;
-        else if (IsExactly(what.text, "view"))
-          kind = ReferenceKind::SetView;
-        else
-          known = false;
-        if (known) {
-          if (FindWord(s, "to")) {
-            FileAfter(text, s, kind, line);
-            // SET INDEX TO a, b, c
-            while (kind == ReferenceKind::Index) {
-              size_t at = s.Position();
-              while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
-              if (at >= text.size() || text[at] != ',') break;
-              s.Seek(at + 1);
-              FileAfter(text, s, kind, line);
-            }
-          }
-          return;
-        }
-      }
-      callsFrom = s.Position();
-    } else if ((f == 'o' && IsExactly(w, "on"))) {
-      if (FindWord(s, "do")) FileAfter(text, s, ReferenceKind::OnEvent, line);
-      return;
-    } else if ((f == 'r' && Is(w, "report")) || (f == 'l' && Is(w, "label"))) {
-      Word form;
-      size_t mark = s.Position();
-      if (s.Next(form) && IsExactly(form.text, "form")) {
-        FileAfter(text, s, (f == 'r' && Is(w, "report")) ? ReferenceKind::ReportForm : ReferenceKind::LabelForm, line);
-        callsFrom = s.Position();
-      } else {
-        s.Seek(mark);
-      }
-    } else if ((f == 'r' && IsExactly(w, "run"))) {
-      std::string_view rest = text.substr(s.Position());
-      rest = rest.substr(SkipBlanks(rest));
-      size_t end = 0;
-      while (end < rest.size() && !IsWhite(static_cast<unsigned char>(rest[end]))) ++end;
-      AddReference(ReferenceKind::Run, rest.substr(0, end), false, line);
-      return;
-    } else if ((f == 'u' && IsExactly(w, "use"))) {
-      std::string name;
-      bool macro = false;
-      if (FileName(text, s, name, macro)) {
-        if (macro || !IsExactly(name, "in")) AddReference(ReferenceKind::Use, name, macro, line);
-        size_t mark = s.Position();
-        if (FindWord(s, "index")) {
-          FileAfter(text, s, ReferenceKind::Index, line);
-          for (;;) {
-            size_t at = s.Position();
-            while (at < text.size() && IsWhite(static_cast<unsigned char>(text[at]))) ++at;
-            if (at >= text.size() || text[at] != ',') break;
-            s.Seek(at + 1);
-            FileAfter(text, s, ReferenceKind::Index, line);
-          }
-        } else {
-          s.Seek(mark);
-        }
-      }
-      callsFrom = s.Position();
-    } else if ((f == 'i' && Is(w, "index"))) {
-      size_t mark = s.Position();
-      Word on;
-      if (s.Next(on) && IsExactly(on.text, "on")) {
-        if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::Index, line);
-      }
-      Calls(text, mark, line);
-      return;
-    } else if ((f == 'a' && Is(w, "append"))) {
-      Word from;
-      size_t mark = s.Position();
-      if (s.Next(from) && IsExactly(from.text, "from"))
-        FileAfter(text, s, ReferenceKind::AppendFrom, line);
-      else
-        s.Seek(mark);
-      callsFrom = mark;
-    } else if ((f == 'c' && IsExactly(w, "copy"))) {
-      size_t mark = s.Position();
-      if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::CopyTo, line);
-      callsFrom = mark;
-    } else if ((f == 's' && IsExactly(w, "save")) || (f == 'r' && Is(w, "restore"))) {
-      bool save = (f == 's' && IsExactly(w, "save"));
-      size_t mark = s.Position();
-      Word next;
-      if (s.Next(next) && !IsExactly(next.text, "screen")) {
-        s.Seek(mark);
-        if (FindWord(s, save ? "to" : "from")) {
-          FileAfter(text, s, save ? ReferenceKind::SaveTo : ReferenceKind::RestoreFrom, line);
-        }
-      }
-      return;
-    }
-    Calls(text, callsFrom, line);
+    return false;
   }
 
-  void Define(Scanner& s, DefinitionKind kind, bool isStatic, uint32_t line) {
+  /// DO name [WITH ...], DO WHILE cond, DO CASE.
+  size_t Do(std::string_view text, Words& s, uint32_t line) {
+    Word target;
+    size_t mark = s.Position();
+    if (s.Next(target) && !target.macro && (Is(target.text, "while") || Is(target.text, "case"))) return s.Position();
+    s.Seek(mark);
+    std::string name;
+    bool macro = false;
+    if (FileName(text, s, name, macro)) AddReference(ReferenceKind::Do, name, macro, line);
+    return s.Position();
+  }
+
+  /// SET KEY n TO name, SET PROCEDURE / FORMAT / INDEX / VIEW TO file; any
+  /// other setting is read for calls.
+  size_t Set(std::string_view text, Words& s, uint32_t line) {
+    Word what;
+    if (!s.Next(what)) return s.Position();
+    if (IsExactly(what.text, "key")) {
+      if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::SetKey, line);
+      return kNoCalls;
+    }
+    ReferenceKind kind;
+    if (Is(what.text, "procedure"))
+      kind = ReferenceKind::SetProcedure;
+    else if (Is(what.text, "format"))
+      kind = ReferenceKind::Format;
+    else if (Is(what.text, "index"))
+      kind = ReferenceKind::Index;
+    else if (IsExactly(what.text, "view"))
+      kind = ReferenceKind::SetView;
+    else
+      return s.Position();
+    if (!FindWord(s, "to")) return kNoCalls;
+    if (kind == ReferenceKind::Index)
+      FilesAfter(text, s, kind, line);  // SET INDEX TO a, b, c
+    else
+      FileAfter(text, s, kind, line);
+    return kNoCalls;
+  }
+
+  /// REPORT FORM name, LABEL FORM name; without FORM the whole statement
+  /// is read for calls.
+  size_t Form(std::string_view text, Words& s, ReferenceKind kind, uint32_t line) {
+    Word form;
+    if (!s.Next(form) || !IsExactly(form.text, "form")) return 0;
+    FileAfter(text, s, kind, line);
+    return s.Position();
+  }
+
+  /// RUN command: its first word.
+  size_t Run(std::string_view text, const Words& s, uint32_t line) {
+    std::string_view rest = text.substr(s.Position());
+    rest = rest.substr(SkipBlanks(rest));
+    size_t end = 0;
+    while (end < rest.size() && !IsWhite(static_cast<unsigned char>(rest[end]))) ++end;
+    AddReference(ReferenceKind::Run, rest.substr(0, end), false, line);
+    return kNoCalls;
+  }
+
+  /// USE name [INDEX a, b...] (USE IN area names no database).
+  size_t Use(std::string_view text, Words& s, uint32_t line) {
+    std::string name;
+    bool macro = false;
+    if (FileName(text, s, name, macro)) {
+      if (macro || !IsExactly(name, "in")) AddReference(ReferenceKind::Use, name, macro, line);
+      size_t mark = s.Position();
+      if (FindWord(s, "index"))
+        FilesAfter(text, s, ReferenceKind::Index, line);
+      else
+        s.Seek(mark);
+    }
+    return s.Position();
+  }
+
+  /// INDEX ON key TO file: the key is read for calls.
+  size_t Index(std::string_view text, Words& s, uint32_t line) {
+    size_t mark = s.Position();
+    Word on;
+    if (s.Next(on) && IsExactly(on.text, "on")) {
+      if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::Index, line);
+    }
+    return mark;
+  }
+
+  size_t AppendFrom(std::string_view text, Words& s, uint32_t line) {
+    Word from;
+    size_t mark = s.Position();
+    if (s.Next(from) && IsExactly(from.text, "from")) FileAfter(text, s, ReferenceKind::AppendFrom, line);
+    return mark;
+  }
+
+  size_t CopyTo(std::string_view text, Words& s, uint32_t line) {
+    size_t mark = s.Position();
+    if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::CopyTo, line);
+    return mark;
+  }
+
+  /// SAVE TO file, RESTORE FROM file (SAVE SCREEN and RESTORE SCREEN name
+  /// none).
+  size_t SaveOrRestore(std::string_view text, Words& s, bool save, uint32_t line) {
+    size_t mark = s.Position();
+    Word next;
+    if (s.Next(next) && !IsExactly(next.text, "screen")) {
+      s.Seek(mark);
+      if (FindWord(s, save ? "to" : "from")) {
+        FileAfter(text, s, save ? ReferenceKind::SaveTo : ReferenceKind::RestoreFrom, line);
+      }
+    }
+    return kNoCalls;
+  }
+
+  void Define(Words& s, DefinitionKind kind, bool isStatic, uint32_t line) {
     Word name;
     if (!s.Next(name) || name.macro) return;
     Definition d;
@@ -651,7 +807,10 @@ class FileReader {
   /// parentheses costs one search.
   void Calls(std::string_view text, size_t from, uint32_t line) {
     std::string_view rest = text.substr(from);
-    for (size_t open = 0; (open = rest.find('(', open)) != std::string_view::npos; ++open) {
+    for (size_t open = 0;; ++open) {
+      const char* found = FindByte(rest.data() + open, rest.size() - open, '(');
+      if (!found) break;
+      open = static_cast<size_t>(found - rest.data());
       size_t end = open;
       while (end > 0 && (rest[end - 1] == ' ' || rest[end - 1] == '\t')) --end;
       size_t start = end;
@@ -678,7 +837,8 @@ class FileReader {
   bool inText_ = false;
   bool inBlockComment_ = false;
   std::string statement_;
-  std::string code_;  // the line being read, cleaned
+  std::string code_;        // the line being read, cleaned
+  StatementTokens tokens_;  // of the statement being read
   uint32_t statementLine_ = 0;
 };
 
@@ -704,7 +864,7 @@ namespace {
 /// A hash that finds a string key by a string_view.
 struct KeyHash {
   using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  size_t operator()(std::string_view s) const { return static_cast<size_t>(HashText(s)); }
 };
 
 bool HasSmallLetter(std::string_view s) {
@@ -713,66 +873,115 @@ bool HasSmallLetter(std::string_view s) {
 
 }  // namespace
 
-void ResolveCalls(Model& model, const Configuration& cfg) {
-  const int sig = model.significantLength;
-  const size_t significant = static_cast<size_t>(std::max(1, sig));
-  // Definitions by name key, in file-set order.
-  std::unordered_map<std::string, std::vector<int>, KeyHash, std::equal_to<>> byName;
-  for (size_t i = 0; i < model.definitions.size(); ++i) {
-    byName[NameKey(model.definitions[i].name, sig)].push_back(static_cast<int>(i));
-  }
-  // The dialect's own words (a udf name is always a call).
-  std::unordered_set<std::string, KeyHash, std::equal_to<>> keywords;
-  for (const WordEntry& e : cfg.KeywordArray) keywords.insert(UpperAscii(e.word));
-  for (const std::string& u : cfg.UdfNames) keywords.erase(UpperAscii(u));
+namespace {
 
-  // The procedure files: every SET PROCEDURE TO of the set (a compiled
-  // dialect links them all), or those of the file before the call.
-  std::unordered_map<std::string, int> fileByBase;
-  for (size_t f = 0; f < model.files.size(); ++f) {
-    std::string fb, fe;
-    SplitName(model.files[f].name, fb, fe);
-    fileByBase.emplace(UpperAscii(fb), static_cast<int>(f));
-  }
-  auto fileOf = [&](const std::string& name) {
-    std::string base, ext;
-    SplitName(name, base, ext);
-    auto it = fileByBase.find(UpperAscii(base));
-    return it == fileByBase.end() ? -1 : it->second;
-  };
-  // The program definition of each file.
-  std::vector<int> programOf(model.files.size(), -1);
-  for (size_t d = 0; d < model.definitions.size(); ++d) {
-    const Definition& def = model.definitions[d];
-    if (def.kind == DefinitionKind::Program && programOf[static_cast<size_t>(def.file)] < 0) {
-      programOf[static_cast<size_t>(def.file)] = static_cast<int>(d);
+/// The lookups that resolve the calls of a model, made once: definitions
+/// by name, the dialect's own words, the program files by base name and
+/// their procedure files.
+class CallResolver {
+ public:
+  CallResolver(Model& model, const Configuration& cfg)
+      : model_(model), cfg_(cfg), significant_(static_cast<size_t>(std::max(1, model.significantLength))) {
+    // Each name key's id is its place in byName_: the keys in the order of
+    // their first definitions.
+    for (size_t i = 0; i < model.definitions.size(); ++i) {
+      CandidatesOf(NameKey(model.definitions[i].name, model.significantLength)).push_back(static_cast<int>(i));
+    }
+    // The dialect's own words (a udf name is always a call).
+    for (const WordEntry& e : cfg.KeywordArray) keywords_.insert(UpperAscii(e.word));
+    for (const std::string& u : cfg.UdfNames) keywords_.erase(UpperAscii(u));
+    for (size_t f = 0; f < model.files.size(); ++f) {
+      std::string fb, fe;
+      SplitName(model.files[f].name, fb, fe);
+      fileByBase_.emplace(UpperAscii(fb), static_cast<int>(f));
+    }
+    programOf_.assign(model.files.size(), -1);
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      const Definition& def = model.definitions[d];
+      if (def.kind == DefinitionKind::Program && programOf_[static_cast<size_t>(def.file)] < 0) {
+        programOf_[static_cast<size_t>(def.file)] = static_cast<int>(d);
+      }
+    }
+    // The procedure files: every SET PROCEDURE TO of the set (a compiled
+    // dialect links them all), or those of the file before the call.  SET
+    // PROCEDURE TO reaches the procedure file's program.
+    procedureFiles_.resize(model.files.size());
+    isProcedureFile_.assign(model.files.size(), false);
+    for (Reference& r : model.references) {
+      if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
+      int f = FileOf(r.target);
+      if (f < 0) continue;
+      procedureFiles_[static_cast<size_t>(r.file)].push_back({r.line, f});
+      isProcedureFile_[static_cast<size_t>(f)] = true;
+      r.to = programOf_[static_cast<size_t>(f)];
     }
   }
-  std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles(model.files.size());
-  std::vector<bool> isProcedureFile(model.files.size(), false);
-  for (const Reference& r : model.references) {
-    if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
-    int f = fileOf(r.target);
-    if (f < 0) continue;
-    procedureFiles[static_cast<size_t>(r.file)].push_back({r.line, f});
-    isProcedureFile[static_cast<size_t>(f)] = true;
+
+  /// Every call's target (kNotACall for a word of the dialect).
+  void ResolveAll() {
+    for (Reference& r : model_.references) {
+      bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
+                         r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
+      if (routineCall && !r.macro) Resolve(r);
+    }
   }
 
-  // SET PROCEDURE TO reaches the procedure file's program.
-  for (Reference& r : model.references) {
-    if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
-    int f = fileOf(r.target);
-    if (f >= 0) r.to = programOf[static_cast<size_t>(f)];
+  /// Names defined more than once: routines visible across files, and
+  /// program files, each among their own kind.
+  void FindDuplicates() {
+    model_.duplicates.clear();
+    // The keys in the order of their first definitions.
+    for (const std::vector<int>& definitions : byName_) {
+      std::vector<int> routines, programs;
+      for (int d : definitions) {
+        const Definition& def = model_.definitions[static_cast<size_t>(d)];
+        if (def.kind == DefinitionKind::Program)
+          programs.push_back(d);
+        else if (!def.isStatic)
+          routines.push_back(d);
+      }
+      if (routines.size() > 1) model_.duplicates.push_back(routines);
+      if (programs.size() > 1) model_.duplicates.push_back(programs);
+    }
   }
-  const std::vector<int> none;
-  for (Reference& r : model.references) {
-    bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
-                       r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
-    if (!routineCall || r.macro) continue;
-    // The targets are in capitals as read (else a copy in capitals).
-    std::string upper;
+
+ private:
+  /// The definitions of a name key (capitals, cut to the significant
+  /// length), added when new.
+  std::vector<int>& CandidatesOf(const std::string& key) {
+    int& place = key.empty() ? unnamed_ : PlaceOf(routineNames_.Intern(key).id());
+    if (place < 0) {
+      place = static_cast<int>(byName_.size());
+      byName_.emplace_back();
+    }
+    return byName_[static_cast<size_t>(place)];
+  }
+
+  int& PlaceOf(uint32_t id) {
+    if (id >= placeOfName_.size()) placeOfName_.resize(id + 1, -1);
+    return placeOfName_[id];
+  }
+
+  /// The definitions whose name key is `key` as written (letter case
+  /// ignored).
+  const std::vector<int>& Candidates(std::string_view key) {
+    static const std::vector<int> kNone;
+    if (key.empty()) return unnamed_ < 0 ? kNone : byName_[static_cast<size_t>(unnamed_)];
+    NameRef name = routineNames_.Find(key);
+    return name.empty() ? kNone : byName_[static_cast<size_t>(placeOfName_[name.id()])];
+  }
+
+  /// The file of the set whose base name is that of `name`, or -1.
+  int FileOf(const std::string& name) const {
+    std::string base, ext;
+    SplitName(name, base, ext);
+    auto it = fileByBase_.find(UpperAscii(base));
+    return it == fileByBase_.end() ? -1 : it->second;
+  }
+
+  /// One call to a routine or program.
+  void Resolve(Reference& r) {
     std::string_view target = r.target;
-    if (HasSmallLetter(target)) target = upper = UpperAscii(target);
     // DO SUB\REPORTS runs the program REPORTS of a subdirectory.
     size_t separator = target.find_last_of("\\/:");
     if (separator != std::string_view::npos) target = target.substr(separator + 1);
@@ -780,107 +989,115 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
     size_t dot = target.rfind('.');
     bool namesFile = dot != std::string_view::npos && dot != 0;
     if (namesFile) target = target.substr(0, dot);
-    auto it = byName.find(target.substr(0, std::min(target.size(), significant)));
-    const std::vector<int>& candidates = it == byName.end() ? none : it->second;
+    const std::vector<int>& candidates = Candidates(target.substr(0, std::min(target.size(), significant_)));
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
-      // A word of the dialect's own, not defined in the set: no call.
-      if (keywords.find(target) != keywords.end()) r.to = kNotACall;
-      continue;
+      // A word of the dialect's own, not defined in the set: no call.  The
+      // targets are in capitals as read (else a copy in capitals).
+      std::string upper;
+      if (HasSmallLetter(target)) target = upper = UpperAscii(target);
+      if (keywords_.find(target) != keywords_.end()) r.to = kNotACall;
+      return;
     }
-    auto pick = [&](auto&& accept) {
-      for (int d : candidates) {
-        if (accept(model.definitions[static_cast<size_t>(d)])) return d;
-      }
-      return -1;
-    };
-    int found = -1;
     if (namesFile) {
-      found = pick([](const Definition& d) { return d.kind == DefinitionKind::Program; });
+      r.to = Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
     } else {
-      // The same file first.
-      found = pick([&](const Definition& d) { return d.file == r.file && d.kind != DefinitionKind::Program; });
-      // Then the procedure files.
-      auto inFile = [&](int f) {
-        return pick(
-            [&](const Definition& d) { return d.file == f && !d.isStatic && d.kind != DefinitionKind::Program; });
-      };
-      // Any procedure file of the set: the first definition, in file-set
-      // order, that stands in one.
-      auto inAnyProcedureFile = [&] {
-        return pick([&](const Definition& d) {
-          return isProcedureFile[static_cast<size_t>(d.file)] && !d.isStatic && d.kind != DefinitionKind::Program;
-        });
-      };
-      if (found < 0 && cfg.CompilerDialect) {
-        found = inAnyProcedureFile();
-      } else if (found < 0) {
-        // An interpreter knows the procedure files opened before the call:
-        // those of the file itself first, then those its callers opened.
-        for (const auto& [line, f] : procedureFiles[static_cast<size_t>(r.file)]) {
-          if (line <= r.line && (found = inFile(f)) >= 0) break;
-        }
-        if (found < 0) found = inAnyProcedureFile();
-      }
-      // Then the configuration's libraries.
-      if (found < 0) {
-        found = pick([&](const Definition& d) {
-          return model.files[static_cast<size_t>(d.file)].library && !d.isStatic && d.kind != DefinitionKind::Program;
-        });
-      }
-      // Then anywhere (compiled), or a program file of the name.
-      if (found < 0 && cfg.CompilerDialect) {
-        found = pick([](const Definition& d) { return !d.isStatic && d.kind != DefinitionKind::Program; });
-      }
-      if (found < 0) found = pick([](const Definition& d) { return d.kind == DefinitionKind::Program; });
+      r.to = Routine(candidates, r);
     }
-    r.to = found;
   }
+
+  /// The first of `candidates` that `accept` takes, or -1.
+  template <typename Accept>
+  int Pick(const std::vector<int>& candidates, Accept&& accept) const {
+    for (int d : candidates) {
+      if (accept(model_.definitions[static_cast<size_t>(d)])) return d;
+    }
+    return -1;
+  }
+
+  /// The routine a call by name reaches, looked for where the dialect
+  /// looks: the calling file, the procedure files, the libraries, then
+  /// anywhere (compiled) or a program file of the name.
+  int Routine(const std::vector<int>& candidates, const Reference& r) const {
+    auto visibleRoutine = [](const Definition& d) { return !d.isStatic && d.kind != DefinitionKind::Program; };
+    int found =
+        Pick(candidates, [&](const Definition& d) { return d.file == r.file && d.kind != DefinitionKind::Program; });
+    // Any procedure file of the set: the first definition, in file-set
+    // order, that stands in one.
+    auto inAnyProcedureFile = [&] {
+      return Pick(candidates, [&](const Definition& d) {
+        return isProcedureFile_[static_cast<size_t>(d.file)] && visibleRoutine(d);
+      });
+    };
+    if (found < 0 && cfg_.CompilerDialect) {
+      found = inAnyProcedureFile();
+    } else if (found < 0) {
+      // An interpreter knows the procedure files opened before the call:
+      // those of the file itself first, then those its callers opened.
+      for (const auto& [line, f] : procedureFiles_[static_cast<size_t>(r.file)]) {
+        if (line > r.line) continue;
+        found = Pick(candidates, [&, f = f](const Definition& d) { return d.file == f && visibleRoutine(d); });
+        if (found >= 0) break;
+      }
+      if (found < 0) found = inAnyProcedureFile();
+    }
+    if (found < 0) {
+      found = Pick(candidates, [&](const Definition& d) {
+        return model_.files[static_cast<size_t>(d.file)].library && visibleRoutine(d);
+      });
+    }
+    if (found < 0 && cfg_.CompilerDialect) found = Pick(candidates, visibleRoutine);
+    if (found < 0) found = Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
+    return found;
+  }
+
+  Model& model_;
+  const Configuration& cfg_;
+  const size_t significant_;
+  /// The definitions of each name key, the keys in the order of their
+  /// first definitions; the key's place by its id in routineNames_, or
+  /// unnamed_ for the empty key.
+  std::vector<std::vector<int>> byName_;
+  NameTable routineNames_;
+  std::vector<int> placeOfName_;
+  int unnamed_ = -1;
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> keywords_;
+  std::unordered_map<std::string, int> fileByBase_;
+  std::vector<int> programOf_;                                         // the program definition of each file
+  std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles_;  // (line, file) of each file's SET PROCEDURE
+  std::vector<bool> isProcedureFile_;
+};
+
+/// A compiled dialect's program file of routines only: its first routine
+/// is its entry.
+void MarkModules(Model& model) {
+  std::vector<bool> hasCode(model.definitions.size(), false);
+  for (const Reference& r : model.references) {
+    if (r.from >= 0) hasCode[static_cast<size_t>(r.from)] = true;
+  }
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    Definition& def = model.definitions[d];
+    if (def.kind != DefinitionKind::Program || hasCode[d]) continue;
+    for (size_t e = d + 1; e < model.definitions.size() && model.definitions[e].file == def.file; ++e) {
+      if (model.definitions[e].kind != DefinitionKind::Program) {
+        def.module = true;
+        def.entry = static_cast<int>(e);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ResolveCalls(Model& model, const Configuration& cfg) {
+  CallResolver resolver(model, cfg);
+  resolver.ResolveAll();
   // Calls to the dialect's own words are no references at all.
   model.references.erase(std::remove_if(model.references.begin(), model.references.end(),
                                         [](const Reference& r) { return r.to == kNotACall; }),
                          model.references.end());
-
-  // A compiled dialect's program file of routines only: its first routine
-  // is its entry.
-  if (cfg.CompilerDialect) {
-    std::vector<bool> hasCode(model.definitions.size(), false);
-    for (const Reference& r : model.references) {
-      if (r.from >= 0) hasCode[static_cast<size_t>(r.from)] = true;
-    }
-    for (size_t d = 0; d < model.definitions.size(); ++d) {
-      Definition& def = model.definitions[d];
-      if (def.kind != DefinitionKind::Program || hasCode[d]) continue;
-      for (size_t e = d + 1; e < model.definitions.size() && model.definitions[e].file == def.file; ++e) {
-        if (model.definitions[e].kind != DefinitionKind::Program) {
-          def.module = true;
-          def.entry = static_cast<int>(e);
-          break;
-        }
-      }
-    }
-  }
-
-  // Names defined more than once: routines visible across files, and
-  // program files, each among their own kind.
-  model.duplicates.clear();
-  std::vector<std::string> order;
-  std::unordered_set<std::string> listed;
-  for (const Definition& d : model.definitions) {
-    std::string key = NameKey(d.name, sig);
-    if (listed.insert(key).second) order.push_back(key);
-  }
-  for (const std::string& key : order) {
-    std::vector<int> routines, programs;
-    for (int d : byName[key]) {
-      const Definition& def = model.definitions[static_cast<size_t>(d)];
-      if (def.kind == DefinitionKind::Program)
-        programs.push_back(d);
-      else if (!def.isStatic)
-        routines.push_back(d);
-    }
-    if (routines.size() > 1) model.duplicates.push_back(routines);
-    if (programs.size() > 1) model.duplicates.push_back(programs);
-  }
+  if (cfg.CompilerDialect) MarkModules(model);
+  resolver.FindDuplicates();
 }
 
 Model BuildModel(const Configuration& cfg, const std::vector<ModelFile>& programs) {

@@ -1,10 +1,14 @@
 #include "model/names.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <span>
 #include <unordered_map>
 
 #include "config/config.h"
 #include "model/model.h"
+#include "model/statement_tokens.h"
 #include "model/tables.h"
 #include "platform/files.h"
 
@@ -12,109 +16,109 @@ namespace vexo {
 
 namespace {
 
-/// Character classes as a table: 1 starts a name, 2 goes on with one, 4
-/// is a blank between tokens.
-struct CharClasses {
-  unsigned char of[256] = {};
-  constexpr CharClasses() {
-    for (int c = 0; c < 256; ++c) {
-      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-      bool digit = c >= '0' && c <= '9';
-      bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-      of[c] = static_cast<unsigned char>((letter ? 1 : 0) | (letter || digit ? 2 : 0) | (blank ? 4 : 0));
-    }
-  }
-};
-constexpr CharClasses kClasses;
-
-inline bool NameStart(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 1) != 0; }
-inline bool NameChar(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 2) != 0; }
-inline bool Blank(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 4) != 0; }
-
-struct Token {
-  enum Type { Name, Macro, Op, Other } type = Other;
-  std::string_view text;
-};
-
-/// The statement cut into names, macros (&name) and operators; numbers,
-/// logical constants (.T., .AND.) and emptied strings are "other".
-void Tokens(std::string_view s, std::vector<Token>& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    if (Blank(c)) {
-      ++i;
-      continue;
-    }
-    if (NameStart(c)) {
-      size_t end = i;
-      while (end < s.size() && NameChar(s[end])) ++end;
-      out.push_back({Token::Name, s.substr(i, end - i)});
-      i = end;
-    } else if (c == '&' && i + 1 < s.size() && NameStart(s[i + 1])) {
-      size_t end = i + 1;
-      while (end < s.size() && NameChar(s[end])) ++end;
-      out.push_back({Token::Macro, s.substr(i + 1, end - i - 1)});
-      i = end;
-      if (i < s.size() && s[i] == '.') ++i;  // &name. ends the macro
-    } else if (c >= '0' && c <= '9') {
-      size_t end = i;
-      while (end < s.size() && (NameChar(s[end]) || s[end] == '.')) ++end;
-      out.push_back({Token::Other, s.substr(i, end - i)});
-      i = end;
-    } else if (c == '.' && i + 1 < s.size() && NameStart(s[i + 1])) {
-      // .T., .AND., .NOT.
-      size_t end = i + 1;
-      while (end < s.size() && NameChar(s[end])) ++end;
-      if (end < s.size() && s[end] == '.') ++end;
-      out.push_back({Token::Other, s.substr(i, end - i)});
-      i = end;
-    } else if (c == '"' || c == '\'' || c == '[') {
-      // Strings are empty here: the quote and its partner.
-      char close = c == '[' ? ']' : c;
-      size_t end = s.find(close, i + 1);
-      if (c == '[' && end != i + 1) {
-        out.push_back({Token::Op, s.substr(i, 1)});  // a subscript
-        ++i;
-        continue;
-      }
-      i = end == std::string_view::npos ? s.size() : end + 1;
-      out.push_back({Token::Other, ""});
-    } else {
-      // The operators of two characters: ->, :=, +=, -=, *=, /=, ++, --,
-      // ==, <>, !=, <=, >=.
-      size_t n = 1;
-      if (i + 1 < s.size()) {
-        char d = s[i + 1];
-        switch (c) {
-          case '-': n = d == '>' || d == '=' || d == '-' ? 2 : 1; break;
-          case '+': n = d == '=' || d == '+' ? 2 : 1; break;
-          case ':':
-          case '*':
-          case '/':
-          case '=':
-          case '!':
-          case '>': n = d == '=' ? 2 : 1; break;
-          case '<': n = d == '=' || d == '>' ? 2 : 1; break;
-          default: break;
-        }
-      }
-      out.push_back({Token::Op, s.substr(i, n)});
-      i += n;
-    }
-  }
-}
-
 bool IsCommand(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
 
 bool IsWord(const Token& t, std::string_view word) { return t.type == Token::Name && EqualIgnoringCase(t.text, word); }
 
 bool IsOp(const Token& t, std::string_view op) { return t.type == Token::Op && t.text == op; }
 
+/// What the names scan does with a statement that begins with a command
+/// word.
+enum class CommandAction : uint8_t {
+  Declare,      // PUBLIC a, b ... (and PRIVATE ALL, DECLARE f(...))
+  Parameters,   // FUNCTION / PROCEDURE name(a, b)
+  InitOrExit,   // INIT / EXIT PROCEDURE name
+  Release,      // RELEASE a, b
+  Store,        // STORE expr TO a, b
+  Replace,      // REPLACE f WITH expr
+  To,           // ACCEPT, INPUT, WAIT, COUNT, SUM, AVERAGE ... TO a
+  Do,           // DO name WITH ..., DO WHILE, DO CASE
+  SelectAlias,  // SELECT alias
+  Macros,       // SELECT n, CLOSE, CLEAR, ON, RUN, RESTORE, SAVE, COPY FILE
+  Set,          // SET ...
+  Index,        // INDEX ON key TO file
+  FileCommand,  // REPORT / LABEL FORM, COPY TO, APPEND FROM
+  For,          // FOR i = 1 TO n
+  Use,          // USE name ...
+  Expression,   // RETURN, CASE, IF, WHILE, ELSEIF: an expression follows
+};
+
+/// The command words the names scan knows, in the order they are tried: a
+/// word is tried only against those of its first letter, and an action
+/// that finds the statement is not its command after all lets the later
+/// ones try.
+struct CommandWord {
+  std::string_view word;
+  bool exact;  // else an abbreviation of four letters or more
+  CommandAction action;
+  Declaration declaration = Declaration::None;
+};
+constexpr CommandWord kCommandWords[] = {
+    {"public", false, CommandAction::Declare, Declaration::Public},
+    {"private", false, CommandAction::Declare, Declaration::Private},
+    {"local", false, CommandAction::Declare, Declaration::Local},
+    {"static", false, CommandAction::Declare, Declaration::Static},
+    {"memvar", false, CommandAction::Declare, Declaration::Memvar},
+    {"field", false, CommandAction::Declare, Declaration::Field},
+    {"parameters", false, CommandAction::Declare, Declaration::Parameter},
+    {"declare", false, CommandAction::Declare, Declaration::Private},
+    {"dimension", false, CommandAction::Declare, Declaration::Private},
+    {"function", false, CommandAction::Parameters},
+    {"procedure", false, CommandAction::Parameters},
+    {"init", true, CommandAction::InitOrExit},
+    {"exit", true, CommandAction::InitOrExit},
+    {"release", false, CommandAction::Release},
+    {"store", false, CommandAction::Store},
+    {"replace", false, CommandAction::Replace},
+    {"accept", false, CommandAction::To},
+    {"input", false, CommandAction::To},
+    {"wait", false, CommandAction::To},
+    {"count", false, CommandAction::To},
+    {"sum", false, CommandAction::To},
+    {"average", false, CommandAction::To},
+    {"do", true, CommandAction::Do},
+    {"select", false, CommandAction::SelectAlias},
+    {"select", false, CommandAction::Macros},
+    {"close", false, CommandAction::Macros},
+    {"clear", false, CommandAction::Macros},
+    {"on", true, CommandAction::Macros},
+    {"run", true, CommandAction::Macros},
+    {"restore", false, CommandAction::Macros},
+    {"save", true, CommandAction::Macros},
+    {"copy", true, CommandAction::Macros},  // COPY FILE only
+    {"set", true, CommandAction::Set},
+    {"index", false, CommandAction::Index},
+    {"report", false, CommandAction::FileCommand},
+    {"label", false, CommandAction::FileCommand},
+    {"copy", true, CommandAction::FileCommand},
+    {"append", false, CommandAction::FileCommand},
+    {"for", true, CommandAction::For},
+    {"use", true, CommandAction::Use},
+    {"return", false, CommandAction::Expression},
+    {"case", false, CommandAction::Expression},
+    {"if", true, CommandAction::Expression},
+    {"while", false, CommandAction::Expression},
+    {"elseif", false, CommandAction::Expression},
+};
+
+/// The command words of each first letter, as places in kCommandWords in
+/// their order.
+struct CommandsByLetter {
+  static constexpr size_t kMost = 8;
+  uint8_t of[26][kMost] = {};
+  uint8_t count[26] = {};
+  constexpr CommandsByLetter() {
+    for (size_t k = 0; k < std::size(kCommandWords); ++k) {
+      const size_t letter = static_cast<size_t>(kCommandWords[k].word[0] - 'a');
+      of[letter][count[letter]++] = static_cast<uint8_t>(k);
+    }
+  }
+};
+constexpr CommandsByLetter kCommandsByLetter;
+
 class StatementNames {
  public:
-  StatementNames(const std::vector<Token>& tokens, uint32_t line, int file, int from, const Configuration& cfg,
+  StatementNames(std::span<const Token> tokens, uint32_t line, int file, int from, const Configuration& cfg,
                  Model& model)
       : t_(tokens),
         line_(line),
@@ -130,69 +134,20 @@ class StatementNames {
     const Token& first = t_[0];
     if (first.type == Token::Op && first.text == "@") return Say(1);
     if (first.type != Token::Name) return Expression(0, t_.size(), true);
-    std::string_view w = first.text;
-    // A command is tried only when its first letter is the word's.
-    const char f = LowerChar(w[0]);
-    auto is = [&](std::string_view command) { return f == command[0] && IsCommand(w, command); };
-    auto word = [&](std::string_view command) { return f == command[0] && EqualIgnoringCase(w, command); };
     // An assignment: NAME = ..., NAME := ..., NAME += ..., NAME++, ALIAS->NAME := ...
     if (t_.size() > 1 && (IsOp(t_[1], "=") || IsOp(t_[1], ":=") || IsAssignOp(t_[1]) || IsOp(t_[1], "->") ||
                           IsOp(t_[1], "[") || IsOp(t_[1], "++") || IsOp(t_[1], "--"))) {
       return Expression(0, t_.size(), true);
     }
-    static constexpr std::pair<std::string_view, Declaration> kDeclarations[] = {
-        {"public", Declaration::Public},        {"private", Declaration::Private}, {"local", Declaration::Local},
-        {"static", Declaration::Static},        {"memvar", Declaration::Memvar},   {"field", Declaration::Field},
-        {"parameters", Declaration::Parameter}, {"declare", Declaration::Private}, {"dimension", Declaration::Private}};
-    for (const auto& [command, declaration] : kDeclarations) {
-      if (!is(command)) continue;
-      if (t_.size() > 1 && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) return Parameters(2);
-      if (command == "private" && t_.size() > 1 && (IsWord(t_[1], "all"))) return;  // PRIVATE ALL LIKE ...
-      return Declare(1, declaration);
-    }
-    if (is("function") || is("procedure")) return Parameters(1);
-    if ((word("init") || word("exit")) && t_.size() > 1) return Parameters(2);
-    if (is("release")) return List(1, t_.size(), UseKind::Released);
-    if (is("store")) return Store();
-    if (is("replace")) return Replace();
-    if (is("accept") || is("input") || is("wait") || is("count") || is("sum") || is("average")) {
-      return To(1);
-    }
-    if (word("do")) return Do();
-    // Commands whose words are files, aliases, areas and settings.
-    if (is("select") && t_.size() > 1 && t_[1].type == Token::Name) {
-      // SELECT alias: the database that alias stands for is in use here.
-      TableOpen open;
-      open.file = file_;
-      open.line = line_;
-      open.alias = UpperAscii(t_[1].text);
-      opens_.push_back(std::move(open));
-      return;
-    }
-    if (is("select") || is("close") || is("clear") || word("on") || word("run") || is("restore") || word("save") ||
-        (word("copy") && t_.size() > 1 && IsWord(t_[1], "file"))) {
-      return Macros(1);
-    }
-    if (word("set")) {
-      Macros(1);
-      return Set();
-    }
-    if (is("index")) {
-      // INDEX ON key TO file: the key's names.
-      size_t to = Find(1, t_.size(), "to");
-      return Expression(2, to, false);
-    }
-    if (is("report") || is("label") || word("copy") || is("append")) {
-      // REPORT FORM file [FOR cond], COPY TO file [FOR cond], APPEND FROM file:
-      // the file is the word after FORM, TO or FROM.
-      size_t at = std::min({Find(1, t_.size(), "form"), Find(1, t_.size(), "to"), Find(1, t_.size(), "from")});
-      Expression(1, at, false);
-      return Expression(std::min(at + 2, t_.size()), t_.size(), false);
-    }
-    if (word("for")) return For();
-    if (word("use")) return Use();
-    if (is("return") || is("case") || word("if") || is("while") || is("elseif")) {
-      return Expression(1, t_.size(), false);
+    std::string_view w = first.text;
+    const char f = LowerChar(w[0]);
+    if (f >= 'a' && f <= 'z') {
+      const size_t letter = static_cast<size_t>(f - 'a');
+      for (size_t k = 0; k < kCommandsByLetter.count[letter]; ++k) {
+        const CommandWord& command = kCommandWords[kCommandsByLetter.of[letter][k]];
+        if (!(command.exact ? EqualIgnoringCase(w, command.word) : IsCommand(w, command.word))) continue;
+        if (Command(command)) return;
+      }
     }
     // Any other command: its words after the first as an expression.
     if (names_.IsKeyword(names_.Intern(w), cfg_)) return Expression(1, t_.size(), false);
@@ -200,6 +155,72 @@ class StatementNames {
   }
 
  private:
+  /// The names of a statement of that command; false when the statement
+  /// is not that command after all (SELECT of no alias, COPY without FILE,
+  /// INIT or EXIT alone).
+  bool Command(const CommandWord& command) {
+    const bool more = t_.size() > 1;
+    switch (command.action) {
+      case CommandAction::Declare:
+        if (more && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) {
+          Parameters(2);
+        } else if (command.word == "private" && more && IsWord(t_[1], "all")) {
+          // PRIVATE ALL LIKE ...
+        } else {
+          Declare(1, command.declaration);
+        }
+        return true;
+      case CommandAction::Parameters: Parameters(1); return true;
+      case CommandAction::InitOrExit:
+        if (!more) return false;
+        Parameters(2);
+        return true;
+      case CommandAction::Release: List(1, t_.size(), UseKind::Released); return true;
+      case CommandAction::Store: To(1); return true;
+      case CommandAction::Replace: Replace(); return true;
+      case CommandAction::To: To(1); return true;
+      case CommandAction::Do: Do(); return true;
+      case CommandAction::SelectAlias:
+        if (!more || t_[1].type != Token::Name) return false;
+        SelectAlias();
+        return true;
+      case CommandAction::Macros:
+        if (command.word == "copy" && !(more && IsWord(t_[1], "file"))) return false;
+        Macros(1);
+        return true;
+      case CommandAction::Set:
+        Macros(1);
+        Set();
+        return true;
+      case CommandAction::Index:
+        // INDEX ON key TO file: the key's names.
+        Expression(2, Find(1, t_.size(), "to"), false);
+        return true;
+      case CommandAction::FileCommand: FileCommand(); return true;
+      case CommandAction::For: For(); return true;
+      case CommandAction::Use: Use(); return true;
+      case CommandAction::Expression: Expression(1, t_.size(), false); return true;
+    }
+    return false;
+  }
+
+  /// SELECT alias: the database that alias stands for is in use here.
+  void SelectAlias() {
+    TableOpen open;
+    open.file = file_;
+    open.line = line_;
+    open.alias = UpperAscii(t_[1].text);
+    opens_.push_back(std::move(open));
+  }
+
+  /// REPORT FORM file [FOR cond], COPY TO file [FOR cond], APPEND FROM file:
+  /// the file is the word after FORM, TO or FROM.
+  void FileCommand() {
+    size_t at = std::min({Find(1, t_.size(), "form"), Find(1, t_.size(), "to"), Find(1, t_.size(), "from")});
+    Expression(1, at, false);
+    Expression(std::min(at + 2, t_.size()), t_.size(), false);
+  }
+
   static bool IsAssignOp(const Token& t) {
     return t.type == Token::Op && (t.text == "+=" || t.text == "-=" || t.text == "*=" || t.text == "/=");
   }
@@ -315,8 +336,6 @@ class StatementNames {
       }
     }
   }
-
-  void Store() { To(1); }
 
   /// REPLACE [scope] f WITH expr [, g WITH expr] [FOR cond]
   void Replace() {
@@ -542,7 +561,7 @@ class StatementNames {
     i = close;
   }
 
-  const std::vector<Token>& t_;
+  std::span<const Token> t_;
   uint32_t line_;
   int file_;
   int from_;
@@ -573,48 +592,114 @@ const std::string& NameRef::text() const {
   return name_ ? name_->text : kEmpty;
 }
 
-uint32_t NameTable::Hash(std::string_view word) {
-  // FNV-1a over the capitals.
-  uint32_t hash = 2166136261u;
-  for (char c : word) hash = (hash ^ static_cast<unsigned char>(UpperChar(c))) * 16777619u;
-  return hash;
+namespace {
+
+/// Eight bytes with their small letters (ASCII) made capitals; bytes above
+/// 127 are left alone.
+inline uint64_t Capitals(uint64_t x) {
+  const uint64_t low = x & 0x7f7f7f7f7f7f7f7full;
+  const uint64_t fromA = low + 0x1f1f1f1f1f1f1f1full;  // bit 7 set from 'a' on
+  const uint64_t pastZ = low + 0x0505050505050505ull;  // bit 7 set past 'z'
+  const uint64_t small = fromA & ~pastZ & ~x & 0x8080808080808080ull;
+  return x ^ (small >> 2);
 }
+
+inline uint64_t Load8(const char* p) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+inline uint64_t Load4(const char* p) {
+  uint32_t w = 0;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+/// The last bytes of a text of `n` bytes as one number, after the first
+/// `done` (a multiple of eight): eight bytes overlapping those before when
+/// the text has them, else four from each end, else one by one.
+inline uint64_t Tail(const char* p, size_t n, size_t done) {
+  if (n >= 8) return Load8(p + n - 8);
+  if (n >= 4) return Load4(p) | (Load4(p + n - 4) << 32);
+  uint64_t w = 0;
+  for (size_t i = done; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  return w;
+}
+
+}  // namespace
+
+uint32_t NameTable::Hash(std::string_view word) {
+  // Eight bytes at a time in capitals, each mixed by a multiply and a
+  // shift, the length first.
+  const size_t n = word.size();
+  const char* p = word.data();
+  uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ull;
+  size_t i = 0;
+  for (; i + 8 < n; i += 8) {
+    h = (h ^ Capitals(Load8(p + i))) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  // The last bytes, and every bit spread over the low ones the index
+  // takes (names that differ only in their last letters, as P0001 and
+  // P0002, would else share them).
+  h = (h ^ Capitals(Tail(p, n, i))) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return static_cast<uint32_t>(h);
+}
+
+namespace {
+
+/// The first eight letters of a word in capitals, all of a shorter one as
+/// Tail reads them.
+inline uint64_t HeadOf(const char* p, size_t n) { return Capitals(n <= 8 ? Tail(p, n, 0) : Load8(p)); }
+
+}  // namespace
 
 size_t NameTable::SlotOf(uint32_t hash, std::string_view word) const {
   const size_t mask = index_.size() - 1;
+  const size_t n = word.size();
+  const char* p = word.data();
+  const uint64_t head = HeadOf(p, n);
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    uint64_t held = index_[slot];
-    if (held == 0) return slot;
-    if (static_cast<uint32_t>(held >> 32) != hash) continue;
-    // The entry is in capitals, the word as written.
-    const std::string& text = names_[(held & 0xffffffffu) - 1].text;
-    if (text.size() != word.size()) continue;
-    size_t i = 0;
-    while (i < word.size() && UpperChar(word[i]) == text[i]) ++i;
-    if (i == word.size()) return slot;
+    const Slot& held = index_[slot];
+    if (held.id == 0) return slot;
+    if (held.hash != hash || held.size != n || held.head != head) continue;
+    if (n <= 8) return slot;
+    // The rest: the entry is in capitals, the word as written.
+    const char* text = spellings_.data() + held.at;
+    size_t i = 8;
+    while (i + 8 < n && Load8(text + i) == Capitals(Load8(p + i))) i += 8;
+    if (i + 8 < n) continue;
+    if (Load8(text + n - 8) == Capitals(Load8(p + n - 8))) return slot;
   }
 }
 
 NameRef NameTable::Intern(std::string_view word) {
   if (word.empty()) return {};
   const uint32_t hash = Hash(word);
-  if (index_.empty()) index_.assign(1024, 0);
+  if (index_.empty()) index_.resize(1024);
   size_t slot = SlotOf(hash, word);
-  if (index_[slot] != 0) return NameRef(&names_[(index_[slot] & 0xffffffffu) - 1]);
+  if (index_[slot].id != 0) return NameRef(byId_[index_[slot].id - 1]);
   InternedName& name = names_.emplace_back();
   name.text.resize(word.size());
   for (size_t i = 0; i < word.size(); ++i) name.text[i] = UpperChar(word[i]);
   name.id = static_cast<uint32_t>(names_.size() - 1);
-  name.hash = hash;
-  index_[slot] = (static_cast<uint64_t>(hash) << 32) | (name.id + 1);
+  byId_.push_back(&name);
+  const auto at = static_cast<uint32_t>(spellings_.size());
+  spellings_ += name.text;
+  index_[slot] = Slot{hash, static_cast<uint32_t>(word.size()), name.id + 1, at, HeadOf(word.data(), word.size())};
   if (names_.size() * 2 > index_.size()) {
     // Half full: twice the room, every name placed again.
-    std::vector<uint64_t> larger(index_.size() * 2, 0);
+    std::vector<Slot> larger(index_.size() * 2);
     const size_t mask = larger.size() - 1;
-    for (const InternedName& n : names_) {
-      size_t at = n.hash & mask;
-      while (larger[at] != 0) at = (at + 1) & mask;
-      larger[at] = (static_cast<uint64_t>(n.hash) << 32) | (n.id + 1);
+    for (const Slot& held : index_) {
+      if (held.id == 0) continue;
+      size_t to = held.hash & mask;
+      while (larger[to].id != 0) to = (to + 1) & mask;
+      larger[to] = held;
     }
     index_ = std::move(larger);
   }
@@ -624,11 +709,10 @@ NameRef NameTable::Intern(std::string_view word) {
 NameRef NameTable::Find(std::string_view word) {
   if (word.empty() || index_.empty()) return {};
   size_t slot = SlotOf(Hash(word), word);
-  return index_[slot] == 0 ? NameRef() : NameRef(&names_[(index_[slot] & 0xffffffffu) - 1]);
+  return index_[slot].id == 0 ? NameRef() : NameRef(byId_[index_[slot].id - 1]);
 }
 
-bool NameTable::IsKeyword(NameRef name, const Configuration& cfg) {
-  if (name.empty()) return false;
+bool NameTable::AskKeyword(NameRef name, const Configuration& cfg) {
   if (keywordsOf_ != &cfg) {
     // Another dialect: every answer is asked again.
     for (const InternedName& n : names_) n.keyword = -1;
@@ -671,159 +755,202 @@ std::string NameKeyOf(std::string_view name, int significantLength) {
   return UpperAscii(name.substr(0, std::min(name.size(), n)));
 }
 
-void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
+void ScanStatementNames(StatementTokens& tokens, uint32_t line, int file, int from, const Configuration& cfg,
                         Model& model) {
-  // The tokens' room is kept from statement to statement.
-  static thread_local std::vector<Token> tokens;
-  Tokens(text, tokens);
-  StatementNames(tokens, line, file, from, cfg, model).Run();
+  const size_t n = tokens.All();
+  StatementNames(std::span<const Token>(tokens.data(), n), line, file, from, cfg, model).Run();
 }
 
-void BindNames(Model& model, const DataModel& data) {
-  // The databases by base name and by field.
-  std::unordered_map<std::string, std::vector<int>> byBase;
-  std::unordered_map<std::string, std::vector<int>> byField;
-  for (size_t t = 0; t < data.tables.size(); ++t) {
-    byBase[data.tables[t].base].push_back(static_cast<int>(t));
-    for (const FieldRecord& f : data.tables[t].record.fields) {
-      std::vector<int>& list = byField[UpperAscii(f.name)];
-      if (list.empty() || list.back() != static_cast<int>(t)) list.push_back(static_cast<int>(t));
+namespace {
+
+/// Ties the uses of a model to fields and variables (BindNames says how):
+/// the databases by base name and by field, the database of each alias,
+/// and each file's opens, made once.
+class NameBinder {
+ public:
+  NameBinder(Model& model, const DataModel& data) : model_(model), names_(model.nameTable) {
+    for (size_t t = 0; t < data.tables.size(); ++t) {
+      byBase_[data.tables[t].base].push_back(static_cast<int>(t));
+      for (const FieldRecord& f : data.tables[t].record.fields) {
+        std::vector<int>& list = byField_[UpperAscii(f.name)];
+        if (list.empty() || list.back() != static_cast<int>(t)) list.push_back(static_cast<int>(t));
+      }
     }
+    GiveAliases();
+    // Each file's opens, in line order (they were read in that order), with
+    // the alias as a name of the table and the databases of the table's name.
+    for (const TableOpen& o : model.opens) {
+      opensOf_[o.file].push_back(Open{o.line, names_.Find(o.alias), &o.table, &TablesOf(o.table)});
+    }
+    fieldsOf_.assign(names_.size(), nullptr);
+    fieldListOf_.assign(names_.size(), UINT32_MAX);
+    aliasOf_.assign(names_.size(), nullptr);
   }
-  // The database each alias stands for: as the first USE that gives it.
-  std::unordered_map<std::string, std::string>& aliasTable = model.aliasTables;
-  aliasTable.clear();
-  for (const TableOpen& o : model.opens) {
-    if (!o.table.empty()) aliasTable.emplace(o.alias, o.table);
+
+  /// Binds every use; the uses kept move to the front, in place.
+  void Run() {
+    size_t kept = 0;
+    for (size_t i = 0; i < model_.names.size(); ++i) {
+      NameUse& u = model_.names[i];
+      const std::vector<int>& candidates = CandidatesOf(u.name);
+      if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
+      OpensBefore(u);
+      Bind(u, candidates);
+      model_.names[kept++] = u;
+    }
+    model_.names.resize(kept);
   }
-  // A SELECT of an alias: the database a USE of any program gave that
-  // alias; else the database of that name.
-  for (TableOpen& o : model.opens) {
-    if (!o.table.empty()) continue;
-    auto it = aliasTable.find(o.alias);
-    o.table = it != aliasTable.end() ? it->second : o.alias;
-  }
-  const std::vector<int> none;
-  auto tablesOf = [&](const std::string& base) -> const std::vector<int>& {
-    auto it = byBase.find(base);
-    return it == byBase.end() ? none : it->second;
-  };
-  // Each file's opens, in line order (they were read in that order), with
-  // the alias as a name of the table and the databases of the table's name.
+
+ private:
   struct Open {
     uint32_t line;
     NameRef alias;
     const std::string* table;
     const std::vector<int>* tables;
   };
-  NameTable& names = model.nameTable;
-  std::unordered_map<int, std::vector<Open>> opensOf;
-  for (const TableOpen& o : model.opens) {
-    opensOf[o.file].push_back(Open{o.line, names.Find(o.alias), &o.table, &tablesOf(o.table)});
+
+  /// The database each alias stands for: as the first USE that gives it.
+  /// A SELECT of an alias opens the database a USE of any program gave
+  /// that alias; else the database of that name.
+  void GiveAliases() {
+    std::unordered_map<std::string, std::string>& aliasTable = model_.aliasTables;
+    aliasTable.clear();
+    for (const TableOpen& o : model_.opens) {
+      if (!o.table.empty()) aliasTable.emplace(o.alias, o.table);
+    }
+    for (TableOpen& o : model_.opens) {
+      if (!o.table.empty()) continue;
+      auto it = aliasTable.find(o.alias);
+      o.table = it != aliasTable.end() ? it->second : o.alias;
+    }
   }
-  // For each name: the databases that have a field of that name, in table
-  // order (and the same as a list of the model); for each alias: the
-  // databases it stands for when no open of the program gives it.
-  std::vector<const std::vector<int>*> fieldsOf(names.size(), nullptr);
-  std::vector<uint32_t> fieldListOf(names.size(), UINT32_MAX);
-  std::vector<const std::vector<int>*> aliasOf(names.size(), nullptr);
-  auto candidatesOf = [&](NameRef name) -> const std::vector<int>& {
-    if (name.empty()) return none;
-    const std::vector<int>*& list = fieldsOf[name.id()];
+
+  /// The databases of a base name.
+  const std::vector<int>& TablesOf(const std::string& base) const {
+    auto it = byBase_.find(base);
+    return it == byBase_.end() ? none_ : it->second;
+  }
+
+  /// The databases that have a field of that name, in table order.
+  const std::vector<int>& CandidatesOf(NameRef name) {
+    if (name.empty()) return none_;
+    const std::vector<int>*& list = fieldsOf_[name.id()];
     if (!list) {
-      auto it = byField.find(name.text());
-      list = it == byField.end() ? &none : &it->second;
+      auto it = byField_.find(name.text());
+      list = it == byField_.end() ? &none_ : &it->second;
     }
     return *list;
-  };
-  auto addTable = [](std::vector<int>& list, int t) {
-    if (std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
-  };
+  }
 
-  // Kept uses move to the front, in place.
-  std::vector<int> tables;
-  const std::vector<Open>* opens = nullptr;
-  int openFile = -1;
-  bool anyFile = false;
-  uint32_t openLine = 0;
-  size_t before = 0;  // the opens of the program before the use's line
-  size_t kept = 0;
-  for (size_t i = 0; i < model.names.size(); ++i) {
-    NameUse& u = model.names[i];
-    const std::vector<int>& candidates = candidatesOf(u.name);
-    if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
-    // A table has the field when it is among the name's candidates.
-    auto hasField = [&candidates](int t) { return std::binary_search(candidates.begin(), candidates.end(), t); };
-    if (!anyFile || u.file != openFile || u.line < openLine) {
-      auto file = opensOf.find(u.file);
-      opens = file == opensOf.end() ? nullptr : &file->second;
-      openFile = u.file;
-      anyFile = true;
-      before = 0;
+  /// Moves the cursor over the opens of the use's program to those before
+  /// its line (the uses come file by file, in line order).
+  void OpensBefore(const NameUse& u) {
+    if (!anyFile_ || u.file != openFile_ || u.line < openLine_) {
+      auto file = opensOf_.find(u.file);
+      opens_ = file == opensOf_.end() ? nullptr : &file->second;
+      openFile_ = u.file;
+      anyFile_ = true;
+      before_ = 0;
     }
-    openLine = u.line;
-    if (opens) {
-      while (before < opens->size() && (*opens)[before].line <= u.line) ++before;
+    openLine_ = u.line;
+    if (opens_) {
+      while (before_ < opens_->size() && (*opens_)[before_].line <= u.line) ++before_;
     }
+  }
+
+  void Bind(NameUse& u, const std::vector<int>& candidates) {
     u.tables = 0;
-    const NameRef aliasName = model.AliasOf(u);
+    const NameRef aliasName = model_.AliasOf(u);
     const std::string& alias = aliasName.text();
     if (alias == "M" || (u.variableSure && alias.empty() && !u.fieldSure)) {
       u.what = NameClass::Variable;
     } else if (!alias.empty() && alias != "FIELD") {
-      // ALIAS->NAME: the database the program gave that alias before the
-      // line; else as any program gives it; else a database of that name.
-      const std::vector<int>* of = nullptr;
-      for (size_t k = 0; k < before; ++k) {
-        const Open& o = (*opens)[k];
-        if (o.alias == aliasName && !o.table->empty()) of = o.tables;
-      }
-      if (!of) {
-        const std::vector<int>*& given = aliasOf[aliasName.id()];
-        if (!given) {
-          auto it = aliasTable.find(alias);
-          given = &tablesOf(it != aliasTable.end() ? it->second : alias);
-        }
-        of = given;
-      }
-      tables.clear();
-      if (!candidates.empty()) {
-        for (int t : *of) {
-          if (hasField(t)) addTable(tables, t);
-        }
-      }
-      u.tables = model.tableLists.Intern(tables);
-      // An aliased name is a field even where no database of the set has it.
-      u.what = NameClass::Field;
+      BindAliased(u, aliasName, candidates);
     } else {
-      // The database the program opened or selected last before this
-      // line, when it has the field; else the others it opened that have it.
-      tables.clear();
-      if (!candidates.empty() && before > 0) {
-        for (int t : *(*opens)[before - 1].tables) {
-          if (hasField(t)) addTable(tables, t);
-        }
-        for (size_t k = 0; k < before && tables.empty(); ++k) {
-          for (int t : *(*opens)[k].tables) {
-            if (hasField(t)) addTable(tables, t);
-          }
-        }
+      BindByOpens(u, candidates);
+    }
+  }
+
+  /// ALIAS->NAME: the database the program gave that alias before the
+  /// line; else as any program gives it; else a database of that name.
+  /// An aliased name is a field even where no database of the set has it.
+  void BindAliased(NameUse& u, NameRef aliasName, const std::vector<int>& candidates) {
+    const std::vector<int>* of = nullptr;
+    for (size_t k = 0; k < before_; ++k) {
+      const Open& o = (*opens_)[k];
+      if (o.alias == aliasName && !o.table->empty()) of = o.tables;
+    }
+    if (!of) {
+      const std::vector<int>*& given = aliasOf_[aliasName.id()];
+      if (!given) {
+        auto it = model_.aliasTables.find(aliasName.text());
+        given = &TablesOf(it != model_.aliasTables.end() ? it->second : aliasName.text());
       }
-      if (!tables.empty()) {
-        u.what = NameClass::Field;
-        u.tables = model.tableLists.Intern(tables);
-      } else if (!candidates.empty()) {
-        u.what = u.fieldSure ? NameClass::Field : NameClass::FieldOrVariable;
-        uint32_t& list = fieldListOf[u.name.id()];
-        if (list == UINT32_MAX) list = model.tableLists.Intern(candidates);
-        u.tables = list;
-      } else {
-        u.what = u.fieldSure ? NameClass::Field : NameClass::Variable;
+      of = given;
+    }
+    tables_.clear();
+    if (!candidates.empty()) AddWithField(*of, candidates);
+    u.tables = model_.tableLists.Intern(tables_);
+    u.what = NameClass::Field;
+  }
+
+  /// A name without an alias: the database the program opened or selected
+  /// last before this line, when it has the field; else the others it
+  /// opened that have it; else, a field of some database of the set, the
+  /// field or variable of those.
+  void BindByOpens(NameUse& u, const std::vector<int>& candidates) {
+    tables_.clear();
+    if (!candidates.empty() && before_ > 0) {
+      AddWithField(*(*opens_)[before_ - 1].tables, candidates);
+      for (size_t k = 0; k < before_ && tables_.empty(); ++k) AddWithField(*(*opens_)[k].tables, candidates);
+    }
+    if (!tables_.empty()) {
+      u.what = NameClass::Field;
+      u.tables = model_.tableLists.Intern(tables_);
+    } else if (!candidates.empty()) {
+      u.what = u.fieldSure ? NameClass::Field : NameClass::FieldOrVariable;
+      uint32_t& list = fieldListOf_[u.name.id()];
+      if (list == UINT32_MAX) list = model_.tableLists.Intern(candidates);
+      u.tables = list;
+    } else {
+      u.what = u.fieldSure ? NameClass::Field : NameClass::Variable;
+    }
+  }
+
+  /// Adds to tables_ those of `of` that have the field (are among the
+  /// name's candidates), each once.
+  void AddWithField(const std::vector<int>& of, const std::vector<int>& candidates) {
+    for (int t : of) {
+      if (std::binary_search(candidates.begin(), candidates.end(), t) &&
+          std::find(tables_.begin(), tables_.end(), t) == tables_.end()) {
+        tables_.push_back(t);
       }
     }
-    model.names[kept++] = u;
   }
-  model.names.resize(kept);
-}
+
+  Model& model_;
+  NameTable& names_;
+  const std::vector<int> none_;
+  std::unordered_map<std::string, std::vector<int>> byBase_;
+  std::unordered_map<std::string, std::vector<int>> byField_;
+  std::unordered_map<int, std::vector<Open>> opensOf_;
+  /// For each name: the databases that have a field of that name (and the
+  /// same as a list of the model); for each alias: the databases it stands
+  /// for when no open of the program gives it.
+  std::vector<const std::vector<int>*> fieldsOf_;
+  std::vector<uint32_t> fieldListOf_;
+  std::vector<const std::vector<int>*> aliasOf_;
+  std::vector<int> tables_;  // the databases of the use being bound
+  // The opens of the program of the last use, and those before its line.
+  const std::vector<Open>* opens_ = nullptr;
+  int openFile_ = -1;
+  bool anyFile_ = false;
+  uint32_t openLine_ = 0;
+  size_t before_ = 0;
+};
+
+}  // namespace
+
+void BindNames(Model& model, const DataModel& data) { NameBinder(model, data).Run(); }
 
 }  // namespace vexo

@@ -15,6 +15,7 @@ namespace vexo {
 struct Configuration;
 struct Model;
 struct DataModel;
+class StatementTokens;
 
 enum class UseKind : uint8_t { Declared, Assigned, Read, Passed, Released };
 const char* UseKindName(UseKind kind);
@@ -30,8 +31,7 @@ std::string_view DeclarationName(Declaration declaration);
 /// One name of the model in capitals, held once however often it is used.
 struct InternedName {
   std::string text;
-  uint32_t id = 0;    // its place in the NameTable
-  uint32_t hash = 0;  // of the text, for the table's index
+  uint32_t id = 0;  // its place in the NameTable
   /// Whether it is a word of the dialect (1, 0), or -1 when not yet asked.
   mutable int8_t keyword = -1;
 };
@@ -71,21 +71,40 @@ class NameTable {
   /// The name `word` in capitals when the table has it, else the empty name.
   NameRef Find(std::string_view word);
   size_t size() const { return names_.size(); }
-  const InternedName& operator[](size_t id) const { return names_[id]; }
+  const InternedName& operator[](size_t id) const { return *byId_[id]; }
   /// Whether `name` is a word of the dialect of `cfg`, asked once a name.
-  bool IsKeyword(NameRef name, const Configuration& cfg);
+  bool IsKeyword(NameRef name, const Configuration& cfg) {
+    if (name.empty()) return false;
+    if (keywordsOf_ == &cfg && name.entry()->keyword >= 0) return name.entry()->keyword == 1;
+    return AskKeyword(name, cfg);
+  }
 
  private:
-  /// The hash of the word in capitals.
+  /// The hash of the word in capitals (letter case ignored).
   static uint32_t Hash(std::string_view word);
   /// The slot of `word` (letter case ignored) in the index: its entry, or
   /// the empty slot where it would go.
   size_t SlotOf(uint32_t hash, std::string_view word) const;
+  /// IsKeyword for a name not asked yet of that dialect.
+  bool AskKeyword(NameRef name, const Configuration& cfg);
 
   std::deque<InternedName> names_;  // a deque: the entries never move
-  /// Open addressing: each slot holds a name's hash (high half) and its
-  /// id + 1 (low half), or 0; a power of two long.
-  std::vector<uint64_t> index_;
+  std::vector<const InternedName*> byId_;
+  /// Every name's capitals one after the other, where the index compares
+  /// those past their first eight.
+  std::string spellings_;
+  /// Open addressing, a power of two long: each slot holds a name's hash,
+  /// length, id + 1 (0 for a free slot), place in spellings_ and its first
+  /// eight capitals (all of a short one, as the hash reads them), so that a
+  /// word is told apart or found at one look at the slot.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t size = 0;
+    uint32_t id = 0;
+    uint32_t at = 0;
+    uint64_t head = 0;
+  };
+  std::vector<Slot> index_;
   const Configuration* keywordsOf_ = nullptr;
 };
 
@@ -166,9 +185,9 @@ struct TableOpen {
   std::string alias;  // in capitals: the ALIAS, else the base name
 };
 
-/// Reads the names of one statement (comments out, strings emptied) into
-/// the model's names; a USE or SELECT adds to its opens.
-void ScanStatementNames(std::string_view text, uint32_t line, int file, int from, const Configuration& cfg,
+/// Reads the names of one statement (comments out, strings emptied), as
+/// its tokens, into the model's names; a USE or SELECT adds to its opens.
+void ScanStatementNames(StatementTokens& tokens, uint32_t line, int file, int from, const Configuration& cfg,
                         Model& model);
 
 /// Ties every name to a field or a variable.  A name is a field of a
