@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "config/config.h"
@@ -68,7 +69,9 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   model.significantLength = rc.config.SignificantLength;
   model.withNames = withNames;
   size_t next = 0;
-  std::unordered_set<std::string> looked;
+  // The names already looked for, by the directory they were looked for
+  // from.
+  std::unordered_map<std::string, std::unordered_set<std::string>> lookedFrom;
   // Files are added as they are found; each is read once.
   constexpr size_t kMostFiles = 100000;
   while (next < programs.size()) {
@@ -79,12 +82,14 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
     AddProgramText(model, rc.config, f, *in);
     std::string dir, name;
     SplitPath(f.path, dir, name);
+    std::unordered_set<std::string>& looked = lookedFrom[dir];
     for (size_t i = firstReference; i < model.references.size() && programs.size() < kMostFiles; ++i) {
       const Reference& r = model.references[i];
       if (r.macro || r.target.empty()) continue;
       if (r.kind != ReferenceKind::Do && r.kind != ReferenceKind::SetProcedure) continue;
       // Each name is looked for once from each directory.
-      if (!looked.insert(dir + '\n' + r.target).second) continue;
+      if (looked.count(r.target) != 0) continue;
+      looked.insert(r.target);
       std::string wanted = r.target;
       std::replace(wanted.begin(), wanted.end(), '\\', '/');
       std::string base, ext;

@@ -450,6 +450,22 @@ size_t InputFile::Read(void* buf, size_t n) {
   char* to = static_cast<char*>(buf);
   size_t done = 0;
   while (done < n) {
+    if (pos_ == len_ && fd_ >= 0 && n - done >= kBlock) {
+      // A request of a block or more, with nothing held: read straight into
+      // the caller's buffer (the next read starts after it).
+      start_ += len_;
+      pos_ = 0;
+      len_ = 0;
+      ssize_t m = ::read(fd_, to + done, n - done);
+      if (m < 0 && errno == EINTR) {
+        PollBreak();
+        continue;
+      }
+      if (m <= 0) break;
+      start_ += static_cast<uint64_t>(m);
+      done += static_cast<size_t>(m);
+      continue;
+    }
     if (pos_ == len_ && !Refill()) break;
     size_t k = std::min(n - done, len_ - pos_);
     std::memcpy(to + done, data_ + pos_, k);
