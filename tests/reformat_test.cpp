@@ -396,8 +396,11 @@ TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
       run.platform.unnamedWorkFiles = unnamed;
       Program("A.PRG", kOriginal);
       ListOrReformat(rc);
-      // An unnamed work file takes the name only when its batch is replaced.
-      ASSERT_EQ(Exists(dir / "VEXO.$$$"), !unnamed);
+      // An unnamed work file takes the name only when its batch is replaced
+      // (a file system without unnamed files gets a named one).
+      const bool waits = rc.workFileUnnamed;
+      EXPECT_TRUE(!waits || unnamed);
+      ASSERT_EQ(Exists(dir / "VEXO.$$$"), !waits);
       ReplaceSteps steps = ReplaceSteps::System();
       int renames = 0;
       auto realRename = steps.rename;
@@ -414,7 +417,7 @@ TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
           return -1;
         };
       }
-      if (unnamed) {
+      if (waits) {
         ReplaceWithReformatted(rc);
         EXPECT_EQ(rc.pendingReformats.size(), 1u);
         FinishReformats(rc, steps);
