@@ -175,32 +175,52 @@ class DataFiles {
         cfg_.CompilerDialect
             ? std::vector<ExtKey>{ExtKey::ClipperIndex, ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index}
             : std::vector<ExtKey>{ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index, ExtKey::ClipperIndex};
-    // The table each routine has in use, for the indexes it opens.
-    std::map<std::pair<int, int>, std::string> inUse;
-    // Each program's directory, and the names already looked for from a
-    // directory (the same name finds the same files again).
-    std::vector<std::optional<std::string>> dirOf(model.files.size());
-    std::unordered_set<std::string> looked;
+    // The USE each routine has in force, for the indexes it opens.
+    std::map<std::pair<int, int>, const Reference*> inUse;
+    // Each program's directory (as the place of its name in `dirs`), and
+    // the names already looked for from each directory (the same name
+    // finds the same files again).
+    std::vector<int> dirOf(model.files.size(), -1);
+    std::vector<std::string> dirs;
+    std::unordered_map<std::string, int> dirIds;
+    std::vector<std::unordered_set<std::string>> lookedFrom;
     std::string lookup;
+    std::unordered_set<std::string> pairsSeen;
+    std::string pair;
     for (const Reference& r : model.references) {
       if (r.macro || r.target.empty() || r.file < 0) continue;
       if (r.kind != ReferenceKind::Use && r.kind != ReferenceKind::Index) continue;
-      if (r.kind == ReferenceKind::Use) inUse[{r.file, r.from}] = BaseOf(r.target);
+      if (r.kind == ReferenceKind::Use) inUse[{r.file, r.from}] = &r;
       if (r.kind == ReferenceKind::Index) {
         auto it = inUse.find({r.file, r.from});
-        if (it != inUse.end()) data.openedWith.emplace_back(BaseOf(r.target), it->second);
+        if (it != inUse.end()) {
+          // Only whether a pair was opened together counts: each once.
+          pair.assign(r.target);
+          pair += '\n';
+          pair += it->second->target;
+          if (pairsSeen.count(pair) == 0) {
+            pairsSeen.insert(pair);
+            data.openedWith.emplace_back(BaseOf(r.target), BaseOf(it->second->target));
+          }
+        }
       }
-      std::optional<std::string>& known = dirOf[static_cast<size_t>(r.file)];
-      if (!known) {
-        std::string name;
-        SplitPath(model.files[static_cast<size_t>(r.file)].path, known.emplace(), name);
+      int& dirId = dirOf[static_cast<size_t>(r.file)];
+      if (dirId < 0) {
+        std::string dir, name;
+        SplitPath(model.files[static_cast<size_t>(r.file)].path, dir, name);
+        auto [at, added] = dirIds.emplace(dir, static_cast<int>(dirs.size()));
+        if (added) {
+          dirs.push_back(dir);
+          lookedFrom.emplace_back();
+        }
+        dirId = at->second;
       }
-      const std::string& dir = *known;
+      const std::string& dir = dirs[static_cast<size_t>(dirId)];
       lookup.assign(1, r.kind == ReferenceKind::Use ? 'u' : 'i');
-      lookup += dir;
-      lookup += '\n';
       lookup += r.target;
-      if (!looked.insert(lookup).second) continue;
+      std::unordered_set<std::string>& looked = lookedFrom[static_cast<size_t>(dirId)];
+      if (looked.count(lookup) != 0) continue;
+      looked.insert(lookup);
       if (r.kind == ReferenceKind::Use) {
         Find(dir, r.target, {ExtKey::Database});
         // The production index of a database stands beside it.
