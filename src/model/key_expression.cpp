@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/name_chars.h"
 #include "platform/files.h"
 
 namespace vexo {
@@ -10,8 +11,6 @@ namespace {
 
 constexpr int kDeepest = 64;
 
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 class Parser {

@@ -15,6 +15,7 @@
 #endif
 
 #include "config/config.h"
+#include "model/name_chars.h"
 #include "model/statement_tokens.h"
 #include "platform/files.h"
 #include "source/lines.h"
@@ -88,23 +89,6 @@ constexpr size_t kStatementRoom = 65536;
 /// The longest name kept.
 constexpr size_t kNameRoom = 255;
 
-/// Character classes of names, as a table: 1 starts a name, 2 goes on
-/// with one.
-struct NameClasses {
-  unsigned char of[256] = {};
-  constexpr NameClasses() {
-    for (int c = 0; c < 256; ++c) {
-      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-      bool digit = c >= '0' && c <= '9';
-      of[c] = static_cast<unsigned char>((letter ? 1 : 0) | (letter || digit ? 2 : 0));
-    }
-  }
-};
-constexpr NameClasses kNameClasses;
-
-inline bool IsIdentStart(char c) { return (kNameClasses.of[static_cast<unsigned char>(c)] & 1) != 0; }
-inline bool IsIdentChar(char c) { return (kNameClasses.of[static_cast<unsigned char>(c)] & 2) != 0; }
-
 /// A word of a statement with where it stands.
 struct Word {
   std::string_view text;  // as written
@@ -156,10 +140,10 @@ class Words {
   /// goes after it.
   bool WordIn(size_t from, size_t end, Word& w) {
     for (size_t i = from; i < end; ++i) {
-      const bool macro = text_[i] == '&' && i + 1 < text_.size() && IsIdentStart(text_[i + 1]);
-      if (!macro && !IsIdentStart(text_[i])) continue;
+      const bool macro = text_[i] == '&' && i + 1 < text_.size() && IsNameStart(text_[i + 1]);
+      if (!macro && !IsNameStart(text_[i])) continue;
       size_t stop = i + 1;
-      while (stop < text_.size() && IsIdentChar(text_[stop])) ++stop;
+      while (stop < text_.size() && IsNameChar(text_[stop])) ++stop;
       w = Word{text_.substr(i, stop - i), i, macro};
       pos_ = stop;
       return true;
@@ -324,8 +308,8 @@ class FileReader {
       // TEXT ... ENDTEXT holds no references.
       std::string_view rest = code.substr(SkipBlanks(code));
       size_t end = 0;
-      if (!rest.empty() && IsIdentStart(rest[0])) {
-        while (end < rest.size() && IsIdentChar(rest[end])) ++end;
+      if (!rest.empty() && IsNameStart(rest[0])) {
+        while (end < rest.size() && IsNameChar(rest[end])) ++end;
       }
       if (end > 0 && WordEndsText(rest.substr(0, end))) inText_ = false;
       return;
@@ -388,7 +372,7 @@ class FileReader {
     if (raw[first] == '*' || raw[first] == '#') return true;
     if (raw[first] != 'n' && raw[first] != 'N') return false;
     size_t end = first;
-    while (end < raw.size() && IsIdentChar(raw[end])) ++end;
+    while (end < raw.size() && IsNameChar(raw[end])) ++end;
     return Is(raw.substr(first, end - first), "note") &&
            (end == raw.size() || IsWhite(static_cast<unsigned char>(raw[end])));
   }
@@ -497,7 +481,7 @@ class FileReader {
       }
       // A bracket is a string unless it follows a name, a closing bracket
       // or parenthesis: then it is an array's subscript.
-      if (c == '[' && !(IsIdentChar(previous) || previous == ']' || previous == ')')) {
+      if (c == '[' && !(IsNameChar(previous) || previous == ']' || previous == ')')) {
         quote = ']';
         out += c;
         continue;
@@ -535,7 +519,7 @@ class FileReader {
     size_t end = w.at + w.text.size();
     // A name may go on with an extension or a path ("data\cust.dbf").
     while (end < text.size() &&
-           (IsIdentChar(text[end]) || text[end] == '.' || text[end] == '\\' || text[end] == '/' || text[end] == ':')) {
+           (IsNameChar(text[end]) || text[end] == '.' || text[end] == '\\' || text[end] == '/' || text[end] == ':')) {
       ++end;
     }
     name = std::string(text.substr(w.at, end - w.at));
@@ -814,9 +798,9 @@ class FileReader {
       size_t end = open;
       while (end > 0 && (rest[end - 1] == ' ' || rest[end - 1] == '\t')) --end;
       size_t start = end;
-      while (start > 0 && IsIdentChar(rest[start - 1])) --start;
+      while (start > 0 && IsNameChar(rest[start - 1])) --start;
       // A name begins at a letter or underscore: leading digits are not of it.
-      while (start < end && !IsIdentStart(rest[start])) ++start;
+      while (start < end && !IsNameStart(rest[start])) ++start;
       if (start == end) continue;
       bool macro = start > 0 && rest[start - 1] == '&';
       size_t wordStart = macro ? start - 1 : start;

@@ -2,32 +2,15 @@
 
 #include <algorithm>
 
+#include "model/name_chars.h"
+
 namespace vexo {
 
 namespace {
 
-/// Character classes as a table: 1 starts a name, 2 goes on with one, 4
-/// is a blank between tokens.
-struct CharClasses {
-  unsigned char of[256] = {};
-  constexpr CharClasses() {
-    for (int c = 0; c < 256; ++c) {
-      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-      bool digit = c >= '0' && c <= '9';
-      bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-      of[c] = static_cast<unsigned char>((letter ? 1 : 0) | (letter || digit ? 2 : 0) | (blank ? 4 : 0));
-    }
-  }
-};
-constexpr CharClasses kClasses;
-
-inline bool NameStart(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 1) != 0; }
-inline bool NameChar(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 2) != 0; }
-inline bool Blank(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & 4) != 0; }
-
 /// The end of the run of name characters from `i` on.
 inline size_t NameEnd(std::string_view s, size_t i) {
-  while (i < s.size() && NameChar(s[i])) ++i;
+  while (i < s.size() && IsNameChar(s[i])) ++i;
   return i;
 }
 
@@ -56,21 +39,21 @@ inline size_t OperatorLength(std::string_view s, size_t i) {
 inline Token CutOne(std::string_view s, size_t& i) {
   const char c = s[i];
   const size_t start = i;
-  if (NameStart(c)) {
+  if (IsNameStart(c)) {
     i = NameEnd(s, i);
     return {Token::Name, s.substr(start, i - start)};
   }
-  if (c == '&' && i + 1 < s.size() && NameStart(s[i + 1])) {
+  if (c == '&' && i + 1 < s.size() && IsNameStart(s[i + 1])) {
     i = NameEnd(s, i + 1);
     Token t{Token::Macro, s.substr(start + 1, i - start - 1)};
     if (i < s.size() && s[i] == '.') ++i;  // &name. ends the macro
     return t;
   }
   if (c >= '0' && c <= '9') {
-    while (i < s.size() && (NameChar(s[i]) || s[i] == '.')) ++i;
+    while (i < s.size() && (IsNameChar(s[i]) || s[i] == '.')) ++i;
     return {Token::Other, s.substr(start, i - start)};
   }
-  if (c == '.' && i + 1 < s.size() && NameStart(s[i + 1])) {
+  if (c == '.' && i + 1 < s.size() && IsNameStart(s[i + 1])) {
     // .T., .AND., .NOT.
     i = NameEnd(s, i + 1);
     if (i < s.size() && s[i] == '.') ++i;
@@ -99,7 +82,7 @@ void StatementTokens::CutUntil(size_t want) {
   size_t n = count_;
   Token* out = tokens_.data();
   while (n < want) {
-    while (i < s.size() && Blank(s[i])) ++i;
+    while (i < s.size() && IsTokenBlank(s[i])) ++i;
     if (i >= s.size()) break;
     if (n == tokens_.size()) {
       tokens_.resize(std::max<size_t>(64, tokens_.size() * 2));

@@ -290,23 +290,26 @@ std::unique_ptr<InputFile> InputFile::FromBytes(std::string bytes, Mode mode) {
   return std::unique_ptr<InputFile>(new InputFile(-1, mode, std::move(bytes)));
 }
 
-bool InputFile::Refill() {
-  if (fd_ < 0) return false;
-  PollBreak();
-  start_ += len_;
-  pos_ = 0;
-  len_ = 0;
+size_t InputFile::ReadFromFile(char* to, size_t n) {
   for (;;) {
-    ssize_t n = ::read(fd_, block_.get(), kBlock);
-    if (n < 0 && errno == EINTR) {
+    ssize_t got = ::read(fd_, to, n);
+    if (got < 0 && errno == EINTR) {
       PollBreak();
       continue;
     }
     // A read error ends the file here; the readers check that they got
     // what they expected.
-    len_ = n > 0 ? static_cast<size_t>(n) : 0;
-    return len_ > 0;
+    return got > 0 ? static_cast<size_t>(got) : 0;
   }
+}
+
+bool InputFile::Refill() {
+  if (fd_ < 0) return false;
+  PollBreak();
+  start_ += len_;
+  pos_ = 0;
+  len_ = ReadFromFile(block_.get(), kBlock);
+  return len_ > 0;
 }
 
 int InputFile::TextByte(int c) {
@@ -456,14 +459,10 @@ size_t InputFile::Read(void* buf, size_t n) {
       start_ += len_;
       pos_ = 0;
       len_ = 0;
-      ssize_t m = ::read(fd_, to + done, n - done);
-      if (m < 0 && errno == EINTR) {
-        PollBreak();
-        continue;
-      }
-      if (m <= 0) break;
-      start_ += static_cast<uint64_t>(m);
-      done += static_cast<size_t>(m);
+      size_t got = ReadFromFile(to + done, n - done);
+      if (got == 0) break;
+      start_ += got;
+      done += got;
       continue;
     }
     if (pos_ == len_ && !Refill()) break;

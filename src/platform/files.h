@@ -223,6 +223,9 @@ class InputFile {
   InputFile(int fd, Mode mode, std::string memory);
   /// Reads the next block; false at the end of the file.
   bool Refill();
+  /// One read of up to `n` bytes from the file (a signal does not cut it
+  /// short); 0 at its end or on an error.
+  size_t ReadFromFile(char* to, size_t n);
   /// ReadLine in each mode (`line` empty, `max` at least 1).
   bool ReadBinaryLine(std::string& line, size_t max);
   bool ReadTextLine(std::string& line, size_t max);

@@ -29,9 +29,6 @@ int LookupCommand(std::string_view word);
 /// every text.
 bool MatchIgnoringBlanks(std::string_view pattern, std::string_view text);
 
-/// True when the line begins with one of the configured file_open texts.
-bool MatchesFileOpen(const RunContext& rc, std::string_view line);
-
 /// The ReferenceKind of one program line whose leading white space has been
 /// removed.
 int ClassifyLine(const RunContext& rc, std::string_view line);

@@ -135,24 +135,12 @@ bool MatchIgnoringBlanks(std::string_view pattern, std::string_view text) {
   }
 }
 
-bool MatchesFileOpen(const RunContext& rc, std::string_view line) {
-  // The first characters that are not blanks must agree before the whole
-  // pattern is compared.
-  const size_t t = SkipBlanks(line);
-  const char first = t < line.size() ? LowerChar(line[t]) : '\0';
-  return std::any_of(rc.config.FileOpenList.begin(), rc.config.FileOpenList.end(), [&](const std::string& pattern) {
-    size_t p = SkipBlanks(pattern);
-    if (p >= pattern.size()) return true;
-    if (t >= line.size() || LowerChar(pattern[p]) != first) return false;
-    return MatchIgnoringBlanks(pattern, line);
-  });
-}
-
 namespace {
 
-/// What a line must begin with to match one of the file_open texts: the
-/// first character of one of them past blanks (in small letters), unless a
-/// text of only blanks matches every line.  Made once for a file.
+/// The configured file_open texts by the first character of each past
+/// blanks (in small letters): a line is compared only with the texts that
+/// begin as it does; a text of only blanks matches every line.  Made once
+/// for a file.
 class FileOpenFirsts {
  public:
   explicit FileOpenFirsts(const RunContext& rc) {
@@ -165,7 +153,7 @@ class FileOpenFirsts {
       }
     }
   }
-  /// MatchesFileOpen, looking only at the texts that begin as the line does.
+  /// True when the line begins with one of the texts.
   bool Matches(std::string_view line) const {
     if (all_) return true;
     size_t t = SkipBlanks(line);
@@ -180,16 +168,16 @@ class FileOpenFirsts {
   bool all_ = false;
 };
 
-int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* firsts);
+int Classify(std::string_view line, const FileOpenFirsts& firsts);
 
 }  // namespace
 
-int ClassifyLine(const RunContext& rc, std::string_view line) { return Classify(rc, line, nullptr); }
+int ClassifyLine(const RunContext& rc, std::string_view line) { return Classify(line, FileOpenFirsts(rc)); }
 
 namespace {
 
-int Classify(const RunContext& rc, std::string_view line, const FileOpenFirsts* firsts) {
-  if (firsts ? firsts->Matches(line) : MatchesFileOpen(rc, line)) return kDatabaseReference;
+int Classify(std::string_view line, const FileOpenFirsts& firsts) {
+  if (firsts.Matches(line)) return kDatabaseReference;
   if (!line.empty() && line[0] == '!') return kOtherFileReference;
 
   Words words(line);
@@ -280,7 +268,7 @@ ProgramReferences CollectReferences(RunContext& rc) {
   while (read()) {
     std::string_view s = std::string_view(line).substr(SkipBlanks(line));
     if (s.size() < 2 || s[0] == '@' || s[0] == '*') continue;
-    int kind = Classify(rc, s, &firsts);
+    int kind = Classify(s, firsts);
     if (kind >= kDatabaseReference && kind <= kOtherFileReference) {
       refs.sections[static_cast<size_t>(kind - 1)].push_back(Reference{lineNumber, refs.text.size(), line.size()});
       refs.text += line;
@@ -288,7 +276,7 @@ ProgramReferences CollectReferences(RunContext& rc) {
       // The lines of a TEXT block are text, never references.
       while (read()) {
         std::string_view t = std::string_view(line).substr(SkipBlanks(line));
-        if (Classify(rc, t, &firsts) == kTextEnd) break;
+        if (Classify(t, firsts) == kTextEnd) break;
       }
     }
   }

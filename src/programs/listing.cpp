@@ -566,8 +566,8 @@ class WorkFile {
     }
     size_t from = 0;
     for (size_t k; (k = text.find('\n', from)) != std::string_view::npos; from = k + 1) {
-      held_.append(text.substr(from, k - from));
-      held_.append("\r\n");
+      Raw(text.substr(from, k - from));
+      Raw("\r\n");
     }
     Raw(text.substr(from));
   }

@@ -125,7 +125,7 @@ void ReplaceWithReformatted(RunContext& rc, const ReplaceSteps& steps);
 void FinishReformats(RunContext& rc, const ReplaceSteps& steps);
 /// Makes room for the work file at `path`: a stale regular file of the name
 /// is removed; false, with `why`, when another run holds it locked.
-/// `free`, when given, tells whether nothing stands at the name now.
-bool ClearWorkFileName(const std::string& path, std::string& why, bool* free = nullptr);
+/// `nameFree`, when given, tells whether nothing stands at the name now.
+bool ClearWorkFileName(const std::string& path, std::string& why, bool* nameFree = nullptr);
 
 }  // namespace vexo

@@ -57,11 +57,11 @@ ReplaceSteps ReplaceSteps::System() {
   return s;
 }
 
-bool ClearWorkFileName(const std::string& path, std::string& why, bool* free) {
+bool ClearWorkFileName(const std::string& path, std::string& why, bool* nameFree) {
   struct stat st {};
-  if (free) *free = true;
+  if (nameFree) *nameFree = true;
   if (::lstat(path.c_str(), &st) != 0) return true;
-  if (free) *free = false;
+  if (nameFree) *nameFree = false;
   if (!S_ISREG(st.st_mode)) return true;
   UniqueFd old(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!old) return true;
@@ -71,7 +71,7 @@ bool ClearWorkFileName(const std::string& path, std::string& why, bool* free) {
   }
   // Left behind by a run that ended without cleaning up; removed while it is
   // locked here, and only if the name still is this file.
-  if (auto id = StampOfDescriptor(old.Get()); id && RemoveIfSameFile(path, *id) && free) *free = true;
+  if (auto id = StampOfDescriptor(old.Get()); id && RemoveIfSameFile(path, *id) && nameFree) *nameFree = true;
   return true;
 }
 
@@ -156,22 +156,17 @@ std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
 
 namespace {
 
-void ReplaceNamed(RunContext& rc, const ReplaceSteps& steps) {
-  std::string why = Replace(rc, steps);
-  if (!why.empty()) {
-    // Whatever failed, the work file goes; it is the only file of ours left.
-    RemoveWorkFile(rc);
-    ErrorPrintf(rc, "vexo: %s not reformatted: %s\n", rc.entry->DiskPath().c_str(), why.c_str());
-    FailAndGoOn(rc);
-  } else {
-    rc.workFilePath.clear();  // it is the program file now
-  }
-  RemoveWorkFile(rc);
-}
-
 void NotReformatted(RunContext& rc, const FileEntry& entry, const std::string& why) {
   ErrorPrintf(rc, "vexo: %s not reformatted: %s\n", entry.DiskPath().c_str(), why.c_str());
   FailAndGoOn(rc);
+}
+
+void ReplaceNamed(RunContext& rc, const ReplaceSteps& steps) {
+  std::string why = Replace(rc, steps);
+  if (why.empty()) rc.workFilePath.clear();  // it is the program file now
+  // Whatever failed, the work file goes; it is the only file of ours left.
+  RemoveWorkFile(rc);
+  if (!why.empty()) NotReformatted(rc, *rc.entry, why);
 }
 
 /// Names one waiting text VEXO.$$$ and puts it in its program's place.
