@@ -155,8 +155,10 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
     }
     std::string why;
     if (std::string(row->name) == "encoding" && !CodePage::Named(value, &why)) {
-      return "bad value '" + value + "' for option '--encoding': " + why +
-             " (a one-byte code page iconv knows, such as CP437 or CP850, or UTF-8)";
+      std::string message = "bad value '" + value + "' for option '--encoding': ";
+      message += why;
+      message += " (a one-byte code page iconv knows, such as CP437 or CP850, or UTF-8)";
+      return message;
     }
     if (std::string(row->name) == "format") formatGiven = true;
     row->apply(opt, value);
