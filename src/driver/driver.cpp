@@ -7,6 +7,7 @@
 #include <set>
 
 #include "config/config.h"
+#include "driver/lsp_run.h"
 #include "driver/model_set.h"
 #include "driver/options.h"
 #include "driver/view_run.h"
@@ -420,6 +421,14 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   }
   if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
   if (rc.opt.version) return WriteToStandardOutput(rc, "vexo " VEXO_VERSION "\n");
+  if (rc.opt.view == ViewMode::Lsp) {
+    // The server talks only on standard input and output.
+    if (!words.empty()) {
+      ViewError(rc, "--lsp talks only on standard input and output: it takes no filespec, F= or P");
+    }
+    rc.exitStatus = RunLanguageServer(rc);
+    return;
+  }
   rc.quietReportOutput = DocumentOption(rc.opt) != nullptr || rc.opt.view == ViewMode::Html;
   if (rc.opt.showConfig) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));

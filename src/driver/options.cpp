@@ -48,6 +48,8 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Sql; o.sqlTarget = v.empty() ? "postgresql" : v; }},
     {"html", 0, OptionValue::Required, "DIR", "the application as a site of linked HTML pages written into DIR",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Html; o.htmlDirectory = v; }},
+    {"lsp", 0, OptionValue::None, "", "a language server for editors on standard input and output",
+     [](LongOptions& o, const std::string&) { o.view = ViewMode::Lsp; }},
     {"encoding", 0, OptionValue::Required, "NAME",
      "the code page of the application's texts in documents (default CP437)",
      [](LongOptions& o, const std::string& v) { o.encoding = v; }},

@@ -146,6 +146,7 @@ void RunView(RunContext& rc) {
     case ViewMode::Sql:
     case ViewMode::Json:
     case ViewMode::Html:
+    case ViewMode::Lsp:
     case ViewMode::Uses:
     case ViewMode::Symbols: break;
   }
