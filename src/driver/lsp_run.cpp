@@ -14,11 +14,6 @@
 
 namespace vexo {
 
-namespace {
-
-/// The model of one workspace folder, as `vexo DIR --recursive` builds it,
-/// in a run of its own whose console and streams are in memory: what it
-/// says becomes the notices.
 FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request) {
   VirtualConsole console;
   MemoryOutput out, err;
@@ -73,6 +68,8 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
   }
   return model;
 }
+
+namespace {
 
 /// Reads standard input, a signal not cutting it short.
 size_t ReadInput(char* to, size_t n) {

@@ -23,7 +23,7 @@ struct RequestError {
 [[noreturn]] void Fail(int code, const std::string& message) { throw RequestError{code, message}; }
 
 const Json& Member(const Json& object, const char* name) {
-  if (!object.is_object()) Fail(rpc::kInvalidParams, "the params are no object");
+  if (!object.is_object()) Fail(rpc::kInvalidParams, std::string("no object holds ") + name);
   auto found = object.find(name);
   if (found == object.end()) Fail(rpc::kInvalidParams, std::string("the params have no ") + name);
   return *found;
