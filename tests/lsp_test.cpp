@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "data_fixtures.h"
 #include "driver/lsp_run.h"
 #include "lsp/protocol.h"
@@ -204,6 +207,247 @@ TEST(LspDispatch, ErrorsAreAnsweredAndTheServerGoesOn) {
   t.Exchange({R"({"jsonrpc":"2.0","method":"exit"})"});
   EXPECT_TRUE(t.server().Exited());
   EXPECT_EQ(t.server().ExitStatus(), 1);
+}
+
+// ---- answers over an application ------------------------------------------------
+
+const char* const kMain =
+    "* Main menu of the shop\r\n"
+    "PRIVATE nTotal\r\n"
+    "SET PROCEDURE TO PROCS\r\n"
+    "USE CUSTOMER INDEX CUSTNO\r\n"
+    "nTotal = 0\r\n"
+    "DO AddCust WITH CUSTNO\r\n"
+    "? Tax(nTotal)\r\n"
+    "? Helper()\r\n"
+    "USE ORDERS\r\n"
+    "RETURN\r\n";
+
+/// A Clipper application: a main program, a procedure file, a second
+/// program defining a routine again, a database and its index.
+class LspApplication : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = tmp / "app";
+    std::filesystem::create_directory(dir);
+    Write("MAIN.PRG", kMain);
+    Write("PROCS.PRG",
+          "PROCEDURE AddCust\r\nPARAMETERS nNo\r\n? nNo\r\nRETURN\r\n\r\n"
+          "FUNCTION Tax(nAmt)\r\nLOCAL nRate := 0.2\r\nRETURN nAmt * nRate\r\n\r\n"
+          "FUNCTION Unused\r\nRETURN .T.\r\n");
+    Write("OTHER.PRG", "PROCEDURE AddCust\r\nRETURN\r\n");
+    Write("CUSTOMER.DBF", DatabaseFile({{"CUSTNO", 'N', 6, 0}, {"NAME", 'C', 30, 0}}));
+    Write("CUSTNO.NTX", NtxFile("CUSTNO"));
+    platform.configVariable = ShippedConfigPath();
+  }
+  void Write(const std::string& name, const std::string& bytes) const { tmp.Write("app/" + name, bytes); }
+  std::string Uri(const std::string& name) const { return UriOfPath(dir + "/" + name); }
+  /// A request at a place of a file.
+  std::string At(int id, const char* method, const std::string& name, int line, int character) const {
+    return Json({{"jsonrpc", "2.0"},
+                 {"id", id},
+                 {"method", method},
+                 {"params",
+                  {{"textDocument", {{"uri", Uri(name)}}}, {"position", {{"line", line}, {"character", character}}}}}})
+        .dump();
+  }
+  Json Location(const std::string& name, int line, int from, int to) const {
+    return {{"uri", Uri(name)},
+            {"range", {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}}}};
+  }
+  Json Diagnostic(int line, int from, int to, int severity, const std::string& message, bool unnecessary = false) {
+    Json d = {{"range", {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}}},
+              {"severity", severity},
+              {"source", "vexo"},
+              {"message", message}};
+    if (unnecessary) d["tags"] = {1};
+    return d;
+  }
+  Json Published(const std::string& name, const Json& diagnostics) const {
+    return {{"jsonrpc", "2.0"},
+            {"method", "textDocument/publishDiagnostics"},
+            {"params", {{"uri", Uri(name)}, {"diagnostics", diagnostics}}}};
+  }
+  Json Hovered(int id, const std::string& text, int line, int from, int to) const {
+    Json range = {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}};
+    return Result(id, {{"contents", {{"kind", "plaintext"}, {"value", text}}}, {"range", range}});
+  }
+  /// A session initialized on the application.
+  std::unique_ptr<Session> Start(const std::string& capabilities = "{}") {
+    auto s = std::make_unique<Session>([this](const FolderRequest& r) { return BuildFolderModel(platform, r); });
+    std::vector<Json> got = s->Exchange({R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":")" +
+                                         UriOfPath(dir) + R"(","capabilities":)" + capabilities + "}}"});
+    EXPECT_EQ(got.size(), 1u);
+    return s;
+  }
+  TempDir tmp;
+  std::string dir;
+  Platform platform;
+};
+
+TEST_F(LspApplication, DiagnosticsAfterInitialize) {
+  auto s = Start();
+  const Json dup = Diagnostic(0, 10, 17, 2, "ADDCUST is defined more than once (also OTHER.PRG:1)");
+  EXPECT_EQ(
+      s->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"}),
+      (std::vector<Json>{
+          Published("MAIN.PRG", {Diagnostic(7, 2, 8, 2, "HELPER: no routine or program of that name in the application"),
+                                 Diagnostic(8, 4, 10, 2, "ORDERS: no such database on disk")}),
+          Published("OTHER.PRG", {Diagnostic(0, 10, 17, 2, "ADDCUST is defined more than once (also PROCS.PRG:1)"),
+                                  Diagnostic(0, 10, 17, 4, "ADDCUST is never reached from the main programs", true)}),
+          Published("PROCS.PRG", {dup, Diagnostic(9, 9, 15, 4, "UNUSED is never reached from the main programs", true)}),
+      }));
+}
+
+TEST_F(LspApplication, DefinitionsHoversReferences) {
+  auto s = Start();
+  const Json fileStart = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
+  auto file = [&](const std::string& name) { return Json({{"uri", Uri(name)}, {"range", fileStart}}); };
+  EXPECT_EQ(s->Exchange({
+                At(2, "textDocument/definition", "MAIN.PRG", 5, 4),    // DO AddCust
+                At(3, "textDocument/declaration", "MAIN.PRG", 2, 18),  // SET PROCEDURE TO PROCS
+                At(4, "textDocument/definition", "MAIN.PRG", 3, 20),   // INDEX CUSTNO
+                At(5, "textDocument/definition", "MAIN.PRG", 3, 12),   // USE CUSTOMER, just after the name
+                At(6, "textDocument/definition", "MAIN.PRG", 5, 18),   // the field CUSTNO
+                At(7, "textDocument/definition", "MAIN.PRG", 4, 1),    // nTotal
+                At(8, "textDocument/definition", "PROCS.PRG", 7, 16),  // the LOCAL nRate
+                At(9, "textDocument/definition", "MAIN.PRG", 9, 2),    // RETURN: nothing
+                At(10, "textDocument/definition", "MAIN.PRG", 40, 500),  // past the end
+            }),
+            (std::vector<Json>{Result(2, Location("PROCS.PRG", 0, 10, 17)), Result(3, file("PROCS.PRG")),
+                               Result(4, file("CUSTNO.NTX")), Result(5, file("CUSTOMER.DBF")),
+                               Result(6, file("CUSTOMER.DBF")), Result(7, Location("MAIN.PRG", 1, 8, 14)),
+                               Result(8, Location("PROCS.PRG", 6, 6, 11)), Result(9, nullptr), Result(10, nullptr)}));
+  EXPECT_EQ(s->Exchange({
+                At(11, "textDocument/hover", "MAIN.PRG", 5, 18),
+                At(12, "textDocument/hover", "MAIN.PRG", 6, 3),
+                At(13, "textDocument/hover", "MAIN.PRG", 4, 1),
+                At(14, "textDocument/hover", "MAIN.PRG", 3, 5),
+                At(15, "textDocument/hover", "PROCS.PRG", 7, 9),
+            }),
+            (std::vector<Json>{
+                Hovered(11, "CUSTNO \u2014 field of CUSTOMER.DBF: Numeric 6,0\nindex CUSTNO.NTX: CUSTNO", 5, 16, 22),
+                Hovered(12, "function TAX \u2014 PROCS.PRG:6\nparameters: NAMT\ncalled from 1 place", 6, 2, 5),
+                Hovered(13, "NTOTAL \u2014 private variable, declared MAIN.PRG:2\nassigned: MAIN.PRG:5", 4, 0, 6),
+                Hovered(14, "CUSTOMER.DBF \u2014 database of 2 fields\nCUSTNO Numeric 6,0\nNAME Character 30", 3, 4, 12),
+                Hovered(15, "NAMT \u2014 parameter variable, declared PROCS.PRG:6\nassigned: nowhere", 7, 7, 11),
+            }));
+  Json withDeclaration = Json::parse(At(16, "textDocument/references", "MAIN.PRG", 6, 8));
+  withDeclaration["params"]["context"] = {{"includeDeclaration", true}};
+  EXPECT_EQ(s->Exchange({withDeclaration.dump(), At(17, "textDocument/references", "PROCS.PRG", 0, 12),
+                         At(18, "textDocument/references", "PROCS.PRG", 7, 16)}),
+            (std::vector<Json>{Result(16, {Location("MAIN.PRG", 1, 8, 14), Location("MAIN.PRG", 4, 0, 6),
+                                           Location("MAIN.PRG", 6, 6, 12)}),
+                               Result(17, Json::array({Location("MAIN.PRG", 5, 3, 10)})),
+                               // LOCAL nRate := 0.2 assigns it.
+                               Result(18, {Location("PROCS.PRG", 6, 6, 11), Location("PROCS.PRG", 7, 14, 19)})}));
+}
+
+TEST_F(LspApplication, Symbols) {
+  auto s = Start();
+  auto range = [](int l1, int c1, int l2, int c2) {
+    return Json({{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}});
+  };
+  auto variable = [&](const char* name, const char* detail, int line, int from, int to) {
+    return Json({{"name", name}, {"detail", detail}, {"kind", 13}, {"range", range(line, from, line, to)},
+                 {"selectionRange", range(line, from, line, to)}});
+  };
+  Json doc = {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/documentSymbol"},
+              {"params", {{"textDocument", {{"uri", Uri("PROCS.PRG")}}}}}};
+  EXPECT_EQ(s->Exchange({doc.dump(), R"({"jsonrpc":"2.0","id":3,"method":"workspace/symbol","params":{"query":"cust"}})"}),
+            (std::vector<Json>{
+                Result(2, {{{"name", "ADDCUST"}, {"detail", "procedure"}, {"kind", 12}, {"range", range(0, 0, 3, 6)},
+                            {"selectionRange", range(0, 10, 0, 17)},
+                            {"children", {variable("NNO", "parameter", 1, 11, 14)}}},
+                           {{"name", "TAX"}, {"detail", "function"}, {"kind", 12}, {"range", range(5, 0, 7, 19)},
+                            {"selectionRange", range(5, 9, 5, 12)},
+                            {"children", {variable("NAMT", "parameter", 5, 13, 17), variable("NRATE", "local", 6, 6, 11)}}},
+                           {{"name", "UNUSED"}, {"detail", "function"}, {"kind", 12}, {"range", range(9, 0, 10, 10)},
+                            {"selectionRange", range(9, 9, 9, 15)}, {"children", Json::array()}}}),
+                Result(3, {{{"name", "ADDCUST"}, {"kind", 12}, {"location", Location("OTHER.PRG", 0, 10, 17)},
+                            {"containerName", "OTHER.PRG"}},
+                           {{"name", "ADDCUST"}, {"kind", 12}, {"location", Location("PROCS.PRG", 0, 10, 17)},
+                            {"containerName", "PROCS.PRG"}},
+                           {{"name", "CUSTOMER.DBF"}, {"kind", 1}, {"location", Location("CUSTOMER.DBF", 0, 0, 0)},
+                            {"containerName", "database"}},
+                           {{"name", "CUSTNO.NTX"}, {"kind", 1}, {"location", Location("CUSTNO.NTX", 0, 0, 0)},
+                            {"containerName", "index"}}}),
+            }));
+}
+
+TEST_F(LspApplication, EditsRepublishWhatChanged) {
+  auto s = Start();
+  s->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"});
+  Json open = {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+               {"params", {{"textDocument", {{"uri", Uri("MAIN.PRG")}, {"languageId", "clipper"}, {"version", 1},
+                                             {"text", kMain}}}}}};
+  // The disk's text: nothing to tell.
+  EXPECT_EQ(s->Exchange({open.dump()}), std::vector<Json>{});
+  // Helper() becomes Unused(): the call resolves, and UNUSED is reached.
+  Json change = {{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
+                 {"params", {{"textDocument", {{"uri", Uri("MAIN.PRG")}, {"version", 2}}},
+                             {"contentChanges", {{{"range", {{"start", {{"line", 7}, {"character", 2}}},
+                                                             {"end", {{"line", 7}, {"character", 8}}}}},
+                                                  {"text", "Unused"}}}}}}};
+  const Json dup = Diagnostic(0, 10, 17, 2, "ADDCUST is defined more than once (also OTHER.PRG:1)");
+  EXPECT_EQ(s->Exchange({change.dump(), At(3, "textDocument/definition", "MAIN.PRG", 7, 3)}),
+            (std::vector<Json>{Published("MAIN.PRG", Json::array({Diagnostic(8, 4, 10, 2, "ORDERS: no such database on disk")})),
+                               Published("PROCS.PRG", Json::array({dup})), Result(3, Location("PROCS.PRG", 9, 9, 15))}));
+  // The whole text again, as on disk (its line ends as the editor has them).
+  std::string lf = kMain;
+  lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+  change["params"]["contentChanges"] = {{{"text", lf}}};
+  std::vector<Json> back = s->Exchange({change.dump()});
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0]["params"]["uri"], Uri("MAIN.PRG"));
+  EXPECT_EQ(back[0]["params"]["diagnostics"].size(), 2u);
+  EXPECT_EQ(back[1]["params"]["uri"], Uri("PROCS.PRG"));
+  EXPECT_EQ(back[1]["params"]["diagnostics"].size(), 2u);
+  Json close = {{"jsonrpc", "2.0"}, {"method", "textDocument/didClose"},
+                {"params", {{"textDocument", {{"uri", Uri("MAIN.PRG")}}}}}};
+  EXPECT_EQ(s->Exchange({close.dump()}), std::vector<Json>{});
+}
+
+TEST_F(LspApplication, ColumnsOfACodePageLine) {
+  // ? "╔══╗" + Tax(1) in CP437: Tax stands at byte 11, UTF-16 column 11,
+  // UTF-8 column 19.
+  Write("BOX.PRG", "? \"\xC9\xCD\xCD\xBB\" + Tax(1)\r\n");
+  for (bool utf8 : {false, true}) {
+    auto s = Start(utf8 ? R"({"general":{"positionEncodings":["utf-8"]}})" : "{}");
+    int at = utf8 ? 19 : 11;
+    EXPECT_EQ(s->Exchange({At(2, "textDocument/hover", "BOX.PRG", 0, at + 1)}),
+              std::vector<Json>{Hovered(2, "function TAX \u2014 PROCS.PRG:6\nparameters: NAMT\ncalled from 2 places", 0,
+                                        at, at + 3)});
+  }
+  // An editor's text with a character CP437 lacks, and not the disk's.
+  auto s = Start();
+  Json open = {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+               {"params", {{"textDocument", {{"uri", Uri("BOX.PRG")}, {"languageId", "clipper"}, {"version", 1},
+                                             {"text", "? \"\u20ac\" + Tax(1)\n"}}}}}};
+  std::vector<Json> got = s->Exchange({open.dump(), At(3, "textDocument/hover", "BOX.PRG", 0, 9)});
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got[0], LogMessage(2, dir + "/BOX.PRG: characters the code page does not hold became '?' in the model"));
+  EXPECT_EQ(got[1], LogMessage(3, dir + "/BOX.PRG: the editor's text is not the file's text in its code page"));
+  EXPECT_EQ(got.back(), Hovered(3, "function TAX \u2014 PROCS.PRG:6\nparameters: NAMT\ncalled from 2 places", 0, 8, 11));
+}
+
+TEST(LspRun, TheProgramServesAndRefusesAFilespec) {
+  TempDir tmp;
+  Outcome refused = RunBinary(tmp.path(), "--lsp '*.PRG'");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "vexo: --lsp talks only on standard input and output: it takes no filespec, F= or P\n");
+  EXPECT_EQ(refused.out, "");
+  auto frame = [](const std::string& body) { return FrameMessage(body); };
+  tmp.Write(".in", frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})") +
+                       frame(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") +
+                       frame(R"({"jsonrpc":"2.0","method":"exit"})"));
+  Outcome served = RunCommand(tmp.path(), std::string("(timeout 60 '") + VEXO_BINARY + "' --lsp < .in)");
+  EXPECT_EQ(served.status, 0);
+  EXPECT_NE(served.out.find("\"positionEncoding\":\"utf-16\""), std::string::npos);
+  EXPECT_NE(served.out.find(frame(R"({"id":2,"jsonrpc":"2.0","result":null})")), std::string::npos);
+  // The input ends without exit: status 1.
+  tmp.Write(".in", frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"));
+  EXPECT_EQ(RunCommand(tmp.path(), std::string("(timeout 60 '") + VEXO_BINARY + "' --lsp < .in)").status, 1);
 }
 
 }  // namespace

@@ -718,6 +718,12 @@ Json LanguageServer::UseLocation(const Application& app, size_t at) {
     size_t last = code.find_last_not_of(" \t");
     if (last == std::string::npos || code[last] != ';') break;
   }
+  // Two uses of one place (LOCAL x := 1 declares and assigns): its first
+  // occurrence.
+  size_t first = FindWord(text.Line(u.line - 1), u.name.text());
+  if (first != std::string::npos) {
+    return {{"uri", UriOfPath(path)}, {"range", Range(path, u.line, first, first + u.name.text().size())}};
+  }
   return {{"uri", UriOfPath(path)}, {"range", Range(path, u.line, 0, 0)}};
 }
 
@@ -980,9 +986,10 @@ void LanguageServer::UpdateOverlay(const std::string& path) {
   bool exact = true;
   std::string bytes = map->FromUtf8(open_[path], exact);
   if (!exact) Log(2, path + ": characters the code page does not hold became '?' in the model");
-  std::string disk = Plain(DiskBytes(path));
+  // Line ends are the editor's business: CR LF and LF are one text.
+  std::string plain = Plain(bytes);
   auto held = overlay_.find(path);
-  bool was = held != overlay_.end() ? held->second == bytes : disk == bytes;
+  bool was = held != overlay_.end() ? Plain(held->second) == plain : Plain(DiskBytes(path)) == plain;
   if (held == overlay_.end() && !was) Log(3, path + ": the editor's text is not the file's text in its code page");
   overlay_[path] = bytes;
   if (!was) Rebuild(path);
@@ -1025,7 +1032,7 @@ void LanguageServer::DidClose(const Json& params) {
   open_.erase(*path);
   auto held = overlay_.find(*path);
   if (held == overlay_.end()) return;
-  bool same = held->second == Plain(DiskBytes(*path));
+  bool same = Plain(held->second) == Plain(DiskBytes(*path));
   overlay_.erase(held);
   if (!same) Rebuild(*path);
 }
