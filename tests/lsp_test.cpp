@@ -450,5 +450,25 @@ TEST(LspRun, TheProgramServesAndRefusesAFilespec) {
   EXPECT_EQ(RunCommand(tmp.path(), std::string("(timeout 60 '") + VEXO_BINARY + "' --lsp < .in)").status, 1);
 }
 
+TEST_F(LspApplication, Neovim) {
+  if (RunCommand(tmp.path(), "command -v nvim").status != 0) {
+    if (InCi()) FAIL() << "nvim is missing (tools/setup.sh test installs neovim)";
+    std::fprintf(stderr, "\n*** SKIPPED: nvim is missing: the editor test did not run (tools/setup.sh test) ***\n\n");
+    GTEST_SKIP();
+  }
+  std::string script = std::string(VEXO_SOURCE_DIR) + "/tests/editor/nvim_lsp.lua";
+  Outcome o = RunCommand(tmp.path(), "VEXO_CONFIG='" + ShippedConfigPath() + "' VEXO='" + VEXO_BINARY + "' APP='" + dir +
+                                         "' HOME='" + tmp.path() + "' timeout 120 nvim --headless --clean -c 'luafile " +
+                                         script + "'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "diagnostics after open: 2\n"
+            "hover: CUSTNO \u2014 field of CUSTOMER.DBF: Numeric 6,0\n"
+            "references: 3\n"
+            "workspace symbol: TAX\n"
+            "definition: PROCS.PRG 1:10\n"
+            "diagnostics after typing: 1\n");
+}
+
 }  // namespace
 }  // namespace vexo
