@@ -431,6 +431,100 @@ TEST_F(LspApplication, ColumnsOfACodePageLine) {
   EXPECT_EQ(got.back(), Hovered(3, "function TAX \u2014 PROCS.PRG:6\nparameters: NAMT\ncalled from 2 places", 0, 8, 11));
 }
 
+TEST_F(LspApplication, CallHierarchy) {
+  auto s = Start();
+  std::vector<Json> prepared = s->Exchange({At(2, "textDocument/prepareCallHierarchy", "MAIN.PRG", 6, 3)});
+  ASSERT_EQ(prepared.size(), 1u);
+  Json tax = prepared[0]["result"][0];
+  EXPECT_EQ(tax["name"], "TAX");
+  EXPECT_EQ(tax["kind"], 12);
+  EXPECT_EQ(tax["detail"], "function of PROCS.PRG");
+  EXPECT_EQ(tax["uri"], Uri("PROCS.PRG"));
+  EXPECT_EQ(tax["selectionRange"], Location("PROCS.PRG", 5, 9, 12)["range"]);
+  auto calls = [&](int id, const char* method, const Json& item) {
+    Json m = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", {{"item", item}}}};
+    std::vector<Json> got = s->Exchange({m.dump()});
+    return got.size() == 1 ? got[0]["result"] : Json();
+  };
+  Json in = calls(3, "callHierarchy/incomingCalls", tax);
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(in[0]["from"]["name"], "MAIN");
+  EXPECT_EQ(in[0]["from"]["kind"], 2);
+  EXPECT_EQ(in[0]["fromRanges"], Json::array({Location("MAIN.PRG", 6, 2, 5)["range"]}));
+  Json out = calls(4, "callHierarchy/outgoingCalls", in[0]["from"]);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0]["to"]["name"], "ADDCUST");
+  EXPECT_EQ(out[0]["to"]["uri"], Uri("PROCS.PRG"));
+  EXPECT_EQ(out[0]["fromRanges"], Json::array({Location("MAIN.PRG", 5, 3, 10)["range"]}));
+  EXPECT_EQ(out[1]["to"]["name"], "TAX");
+  EXPECT_EQ(out[1]["fromRanges"], Json::array({Location("MAIN.PRG", 6, 2, 5)["range"]}));
+  // An item of no definition of the model.
+  Json stale = tax;
+  stale["data"]["definition"] = 99;
+  EXPECT_EQ(s->Exchange({Json({{"jsonrpc", "2.0"}, {"id", 5}, {"method", "callHierarchy/incomingCalls"},
+                               {"params", {{"item", stale}}}})
+                             .dump()}),
+            std::vector<Json>{Error(5, -32803, "the item is of no routine of the model (the model was rebuilt)")});
+}
+
+/// The lines of `text` with line-replacing edits applied (ASCII columns).
+std::string Apply(const std::string& text, const Json& edits) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  for (const Json& e : edits) {
+    size_t n = e["range"]["start"]["line"].get<size_t>();
+    EXPECT_EQ(e["range"]["start"]["character"], 0);
+    EXPECT_EQ(e["range"]["end"]["character"].get<size_t>(), lines[n].size());
+    lines[n] = e["newText"].get<std::string>();
+  }
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  return out;
+}
+
+TEST_F(LspApplication, FormattingIsTheReformatRuns) {
+  // The R run over a copy of the procedure file.
+  std::filesystem::create_directory(tmp / "r");
+  std::filesystem::copy_file(dir + "/PROCS.PRG", tmp / "r/PROCS.PRG");
+  Outcome r = RunBinary(tmp / "r", "PROCS.PRG R", "VEXO_CONFIG='" + ShippedConfigPath() + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string reformatted = Apply(tmp.Read("r/PROCS.PRG"), Json::array());
+  std::string original = tmp.Read("app/PROCS.PRG");
+  ASSERT_NE(reformatted, Apply(original, Json::array()));
+
+  auto s = Start();
+  Json format = {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/formatting"},
+                 {"params", {{"textDocument", {{"uri", Uri("PROCS.PRG")}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}}}};
+  std::vector<Json> got = s->Exchange({format.dump()});
+  ASSERT_EQ(got.size(), 1u);
+  std::string formatted = Apply(original, got[0]["result"]);
+  EXPECT_EQ(formatted, reformatted);
+  // A range grows to its whole statements; lines outside it stay.
+  Json range = format;
+  range["id"] = 3;
+  range["method"] = "textDocument/rangeFormatting";
+  range["params"]["range"] = {{"start", {{"line", 5}, {"character", 2}}}, {"end", {{"line", 5}, {"character", 4}}}};
+  got = s->Exchange({range.dump()});
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0]["result"].size(), 1u);
+  EXPECT_EQ(got[0]["result"][0]["range"]["start"]["line"], 5);
+  // Formatted text formats to itself.
+  Json open = {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+               {"params", {{"textDocument", {{"uri", Uri("PROCS.PRG")}, {"languageId", "clipper"}, {"version", 1},
+                                             {"text", formatted}}}}}};
+  format["id"] = 4;
+  got = s->Exchange({open.dump(), format.dump()});
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), Result(4, Json::array()));
+}
+
 TEST(LspRun, TheProgramServesAndRefusesAFilespec) {
   TempDir tmp;
   Outcome refused = RunBinary(tmp.path(), "--lsp '*.PRG'");

@@ -49,6 +49,7 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
       ErrorPrintf(rc, "vexo: %s: no files found\n", request.folder.c_str());
     } else {
       model.app = ReadApplication(rc);
+      model.config = rc.config;
     }
   } catch (const RunEnd&) {
     model.app.reset();

@@ -5,7 +5,11 @@
 
 #include "lsp/protocol.h"
 #include "model/key_expression.h"
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/output.h"
+#include "programs/listing.h"
+#include "run/run_context.h"
 #include "views/callgraph.h"
 
 namespace vexo {
@@ -317,6 +321,11 @@ Json LanguageServer::Request(const std::string& method, const Json& params) {
   if (method == "textDocument/hover") return Hover(params);
   if (method == "textDocument/documentSymbol") return DocumentSymbols(params);
   if (method == "workspace/symbol") return WorkspaceSymbols(params);
+  if (method == "textDocument/formatting") return Formatting(params, false);
+  if (method == "textDocument/rangeFormatting") return Formatting(params, true);
+  if (method == "textDocument/prepareCallHierarchy") return PrepareCallHierarchy(params);
+  if (method == "callHierarchy/incomingCalls") return Calls(params, true);
+  if (method == "callHierarchy/outgoingCalls") return Calls(params, false);
   Fail(rpc::kMethodNotFound, "no method " + method);
 }
 
@@ -392,6 +401,9 @@ Json LanguageServer::Initialize(const Json& params) {
       {"hoverProvider", true},
       {"documentSymbolProvider", true},
       {"workspaceSymbolProvider", true},
+      {"documentFormattingProvider", true},
+      {"documentRangeFormattingProvider", true},
+      {"callHierarchyProvider", true},
   };
   return {{"capabilities", caps}, {"serverInfo", {{"name", "vexo"}, {"version", VEXO_VERSION}}}};
 }
@@ -727,6 +739,25 @@ Json LanguageServer::UseLocation(const Application& app, size_t at) {
   return {{"uri", UriOfPath(path)}, {"range", Range(path, u.line, 0, 0)}};
 }
 
+Json LanguageServer::CallLocation(const Application& app, const Reference& r) {
+  const std::string& path = app.model.files[static_cast<size_t>(r.file)].path;
+  const SourceText& text = TextOf(path);
+  const std::string& name =
+      r.to >= 0 ? app.model.definitions[static_cast<size_t>(r.to)].name : r.target;
+  // The name on the statement's lines.
+  for (uint32_t line = r.line; line > 0 && line <= text.LineCount() && line < r.line + 64; ++line) {
+    size_t at = FindWord(text.Line(line - 1), r.target);
+    if (at == std::string::npos) at = FindWord(text.Line(line - 1), name);
+    if (at != std::string::npos) {
+      return {{"uri", UriOfPath(path)}, {"range", Range(path, line, at, at + r.target.size())}};
+    }
+    std::string code = CodeOf(text.Line(line - 1));
+    size_t last = code.find_last_not_of(" \t");
+    if (last == std::string::npos || code[last] != ';') break;
+  }
+  return {{"uri", UriOfPath(path)}, {"range", Range(path, r.line, 0, 0)}};
+}
+
 Json LanguageServer::References(const Json& params) {
   Place p = PlaceOf(params);
   const Application& app = *p.folder->model.app;
@@ -741,21 +772,8 @@ Json LanguageServer::References(const Json& params) {
     const Definition& d = app.model.definitions[static_cast<size_t>(t.definition)];
     for (const Reference& r : app.model.references) {
       if (r.to != t.definition || !IsCallKind(r.kind)) continue;
-      const std::string& path = app.model.files[static_cast<size_t>(r.file)].path;
-      const SourceText& text = TextOf(path);
-      // The name on the statement's lines.
-      Json location = {{"uri", UriOfPath(path)}, {"range", Range(path, r.line, 0, 0)}};
-      for (uint32_t line = r.line; line > 0 && line <= text.LineCount() && line < r.line + 64; ++line) {
-        size_t at = FindWord(text.Line(line - 1), r.target);
-        if (at == std::string::npos) at = FindWord(text.Line(line - 1), d.name);
-        if (at != std::string::npos) {
-          location["range"] = Range(path, line, at, at + r.target.size());
-          break;
-        }
-        std::string code = CodeOf(text.Line(line - 1));
-        size_t last = code.find_last_not_of(" \t");
-        if (last == std::string::npos || code[last] != ';') break;
-      }
+      (void)d;
+      Json location = CallLocation(app, r);
       out.push_back(location);
     }
   } else if (t.kind == TargetKind::Variable || t.kind == TargetKind::Field) {
@@ -938,6 +956,129 @@ Json LanguageServer::WorkspaceSymbols(const Json& params) {
     for (const IndexOfTable& i : app.data.indexes) {
       if (matches(i.name) && i.tag.empty()) add(i.name, 1, FileLocation(i.path), "index");
     }
+  }
+  return out;
+}
+
+// ---- formatting and the call hierarchy -------------------------------------------
+
+namespace {
+
+/// The lines of a program text as the R run writes them: indented by its
+/// nesting (a blank and tablength - 1 more a level) and recased; a line
+/// longer than the listing keeps is nothing (it is left as it is).
+std::vector<std::optional<std::string>> ReformattedLines(const Configuration& cfg, const std::string& bytes) {
+  VirtualConsole console;
+  MemoryOutput out, err;
+  Platform platform;
+  platform.console = &console;
+  platform.standardOutput = &out;
+  platform.standardError = &err;
+  RunContext rc(platform);
+  rc.config = cfg;
+  std::vector<std::optional<std::string>> lines;
+  std::string step(1, ' ');
+  if (cfg.tablength > 1) step.append(static_cast<size_t>(cfg.tablength - 1), ' ');
+  auto in = InputFile::FromBytes(bytes, InputFile::Mode::Text);
+  ListProgramLines(rc, *in, [&](const ListedLine& l) {
+    if (l.cut) {
+      lines.emplace_back();
+      return;
+    }
+    std::string line;
+    for (int k = 0; k < l.depth; ++k) line += step;
+    line += l.text;
+    lines.emplace_back(std::move(line));
+  });
+  return lines;
+}
+
+bool Continues(std::string_view line) {
+  std::string code = CodeOf(line);
+  size_t last = code.find_last_not_of(" \t");
+  return last != std::string::npos && code[last] == ';';
+}
+
+}  // namespace
+
+Json LanguageServer::Formatting(const Json& params, bool range) {
+  Place p = PlaceOf(params);
+  if (!p.folder->model.config) Fail(rpc::kRequestFailed, "the folder has no configuration to format by");
+  const SourceText& text = *p.text;
+  std::vector<std::optional<std::string>> lines = ReformattedLines(*p.folder->model.config, text.Bytes());
+  // The lines of the text the listing read (a last empty line after the
+  // last line end is none of them).
+  if (lines.size() > text.LineCount()) Fail(rpc::kRequestFailed, "the text could not be formatted");
+  size_t first = 0, last = lines.empty() ? 0 : lines.size() - 1;
+  if (range) {
+    const Json& r = Member(params, "range");
+    first = std::min(NumberMember(Member(r, "start"), "line"), last);
+    last = std::min(NumberMember(Member(r, "end"), "line"), last);
+    if (last < first) std::swap(first, last);
+    // Whole statements: the lines a continued one spans.
+    while (first > 0 && Continues(text.Line(first - 1))) --first;
+    while (last + 1 < lines.size() && Continues(text.Line(last))) ++last;
+  }
+  Json edits = Json::array();
+  for (size_t i = first; i < lines.size() && i <= last; ++i) {
+    std::string_view old = text.Line(i);
+    if (!lines[i] || *lines[i] == old) continue;
+    Json at = Range(p.path, static_cast<uint32_t>(i + 1), 0, old.size());
+    edits.push_back({{"range", at}, {"newText", p.folder->map->ToUtf8(*lines[i])}});
+  }
+  return edits;
+}
+
+Json LanguageServer::CallItem(size_t folder, int definition) {
+  const Folder& f = *folders_[folder];
+  const Model& model = f.model.app->model;
+  const Definition& d = model.definitions[static_cast<size_t>(definition)];
+  Json location = LocationOf(f, definition);
+  return {{"name", f.map->ToUtf8(d.name)},
+          {"kind", d.line == 0 ? 2 : 12},
+          {"detail", std::string(KindWord(d)) + " of " + f.map->ToUtf8(model.files[static_cast<size_t>(d.file)].name)},
+          {"uri", location["uri"]},
+          {"range", location["range"]},
+          {"selectionRange", location["range"]},
+          {"data", {{"folder", folder}, {"definition", definition}}}};
+}
+
+Json LanguageServer::PrepareCallHierarchy(const Json& params) {
+  Place p = PlaceOf(params);
+  const Application& app = *p.folder->model.app;
+  Target t = TargetAt(app, p.folder->usesOf[static_cast<size_t>(p.file)], p.file, p.statement, p.line, p.word);
+  if (t.kind != TargetKind::Routine) return nullptr;
+  size_t folder = 0;
+  while (folders_[folder].get() != p.folder) ++folder;
+  return Json::array({CallItem(folder, t.definition)});
+}
+
+Json LanguageServer::Calls(const Json& params, bool incoming) {
+  const Json& data = Member(Member(params, "item"), "data");
+  size_t folder = NumberMember(data, "folder");
+  size_t definition = NumberMember(data, "definition");
+  if (folder >= folders_.size() || !folders_[folder]->model.app ||
+      definition >= folders_[folder]->model.app->model.definitions.size()) {
+    Fail(rpc::kRequestFailed, "the item is of no routine of the model (the model was rebuilt)");
+  }
+  const Application& app = *folders_[folder]->model.app;
+  const int d = static_cast<int>(definition);
+  // The calls grouped by the other routine, in the order met.
+  std::vector<int> order;
+  std::map<int, Json> ranges;
+  for (const Reference& r : app.model.references) {
+    if (!IsCallKind(r.kind) || r.to < 0 || r.from < 0) continue;
+    if (incoming ? r.to != d : r.from != d) continue;
+    int other = incoming ? r.from : r.to;
+    if (!ranges.count(other)) {
+      order.push_back(other);
+      ranges[other] = Json::array();
+    }
+    ranges[other].push_back(CallLocation(app, r)["range"]);
+  }
+  Json out = Json::array();
+  for (int other : order) {
+    out.push_back({{incoming ? "from" : "to", CallItem(folder, other)}, {"fromRanges", ranges[other]}});
   }
   return out;
 }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/text.h"
+#include "run/configuration.h"
 #include "views/application.h"
 
 namespace vexo {
@@ -33,6 +34,7 @@ struct FolderModel {
   std::optional<Application> app;    // nothing when it could not be built
   std::vector<std::string> notices;  // what the run said, line by line
   std::string dialect;               // the configuration's dialect
+  std::optional<Configuration> config;  // the run's, for the reformatting
 };
 
 using FolderBuilder = std::function<FolderModel(const FolderRequest&)>;
@@ -74,6 +76,14 @@ class LanguageServer {
   nlohmann::json Hover(const nlohmann::json& params);
   nlohmann::json DocumentSymbols(const nlohmann::json& params);
   nlohmann::json WorkspaceSymbols(const nlohmann::json& params);
+  nlohmann::json Formatting(const nlohmann::json& params, bool range);
+  nlohmann::json PrepareCallHierarchy(const nlohmann::json& params);
+  nlohmann::json Calls(const nlohmann::json& params, bool incoming);
+  /// A call hierarchy item of a definition of a folder.
+  nlohmann::json CallItem(size_t folder, int definition);
+  /// Where the name of a call stands (its statement's first line when it
+  /// cannot be found).
+  nlohmann::json CallLocation(const Application& app, const Reference& r);
   void DidOpen(const nlohmann::json& params);
   void DidChange(const nlohmann::json& params);
   void DidClose(const nlohmann::json& params);
