@@ -555,13 +555,25 @@ TEST_F(LspApplication, Neovim) {
                                          "' HOME='" + tmp.path() + "' timeout 120 nvim --headless --clean -c 'luafile " +
                                          script + "'");
   EXPECT_EQ(o.status, 0) << o.err;
+  // The formatting is the R run's text of the file.
+  std::filesystem::create_directory(tmp / "r");
+  std::filesystem::copy_file(dir + "/PROCS.PRG", tmp / "r/PROCS.PRG");
+  ASSERT_EQ(RunBinary(tmp / "r", "PROCS.PRG R", "VEXO_CONFIG='" + ShippedConfigPath() + "'").status, 0);
+  std::string reformatted = tmp.Read("r/PROCS.PRG");
+  reformatted.erase(std::remove(reformatted.begin(), reformatted.end(), '\r'), reformatted.end());
+  if (!reformatted.empty() && reformatted.back() == '\n') reformatted.pop_back();
+  std::replace(reformatted.begin(), reformatted.end(), '\n', '|');
   EXPECT_EQ(o.out,
             "diagnostics after open: 2\n"
             "hover: CUSTNO \u2014 field of CUSTOMER.DBF: Numeric 6,0\n"
             "references: 3\n"
             "workspace symbol: TAX\n"
             "definition: PROCS.PRG 1:10\n"
-            "diagnostics after typing: 1\n");
+            "formatted: " +
+                reformatted +
+                "\n"
+                "incoming calls of TAX: 1 from MAIN\n"
+                "diagnostics after typing: 1\n");
 }
 
 }  // namespace

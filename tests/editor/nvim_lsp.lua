@@ -44,6 +44,19 @@ vim.wait(10000, function() return vim.api.nvim_get_current_buf() ~= main end, 10
 local at = vim.api.nvim_win_get_cursor(0)
 say(string.format('definition: %s %d:%d', vim.fn.fnamemodify(vim.api.nvim_buf_get_name(0), ':t'), at[1], at[2]))
 
+-- Formatting the procedure file the jump opened, as the R run would.
+local procs = vim.api.nvim_get_current_buf()
+vim.lsp.buf_attach_client(procs, id)
+vim.lsp.buf.formatting_sync(nil, 10000)
+say('formatted: ' .. table.concat(vim.api.nvim_buf_get_lines(procs, 0, -1, false), '|'))
+
+-- The call hierarchy, as raw requests (0.7 has commands, not answers).
+local items = ask('textDocument/prepareCallHierarchy', 6, 3)
+local incoming = vim.lsp.buf_request_sync(main, 'callHierarchy/incomingCalls', { item = items[1] }, 10000) or {}
+for _, a in pairs(incoming) do
+  say('incoming calls of ' .. items[1].name .. ': ' .. #a.result .. ' from ' .. a.result[1].from.name)
+end
+
 -- Typing over a line: Helper() becomes Unused(), and the call resolves.
 vim.cmd('buffer ' .. main)
 vim.api.nvim_buf_set_lines(main, 7, 8, false, { '? Unused()' })
