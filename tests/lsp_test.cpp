@@ -65,7 +65,8 @@ TEST(LspWire, FramesAreReadAndBadOnesPassedOver) {
       // Above the bound (10 here): its body is passed over.
       {"Content-Length: 11\r\n\r\n0123456789XContent-Length: 1\r\n\r\nC",
        {{S::TooLong, "a Content-Length of 11 bytes, above the bound of 10"}, {S::Message, "C"}, {S::End, ""}}},
-      {"Content-Length: 99999999999999999999999\r\n\r\n", {{S::BadHeader, "a Content-Length that is no number"}, {S::End, ""}}},
+      {"Content-Length: 99999999999999999999999\r\n\r\n",
+       {{S::BadHeader, "a Content-Length that is no number"}, {S::End, ""}}},
       {longHeader + "Content-Length: 1\r\n\r\nD",
        {{S::BadHeader, "a header longer than 8192 bytes"}, {S::Message, "D"}, {S::End, ""}}},
       // Cut short by the end of the stream.
@@ -112,7 +113,9 @@ TEST(LspColumns, ClientColumnsMapToTheCodePagesBytes) {
   EXPECT_FALSE(exact);
   // UTF-8 texts: a character outside the first plane is two UTF-16 units.
   CodePageMap utf8(*CodePage::Named("UTF-8"));
-  const std::string face = "a\xF0\x9F\x98\x80" "b";
+  const std::string face =
+      "a\xF0\x9F\x98\x80"
+      "b";
   EXPECT_EQ(utf8.Units(face, PositionEncoding::Utf16), 4u);
   EXPECT_EQ(utf8.BytesOf(face, 3, PositionEncoding::Utf16), 5u);
   EXPECT_EQ(utf8.BytesOf(face, 2, PositionEncoding::Utf16), 5u);
@@ -172,22 +175,23 @@ TEST(LspDispatch, ErrorsAreAnsweredAndTheServerGoesOn) {
   EXPECT_EQ(init[0], LogMessage(2, "no workspace folder: nothing to answer from"));
   EXPECT_EQ(init[1]["id"], "a");
   EXPECT_EQ(init[1]["result"]["capabilities"]["positionEncoding"], "utf-8");
-  EXPECT_EQ(s.Exchange({R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{}})",
-                        R"({"jsonrpc":"2.0","id":3,"method":"no/such"})",
-                        R"({"jsonrpc":"2.0","id":4,"method":"workspace/symbol","params":{"query":5}})",
-                        R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"textDocument":{"uri":"http://x/A.PRG"},"position":{"line":0,"character":0}}})",
-                        R"({"jsonrpc":"2.0","id":6,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///x/A.PRG"},"position":{"line":0,"character":0}}})",
-                        R"({"jsonrpc":"2.0","id":7,"method":"workspace/symbol","params":[]})",
-                        R"({"jsonrpc":"2.0","id":[7],"method":"shutdown"})",
-                        R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":7}})",
-                        R"({"jsonrpc":"2.0","method":"no/such/notification"})"}),
-            (std::vector<Json>{Error(2, -32600, "initialize came twice"), Error(3, -32601, "no method no/such"),
-                               Error(4, -32602, "query is no string"),
-                               Error(5, -32602, "http://x/A.PRG is no file: URI"),
-                               Error(6, -32803, "file:///x/A.PRG is no program of the workspace's model"),
-                               Error(7, -32602, "no object holds query"),
-                               Error(nullptr, -32600, "the request's id is neither a number nor a string"),
-                               LogMessage(2, "textDocument/didOpen: no object holds uri")}));
+  EXPECT_EQ(
+      s.Exchange(
+          {R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{}})",
+           R"({"jsonrpc":"2.0","id":3,"method":"no/such"})",
+           R"({"jsonrpc":"2.0","id":4,"method":"workspace/symbol","params":{"query":5}})",
+           R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"textDocument":{"uri":"http://x/A.PRG"},"position":{"line":0,"character":0}}})",
+           R"({"jsonrpc":"2.0","id":6,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///x/A.PRG"},"position":{"line":0,"character":0}}})",
+           R"({"jsonrpc":"2.0","id":7,"method":"workspace/symbol","params":[]})",
+           R"({"jsonrpc":"2.0","id":[7],"method":"shutdown"})",
+           R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":7}})",
+           R"({"jsonrpc":"2.0","method":"no/such/notification"})"}),
+      (std::vector<Json>{Error(2, -32600, "initialize came twice"), Error(3, -32601, "no method no/such"),
+                         Error(4, -32602, "query is no string"), Error(5, -32602, "http://x/A.PRG is no file: URI"),
+                         Error(6, -32803, "file:///x/A.PRG is no program of the workspace's model"),
+                         Error(7, -32602, "no object holds query"),
+                         Error(nullptr, -32600, "the request's id is neither a number nor a string"),
+                         LogMessage(2, "textDocument/didOpen: no object holds uri")}));
   // A request cancelled while it waits is not run; one answered already
   // stays answered.
   EXPECT_EQ(s.Exchange({R"({"jsonrpc":"2.0","id":8,"method":"workspace/symbol","params":{"query":""}})",
@@ -252,14 +256,16 @@ class LspApplication : public ::testing::Test {
         .dump();
   }
   Json Location(const std::string& name, int line, int from, int to) const {
-    return {{"uri", Uri(name)},
-            {"range", {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}}}};
+    return {
+        {"uri", Uri(name)},
+        {"range", {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}}}};
   }
   Json Diagnostic(int line, int from, int to, int severity, const std::string& message, bool unnecessary = false) {
-    Json d = {{"range", {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}}},
-              {"severity", severity},
-              {"source", "vexo"},
-              {"message", message}};
+    Json d = {
+        {"range", {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}}},
+        {"severity", severity},
+        {"source", "vexo"},
+        {"message", message}};
     if (unnecessary) d["tags"] = {1};
     return d;
   }
@@ -291,11 +297,13 @@ TEST_F(LspApplication, DiagnosticsAfterInitialize) {
   EXPECT_EQ(
       s->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"}),
       (std::vector<Json>{
-          Published("MAIN.PRG", {Diagnostic(7, 2, 8, 2, "HELPER: no routine or program of that name in the application"),
-                                 Diagnostic(8, 4, 10, 2, "ORDERS: no such database on disk")}),
+          Published("MAIN.PRG",
+                    {Diagnostic(7, 2, 8, 2, "HELPER: no routine or program of that name in the application"),
+                     Diagnostic(8, 4, 10, 2, "ORDERS: no such database on disk")}),
           Published("OTHER.PRG", {Diagnostic(0, 10, 17, 2, "ADDCUST is defined more than once (also PROCS.PRG:1)"),
                                   Diagnostic(0, 10, 17, 4, "ADDCUST is never reached from the main programs", true)}),
-          Published("PROCS.PRG", {dup, Diagnostic(9, 9, 15, 4, "UNUSED is never reached from the main programs", true)}),
+          Published("PROCS.PRG",
+                    {dup, Diagnostic(9, 9, 15, 4, "UNUSED is never reached from the main programs", true)}),
       }));
 }
 
@@ -304,34 +312,35 @@ TEST_F(LspApplication, DefinitionsHoversReferences) {
   const Json fileStart = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
   auto file = [&](const std::string& name) { return Json({{"uri", Uri(name)}, {"range", fileStart}}); };
   EXPECT_EQ(s->Exchange({
-                At(2, "textDocument/definition", "MAIN.PRG", 5, 4),    // DO AddCust
-                At(3, "textDocument/declaration", "MAIN.PRG", 2, 18),  // SET PROCEDURE TO PROCS
-                At(4, "textDocument/definition", "MAIN.PRG", 3, 20),   // INDEX CUSTNO
-                At(5, "textDocument/definition", "MAIN.PRG", 3, 12),   // USE CUSTOMER, just after the name
-                At(6, "textDocument/definition", "MAIN.PRG", 5, 18),   // the field CUSTNO
-                At(7, "textDocument/definition", "MAIN.PRG", 4, 1),    // nTotal
-                At(8, "textDocument/definition", "PROCS.PRG", 7, 16),  // the LOCAL nRate
-                At(9, "textDocument/definition", "MAIN.PRG", 9, 2),    // RETURN: nothing
+                At(2, "textDocument/definition", "MAIN.PRG", 5, 4),      // DO AddCust
+                At(3, "textDocument/declaration", "MAIN.PRG", 2, 18),    // SET PROCEDURE TO PROCS
+                At(4, "textDocument/definition", "MAIN.PRG", 3, 20),     // INDEX CUSTNO
+                At(5, "textDocument/definition", "MAIN.PRG", 3, 12),     // USE CUSTOMER, just after the name
+                At(6, "textDocument/definition", "MAIN.PRG", 5, 18),     // the field CUSTNO
+                At(7, "textDocument/definition", "MAIN.PRG", 4, 1),      // nTotal
+                At(8, "textDocument/definition", "PROCS.PRG", 7, 16),    // the LOCAL nRate
+                At(9, "textDocument/definition", "MAIN.PRG", 9, 2),      // RETURN: nothing
                 At(10, "textDocument/definition", "MAIN.PRG", 40, 500),  // past the end
             }),
             (std::vector<Json>{Result(2, Location("PROCS.PRG", 0, 10, 17)), Result(3, file("PROCS.PRG")),
                                Result(4, file("CUSTNO.NTX")), Result(5, file("CUSTOMER.DBF")),
                                Result(6, file("CUSTOMER.DBF")), Result(7, Location("MAIN.PRG", 1, 8, 14)),
                                Result(8, Location("PROCS.PRG", 6, 6, 11)), Result(9, nullptr), Result(10, nullptr)}));
-  EXPECT_EQ(s->Exchange({
-                At(11, "textDocument/hover", "MAIN.PRG", 5, 18),
-                At(12, "textDocument/hover", "MAIN.PRG", 6, 3),
-                At(13, "textDocument/hover", "MAIN.PRG", 4, 1),
-                At(14, "textDocument/hover", "MAIN.PRG", 3, 5),
-                At(15, "textDocument/hover", "PROCS.PRG", 7, 9),
-            }),
-            (std::vector<Json>{
-                Hovered(11, "CUSTNO \u2014 field of CUSTOMER.DBF: Numeric 6,0\nindex CUSTNO.NTX: CUSTNO", 5, 16, 22),
-                Hovered(12, "function TAX \u2014 PROCS.PRG:6\nparameters: NAMT\ncalled from 1 place", 6, 2, 5),
-                Hovered(13, "NTOTAL \u2014 private variable, declared MAIN.PRG:2\nassigned: MAIN.PRG:5", 4, 0, 6),
-                Hovered(14, "CUSTOMER.DBF \u2014 database of 2 fields\nCUSTNO Numeric 6,0\nNAME Character 30", 3, 4, 12),
-                Hovered(15, "NAMT \u2014 parameter variable, declared PROCS.PRG:6\nassigned: nowhere", 7, 7, 11),
-            }));
+  EXPECT_EQ(
+      s->Exchange({
+          At(11, "textDocument/hover", "MAIN.PRG", 5, 18),
+          At(12, "textDocument/hover", "MAIN.PRG", 6, 3),
+          At(13, "textDocument/hover", "MAIN.PRG", 4, 1),
+          At(14, "textDocument/hover", "MAIN.PRG", 3, 5),
+          At(15, "textDocument/hover", "PROCS.PRG", 7, 9),
+      }),
+      (std::vector<Json>{
+          Hovered(11, "CUSTNO \u2014 field of CUSTOMER.DBF: Numeric 6,0\nindex CUSTNO.NTX: CUSTNO", 5, 16, 22),
+          Hovered(12, "function TAX \u2014 PROCS.PRG:6\nparameters: NAMT\ncalled from 1 place", 6, 2, 5),
+          Hovered(13, "NTOTAL \u2014 private variable, declared MAIN.PRG:2\nassigned: MAIN.PRG:5", 4, 0, 6),
+          Hovered(14, "CUSTOMER.DBF \u2014 database of 2 fields\nCUSTNO Numeric 6,0\nNAME Character 30", 3, 4, 12),
+          Hovered(15, "NAMT \u2014 parameter variable, declared PROCS.PRG:6\nassigned: nowhere", 7, 7, 11),
+      }));
   Json withDeclaration = Json::parse(At(16, "textDocument/references", "MAIN.PRG", 6, 8));
   withDeclaration["params"]["context"] = {{"includeDeclaration", true}};
   EXPECT_EQ(s->Exchange({withDeclaration.dump(), At(17, "textDocument/references", "PROCS.PRG", 0, 12),
@@ -349,50 +358,79 @@ TEST_F(LspApplication, Symbols) {
     return Json({{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}});
   };
   auto variable = [&](const char* name, const char* detail, int line, int from, int to) {
-    return Json({{"name", name}, {"detail", detail}, {"kind", 13}, {"range", range(line, from, line, to)},
+    return Json({{"name", name},
+                 {"detail", detail},
+                 {"kind", 13},
+                 {"range", range(line, from, line, to)},
                  {"selectionRange", range(line, from, line, to)}});
   };
-  Json doc = {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/documentSymbol"},
+  Json doc = {{"jsonrpc", "2.0"},
+              {"id", 2},
+              {"method", "textDocument/documentSymbol"},
               {"params", {{"textDocument", {{"uri", Uri("PROCS.PRG")}}}}}};
-  EXPECT_EQ(s->Exchange({doc.dump(), R"({"jsonrpc":"2.0","id":3,"method":"workspace/symbol","params":{"query":"cust"}})"}),
-            (std::vector<Json>{
-                Result(2, {{{"name", "ADDCUST"}, {"detail", "procedure"}, {"kind", 12}, {"range", range(0, 0, 3, 6)},
-                            {"selectionRange", range(0, 10, 0, 17)},
-                            {"children", {variable("NNO", "parameter", 1, 11, 14)}}},
-                           {{"name", "TAX"}, {"detail", "function"}, {"kind", 12}, {"range", range(5, 0, 7, 19)},
-                            {"selectionRange", range(5, 9, 5, 12)},
-                            {"children", {variable("NAMT", "parameter", 5, 13, 17), variable("NRATE", "local", 6, 6, 11)}}},
-                           {{"name", "UNUSED"}, {"detail", "function"}, {"kind", 12}, {"range", range(9, 0, 10, 10)},
-                            {"selectionRange", range(9, 9, 9, 15)}, {"children", Json::array()}}}),
-                Result(3, {{{"name", "ADDCUST"}, {"kind", 12}, {"location", Location("OTHER.PRG", 0, 10, 17)},
-                            {"containerName", "OTHER.PRG"}},
-                           {{"name", "ADDCUST"}, {"kind", 12}, {"location", Location("PROCS.PRG", 0, 10, 17)},
-                            {"containerName", "PROCS.PRG"}},
-                           {{"name", "CUSTOMER.DBF"}, {"kind", 1}, {"location", Location("CUSTOMER.DBF", 0, 0, 0)},
-                            {"containerName", "database"}},
-                           {{"name", "CUSTNO.NTX"}, {"kind", 1}, {"location", Location("CUSTNO.NTX", 0, 0, 0)},
-                            {"containerName", "index"}}}),
-            }));
+  EXPECT_EQ(
+      s->Exchange({doc.dump(), R"({"jsonrpc":"2.0","id":3,"method":"workspace/symbol","params":{"query":"cust"}})"}),
+      (std::vector<Json>{
+          Result(2, {{{"name", "ADDCUST"},
+                      {"detail", "procedure"},
+                      {"kind", 12},
+                      {"range", range(0, 0, 3, 6)},
+                      {"selectionRange", range(0, 10, 0, 17)},
+                      {"children", {variable("NNO", "parameter", 1, 11, 14)}}},
+                     {{"name", "TAX"},
+                      {"detail", "function"},
+                      {"kind", 12},
+                      {"range", range(5, 0, 7, 19)},
+                      {"selectionRange", range(5, 9, 5, 12)},
+                      {"children", {variable("NAMT", "parameter", 5, 13, 17), variable("NRATE", "local", 6, 6, 11)}}},
+                     {{"name", "UNUSED"},
+                      {"detail", "function"},
+                      {"kind", 12},
+                      {"range", range(9, 0, 10, 10)},
+                      {"selectionRange", range(9, 9, 9, 15)},
+                      {"children", Json::array()}}}),
+          Result(3, {{{"name", "ADDCUST"},
+                      {"kind", 12},
+                      {"location", Location("OTHER.PRG", 0, 10, 17)},
+                      {"containerName", "OTHER.PRG"}},
+                     {{"name", "ADDCUST"},
+                      {"kind", 12},
+                      {"location", Location("PROCS.PRG", 0, 10, 17)},
+                      {"containerName", "PROCS.PRG"}},
+                     {{"name", "CUSTOMER.DBF"},
+                      {"kind", 1},
+                      {"location", Location("CUSTOMER.DBF", 0, 0, 0)},
+                      {"containerName", "database"}},
+                     {{"name", "CUSTNO.NTX"},
+                      {"kind", 1},
+                      {"location", Location("CUSTNO.NTX", 0, 0, 0)},
+                      {"containerName", "index"}}}),
+      }));
 }
 
 TEST_F(LspApplication, EditsRepublishWhatChanged) {
   auto s = Start();
   s->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"});
-  Json open = {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
-               {"params", {{"textDocument", {{"uri", Uri("MAIN.PRG")}, {"languageId", "clipper"}, {"version", 1},
-                                             {"text", kMain}}}}}};
+  Json open = {
+      {"jsonrpc", "2.0"},
+      {"method", "textDocument/didOpen"},
+      {"params",
+       {{"textDocument", {{"uri", Uri("MAIN.PRG")}, {"languageId", "clipper"}, {"version", 1}, {"text", kMain}}}}}};
   // The disk's text: nothing to tell.
   EXPECT_EQ(s->Exchange({open.dump()}), std::vector<Json>{});
   // Helper() becomes Unused(): the call resolves, and UNUSED is reached.
-  Json change = {{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
-                 {"params", {{"textDocument", {{"uri", Uri("MAIN.PRG")}, {"version", 2}}},
-                             {"contentChanges", {{{"range", {{"start", {{"line", 7}, {"character", 2}}},
-                                                             {"end", {{"line", 7}, {"character", 8}}}}},
-                                                  {"text", "Unused"}}}}}}};
+  Json change = {{"jsonrpc", "2.0"},
+                 {"method", "textDocument/didChange"},
+                 {"params",
+                  {{"textDocument", {{"uri", Uri("MAIN.PRG")}, {"version", 2}}},
+                   {"contentChanges",
+                    {{{"range", {{"start", {{"line", 7}, {"character", 2}}}, {"end", {{"line", 7}, {"character", 8}}}}},
+                      {"text", "Unused"}}}}}}};
   const Json dup = Diagnostic(0, 10, 17, 2, "ADDCUST is defined more than once (also OTHER.PRG:1)");
   EXPECT_EQ(s->Exchange({change.dump(), At(3, "textDocument/definition", "MAIN.PRG", 7, 3)}),
-            (std::vector<Json>{Published("MAIN.PRG", Json::array({Diagnostic(8, 4, 10, 2, "ORDERS: no such database on disk")})),
-                               Published("PROCS.PRG", Json::array({dup})), Result(3, Location("PROCS.PRG", 9, 9, 15))}));
+            (std::vector<Json>{
+                Published("MAIN.PRG", Json::array({Diagnostic(8, 4, 10, 2, "ORDERS: no such database on disk")})),
+                Published("PROCS.PRG", Json::array({dup})), Result(3, Location("PROCS.PRG", 9, 9, 15))}));
   // The whole text again, as on disk (its line ends as the editor has them).
   std::string lf = kMain;
   lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
@@ -403,7 +441,8 @@ TEST_F(LspApplication, EditsRepublishWhatChanged) {
   EXPECT_EQ(back[0]["params"]["diagnostics"].size(), 2u);
   EXPECT_EQ(back[1]["params"]["uri"], Uri("PROCS.PRG"));
   EXPECT_EQ(back[1]["params"]["diagnostics"].size(), 2u);
-  Json close = {{"jsonrpc", "2.0"}, {"method", "textDocument/didClose"},
+  Json close = {{"jsonrpc", "2.0"},
+                {"method", "textDocument/didClose"},
                 {"params", {{"textDocument", {{"uri", Uri("MAIN.PRG")}}}}}};
   EXPECT_EQ(s->Exchange({close.dump()}), std::vector<Json>{});
 }
@@ -421,14 +460,18 @@ TEST_F(LspApplication, ColumnsOfACodePageLine) {
   }
   // An editor's text with a character CP437 lacks, and not the disk's.
   auto s = Start();
-  Json open = {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
-               {"params", {{"textDocument", {{"uri", Uri("BOX.PRG")}, {"languageId", "clipper"}, {"version", 1},
-                                             {"text", "? \"\u20ac\" + Tax(1)\n"}}}}}};
+  Json open = {
+      {"jsonrpc", "2.0"},
+      {"method", "textDocument/didOpen"},
+      {"params",
+       {{"textDocument",
+         {{"uri", Uri("BOX.PRG")}, {"languageId", "clipper"}, {"version", 1}, {"text", "? \"\u20ac\" + Tax(1)\n"}}}}}};
   std::vector<Json> got = s->Exchange({open.dump(), At(3, "textDocument/hover", "BOX.PRG", 0, 9)});
   ASSERT_GE(got.size(), 3u);
   EXPECT_EQ(got[0], LogMessage(2, dir + "/BOX.PRG: characters the code page does not hold became '?' in the model"));
   EXPECT_EQ(got[1], LogMessage(3, dir + "/BOX.PRG: the editor's text is not the file's text in its code page"));
-  EXPECT_EQ(got.back(), Hovered(3, "function TAX \u2014 PROCS.PRG:6\nparameters: NAMT\ncalled from 2 places", 0, 8, 11));
+  EXPECT_EQ(got.back(),
+            Hovered(3, "function TAX \u2014 PROCS.PRG:6\nparameters: NAMT\ncalled from 2 places", 0, 8, 11));
 }
 
 TEST_F(LspApplication, CallHierarchy) {
@@ -461,7 +504,9 @@ TEST_F(LspApplication, CallHierarchy) {
   // An item of no definition of the model.
   Json stale = tax;
   stale["data"]["definition"] = 99;
-  EXPECT_EQ(s->Exchange({Json({{"jsonrpc", "2.0"}, {"id", 5}, {"method", "callHierarchy/incomingCalls"},
+  EXPECT_EQ(s->Exchange({Json({{"jsonrpc", "2.0"},
+                               {"id", 5},
+                               {"method", "callHierarchy/incomingCalls"},
                                {"params", {{"item", stale}}}})
                              .dump()}),
             std::vector<Json>{Error(5, -32803, "the item is of no routine of the model (the model was rebuilt)")});
@@ -500,8 +545,12 @@ TEST_F(LspApplication, FormattingIsTheReformatRuns) {
   ASSERT_NE(reformatted, Apply(original, Json::array()));
 
   auto s = Start();
-  Json format = {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/formatting"},
-                 {"params", {{"textDocument", {{"uri", Uri("PROCS.PRG")}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}}}};
+  Json format = {
+      {"jsonrpc", "2.0"},
+      {"id", 2},
+      {"method", "textDocument/formatting"},
+      {"params",
+       {{"textDocument", {{"uri", Uri("PROCS.PRG")}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}}}};
   std::vector<Json> got = s->Exchange({format.dump()});
   ASSERT_EQ(got.size(), 1u);
   std::string formatted = Apply(original, got[0]["result"]);
@@ -516,9 +565,11 @@ TEST_F(LspApplication, FormattingIsTheReformatRuns) {
   ASSERT_EQ(got[0]["result"].size(), 1u);
   EXPECT_EQ(got[0]["result"][0]["range"]["start"]["line"], 5);
   // Formatted text formats to itself.
-  Json open = {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
-               {"params", {{"textDocument", {{"uri", Uri("PROCS.PRG")}, {"languageId", "clipper"}, {"version", 1},
-                                             {"text", formatted}}}}}};
+  Json open = {{"jsonrpc", "2.0"},
+               {"method", "textDocument/didOpen"},
+               {"params",
+                {{"textDocument",
+                  {{"uri", Uri("PROCS.PRG")}, {"languageId", "clipper"}, {"version", 1}, {"text", formatted}}}}}};
   format["id"] = 4;
   got = s->Exchange({open.dump(), format.dump()});
   ASSERT_FALSE(got.empty());
@@ -551,9 +602,9 @@ TEST_F(LspApplication, Neovim) {
     GTEST_SKIP();
   }
   std::string script = std::string(VEXO_SOURCE_DIR) + "/tests/editor/nvim_lsp.lua";
-  Outcome o = RunCommand(tmp.path(), "VEXO_CONFIG='" + ShippedConfigPath() + "' VEXO='" + VEXO_BINARY + "' APP='" + dir +
-                                         "' HOME='" + tmp.path() + "' timeout 120 nvim --headless --clean -c 'luafile " +
-                                         script + "'");
+  Outcome o = RunCommand(tmp.path(), "VEXO_CONFIG='" + ShippedConfigPath() + "' VEXO='" + VEXO_BINARY + "' APP='" +
+                                         dir + "' HOME='" + tmp.path() +
+                                         "' timeout 120 nvim --headless --clean -c 'luafile " + script + "'");
   EXPECT_EQ(o.status, 0) << o.err;
   // The formatting is the R run's text of the file.
   std::filesystem::create_directory(tmp / "r");

@@ -742,8 +742,7 @@ Json LanguageServer::UseLocation(const Application& app, size_t at) {
 Json LanguageServer::CallLocation(const Application& app, const Reference& r) {
   const std::string& path = app.model.files[static_cast<size_t>(r.file)].path;
   const SourceText& text = TextOf(path);
-  const std::string& name =
-      r.to >= 0 ? app.model.definitions[static_cast<size_t>(r.to)].name : r.target;
+  const std::string& name = r.to >= 0 ? app.model.definitions[static_cast<size_t>(r.to)].name : r.target;
   // The name on the statement's lines.
   for (uint32_t line = r.line; line > 0 && line <= text.LineCount() && line < r.line + 64; ++line) {
     size_t at = FindWord(text.Line(line - 1), r.target);

@@ -31,9 +31,9 @@ struct FolderRequest {
 
 /// A folder's model as the run built it.
 struct FolderModel {
-  std::optional<Application> app;    // nothing when it could not be built
-  std::vector<std::string> notices;  // what the run said, line by line
-  std::string dialect;               // the configuration's dialect
+  std::optional<Application> app;       // nothing when it could not be built
+  std::vector<std::string> notices;     // what the run said, line by line
+  std::string dialect;                  // the configuration's dialect
   std::optional<Configuration> config;  // the run's, for the reformatting
 };
 
