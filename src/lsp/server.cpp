@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "lsp/protocol.h"
 #include "model/key_expression.h"
@@ -208,7 +209,7 @@ struct LanguageServer::Place {
 LanguageServer::LanguageServer(Send send, FolderBuilder build) : send_(std::move(send)), build_(std::move(build)) {}
 LanguageServer::~LanguageServer() = default;
 
-void LanguageServer::Receive(std::string body) {
+void LanguageServer::Receive(const std::string& body) {
   Json message = Json::parse(body, nullptr, false);
   if (message.is_discarded()) {
     RespondError(nullptr, rpc::kParseError, "the message is no JSON");
@@ -784,6 +785,62 @@ Json LanguageServer::References(const Json& params) {
   return out;
 }
 
+namespace {
+
+std::string Where(const Application& app, int file, uint32_t line) {
+  return Relative(app.model.files[static_cast<size_t>(file)].path, app.base) + ":" + std::to_string(line);
+}
+
+/// A field's hover: its database, type and width, and the indexes whose
+/// key uses it; empty when the database has no such field.
+std::string FieldHover(const Application& app, const CodePageMap& map, int t, const std::string& name) {
+  const TableFile& table = app.data.tables[static_cast<size_t>(t)];
+  int f = table.FieldNamed(name);
+  if (f < 0) return {};
+  const FieldRecord& field = table.record.fields[static_cast<size_t>(f)];
+  std::string text = map.ToUtf8(field.name) + " \u2014 field of " + map.ToUtf8(Relative(table.path, app.base)) + ": " +
+                     FieldTypeText(field, table.record.version);
+  for (const IndexOfTable& index : app.data.indexes) {
+    if (index.table != t) continue;
+    KeyParse key = ParseKeyExpression(index.key);
+    if (!key.ok) continue;
+    std::vector<std::string> used = KeyFieldNames(key.root);
+    if (std::none_of(used.begin(), used.end(),
+                     [&](const std::string& u) { return EqualIgnoringCase(u, field.name); })) {
+      continue;
+    }
+    text += "\nindex " + map.ToUtf8(Relative(index.path, app.base)) +
+            (index.tag.empty() ? "" : " tag " + map.ToUtf8(index.tag)) + ": " + map.ToUtf8(index.key);
+  }
+  return text;
+}
+
+/// A variable's hover: how and where it is declared, where assigned.
+std::string VariableHover(const Application& app, const CodePageMap& map, size_t use) {
+  const Model& model = app.model;
+  const NameUse& u = model.names[use];
+  size_t decl = DeclarationOf(model, use);
+  std::string text = map.ToUtf8(u.name.text()) + " \u2014 ";
+  if (decl == SIZE_MAX) {
+    text += "variable, declared nowhere";
+  } else {
+    const NameUse& d = model.names[decl];
+    text += std::string(DeclarationName(d.declaration)) + " variable, declared " + Where(app, d.file, d.line);
+  }
+  std::string assigned;
+  size_t count = 0;
+  for (size_t i : UsesLike(model, use, -1)) {
+    const NameUse& v = model.names[i];
+    if (v.kind != UseKind::Assigned) continue;
+    if (++count <= 10) assigned += (assigned.empty() ? "" : ", ") + Where(app, v.file, v.line);
+  }
+  if (count > 10) assigned += ", ...";
+  text += "\nassigned: " + (assigned.empty() ? std::string("nowhere") : assigned);
+  return text;
+}
+
+}  // namespace
+
 Json LanguageServer::Hover(const Json& params) {
   Place p = PlaceOf(params);
   const Application& app = *p.folder->model.app;
@@ -791,36 +848,15 @@ Json LanguageServer::Hover(const Json& params) {
   const CodePageMap& map = *p.folder->map;
   Target t = TargetAt(app, p.folder->usesOf[static_cast<size_t>(p.file)], p.file, p.statement, p.line, p.word);
   std::string text;
-  auto where = [&](int file, uint32_t line) {
-    return Relative(model.files[static_cast<size_t>(file)].path, app.base) + ":" + std::to_string(line);
-  };
   switch (t.kind) {
     case TargetKind::None: return nullptr;
-    case TargetKind::Field: {
-      const TableFile& table = app.data.tables[static_cast<size_t>(t.table)];
-      const std::string& name = model.names[t.use].name.text();
-      int f = table.FieldNamed(name);
-      if (f < 0) return nullptr;
-      const FieldRecord& field = table.record.fields[static_cast<size_t>(f)];
-      text = map.ToUtf8(field.name) + " \u2014 field of " + map.ToUtf8(Relative(table.path, app.base)) + ": " +
-             FieldTypeText(field, table.record.version);
-      for (const IndexOfTable& index : app.data.indexes) {
-        if (index.table != t.table) continue;
-        KeyParse key = ParseKeyExpression(index.key);
-        if (!key.ok) continue;
-        for (const std::string& used : KeyFieldNames(key.root)) {
-          if (EqualIgnoringCase(used, field.name)) {
-            text += "\nindex " + map.ToUtf8(Relative(index.path, app.base)) +
-                    (index.tag.empty() ? "" : " tag " + map.ToUtf8(index.tag)) + ": " + map.ToUtf8(index.key);
-            break;
-          }
-        }
-      }
+    case TargetKind::Field:
+      text = FieldHover(app, map, t.table, model.names[t.use].name.text());
+      if (text.empty()) return nullptr;
       break;
-    }
     case TargetKind::Routine: {
       const Definition& d = model.definitions[static_cast<size_t>(t.definition)];
-      text = std::string(KindWord(d)) + " " + map.ToUtf8(d.name) + " \u2014 " + where(d.file, d.line);
+      text = std::string(KindWord(d)) + " " + map.ToUtf8(d.name) + " \u2014 " + Where(app, d.file, d.line);
       std::string parameters;
       for (size_t i = 0; i < model.names.size(); ++i) {
         const NameUse& u = model.names[i];
@@ -835,27 +871,7 @@ Json LanguageServer::Hover(const Json& params) {
       text += "\ncalled from " + std::to_string(callers) + (callers == 1 ? " place" : " places");
       break;
     }
-    case TargetKind::Variable: {
-      const NameUse& u = model.names[t.use];
-      size_t decl = DeclarationOf(model, t.use);
-      text = map.ToUtf8(u.name.text()) + " \u2014 ";
-      if (decl == SIZE_MAX) {
-        text += "variable, declared nowhere";
-      } else {
-        const NameUse& d = model.names[decl];
-        text += std::string(DeclarationName(d.declaration)) + " variable, declared " + where(d.file, d.line);
-      }
-      std::string assigned;
-      size_t count = 0;
-      for (size_t i : UsesLike(model, t.use, -1)) {
-        const NameUse& v = model.names[i];
-        if (v.kind != UseKind::Assigned) continue;
-        if (++count <= 10) assigned += (assigned.empty() ? "" : ", ") + where(v.file, v.line);
-      }
-      if (count > 10) assigned += ", ...";
-      text += "\nassigned: " + (assigned.empty() ? std::string("nowhere") : assigned);
-      break;
-    }
+    case TargetKind::Variable: text = VariableHover(app, map, t.use); break;
     case TargetKind::File: {
       if (t.path.empty()) return nullptr;
       text = map.ToUtf8(Relative(t.path, app.base));
@@ -1179,6 +1195,38 @@ void LanguageServer::DidClose(const Json& params) {
 
 // ---- diagnostics ------------------------------------------------------------
 
+namespace {
+
+/// Variables assigned and never read, read and never assigned, by name (a
+/// macro may read or assign any, so none is told when one is used): the
+/// use to show each at, its severity and message.
+std::vector<std::tuple<size_t, int, std::string>> VariableProblems(const Model& model) {
+  std::vector<std::tuple<size_t, int, std::string>> out;
+  std::map<uint32_t, std::pair<size_t, size_t>> firsts;  // name id -> first assignment, first read
+  for (size_t i = 0; i < model.names.size(); ++i) {
+    const NameUse& u = model.names[i];
+    if (u.macro) return out;
+    if (u.what != NameClass::Variable) continue;
+    auto& [assigned, read] = firsts.try_emplace(u.name.id(), SIZE_MAX, SIZE_MAX).first->second;
+    bool gives =
+        u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && u.declaration == Declaration::Parameter);
+    bool takes = u.kind == UseKind::Read || u.kind == UseKind::Passed;
+    if (gives && assigned == SIZE_MAX) assigned = i;
+    if (takes && read == SIZE_MAX) read = i;
+  }
+  for (const auto& [id, first] : firsts) {
+    auto [assigned, read] = first;
+    if (assigned != SIZE_MAX && read == SIZE_MAX) {
+      out.emplace_back(assigned, 3, model.names[assigned].name.text() + " is assigned but never read");
+    } else if (read != SIZE_MAX && assigned == SIZE_MAX) {
+      out.emplace_back(read, 2, model.names[read].name.text() + " is read but never assigned");
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void LanguageServer::PublishDiagnostics() {
   std::map<std::string, Json> all;
   for (auto& folder : folders_) {
@@ -1231,31 +1279,9 @@ void LanguageServer::PublishDiagnostics() {
         add(def.file, def.line, def.name, 4, def.name + " is never reached from the main programs", true);
       }
     }
-    // Variables assigned and never read, read and never assigned: by name
-    // (a macro may read or assign any, so none is told when one is used).
-    bool anyMacro = false;
-    std::map<uint32_t, std::pair<size_t, size_t>> firsts;  // name id -> first assignment, first read
-    for (size_t i = 0; i < model.names.size(); ++i) {
-      const NameUse& u = model.names[i];
-      anyMacro = anyMacro || u.macro;
-      if (u.what != NameClass::Variable) continue;
-      auto& [assigned, read] = firsts.try_emplace(u.name.id(), SIZE_MAX, SIZE_MAX).first->second;
-      bool gives =
-          u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && (u.declaration == Declaration::Parameter));
-      bool takes = u.kind == UseKind::Read || u.kind == UseKind::Passed;
-      if (gives && assigned == SIZE_MAX) assigned = i;
-      if (takes && read == SIZE_MAX) read = i;
-    }
-    for (const auto& [id, first] : firsts) {
-      if (anyMacro) break;
-      auto [assigned, read] = first;
-      if (assigned != SIZE_MAX && read == SIZE_MAX) {
-        const NameUse& u = model.names[assigned];
-        add(u.file, u.line, u.name.text(), 3, u.name.text() + " is assigned but never read", false);
-      } else if (read != SIZE_MAX && assigned == SIZE_MAX) {
-        const NameUse& u = model.names[read];
-        add(u.file, u.line, u.name.text(), 2, u.name.text() + " is read but never assigned", false);
-      }
+    for (const auto& [use, severity, message] : VariableProblems(model)) {
+      const NameUse& u = model.names[use];
+      add(u.file, u.line, u.name.text(), severity, message, false);
     }
   }
   for (auto& [uri, text] : published_) {

@@ -48,7 +48,7 @@ class LanguageServer {
   LanguageServer& operator=(const LanguageServer&) = delete;
 
   /// Takes one message body into the queue.
-  void Receive(std::string body);
+  void Receive(const std::string& body);
   /// Answers every message of the queue in order; a request the client
   /// cancelled while it waited gets RequestCancelled.
   void Process();
