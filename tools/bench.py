@@ -251,10 +251,13 @@ def scale_runs(vexo):
 def timed_once(command, cwd):
     """(seconds, peak MB) of one run, by GNU time (the pipeline's largest
     process for the memory)."""
-    p = subprocess.run(["/usr/bin/time", "-f", "%e %M", "sh", "-c", command], cwd=cwd,
+    import time
+    start = time.perf_counter()
+    p = subprocess.run(["/usr/bin/time", "-f", "%M", "sh", "-c", command], cwd=cwd,
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    last = p.stderr.strip().splitlines()[-1].split()
-    return float(last[0]), int(last[1]) / 1024
+    seconds = time.perf_counter() - start
+    lines = [line for line in p.stderr.splitlines() if line.strip().isdigit()]
+    return seconds, (int(lines[-1]) / 1024 if lines else 0)
 
 
 def scale(vexo, first, last):
@@ -297,7 +300,7 @@ def print_scale(sizes, kinds, seconds, peaks):
     print("seconds (one run each, pinned):")
     print("%-14s" % "run" + "".join("%10d" % n for n in sizes))
     for name, _, _ in kinds:
-        print("%-14s" % name + "".join("%10.2f" % t for t in seconds[name]))
+        print("%-14s" % name + "".join("%10.3f" % t for t in seconds[name]))
     print("growth per doubling (goal <= 2.1):")
     print("%-14s" % "run" + "".join("%10s" % ("%d" % n) for n in sizes[1:]))
     for name, _, _ in kinds:

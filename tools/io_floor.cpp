@@ -13,7 +13,7 @@
 //   io_floor replace FILE...           what a reformat does to each FILE
 //                                      with no formatting: read it, write
 //                                      its bytes to a new file, made
-//                                      durable with the others by one
+//                                      durable with 63 others by one
 //                                      flush of the file system, link the
 //                                      old one as NAME.BAK, rename the new
 //                                      one over it
@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -104,32 +105,38 @@ int Tree(int argc, char** argv) {
   return 0;
 }
 
-int Replace(int argc, char** argv) {
-  // The new files written, made durable by one flush of the file system (a
-  // flush per file costs far more), then the backups linked and the new
-  // files renamed over the old.
-  int dirFd = -1;
-  for (int i = 2; i < argc; ++i) {
+/// The new files of programs [first, last) written, made durable by one
+/// flush of the file system, then the backups linked and the new files
+/// renamed over the old.
+void ReplaceBatch(char** argv, int first, int last) {
+  int anyFd = -1;
+  for (int i = first; i < last; ++i) {
     std::string path = argv[i];
     std::string bytes = ReadWhole(path.c_str());
     std::string fresh = path + ".new";
     int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) Fail(fresh);
     if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Fail(fresh);
-    if (dirFd < 0) {
-      dirFd = fd;
+    if (anyFd < 0) {
+      anyFd = fd;
     } else if (::close(fd) != 0) {
       Fail(fresh);
     }
   }
-  if (dirFd >= 0 && (::syncfs(dirFd) != 0 || ::close(dirFd) != 0)) Fail("syncfs");
-  for (int i = 2; i < argc; ++i) {
+  if (anyFd >= 0 && (::syncfs(anyFd) != 0 || ::close(anyFd) != 0)) Fail("syncfs");
+  for (int i = first; i < last; ++i) {
     std::string path = argv[i];
-    std::string fresh = path + ".new";
     std::string backup = path.substr(0, path.rfind('.')) + ".BAK";
     if (::link(path.c_str(), backup.c_str()) != 0) Fail(backup);
-    if (::rename(fresh.c_str(), path.c_str()) != 0) Fail(path);
+    if (::rename((path + ".new").c_str(), path.c_str()) != 0) Fail(path);
   }
+}
+
+int Replace(int argc, char** argv) {
+  // As many at a time as the reformat run takes: a flush per file costs
+  // far more than one per batch.
+  constexpr int kBatch = 64;
+  for (int first = 2; first < argc; first += kBatch) ReplaceBatch(argv, first, std::min(argc, first + kBatch));
   return 0;
 }
 
