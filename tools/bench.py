@@ -23,8 +23,8 @@ old one linked as the backup and the new one renamed over it), and prints
 each run's ratio to its floor beside its ratio to cat, then the goals the
 documents are held to.
 
---scale runs every run kind once on applications of 1,000 to 32,000
-programs (doubling), each document piped into a byte counter and each site
+--scale runs every run kind on applications of 1,000 to 32,000 programs
+(doubling; each run repeated up to 5 times within 3 s, R once), each document piped into a byte counter and each site
 removed after its run, and prints every run's time, its growth per doubling
 and its peak memory; it checks the free disk space first.
 """
@@ -260,6 +260,20 @@ def timed_once(command, cwd):
     return seconds, (int(lines[-1]) / 1024 if lines else 0)
 
 
+def timed_median(command, cwd, work, repeat):
+    """(median seconds, largest peak MB) of up to 5 runs, as many as fit in
+    3 s (short runs vary most); a site is removed after each run."""
+    times, peak = [], 0
+    while True:
+        t, mb = timed_once(command, cwd)
+        if work:
+            shutil.rmtree(os.path.join(work, "site"), ignore_errors=True)
+        times.append(t)
+        peak = max(peak, mb)
+        if not repeat or len(times) >= 5 or sum(times) >= 3:
+            return statistics.median(times), peak
+
+
 def scale(vexo, first, last):
     if not os.path.exists("/usr/bin/time"):
         sys.exit("bench: --scale needs GNU time (/usr/bin/time)")
@@ -284,11 +298,9 @@ def scale(vexo, first, last):
             app = os.path.join(work, "app")
             generate(app, n)
             for name, command, site in kinds:
-                t, mb = timed_once(pinned(command), app)
+                t, mb = timed_median(pinned(command), app, work if site else None, name != "R")
                 seconds[name].append(t)
                 peaks[name].append(mb)
-                if site:
-                    shutil.rmtree(os.path.join(work, "site"), ignore_errors=True)
             shutil.rmtree(app, ignore_errors=True)
             print("%d programs done" % n, file=sys.stderr)
         print_scale(sizes, kinds, seconds, peaks)
@@ -297,7 +309,7 @@ def scale(vexo, first, last):
 
 
 def print_scale(sizes, kinds, seconds, peaks):
-    print("seconds (one run each, pinned):")
+    print("seconds (median of up to 5 runs within 3 s; R once; pinned):")
     print("%-14s" % "run" + "".join("%10d" % n for n in sizes))
     for name, _, _ in kinds:
         print("%-14s" % name + "".join("%10.3f" % t for t in seconds[name]))
