@@ -22,7 +22,118 @@ std::string FirstExtension(const std::string& list) {
   return list.substr(start, list.find('/', start) - start);
 }
 
+/// The longest directory that holds every file of the set.
+std::string CommonDirectory(const std::vector<FileEntry>& set) {
+  if (set.empty()) return {};
+  std::string base = set.front().dir;
+  for (const FileEntry& e : set) {
+    size_t n = 0;
+    while (n < base.size() && n < e.dir.size() && base[n] == e.dir[n]) ++n;
+    base.resize(n);
+  }
+  size_t slash = base.rfind('/');
+  return slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+}
+
+/// The extensions a reference of `kind` may read ("/PRG/PRX/..."): a file
+/// is read only as a file of its kind.
+std::string ExtensionsOfKind(const Configuration& cfg, ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::Do:
+    case ReferenceKind::SetProcedure: return "/PRG/PRX/PRC" + cfg.List(ExtKey::Program);
+    case ReferenceKind::Use: return "/DBF" + cfg.List(ExtKey::Database);
+    case ReferenceKind::Index:
+      return "/NDX/NTX/IDX/CDX/MDX" + cfg.List(ExtKey::Dbase3Index) + cfg.List(ExtKey::ClipperIndex) +
+             cfg.List(ExtKey::FoxIndex) + cfg.List(ExtKey::Dbase4Index);
+    default: return {};
+  }
+}
+
+/// Whether `name` ("DATA\\CUST.DBF") has an extension of the list.
+bool HasExtensionOf(const std::string& name, const std::string& list) {
+  DosName dos = ReadDosName(name);
+  if (dos.parts.empty()) return false;
+  std::string base, ext;
+  SplitName(dos.parts.back(), base, ext);
+  return !ext.empty() && (list + "/").find("/" + UpperAscii(ext.substr(1)) + "/") != std::string::npos;
+}
+
+/// The kinds of reference that name a file.
+bool NamesAFile(ReferenceKind kind) {
+  return kind != ReferenceKind::Call && kind != ReferenceKind::SetKey && kind != ReferenceKind::OnEvent &&
+         kind != ReferenceKind::Run;
+}
+
+/// The name views show for each file at `paths` (as on disk): its
+/// directory from the first root and NAME.EXT in capitals; files whose
+/// names differ only in letter case keep their own spelling.
+std::vector<std::string> ShownNames(DirectoryNames& disk, const std::vector<std::string>& paths) {
+  std::vector<std::string> shown(paths.size());
+  std::vector<std::string> own(paths.size());
+  std::unordered_map<std::string, int> count;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::string dir, name;
+    SplitPath(paths[i], dir, name);
+    std::string shownDir = disk.DirectoryShown(paths[i]);
+    own[i] = shownDir + name;
+    shown[i] = shownDir + UpperAscii(name);
+    ++count[shown[i]];
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (count[shown[i]] > 1) shown[i] = own[i];
+  }
+  return shown;
+}
+
+/// Tells the user of each name a program writes that leads out of the
+/// application, and how to take its directory in.
+void TellOutside(RunContext& rc, const Model& model, const std::vector<std::pair<int, std::string>>& outside,
+                 const std::string& root) {
+  constexpr size_t kMostTold = 50;
+  for (size_t i = 0; i < outside.size() && i < kMostTold; ++i) {
+    const Reference& r = model.references[static_cast<size_t>(outside[i].first)];
+    const std::string& leadsTo = outside[i].second;
+    std::string dir, name;
+    SplitPath(leadsTo, dir, name);
+    if (dir.size() > 1) dir.pop_back();
+    // The directory that holds both the application and the file.
+    std::string parent = root;
+    while (!parent.empty() && !(dir.compare(0, parent.size(), parent) == 0 &&
+                                (dir.size() == parent.size() || dir[parent.size()] == '/'))) {
+      parent.resize(parent.rfind('/'));
+    }
+    ErrorPrintf(rc,
+                "vexo: %s:%u: %s %s is outside the application: not read (to take it in: vexo %s --recursive, or "
+                "--include=%s)\n",
+                model.files[static_cast<size_t>(r.file)].name.c_str(), static_cast<unsigned>(r.line),
+                UpperAscii(ReferenceKindName(r.kind)).c_str(), r.target.c_str(), parent.empty() ? "/" : parent.c_str(),
+                dir.c_str());
+  }
+  if (outside.size() > kMostTold) {
+    ErrorPrintf(rc, "vexo: and %zu more names outside the application\n", outside.size() - kMostTold);
+  }
+}
+
 }  // namespace
+
+void ConfineToApplication(RunContext& rc, DirectoryNames& disk) {
+  if (disk.Confined()) return;
+  std::vector<std::string> roots{rc.FilespecDirectory};
+  // A file set made by hand (not from a filespec) names its files from
+  // the directory that holds them all.
+  disk.Confine(roots);
+  if (!rc.FileSet.empty()) {
+    DirectoryNames::Located first = disk.Locate(rc.FileSet.front().dir, rc.FileSet.front().diskName);
+    if (first.where != DirectoryNames::Where::Found) {
+      roots.insert(roots.begin(), CommonDirectory(rc.FileSet));
+      disk.Confine(roots);
+    }
+  }
+  for (const std::string& dir : rc.opt.includeDirs) {
+    if (!IsDirectory(dir)) ViewError(rc, "--include=" + dir + ": no such directory");
+    disk.AddRoot(dir);
+  }
+}
 
 [[noreturn]] void ViewError(RunContext& rc, const std::string& message) {
   ErrorPrintf(rc, "vexo: %s\n", message.c_str());
@@ -33,6 +144,7 @@ std::string FirstExtension(const std::string& list) {
 /// they name are looked for beside them (letter case ignored, as the tree
 /// chart does) and read too.
 Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk, bool withNames) {
+  ConfineToApplication(rc, disk);
   std::vector<ModelFile> programs;
   std::set<std::string> seen;
   for (const FileEntry& e : rc.FileSet) {
@@ -44,13 +156,14 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
       std::string pattern = e.MatchPattern();
       for (int k = 0; k < static_cast<int>(ExtKey::Count); ++k) {
         if (rc.config.InList(static_cast<ExtKey>(k), pattern)) {
-          otherFiles.push_back(e.base + e.extension);
+          otherFiles.push_back(disk.DirectoryShown(e.DiskPath()) + e.name);
           break;
         }
       }
     }
   }
-  // The configuration's libraries, beside the first program of the set.
+  // The configuration's libraries, beside the first program of the set;
+  // their directories are the application's too.
   if (!programs.empty()) {
     std::string dir, name;
     SplitPath(programs.front().path, dir, name);
@@ -58,10 +171,12 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
       std::string base, ext;
       SplitName(library, base, ext);
       if (ext.empty()) library += ".PRG";
+      std::replace(library.begin(), library.end(), '\\', '/');
       std::optional<std::string> path = disk.Resolve(dir, library);
       if (!path || !seen.insert(UpperAscii(*path)).second) continue;
       std::string pdir, pname;
       SplitPath(*path, pdir, pname);
+      disk.AddRoot(pdir);
       programs.push_back(ModelFile{*path, UpperAscii(pname), true});
     }
   }
@@ -70,8 +185,13 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   model.withNames = withNames;
   size_t next = 0;
   // The names already looked for, by the directory they were looked for
-  // from.
-  std::unordered_map<std::string, std::unordered_set<std::string>> lookedFrom;
+  // from: what each found (a path, "" for none, or the place it leads to
+  // out of the application after a '\n').
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> lookedFrom;
+  // The path each reference's name was found as, and the names outside.
+  std::vector<std::pair<size_t, std::string>> foundAs;
+  std::vector<std::pair<int, std::string>> outside;
+  const std::string programExtensions = ExtensionsOfKind(rc.config, ReferenceKind::Do);
   // Files are added as they are found; each is read once.
   constexpr size_t kMostFiles = 100000;
   while (next < programs.size()) {
@@ -82,27 +202,59 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
     AddProgramText(model, rc.config, f, *in);
     std::string dir, name;
     SplitPath(f.path, dir, name);
-    std::unordered_set<std::string>& looked = lookedFrom[dir];
-    for (size_t i = firstReference; i < model.references.size() && programs.size() < kMostFiles; ++i) {
-      const Reference& r = model.references[i];
-      if (r.macro || r.target.empty()) continue;
-      if (r.kind != ReferenceKind::Do && r.kind != ReferenceKind::SetProcedure) continue;
-      // Each name is looked for once from each directory.
-      if (looked.count(r.target) != 0) continue;
-      looked.insert(r.target);
-      std::string wanted = r.target;
-      std::replace(wanted.begin(), wanted.end(), '\\', '/');
-      std::string base, ext;
-      SplitName(wanted, base, ext);
-      if (ext.empty()) wanted += ".PRG";
-      std::optional<std::string> path = disk.Resolve(dir, wanted);
-      if (!path) continue;
-      if (!seen.insert(UpperAscii(*path)).second) continue;
+    std::unordered_map<std::string, std::string>& looked = lookedFrom[dir];
+    for (size_t i = firstReference; i < model.references.size(); ++i) {
+      Reference& r = model.references[i];
+      if (r.macro || r.target.empty() || !NamesAFile(r.kind)) continue;
+      const bool program = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::SetProcedure;
+      std::string key = program ? "p" + r.target : "f" + r.target;
+      auto known = looked.find(key);
+      if (known == looked.end()) {
+        std::string wanted = r.target;
+        if (program) {
+          DosName dos = ReadDosName(wanted);
+          std::string base, ext;
+          if (!dos.parts.empty()) SplitName(dos.parts.back(), base, ext);
+          if (ext.empty()) wanted += ".PRG";
+        }
+        std::string answer;
+        DirectoryNames::Located at = disk.Locate(dir, wanted);
+        if (at.where == DirectoryNames::Where::Outside) {
+          answer = "\n" + at.leadsTo;
+        } else if (program && at.where == DirectoryNames::Where::Found && HasExtensionOf(wanted, programExtensions)) {
+          answer = at.path;
+        }
+        known = looked.emplace(key, answer).first;
+      }
+      const std::string& answer = known->second;
+      if (!answer.empty() && answer[0] == '\n') {
+        r.found = Reference::kOutside;
+        outside.emplace_back(static_cast<int>(i), answer.substr(1));
+        continue;
+      }
+      if (!program || answer.empty()) continue;
+      foundAs.emplace_back(i, answer);
+      if (programs.size() >= kMostFiles || !seen.insert(UpperAscii(answer)).second) continue;
       std::string pdir, pname;
-      SplitPath(*path, pdir, pname);
-      programs.push_back(ModelFile{*path, UpperAscii(pname)});
+      SplitPath(answer, pdir, pname);
+      programs.push_back(ModelFile{answer, UpperAscii(pname)});
     }
   }
+  // Every file named by its path from the filespec's directory.
+  std::vector<std::string> paths;
+  paths.reserve(model.files.size());
+  for (const ModelFile& f : model.files) paths.push_back(f.path);
+  std::vector<std::string> shown = ShownNames(disk, paths);
+  std::unordered_map<std::string, int> fileOfPath;
+  for (size_t f = 0; f < model.files.size(); ++f) {
+    model.files[f].name = shown[f];
+    fileOfPath.emplace(UpperAscii(model.files[f].path), static_cast<int>(f));
+  }
+  for (const auto& [ref, path] : foundAs) {
+    auto it = fileOfPath.find(UpperAscii(path));
+    if (it != fileOfPath.end()) model.references[ref].found = it->second;
+  }
+  TellOutside(rc, model, outside, disk.FirstRoot());
   ResolveCalls(model, rc.config);
   return model;
 }
@@ -115,21 +267,37 @@ class DataFiles {
  public:
   DataFiles(const Configuration& cfg, DirectoryNames& disk) : cfg_(cfg), disk_(disk) {}
 
-  /// Reads the file at `path` as a file of `kind` (once).
+  /// Reads the file at `path` as a file of `kind` (once).  Its name is
+  /// its path until Named gives every file the name views show.
   void Add(const std::string& path, ExtKey kind) {
     if (!seen_.insert(path).second) return;
     std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
     if (!in) return;
-    std::string dir, name;
-    SplitPath(path, dir, name);
-    name = UpperAscii(name);
     switch (kind) {
-      case ExtKey::Database: AddTable(data, path, name, ReadDatabaseRecord(*in)); break;
-      case ExtKey::Dbase4Index: AddMultipleIndex(data, path, name, ReadMdxRecord(*in)); break;
-      case ExtKey::Dbase3Index: AddIndex(data, path, name, ReadIndexRecord(*in, IndexKind::Dbase)); break;
-      case ExtKey::ClipperIndex: AddIndex(data, path, name, ReadIndexRecord(*in, IndexKind::Clipper)); break;
-      case ExtKey::FoxIndex: AddIndex(data, path, name, ReadIndexRecord(*in, IndexKind::FoxBase)); break;
+      case ExtKey::Database: AddTable(data, path, path, ReadDatabaseRecord(*in)); break;
+      case ExtKey::Dbase4Index: AddMultipleIndex(data, path, path, ReadMdxRecord(*in)); break;
+      case ExtKey::Dbase3Index: AddIndex(data, path, path, ReadIndexRecord(*in, IndexKind::Dbase)); break;
+      case ExtKey::ClipperIndex: AddIndex(data, path, path, ReadIndexRecord(*in, IndexKind::Clipper)); break;
+      case ExtKey::FoxIndex: AddIndex(data, path, path, ReadIndexRecord(*in, IndexKind::FoxBase)); break;
       default: break;
+    }
+  }
+
+  /// Every file named by its path from the filespec's directory.
+  void Named() {
+    std::vector<std::string> paths;
+    std::unordered_map<std::string, size_t> placeOf;
+    auto add = [&](const std::string& path) {
+      if (placeOf.emplace(path, paths.size()).second) paths.push_back(path);
+    };
+    for (const TableFile& t : data.tables) add(t.path);
+    for (const IndexOfTable& i : data.indexes) add(i.path);
+    std::vector<std::string> shown = ShownNames(disk_, paths);
+    for (TableFile& t : data.tables) t.name = shown[placeOf[t.path]];
+    for (IndexOfTable& i : data.indexes) i.name = shown[placeOf[i.path]];
+    for (auto& [name, problem] : data.problems) {
+      auto at = placeOf.find(name);
+      if (at != placeOf.end()) name = shown[at->second];
     }
   }
 
@@ -142,17 +310,21 @@ class DataFiles {
     return isData ? k : std::nullopt;
   }
 
-  /// The file a program names from `dir`; a name with no extension is
-  /// tried with each kind's first extension.
-  void Find(const std::string& dir, std::string wanted, const std::vector<ExtKey>& tried) {
-    std::replace(wanted.begin(), wanted.end(), '\\', '/');
+  /// The file a program names from `dir`, read when it is of one of the
+  /// kinds `tried`; a name with no extension is tried with each kind's
+  /// first extension.  The path it was found as, or "".
+  std::string Find(const std::string& dir, const std::string& wanted, const std::vector<ExtKey>& tried) {
+    DosName dos = ReadDosName(wanted);
+    if (dos.parts.empty()) return {};
     std::string base, ext;
-    SplitName(wanted, base, ext);
+    SplitName(dos.parts.back(), base, ext);
     if (!ext.empty()) {
       auto kind = KindOf("/" + UpperAscii(ext.substr(1)) + "/");
-      if (!kind) return;
-      if (auto path = disk_.Resolve(dir, wanted)) Add(*path, *kind);
-      return;
+      if (!kind || std::find(tried.begin(), tried.end(), *kind) == tried.end()) return {};
+      DirectoryNames::Located at = disk_.Locate(dir, wanted);
+      if (at.where != DirectoryNames::Where::Found) return {};
+      Add(at.path, *kind);
+      return at.path;
     }
     for (ExtKey k : tried) {
       std::string e = FirstExtension(cfg_.List(k));
@@ -160,11 +332,14 @@ class DataFiles {
       std::string named = wanted;
       named += '.';
       named += e;
-      if (auto path = disk_.Resolve(dir, named)) {
-        Add(*path, k);
-        return;
+      DirectoryNames::Located at = disk_.Locate(dir, named);
+      if (at.where == DirectoryNames::Where::Outside) return {};
+      if (at.where == DirectoryNames::Where::Found) {
+        Add(at.path, k);
+        return at.path;
       }
     }
+    return {};
   }
 
   /// The databases the programs USE (and their production MDX) and the
@@ -175,35 +350,20 @@ class DataFiles {
         cfg_.CompilerDialect
             ? std::vector<ExtKey>{ExtKey::ClipperIndex, ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index}
             : std::vector<ExtKey>{ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index, ExtKey::ClipperIndex};
-    // The USE each routine has in force, for the indexes it opens.
-    std::map<std::pair<int, int>, const Reference*> inUse;
+    // The table each routine's last USE found, for the indexes it opens.
+    std::map<std::pair<int, int>, std::string> inUse;
     // Each program's directory (as the place of its name in `dirs`), and
-    // the names already looked for from each directory (the same name
+    // what each name looked for from each directory found (the same name
     // finds the same files again).
     std::vector<int> dirOf(model.files.size(), -1);
     std::vector<std::string> dirs;
     std::unordered_map<std::string, int> dirIds;
-    std::vector<std::unordered_set<std::string>> lookedFrom;
+    std::vector<std::unordered_map<std::string, std::string>> lookedFrom;
     std::string lookup;
-    std::unordered_set<std::string> pairsSeen;
-    std::string pair;
+    std::set<std::pair<std::string, std::string>> pairsSeen;
     for (const Reference& r : model.references) {
-      if (r.macro || r.target.empty() || r.file < 0) continue;
+      if (r.macro || r.target.empty() || r.file < 0 || r.found == Reference::kOutside) continue;
       if (r.kind != ReferenceKind::Use && r.kind != ReferenceKind::Index) continue;
-      if (r.kind == ReferenceKind::Use) inUse[{r.file, r.from}] = &r;
-      if (r.kind == ReferenceKind::Index) {
-        auto it = inUse.find({r.file, r.from});
-        if (it != inUse.end()) {
-          // Only whether a pair was opened together counts: each once.
-          pair.assign(r.target);
-          pair += '\n';
-          pair += it->second->target;
-          if (pairsSeen.count(pair) == 0) {
-            pairsSeen.insert(pair);
-            data.openedWith.emplace_back(BaseOf(r.target), BaseOf(it->second->target));
-          }
-        }
-      }
       int& dirId = dirOf[static_cast<size_t>(r.file)];
       if (dirId < 0) {
         std::string dir, name;
@@ -218,17 +378,30 @@ class DataFiles {
       const std::string& dir = dirs[static_cast<size_t>(dirId)];
       lookup.assign(1, r.kind == ReferenceKind::Use ? 'u' : 'i');
       lookup += r.target;
-      std::unordered_set<std::string>& looked = lookedFrom[static_cast<size_t>(dirId)];
-      if (looked.count(lookup) != 0) continue;
-      looked.insert(lookup);
+      std::unordered_map<std::string, std::string>& looked = lookedFrom[static_cast<size_t>(dirId)];
+      auto known = looked.find(lookup);
+      if (known == looked.end()) {
+        std::string path;
+        if (r.kind == ReferenceKind::Use) {
+          path = Find(dir, r.target, {ExtKey::Database});
+          // The production index of a database stands beside it.
+          std::string base, ext;
+          SplitName(r.target, base, ext);
+          Find(dir, base, {ExtKey::Dbase4Index});
+        } else {
+          path = Find(dir, r.target, singles);
+        }
+        known = looked.emplace(lookup, path).first;
+      }
+      const std::string& path = known->second;
       if (r.kind == ReferenceKind::Use) {
-        Find(dir, r.target, {ExtKey::Database});
-        // The production index of a database stands beside it.
-        std::string base, ext;
-        SplitName(r.target, base, ext);
-        Find(dir, base, {ExtKey::Dbase4Index});
-      } else if (r.kind == ReferenceKind::Index) {
-        Find(dir, r.target, singles);
+        inUse[{r.file, r.from}] = path;
+        continue;
+      }
+      // Only whether a pair was opened together counts: each once.
+      auto it = inUse.find({r.file, r.from});
+      if (it != inUse.end() && !path.empty() && !it->second.empty() && pairsSeen.emplace(path, it->second).second) {
+        data.openedWith.emplace_back(path, it->second);
       }
     }
   }
@@ -236,16 +409,6 @@ class DataFiles {
   DataModel data;
 
  private:
-  /// NAME of DIR\NAME.EXT in capitals.
-  static std::string BaseOf(const std::string& target) {
-    std::string wanted = target;
-    std::replace(wanted.begin(), wanted.end(), '\\', '/');
-    std::string dir, name, base, ext;
-    SplitPath(wanted, dir, name);
-    SplitName(name, base, ext);
-    return UpperAscii(base);
-  }
-
   const Configuration& cfg_;
   DirectoryNames& disk_;
   std::set<std::string> seen_;
@@ -258,6 +421,7 @@ class DataFiles {
 /// disk beside them with letter case ignored; every index given its table.
 DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* programs) {
   const Configuration& cfg = rc.config;
+  ConfineToApplication(rc, disk);
   DataFiles files(cfg, disk);
   bool anyProgram = false;
   for (const FileEntry& e : rc.FileSet) {
@@ -272,6 +436,7 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
       files.FromPrograms(ModelOfTheSet(rc, otherFiles, disk));
     }
   }
+  files.Named();
   AssignIndexTables(files.data);
   return std::move(files.data);
 }

@@ -352,6 +352,18 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
     name = wanted.substr(arrow + 2);
     if (alias == "MEMVAR") alias = "M";
   }
+  // A database named by its path ("b/CUST.DBF->NAME", the extension may
+  // be left out): the uses of the field of that one database.
+  int namedTable = -1;
+  if (alias.find_first_of("/\\.") != std::string::npos) {
+    std::string path = alias;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    for (size_t t = 0; t < data.tables.size() && namedTable < 0; ++t) {
+      const std::string& shown = data.tables[t].name;
+      if (EqualIgnoringCase(shown, path) || EqualIgnoringCase(shown, path + ".DBF")) namedTable = static_cast<int>(t);
+    }
+    if (namedTable < 0) return {};
+  }
   const std::string key = NameKeyOf(name, model.significantLength);
   // Whether each name of the model has that key, found once a name; slot 0
   // is the empty name's.
@@ -366,6 +378,12 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
     if (match < 0) match = NameKeyOf(u.name.text(), model.significantLength) == key ? 1 : 0;
     if (!match) continue;
     if (alias == "M" && u.what != NameClass::Variable) continue;
+    if (namedTable >= 0) {
+      const std::vector<int>& of = model.TablesOf(u);
+      if (u.what == NameClass::Variable || std::find(of.begin(), of.end(), namedTable) == of.end()) continue;
+      uses.push_back(static_cast<int>(i));
+      continue;
+    }
     if (!alias.empty() && alias != "M" && alias != "FIELD" && model.AliasOf(u).text() != alias) {
       // ALIAS->NAME: the uses of that alias, and the other uses of the
       // field of the database the alias stands for.
@@ -386,6 +404,7 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
     const NameUse& u = model.names[static_cast<size_t>(i)];
     if (u.what == NameClass::Variable) continue;
     for (int t : model.TablesOf(u)) {
+      if (namedTable >= 0 && t != namedTable) continue;
       if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
     }
   }
