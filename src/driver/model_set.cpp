@@ -210,13 +210,13 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
       std::string key = program ? "p" + r.target : "f" + r.target;
       auto known = looked.find(key);
       if (known == looked.end()) {
+        // A name without extension is looked for as its kind's file.
         std::string wanted = r.target;
-        if (program) {
-          DosName dos = ReadDosName(wanted);
-          std::string base, ext;
-          if (!dos.parts.empty()) SplitName(dos.parts.back(), base, ext);
-          if (ext.empty()) wanted += ".PRG";
-        }
+        DosName dos = ReadDosName(wanted);
+        std::string base, ext;
+        if (!dos.parts.empty()) SplitName(dos.parts.back(), base, ext);
+        if (ext.empty() && program) wanted += ".PRG";
+        if (ext.empty() && r.kind == ReferenceKind::Use) wanted += "." + FirstExtension(rc.config.List(ExtKey::Database));
         std::string answer;
         DirectoryNames::Located at = disk.Locate(dir, wanted);
         if (at.where == DirectoryNames::Where::Outside) {
@@ -396,6 +396,7 @@ class DataFiles {
       const std::string& path = known->second;
       if (r.kind == ReferenceKind::Use) {
         inUse[{r.file, r.from}] = path;
+        if (!path.empty()) data.usedAt.emplace(std::make_pair(r.file, r.line), path);
         continue;
       }
       // Only whether a pair was opened together counts: each once.

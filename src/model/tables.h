@@ -2,6 +2,8 @@
 // readers found them, and the one rule that gives every index its table.
 // The SQL schema (and the other documents) read it.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@ struct DataModel {
   /// that table (USE table INDEX index, or SET INDEX TO or INDEX ON
   /// ... TO index after USE table in the same routine).
   std::vector<std::pair<std::string, std::string>> openedWith;
+  /// The database each USE of a program was found as: (file, line) of the
+  /// USE in the model, and the database's path as on disk.
+  std::map<std::pair<int, uint32_t>, std::string> usedAt;
   /// The problems of every file read, each with the file's name.
   std::vector<std::pair<std::string, std::string>> problems;
 };

@@ -292,7 +292,7 @@ std::string DirectoryNames::DirectoryShown(const std::string& path) {
   std::optional<std::string> real = RealOf(dir);
   if (!real) return dir;
   std::string relative = RelativeTo(*real, first.real);
-  return relative.empty() ? relative : relative + "/";
+  return relative.empty() || relative.back() == '/' ? relative : relative + "/";
 }
 
 }  // namespace vexo
