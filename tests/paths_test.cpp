@@ -74,7 +74,8 @@ TEST(IndexTables, OwnDirectoryFirstThenOpenedWithThenTheOnlyOne) {
   for (size_t i = 0; i < data.indexes.size(); ++i) {
     EXPECT_EQ(data.indexes[i].table, expected[i]) << data.indexes[i].name;
   }
-  EXPECT_EQ(data.indexes[5].why, "several databases of the set have every field of its key: a/CELULA.DBF, b/CELULA.DBF");
+  EXPECT_EQ(data.indexes[5].why,
+            "several databases of the set have every field of its key: a/CELULA.DBF, b/CELULA.DBF");
 }
 
 // Same-named programs and tables in two directories, and two programs whose
@@ -215,11 +216,13 @@ TEST(OutsideTheApplication, NothingIsReadAndEachNameIsListed) {
   }
   EXPECT_EQ(outside, (std::vector<int>{1, 2, 3, 4, 5, 6}));
   const std::string root = dir.path();
-  EXPECT_TRUE(Has(json.errors, "vexo: MAIN.PRG:2: DO ..\\OUTSIDE is outside the application: not read (to take it in: vexo " +
-                                   root + " --recursive, or --include=" + root + ")\n"))
+  EXPECT_TRUE(
+      Has(json.errors, "vexo: MAIN.PRG:2: DO ..\\OUTSIDE is outside the application: not read (to take it in: vexo " +
+                           root + " --recursive, or --include=" + root + ")\n"))
       << json.errors;
-  EXPECT_TRUE(Has(json.errors, "vexo: MAIN.PRG:4: DO \\ETC\\PASSWD is outside the application: not read (to take it "
-                               "in: vexo / --recursive, or --include=/ETC)\n"))
+  EXPECT_TRUE(Has(json.errors,
+                  "vexo: MAIN.PRG:4: DO \\ETC\\PASSWD is outside the application: not read (to take it "
+                  "in: vexo / --recursive, or --include=/ETC)\n"))
       << json.errors;
 
   RunResult unused = RunInDir(dir.path(), {"app", "--unused"}, programDir.path());

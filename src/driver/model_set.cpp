@@ -140,13 +140,15 @@ void ConfineToApplication(RunContext& rc, DirectoryNames& disk) {
   EndRun(kStatusError);
 }
 
-/// The model of the set's program files; the programs and procedure files
-/// they name are looked for beside them (letter case ignored, as the tree
-/// chart does) and read too.
-Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk, bool withNames) {
-  ConfineToApplication(rc, disk);
+namespace {
+
+/// The set's program files, and the configuration's libraries beside the
+/// first of them (their directories are the application's too); `seen`
+/// learns their paths.  `otherFiles` learns the set's files of the other
+/// known kinds.
+std::vector<ModelFile> ProgramsOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk,
+                                        std::set<std::string>& seen) {
   std::vector<ModelFile> programs;
-  std::set<std::string> seen;
   for (const FileEntry& e : rc.FileSet) {
     if (rc.config.InList(ExtKey::Program, e.MatchPattern())) {
       programs.push_back(ModelFile{e.DiskPath(), e.base + e.extension});
@@ -162,24 +164,55 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
       }
     }
   }
-  // The configuration's libraries, beside the first program of the set;
-  // their directories are the application's too.
-  if (!programs.empty()) {
-    std::string dir, name;
-    SplitPath(programs.front().path, dir, name);
-    for (std::string library : rc.config.Libraries()) {
-      std::string base, ext;
-      SplitName(library, base, ext);
-      if (ext.empty()) library += ".PRG";
-      std::replace(library.begin(), library.end(), '\\', '/');
-      std::optional<std::string> path = disk.Resolve(dir, library);
-      if (!path || !seen.insert(UpperAscii(*path)).second) continue;
-      std::string pdir, pname;
-      SplitPath(*path, pdir, pname);
-      disk.AddRoot(pdir);
-      programs.push_back(ModelFile{*path, UpperAscii(pname), true});
-    }
+  if (programs.empty()) return programs;
+  std::string dir, name;
+  SplitPath(programs.front().path, dir, name);
+  for (std::string library : rc.config.Libraries()) {
+    std::string base, ext;
+    SplitName(library, base, ext);
+    if (ext.empty()) library += ".PRG";
+    std::replace(library.begin(), library.end(), '\\', '/');
+    std::optional<std::string> path = disk.Resolve(dir, library);
+    if (!path || !seen.insert(UpperAscii(*path)).second) continue;
+    std::string pdir, pname;
+    SplitPath(*path, pdir, pname);
+    disk.AddRoot(pdir);
+    programs.push_back(ModelFile{*path, UpperAscii(pname), true});
   }
+  return programs;
+}
+
+/// What the name of a reference from `dir` finds: the path of the program
+/// file it names (`program`: DO, SET PROCEDURE; only a file of a program
+/// extension), "" for none, or '\n' and the place it leads to out of the
+/// application.  A name without extension is looked for as its kind's
+/// file.
+std::string LookUp(const Configuration& cfg, DirectoryNames& disk, const std::string& dir, const Reference& r,
+                   bool program) {
+  std::string wanted = r.target;
+  DosName dos = ReadDosName(wanted);
+  std::string base, ext;
+  if (!dos.parts.empty()) SplitName(dos.parts.back(), base, ext);
+  if (ext.empty() && program) wanted += ".PRG";
+  if (ext.empty() && r.kind == ReferenceKind::Use) wanted += "." + FirstExtension(cfg.List(ExtKey::Database));
+  DirectoryNames::Located at = disk.Locate(dir, wanted);
+  if (at.where == DirectoryNames::Where::Outside) return "\n" + at.leadsTo;
+  if (program && at.where == DirectoryNames::Where::Found &&
+      HasExtensionOf(wanted, ExtensionsOfKind(cfg, ReferenceKind::Do))) {
+    return at.path;
+  }
+  return {};
+}
+
+}  // namespace
+
+/// The model of the set's program files; the programs and procedure files
+/// they name are looked for beside them (letter case ignored, as the tree
+/// chart does), then in the application's directories, and read too.
+Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk, bool withNames) {
+  ConfineToApplication(rc, disk);
+  std::set<std::string> seen;
+  std::vector<ModelFile> programs = ProgramsOfTheSet(rc, otherFiles, disk, seen);
   Model model;
   model.significantLength = rc.config.SignificantLength;
   model.withNames = withNames;
@@ -191,7 +224,6 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   // The path each reference's name was found as, and the names outside.
   std::vector<std::pair<size_t, std::string>> foundAs;
   std::vector<std::pair<int, std::string>> outside;
-  const std::string programExtensions = ExtensionsOfKind(rc.config, ReferenceKind::Do);
   // Files are added as they are found; each is read once.
   constexpr size_t kMostFiles = 100000;
   while (next < programs.size()) {
@@ -209,23 +241,7 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
       const bool program = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::SetProcedure;
       std::string key = program ? "p" + r.target : "f" + r.target;
       auto known = looked.find(key);
-      if (known == looked.end()) {
-        // A name without extension is looked for as its kind's file.
-        std::string wanted = r.target;
-        DosName dos = ReadDosName(wanted);
-        std::string base, ext;
-        if (!dos.parts.empty()) SplitName(dos.parts.back(), base, ext);
-        if (ext.empty() && program) wanted += ".PRG";
-        if (ext.empty() && r.kind == ReferenceKind::Use) wanted += "." + FirstExtension(rc.config.List(ExtKey::Database));
-        std::string answer;
-        DirectoryNames::Located at = disk.Locate(dir, wanted);
-        if (at.where == DirectoryNames::Where::Outside) {
-          answer = "\n" + at.leadsTo;
-        } else if (program && at.where == DirectoryNames::Where::Found && HasExtensionOf(wanted, programExtensions)) {
-          answer = at.path;
-        }
-        known = looked.emplace(key, answer).first;
-      }
+      if (known == looked.end()) known = looked.emplace(key, LookUp(rc.config, disk, dir, r, program)).first;
       const std::string& answer = known->second;
       if (!answer.empty() && answer[0] == '\n') {
         r.found = Reference::kOutside;

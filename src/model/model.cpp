@@ -1067,7 +1067,8 @@ class CallResolver {
   int ProgramOf(const std::vector<int>& candidates, const Reference& r) const {
     if (r.found == Reference::kOutside) return -1;
     if (r.found >= 0) {
-      int d = Pick(candidates, [&](const Definition& def) { return def.kind == DefinitionKind::Program && def.file == r.found; });
+      int d = Pick(candidates,
+                   [&](const Definition& def) { return def.kind == DefinitionKind::Program && def.file == r.found; });
       if (d >= 0) return d;
     }
     return Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });

@@ -433,11 +433,13 @@ class StatementNames {
     // A path may begin with its marks (..\data\cust, \cust), a name
     // with a digit (1999).
     size_t k = 1;
-    while (k < t_.size() && t_[k].type == Token::Op && t_[k].text.find_first_not_of(".\\/:") == std::string_view::npos) {
+    while (k < t_.size() && t_[k].type == Token::Op &&
+           t_[k].text.find_first_not_of(".\\/:") == std::string_view::npos) {
       ++k;
     }
     if (k >= t_.size() || IsWord(t_[k], "in")) return;
-    const bool digits = t_[k].type == Token::Other && !t_[k].text.empty() && t_[k].text[0] >= '0' && t_[k].text[0] <= '9';
+    const bool digits =
+        t_[k].type == Token::Other && !t_[k].text.empty() && t_[k].text[0] >= '0' && t_[k].text[0] <= '9';
     if (t_[k].type != Token::Name && !digits) return;
     // The base name: the last name before an extension (data\cust.dbf).
     std::string_view base = t_[k].text;

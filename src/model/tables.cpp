@@ -52,7 +52,12 @@ struct Lookup {
       fields.push_back(std::move(names));
       directories.push_back(DirectoryOf(data.tables[t].path));
     }
-    for (const auto& [index, table] : data.openedWith) opened.insert(index + '\n' + table);
+    for (const auto& [index, table] : data.openedWith) {
+      std::string pair = index;
+      pair += '\n';
+      pair += table;
+      opened.insert(std::move(pair));
+    }
   }
 
   /// The tables whose fields cover every name, in the set's order: those

@@ -69,6 +69,21 @@ std::string Numbered(size_t number, int depth, const std::string& text) {
   return line + text;
 }
 
+/// The names programs write that lead out of the application, never
+/// looked at: each with its text and where it stands.
+void OutsideList(const Model& model, std::vector<std::string>& out) {
+  bool any = false;
+  for (const Reference& r : model.references) {
+    if (r.found != Reference::kOutside) continue;
+    if (!any) {
+      out.push_back("");
+      out.push_back("Outside the application (not read):");
+      any = true;
+    }
+    out.push_back("  " + r.target + "  " + ReferenceKindName(r.kind) + ", " + Where(model, r.file, r.line));
+  }
+}
+
 void DuplicatesList(const Model& model, std::vector<std::string>& out) {
   if (model.duplicates.empty()) return;
   out.push_back("");
@@ -455,14 +470,8 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
     std::string file;
     SplitPath(model.files[f].path, directories[f], file);
   }
-  std::vector<std::string> outside;
   for (const Reference& r : model.references) {
-    if (r.macro || r.target.empty()) continue;
-    if (r.found == Reference::kOutside) {
-      // Never looked at: its text and where it stands.
-      outside.push_back("  " + r.target + "  " + ReferenceKindName(r.kind) + ", " + Where(model, r.file, r.line));
-      continue;
-    }
+    if (r.macro || r.target.empty() || r.found == Reference::kOutside) continue;
     if (r.kind == ReferenceKind::Do && r.to >= 0) continue;
     std::vector<std::string> exts = DefaultExtensions(r.kind);
     if (exts.empty()) continue;
@@ -486,11 +495,7 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
     out.push_back("  " + shown + "  " + ReferenceKindName(r.kind) + ", " + Where(model, r.file, r.line));
   }
   if (out.size() == before) out.push_back("  (none)");
-  if (!outside.empty()) {
-    out.push_back("");
-    out.push_back("Outside the application (not read):");
-    out.insert(out.end(), outside.begin(), outside.end());
-  }
+  OutsideList(model, out);
   DuplicatesList(model, out);
   return out;
 }

@@ -343,6 +343,26 @@ std::vector<std::string> SymbolsView(const Model& model, const DataModel& data) 
   return lines;
 }
 
+namespace {
+
+constexpr int kNoSuchTable = -2;
+
+/// The database `alias` names by its path ("b/CUST.DBF", "B\\CUST", the
+/// extension may be left out, letter case ignored); -1 when `alias` is no
+/// path, kNoSuchTable when no database has it.
+int TableNamed(const DataModel& data, const std::string& alias) {
+  if (alias.find_first_of("/\\.") == std::string::npos) return -1;
+  std::string path = alias;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  for (size_t t = 0; t < data.tables.size(); ++t) {
+    const std::string& shown = data.tables[t].name;
+    if (EqualIgnoringCase(shown, path) || EqualIgnoringCase(shown, path + ".DBF")) return static_cast<int>(t);
+  }
+  return kNoSuchTable;
+}
+
+}  // namespace
+
 std::vector<std::string> UsesView(const Model& model, const DataModel& data, const std::string& wanted) {
   std::string name = wanted;
   std::string alias;
@@ -352,18 +372,10 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
     name = wanted.substr(arrow + 2);
     if (alias == "MEMVAR") alias = "M";
   }
-  // A database named by its path ("b/CUST.DBF->NAME", the extension may
-  // be left out): the uses of the field of that one database.
-  int namedTable = -1;
-  if (alias.find_first_of("/\\.") != std::string::npos) {
-    std::string path = alias;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    for (size_t t = 0; t < data.tables.size() && namedTable < 0; ++t) {
-      const std::string& shown = data.tables[t].name;
-      if (EqualIgnoringCase(shown, path) || EqualIgnoringCase(shown, path + ".DBF")) namedTable = static_cast<int>(t);
-    }
-    if (namedTable < 0) return {};
-  }
+  // A database named by its path ("b/CUST.DBF->NAME"): the uses of the
+  // field of that one database.
+  const int namedTable = TableNamed(data, alias);
+  if (namedTable == kNoSuchTable) return {};
   const std::string key = NameKeyOf(name, model.significantLength);
   // Whether each name of the model has that key, found once a name; slot 0
   // is the empty name's.
