@@ -137,6 +137,20 @@ TEST_F(TwoDirectoriesTest, EveryViewNamesFilesByTheirPaths) {
   EXPECT_EQ(tables, (std::vector<std::string>{"a/CELULA.NTX a/CELULA.DBF", "b/CELULA.NTX b/CELULA.DBF"}));
 }
 
+TEST_F(TwoDirectoriesTest, TheSiteNamesAndLinksEachFileByItsPath) {
+  RunResult site = Run({".", "--recursive", "--html=" + dir / "site"});
+  ASSERT_EQ(site.status, 0) << site.errors;
+  // Each program's USE links the database of its own directory.
+  EXPECT_TRUE(Has(dir.Read("site/a~x.prg.html"), "href=\"a~celula.dbf.html\""));
+  EXPECT_FALSE(Has(dir.Read("site/a~x.prg.html"), "href=\"b~celula.dbf.html\""));
+  EXPECT_TRUE(Has(dir.Read("site/b~x.prg.html"), "href=\"b~celula.dbf.html\""));
+  EXPECT_TRUE(Has(dir.Read("site/b~celula.dbf.html"), "<h1>b/CELULA.DBF</h1>"));
+  const std::string search = dir.Read("site/search-index.js");
+  EXPECT_TRUE(Has(search, "\"a/CELULA.DBF\"")) << search;
+  EXPECT_TRUE(Has(search, "\"b/CELULA.DBF\"")) << search;
+  EXPECT_TRUE(Has(search, "\"tool.prg\"")) << search;
+}
+
 TEST_F(TwoDirectoriesTest, NamesTakePaths) {
   RunResult b = Run({".", "--recursive", "--calls=b/X.PRG"});
   EXPECT_EQ(b.status, 0) << b.errors;
@@ -238,6 +252,16 @@ TEST(OutsideTheApplication, NothingIsReadAndEachNameIsListed) {
       << unused.report;
   RunResult calls = RunInDir(dir.path(), {"app", "--calls"}, programDir.path());
   EXPECT_TRUE(Has(calls.report, "..\\OUTSIDE (outside the application)  MAIN.PRG:2\n")) << calls.report;
+
+  // The site: no page of a file outside, no link from the names.
+  RunResult site = RunInDir(dir.path(), {"app", "--html=" + dir / "site"}, programDir.path());
+  ASSERT_EQ(site.status, 0) << site.errors;
+  const std::string manifest = dir.Read("site/vexo-manifest.txt");
+  EXPECT_FALSE(Has(manifest, "outside")) << manifest;
+  EXPECT_FALSE(Has(manifest, "t.dbf")) << manifest;
+  const std::string listing = dir.Read("site/main.prg.html");
+  EXPECT_FALSE(Has(listing, "LEAKED"));
+  EXPECT_FALSE(Has(listing, "href=\"notes.txt.html\""));
 
   // Taken in with --include: the program and the table are read, a file
   // of no program extension still is not.

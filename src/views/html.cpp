@@ -250,6 +250,7 @@ struct HtmlSite::Impl {
   std::vector<int> modelFileToApp;            // Model::files index -> Application::files index
   std::vector<std::string> symbolPage;        // per symbols entry
   std::map<std::string, int> byGroupAndBase;  // "group:BASE" -> Application::files index
+  std::map<std::string, int> byPath;          // the path on disk -> Application::files index
   std::vector<std::string> fileNames;         // every file of the site
   std::vector<std::vector<int>> callersOf;    // per definition: the references that reach it
   std::vector<std::vector<int>> callsOf;      // per definition: its call references
@@ -401,6 +402,7 @@ struct HtmlSite::Impl {
       fileNames.push_back(filePage[f]);
       std::string key = GroupOfKind(file.facts.kind) + ":" + BaseOfTarget(file.facts.name);
       byGroupAndBase.emplace(key, static_cast<int>(f));
+      byPath.emplace(file.diskPath, static_cast<int>(f));
     }
     symbols = Symbols(model);
     useEntry.assign(model.names.size(), -1);
@@ -447,7 +449,13 @@ struct HtmlSite::Impl {
 
   int FileOfReference(const Reference& r) const {
     const char* group = GroupOfReference(r.kind);
-    if (!*group || r.target.empty()) return -1;
+    if (!*group || r.target.empty() || r.found == Reference::kOutside) return -1;
+    // The database a USE was found as on disk.
+    if (r.kind == ReferenceKind::Use) {
+      auto used = app.data.usedAt.find({r.file, r.line});
+      auto at = used == app.data.usedAt.end() ? byPath.end() : byPath.find(used->second);
+      if (at != byPath.end()) return at->second;
+    }
     auto found = byGroupAndBase.find(std::string(group) + ":" + BaseOfTarget(r.target));
     return found == byGroupAndBase.end() ? -1 : found->second;
   }
