@@ -520,7 +520,7 @@ class FileReader {
       return true;
     }
     size_t start = at;
-    if (at < text.size() && IsFileNameChar(text[at]) && !IsNameStart(text[at])) {
+    if (at < text.size() && IsPathStart(text[at]) && HoldsAName(text, at)) {
       // A name that begins with no letter: a path ("..\data\cust", "\x"),
       // or a name of digits ("2nd", "1999").
       macro = false;
@@ -533,10 +533,27 @@ class FileReader {
     }
     // A name may go on with an extension or a path ("data\cust.dbf").
     size_t end = at;
-    while (end < text.size() && IsFileNameChar(text[end])) ++end;
+    // ALIAS->NAME is no name of a file.
+    while (end < text.size() && IsFileNameChar(text[end]) &&
+           !(text[end] == '-' && end + 1 < text.size() && text[end + 1] == '>')) {
+      ++end;
+    }
     name = std::string(text.substr(start, end - start));
     s.Seek(end);
     return true;
+  }
+
+  /// A file name that begins with no letter begins with a digit or the
+  /// marks of a path.
+  static bool IsPathStart(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '\\' || c == '/'; }
+
+  /// Whether the run of file name characters at `at` holds a letter or a
+  /// digit (a lone "/" is an operator).
+  static bool HoldsAName(std::string_view text, size_t at) {
+    for (; at < text.size() && IsFileNameChar(text[at]); ++at) {
+      if (IsNameChar(text[at])) return true;
+    }
+    return false;
   }
 
   /// The characters a file name written in a program may hold: those of
