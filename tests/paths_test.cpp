@@ -203,6 +203,20 @@ TEST(ProgramFileNames, ReadAsDosReadsThem) {
   EXPECT_FALSE(Has(sql.report, "WRONG")) << sql.report;
 }
 
+// The tree chart reads a procedure file's name as the model does: the
+// drive letter dropped.
+TEST(ProgramFileNames, TheTreeChartDropsTheDriveLetter) {
+  TempDir dir;
+  TempDir programDir;
+  programDir.Write("VEXO.CFG", kMinimalConfig);
+  dir.Write("MAIN.PRG", "SET PROCEDURE TO C:\\LIB\\PROCS\nDO Hello\n");
+  dir.Write("lib/PROCS.PRG", "PROCEDURE Hello\nDO Deep\nRETURN\n");
+  RunResult chart = RunInDir(dir.path(), {"MAIN.PRG", "T"}, programDir.path());
+  EXPECT_EQ(chart.status, 0) << chart.errors;
+  EXPECT_TRUE(Has(chart.report, "HELLO -(Procedure file: C:\\LIB\\PROCS.PRG)\n")) << chart.report;
+  EXPECT_TRUE(Has(chart.report, "DEEP (External)\n")) << chart.report;
+}
+
 // A hostile program reaching out: nothing outside is read, each name is
 // listed as outside with its text, and the message says how to take it in.
 TEST(OutsideTheApplication, NothingIsReadAndEachNameIsListed) {

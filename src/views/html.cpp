@@ -139,9 +139,11 @@ const KindLabel& LabelOf(const std::string& kind) {
 }
 
 /// NAME of "DIR\NAME.EXT" in capitals: what a program's file name stands for.
-std::string BaseOfTarget(std::string_view target) {
-  size_t cut = target.find_last_of("\\/:");
-  if (cut != std::string_view::npos) target.remove_prefix(cut + 1);
+std::string BaseOfTarget(std::string_view written) {
+  DosName name = ReadDosName(written);
+  std::string_view target = name.parts.empty() ? std::string_view() : std::string_view(name.parts.back());
+  size_t colon = target.rfind(':');
+  if (colon != std::string_view::npos) target.remove_prefix(colon + 1);
   size_t dot = target.rfind('.');
   if (dot != std::string_view::npos && dot > 0) target = target.substr(0, dot);
   return UpperAscii(target);
