@@ -222,7 +222,8 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   // out of the application after a '\n').
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> lookedFrom;
   // The path each reference's name was found as, and the names outside.
-  std::vector<std::pair<size_t, std::string>> foundAs;
+  std::vector<std::pair<size_t, const std::string*>> foundAs;
+  std::string key;
   std::vector<std::pair<int, std::string>> outside;
   // Files are added as they are found; each is read once.
   constexpr size_t kMostFiles = 100000;
@@ -239,9 +240,13 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
       Reference& r = model.references[i];
       if (r.macro || r.target.empty() || !NamesAFile(r.kind)) continue;
       const bool program = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::SetProcedure;
-      std::string key = program ? "p" + r.target : "f" + r.target;
-      auto known = looked.find(key);
-      if (known == looked.end()) known = looked.emplace(key, LookUp(rc.config, disk, dir, r, program)).first;
+      // A plain name of another kind stays in its program's directory:
+      // only a path can lead out.
+      if (!program && r.target.find_first_of("\\/:") == std::string::npos && r.target[0] != '.') continue;
+      key.assign(1, program ? 'p' : 'f');
+      key += r.target;
+      auto [known, fresh] = looked.try_emplace(key);
+      if (fresh) known->second = LookUp(rc.config, disk, dir, r, program);
       const std::string& answer = known->second;
       if (!answer.empty() && answer[0] == '\n') {
         r.found = Reference::kOutside;
@@ -249,8 +254,9 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
         continue;
       }
       if (!program || answer.empty()) continue;
-      foundAs.emplace_back(i, answer);
-      if (programs.size() >= kMostFiles || !seen.insert(UpperAscii(answer)).second) continue;
+      foundAs.emplace_back(i, &answer);  // the map's strings stay where they are
+      // Each name is followed once from each directory.
+      if (!fresh || programs.size() >= kMostFiles || !seen.insert(UpperAscii(answer)).second) continue;
       std::string pdir, pname;
       SplitPath(answer, pdir, pname);
       programs.push_back(ModelFile{answer, UpperAscii(pname)});
@@ -264,10 +270,10 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   std::unordered_map<std::string, int> fileOfPath;
   for (size_t f = 0; f < model.files.size(); ++f) {
     model.files[f].name = shown[f];
-    fileOfPath.emplace(UpperAscii(model.files[f].path), static_cast<int>(f));
+    fileOfPath.emplace(model.files[f].path, static_cast<int>(f));
   }
   for (const auto& [ref, path] : foundAs) {
-    auto it = fileOfPath.find(UpperAscii(path));
+    auto it = fileOfPath.find(*path);
     if (it != fileOfPath.end()) model.references[ref].found = it->second;
   }
   TellOutside(rc, model, outside, disk.FirstRoot());

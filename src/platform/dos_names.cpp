@@ -1,5 +1,7 @@
 #include "platform/dos_names.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 
@@ -201,6 +203,18 @@ std::optional<std::string> DirectoryNames::RealOf(const std::string& path) {
   return real;
 }
 
+std::optional<std::string> DirectoryNames::RealOfFile(const std::string& path) {
+  // The file's directory once; the file itself only when it is a link.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISLNK(st.st_mode)) return RealOf(path);
+  std::string dir, name;
+  SplitPath(path, dir, name);
+  std::optional<std::string> real = RealOf(dir);
+  if (!real) return real;
+  return *real + "/" + name;
+}
+
 void DirectoryNames::Confine(const std::vector<std::string>& roots) {
   roots_.clear();
   for (const std::string& r : roots) AddRoot(r);
@@ -262,7 +276,7 @@ DirectoryNames::Located DirectoryNames::Locate(const std::string& fromDir, std::
       std::optional<std::string> path = Below(r, *folded);
       if (!path) continue;
       // A link that leads out is no file of the application.
-      std::optional<std::string> real = RealOf(*path);
+      std::optional<std::string> real = RealOfFile(*path);
       if (!real || !InsideARoot(*real)) {
         result.where = Where::Outside;
         result.leadsTo = real ? *real : *folded;

@@ -111,6 +111,8 @@ class DirectoryNames {
   /// The absolute path of a directory or file with its links followed
   /// (asked once), or nothing.
   std::optional<std::string> RealOf(const std::string& path);
+  /// RealOf of a file found in a listing: its directory's, asked once.
+  std::optional<std::string> RealOfFile(const std::string& path);
   bool InsideARoot(const std::string& real) const;
   std::optional<std::string> Below(const Root& root, const std::string& folded);
 
