@@ -144,7 +144,11 @@ TEST_F(TwoDirectoriesTest, TheSiteNamesAndLinksEachFileByItsPath) {
   EXPECT_TRUE(Has(dir.Read("site/a~x.prg.html"), "href=\"a~celula.dbf.html\""));
   EXPECT_FALSE(Has(dir.Read("site/a~x.prg.html"), "href=\"b~celula.dbf.html\""));
   EXPECT_TRUE(Has(dir.Read("site/b~x.prg.html"), "href=\"b~celula.dbf.html\""));
-  EXPECT_TRUE(Has(dir.Read("site/b~celula.dbf.html"), "<h1>b/CELULA.DBF</h1>"));
+  const std::string table = dir.Read("site/b~celula.dbf.html");
+  EXPECT_TRUE(Has(table, "<h1>b/CELULA.DBF</h1>"));
+  // The programs that use it: the one of its own directory.
+  EXPECT_TRUE(Has(table, "href=\"b~x.prg.html\"")) << table;
+  EXPECT_FALSE(Has(table, "href=\"a~x.prg.html\"")) << table;
   const std::string search = dir.Read("site/search-index.js");
   EXPECT_TRUE(Has(search, "\"a/CELULA.DBF\"")) << search;
   EXPECT_TRUE(Has(search, "\"b/CELULA.DBF\"")) << search;

@@ -431,13 +431,20 @@ struct HtmlSite::Impl {
       if (symbols[k].what != NameClass::Field) continue;
       for (int t : symbols[k].tables) fieldSymbol.emplace(std::make_pair(symbols[k].name, t), static_cast<int>(k));
     }
+    // A USE found on disk counts for that database only ('\n' and its
+    // path), any other use for the databases of its name.
+    auto usesOf = [&](int file, uint32_t line, const std::string& base) -> std::map<int, std::vector<uint32_t>>& {
+      auto used = app.data.usedAt.find({file, line});
+      return tableUses[used == app.data.usedAt.end() ? base : "\n" + used->second];
+    };
     for (const TableOpen& open : model.opens) {
-      if (open.file >= 0) tableUses[UpperAscii(open.table)][open.file].push_back(open.line);
+      if (open.file >= 0) usesOf(open.file, open.line, UpperAscii(open.table))[open.file].push_back(open.line);
     }
     for (const Reference& r : model.references) {
       if ((r.kind == ReferenceKind::Use || r.kind == ReferenceKind::AppendFrom || r.kind == ReferenceKind::CopyTo) &&
           !r.macro && r.file >= 0) {
-        tableUses[BaseOfTarget(r.target)][r.file].push_back(r.line);
+        std::string base = BaseOfTarget(r.target);
+        (r.kind == ReferenceKind::Use ? usesOf(r.file, r.line, base) : tableUses[base])[r.file].push_back(r.line);
       }
     }
     for (size_t i = 0; i < model.references.size(); ++i) {
@@ -750,12 +757,15 @@ struct HtmlSite::Impl {
   // ---- data file pages ------------------------------------------------------
 
   /// The programs that open a table, grouped by program, each line linked.
-  std::string UsedBy(const std::string& base) const {
+  std::string UsedBy(const std::string& path, const std::string& base) const {
     const Model& model = app.model;
-    auto uses = tableUses.find(base);
-    if (uses == tableUses.end())
-      return "<h2>Programs that use it</h2>\n<p>No program of the application names it.</p>\n";
-    std::map<int, std::vector<uint32_t>> lines = uses->second;
+    std::map<int, std::vector<uint32_t>> lines;
+    for (const std::string& key : {"\n" + path, base}) {
+      auto uses = tableUses.find(key);
+      if (uses == tableUses.end()) continue;
+      for (const auto& [file, list] : uses->second) lines[file].insert(lines[file].end(), list.begin(), list.end());
+    }
+    if (lines.empty()) return "<h2>Programs that use it</h2>\n<p>No program of the application names it.</p>\n";
     std::string html = "<h2>Programs that use it</h2>\n<ul>\n";
     for (auto& [file, list] : lines) {
       std::sort(list.begin(), list.end());
@@ -823,7 +833,7 @@ struct HtmlSite::Impl {
     body += indexes.empty()
                 ? "<p>No index of the application is on it.</p>\n"
                 : "<table>\n<tr><th>Index</th><th>Key</th><th>For</th><th></th></tr>\n" + indexes + "</table>\n";
-    body += UsedBy(BaseOfTarget(file.facts.name));
+    body += UsedBy(file.diskPath, BaseOfTarget(file.facts.name));
     return Page(Name(file.facts.name), body);
   }
 
