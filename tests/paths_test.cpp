@@ -165,6 +165,10 @@ TEST_F(TwoDirectoriesTest, NamesTakePaths) {
             "   1  HELPER  b/X.PRG:4\n"
             "   2    b/X.PRG  b/X.PRG:3\n"
             "   3      MAIN.PRG  MAIN.PRG:2");
+  // FILE:NAME by the base alone: only one of the two X files has HELPER.
+  RunResult byBase = Run({".", "--recursive", "--callers=x:helper"});
+  EXPECT_EQ(byBase.status, 0) << byBase.errors;
+  EXPECT_EQ(byBase.report.substr(0, byBase.report.find('\n')), "   1  HELPER  b/X.PRG:4");
   RunResult twoX = Run({".", "--recursive", "--calls=X.PRG"});
   EXPECT_EQ(twoX.status, 2);
   EXPECT_EQ(twoX.errors, "vexo: X.PRG: more than one routine or program of that name: a/X.PRG; b/X.PRG\n");

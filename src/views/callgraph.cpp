@@ -113,8 +113,8 @@ namespace {
 /// directory, else by NAME.EXT; with or without its extension when
 /// `orBase`.  Letter case is ignored, but a file of the very spelling is
 /// taken alone (two files whose names differ only in case).
-std::vector<int> FilesNamed(const Model& model, std::string wanted, bool orBase) {
-  std::replace(wanted.begin(), wanted.end(), '\\', '/');
+std::vector<int> FilesNamed(const Model& model, const std::string& written, bool orBase) {
+  const std::string wanted = ReadDosName(written).Joined();
   const bool withPath = wanted.find('/') != std::string::npos;
   std::vector<int> found, exact;
   for (size_t f = 0; f < model.files.size(); ++f) {
@@ -134,9 +134,10 @@ std::vector<int> FilesNamed(const Model& model, std::string wanted, bool orBase)
 
 int FindNamed(const Model& model, const std::string& name, std::string& error) {
   std::vector<int> found;
-  // FILE:NAME; a drive letter ("C:") is no file.
+  // FILE:NAME ("S:FOO" too); a drive letter before a path ("C:\\X.PRG") is
+  // no file.
   size_t colon = name.rfind(':');
-  if (colon == 1) colon = std::string::npos;
+  if (colon == 1 && name.size() > 2 && (name[2] == '\\' || name[2] == '/')) colon = std::string::npos;
   std::string base, ext;
   SplitName(name.substr(name.find_last_of("/\\") + 1), base, ext);
   if (colon != std::string::npos) {
