@@ -230,7 +230,10 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   while (next < programs.size()) {
     const ModelFile f = programs[next++];
     std::unique_ptr<InputFile> in = InputFile::Open(f.path, InputFile::Mode::Text);
-    if (!in) continue;
+    if (!in) {
+      ReportUnreadable(rc, f.path);
+      continue;
+    }
     size_t firstReference = model.references.size();
     AddProgramText(model, rc.config, f, *in);
     std::string dir, name;
@@ -294,7 +297,10 @@ class DataFiles {
   void Add(const std::string& path, ExtKey kind) {
     if (!seen_.insert(path).second) return;
     std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
-    if (!in) return;
+    if (!in) {
+      unreadable.push_back(path);
+      return;
+    }
     switch (kind) {
       case ExtKey::Database: AddTable(data, path, path, ReadDatabaseRecord(*in)); break;
       case ExtKey::Dbase4Index: AddMultipleIndex(data, path, path, ReadMdxRecord(*in)); break;
@@ -430,6 +436,8 @@ class DataFiles {
   }
 
   DataModel data;
+  /// The files that could not be read, in the order met.
+  std::vector<std::string> unreadable;
 
  private:
   const Configuration& cfg_;
@@ -460,6 +468,7 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
     }
   }
   files.Named();
+  for (const std::string& path : files.unreadable) ReportUnreadable(rc, path);
   AssignIndexTables(files.data);
   return std::move(files.data);
 }
