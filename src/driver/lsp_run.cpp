@@ -45,6 +45,7 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
     rc.FileSet = BuildDirectoryFileSet(request.folder, true, [&](const std::string& dir, const std::string& why) {
       ErrorPrintf(rc, "vexo: %s: %s\n", dir.c_str(), why.c_str());
     });
+    rc.FilespecDirectory = request.folder + "/";
     if (rc.FileSet.empty()) {
       ErrorPrintf(rc, "vexo: %s: no files found\n", request.folder.c_str());
     } else {
