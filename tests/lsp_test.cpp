@@ -447,6 +447,26 @@ TEST_F(LspApplication, EditsRepublishWhatChanged) {
   EXPECT_EQ(s->Exchange({close.dump()}), std::vector<Json>{});
 }
 
+TEST_F(LspApplication, TheDiskChangedUnderTheServer) {
+  auto s = Start();
+  s->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"});
+  // The procedure file MAIN sets now defines HELPER: MAIN's call resolves;
+  // PROCS.PRG's own problems stay as they were.
+  Write("PROCS.PRG", tmp.Read("app/PROCS.PRG") + "\r\nFUNCTION Helper\r\nRETURN 1\r\n");
+  Json changed = {{"jsonrpc", "2.0"},
+                  {"method", "workspace/didChangeWatchedFiles"},
+                  {"params", {{"changes", {{{"uri", Uri("PROCS.PRG")}, {"type", 2}}}}}}};
+  EXPECT_EQ(s->Exchange({changed.dump(), At(2, "textDocument/definition", "MAIN.PRG", 7, 3)}),
+            (std::vector<Json>{
+                Published("MAIN.PRG", Json::array({Diagnostic(8, 4, 10, 2, "ORDERS: no such database on disk")})),
+                Result(2, Location("PROCS.PRG", 12, 9, 15))}));
+  // A file deleted under an open request: the model no longer has it.
+  std::filesystem::remove(dir + "/OTHER.PRG");
+  std::vector<Json> gone = s->Exchange({changed.dump(), At(3, "textDocument/hover", "OTHER.PRG", 0, 12)});
+  ASSERT_FALSE(gone.empty());
+  EXPECT_EQ(gone.back(), Error(3, -32803, Uri("OTHER.PRG") + " is no program of the workspace's model"));
+}
+
 TEST_F(LspApplication, ColumnsOfACodePageLine) {
   // ? "╔══╗" + Tax(1) in CP437: Tax stands at byte 11, UTF-16 column 11,
   // UTF-8 column 19.

@@ -123,7 +123,7 @@ int RunLanguageServer(RunContext& rc) {
         break;
       }
       if (status == MessageReader::Status::Message) {
-        server.Receive(std::move(body));
+        server.Receive(body);
       } else {
         std::string text = "a message was passed over: ";
         text += problem;

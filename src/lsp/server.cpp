@@ -347,6 +347,12 @@ void LanguageServer::Notification(const std::string& method, const Json& params)
   } else if (method == "textDocument/didSave") {
     const Json& doc = Member(params, "textDocument");
     if (auto path = PathOfUri(StringMember(doc, "uri")); path && !open_.count(*path)) Rebuild(*path);
+  } else if (method == "workspace/didChangeWatchedFiles" || method == "workspace/didChangeConfiguration") {
+    // The disk changed: every folder read again (the editor's texts kept).
+    for (auto it = texts_.begin(); it != texts_.end();)
+      it = overlay_.count(it->first) ? std::next(it) : texts_.erase(it);
+    for (auto& folder : folders_) BuildFolder(*folder);
+    PublishDiagnostics();
   }
   // Other notifications ($/cancelRequest of a request answered already,
   // $/setTrace...) need nothing.
