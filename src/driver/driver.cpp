@@ -427,6 +427,13 @@ void WriteToStandardOutput(RunContext& rc, const std::string& text) {
   rc.platform.standardOutput->Flush();
 }
 
+/// --lsp: the language server, which talks only on standard input and
+/// output.
+void ServeLanguage(RunContext& rc, const std::vector<std::string>& words) {
+  if (!words.empty()) ViewError(rc, "--lsp talks only on standard input and output: it takes no filespec, F= or P");
+  rc.exitStatus = RunLanguageServer(rc);
+}
+
 void Run(RunContext& rc, const std::vector<std::string>& args) {
   Console& con = rc.console;
   // The long options are taken out and checked before anything else; the
@@ -438,14 +445,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   }
   if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
   if (rc.opt.version) return WriteToStandardOutput(rc, VersionText());
-  if (rc.opt.view == ViewMode::Lsp) {
-    // The server talks only on standard input and output.
-    if (!words.empty()) {
-      ViewError(rc, "--lsp talks only on standard input and output: it takes no filespec, F= or P");
-    }
-    rc.exitStatus = RunLanguageServer(rc);
-    return;
-  }
+  if (rc.opt.view == ViewMode::Lsp) return ServeLanguage(rc, words);
   rc.quietReportOutput = DocumentOption(rc.opt) != nullptr || rc.opt.view == ViewMode::Html;
   if (rc.opt.showConfig) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
