@@ -89,7 +89,7 @@ def main():
     rng.shuffle(sites)
     sites = sites[: args.requests]
 
-    server = Server(args.vexo, root)
+    server = Server(os.path.abspath(args.vexo), root)
     start = time.perf_counter()
     server.request("initialize", {"rootUri": "file://" + root, "capabilities": {}})
     server.send({"method": "initialized", "params": {}})

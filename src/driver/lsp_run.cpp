@@ -6,13 +6,35 @@
 #include <cerrno>
 
 #include "config/config.h"
-#include "driver/application.h"
 #include "driver/driver.h"
+#include "driver/model_set.h"
 #include "lsp/protocol.h"
 #include "lsp/server.h"
+#include "model/names.h"
 #include "platform/files.h"
 
 namespace vexo {
+
+namespace {
+
+/// The part of the application the server answers from: the programs'
+/// model with its names bound to the data model (the files' records, which
+/// only the documents show, are not read).
+Application ModelOfTheFolder(RunContext& rc) {
+  Application app;
+  app.encoding = rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding;
+  app.codePage = CodePage::Named(app.encoding);
+  if (!app.codePage) ViewError(rc, "the code page " + app.encoding + " is not known");
+  DirectoryNames disk;
+  std::vector<std::string> otherFiles;
+  app.model = ModelOfTheSet(rc, otherFiles, disk, true);
+  app.data = DataModelOfTheSet(rc, disk, &app.model);
+  BindNames(app.model, app.data);
+  app.base = rc.FilespecDirectory;
+  return app;
+}
+
+}  // namespace
 
 FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request) {
   VirtualConsole console;
@@ -49,7 +71,7 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
     if (rc.FileSet.empty()) {
       ErrorPrintf(rc, "vexo: %s: no files found\n", request.folder.c_str());
     } else {
-      model.app = ReadApplication(rc);
+      model.app = ModelOfTheFolder(rc);
       model.config = rc.config;
     }
   } catch (const RunEnd&) {

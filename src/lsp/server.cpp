@@ -417,6 +417,9 @@ Json LanguageServer::Initialize(const Json& params) {
 
 void LanguageServer::BuildFolder(Folder& folder) {
   FolderRequest request{folder.path, dialect_, codePage_, config_, &overlay_};
+  // The old model goes before the new one is built: one at a time in memory.
+  folder.model = FolderModel{};
+  folder.usesOf.clear();
   folder.model = build_(request);
   for (const std::string& notice : folder.model.notices) Log(2, notice);
   folder.fileOf.clear();
@@ -1300,6 +1303,9 @@ void LanguageServer::PublishDiagnostics() {
     published_[uri] = dump;
     Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", list}});
   }
+  // The disk's texts read for the places are read again when asked: the
+  // server keeps only the editor's.
+  for (auto it = texts_.begin(); it != texts_.end();) it = overlay_.count(it->first) ? std::next(it) : texts_.erase(it);
 }
 
 }  // namespace vexo
