@@ -494,6 +494,21 @@ TEST_F(LspApplication, ColumnsOfACodePageLine) {
             Hovered(3, "function TAX \u2014 PROCS.PRG:6\nparameters: NAMT\ncalled from 2 places", 0, 8, 11));
 }
 
+TEST_F(LspApplication, DocumentLinks) {
+  auto s = Start();
+  Json links = {{"jsonrpc", "2.0"},
+                {"id", 2},
+                {"method", "textDocument/documentLink"},
+                {"params", {{"textDocument", {{"uri", Uri("MAIN.PRG")}}}}}};
+  auto link = [&](int line, int from, int to, const std::string& name) {
+    return Json({{"range", Location("MAIN.PRG", line, from, to)["range"]}, {"target", Uri(name)}});
+  };
+  // USE ORDERS names no file on disk: no link.
+  EXPECT_EQ(s->Exchange({links.dump()}),
+            std::vector<Json>{Result(
+                2, {link(2, 17, 22, "PROCS.PRG"), link(3, 4, 12, "CUSTOMER.DBF"), link(3, 19, 25, "CUSTNO.NTX")})});
+}
+
 TEST_F(LspApplication, CallHierarchy) {
   auto s = Start();
   std::vector<Json> prepared = s->Exchange({At(2, "textDocument/prepareCallHierarchy", "MAIN.PRG", 6, 3)});

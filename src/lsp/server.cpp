@@ -325,6 +325,7 @@ Json LanguageServer::Request(const std::string& method, const Json& params) {
   if (method == "textDocument/formatting") return Formatting(params, false);
   if (method == "textDocument/rangeFormatting") return Formatting(params, true);
   if (method == "textDocument/prepareCallHierarchy") return PrepareCallHierarchy(params);
+  if (method == "textDocument/documentLink") return DocumentLinks(params);
   if (method == "callHierarchy/incomingCalls") return Calls(params, true);
   if (method == "callHierarchy/outgoingCalls") return Calls(params, false);
   Fail(rpc::kMethodNotFound, "no method " + method);
@@ -411,6 +412,7 @@ Json LanguageServer::Initialize(const Json& params) {
       {"documentFormattingProvider", true},
       {"documentRangeFormattingProvider", true},
       {"callHierarchyProvider", true},
+      {"documentLinkProvider", {{"resolveProvider", false}}},
   };
   return {{"capabilities", caps}, {"serverInfo", {{"name", "vexo"}, {"version", VEXO_VERSION}}}};
 }
@@ -1051,6 +1053,28 @@ Json LanguageServer::Formatting(const Json& params, bool range) {
     edits.push_back({{"range", at}, {"newText", p.folder->map->ToUtf8(*lines[i])}});
   }
   return edits;
+}
+
+Json LanguageServer::DocumentLinks(const Json& params) {
+  Place p = PlaceOf(params);
+  const Application& app = *p.folder->model.app;
+  Json out = Json::array();
+  for (const Reference& r : app.model.references) {
+    if (r.file != p.file || r.macro || !IsFileReference(r.kind)) continue;
+    std::string path = FileOfReference(app, r);
+    if (path.empty()) continue;
+    // The name on the statement's lines.
+    std::string base = BaseName(r.target);
+    for (uint32_t line = r.line; line > 0 && line <= p.text->LineCount() && line < r.line + 64; ++line) {
+      size_t at = FindWord(p.text->Line(line - 1), base);
+      if (at != std::string::npos) {
+        out.push_back({{"range", Range(p.path, line, at, at + base.size())}, {"target", UriOfPath(path)}});
+        break;
+      }
+      if (!Continues(p.text->Line(line - 1))) break;
+    }
+  }
+  return out;
 }
 
 Json LanguageServer::CallItem(size_t folder, int definition) {

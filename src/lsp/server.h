@@ -78,6 +78,7 @@ class LanguageServer {
   nlohmann::json WorkspaceSymbols(const nlohmann::json& params);
   nlohmann::json Formatting(const nlohmann::json& params, bool range);
   nlohmann::json PrepareCallHierarchy(const nlohmann::json& params);
+  nlohmann::json DocumentLinks(const nlohmann::json& params);
   nlohmann::json Calls(const nlohmann::json& params, bool incoming);
   /// A call hierarchy item of a definition of a folder.
   nlohmann::json CallItem(size_t folder, int definition);
