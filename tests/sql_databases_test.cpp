@@ -11,6 +11,10 @@
 #include <fstream>
 
 #include "data_fixtures.h"
+#include "views/sql.h"
+#ifdef VEXO_HAVE_SQLITE3
+#include <sqlite3.h>
+#endif
 #include "platform/files.h"
 #include "test_support.h"
 
@@ -43,6 +47,39 @@ void WriteFixture(const TempDir& dir) {
                                                  {"TPRICE", "NPRICE*2+NCODE", 'N', true, false}}));
   dir.Write("OTHER.NDX", NdxFile("NOFIELD"));
 }
+
+/// The hostile application: index files whose names hold line ends, an
+/// SQL statement and a psql command; a key with a backslash before a quote;
+/// key literals of every byte; a table whose field names are every byte; a
+/// reserved word as a table; two index names that are one after the cut.
+void WriteHostileFixture(const TempDir& dir) {
+  dir.Write("CUST.DBF", DatabaseFile({{"CODE", 'C', 4}}));
+  dir.Write("x\nDROP TABLE cust;--.ntx", NtxFile("CODE"));
+  dir.Write("z\n\\! :> PWNED\n.ntx", NtxFile("CODE"));
+  dir.Write("SLASH.NTX", NtxFile("CODE+\"\\\"+CODE+\"); DROP TABLE cust; --\""));
+  std::string low, high;
+  for (int b = 1; b < 128; ++b) {
+    if (b != '"') low += static_cast<char>(b);
+  }
+  for (int b = 128; b < 256; ++b) high += static_cast<char>(b);
+  dir.Write("LOW.NTX", NtxFile("CODE+\"" + low + "\""));
+  dir.Write("HIGH.NTX", NtxFile("CODE+\"" + high + "\""));
+  std::vector<FieldSpec> fields;
+  for (int b = 1; b < 256; ++b) fields.push_back({std::string("F") + static_cast<char>(b), 'C', 1});
+  dir.Write("BYTES.DBF", DatabaseFile(fields));
+  dir.Write("TABLESAMPLE.DBF", DatabaseFile({{"TCODE", 'C', 4}}));
+  dir.Write(std::string(60, 'L') + ".DBF", DatabaseFile({{"LCODE", 'C', 4}}));
+  dir.Write("IDX_ONE.NTX", NtxFile("LCODE"));
+  dir.Write("IDX_TWO.NTX", NtxFile("LCODE"));
+}
+
+/// What the hostile application's script must give in either database:
+/// every table, the two long index names apart, and the keys' values for
+/// the code 'ab' (a row the caller inserts): 'ab' padded to 4, then the
+/// literal; the code page's 128 high characters are one character each.
+const char* const kHostileTables =
+    "bytes\ncust\nllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\ntablesample\n";
+const char* const kSlashValue = "ab  \\ab  ); DROP TABLE cust; --";
 
 std::string Script(const std::string& dir, const std::string& target) {
   RunResult r = RunInDir(dir, {"*.*", "--sql=" + target}, ShippedConfigDir());
@@ -231,11 +268,11 @@ class PostgresServer {
   }
 
   /// Runs psql with `file` (-f) against `database`; standard output.
-  Outcome Psql(const std::string& database, const std::string& sql) {
+  Outcome Psql(const std::string& database, const std::string& sql, const std::string& cwd = "/tmp") {
     std::string file = dir_ + "/q.sql";
     std::ofstream(file) << sql;
-    return RunCommand("/tmp", "timeout 60 psql -X -q -At -v ON_ERROR_STOP=1 -h " + dir_ + " -U postgres -d " +
-                                  database + " -f " + file);
+    return RunCommand(
+        cwd, "timeout 60 psql -X -q -At -v ON_ERROR_STOP=1 -h " + dir_ + " -U postgres -d " + database + " -f " + file);
   }
 
   void Stop() {
@@ -357,6 +394,100 @@ TEST(SqlInSqlite, DamagedFilesAreCommentsAndTheRestLoads) {
   EXPECT_NE(script.find("-- problem: GOOD.NDX: the file ends inside its header\n"), std::string::npos);
   EXPECT_NE(script.find("-- EMPTY.DBF: 0 records\n-- no table: no field of it could be read\n"), std::string::npos);
   EXPECT_NE(script.find("-- FORGED.NTX: CODE'); DROP TABLE good; --??\xC2\xA0\n"), std::string::npos) << script;
+}
+
+TEST(SqlInSqlite, HostileNamesKeysAndBytesStayData) {
+  NEED(std::system("command -v sqlite3 >/dev/null 2>&1") == 0, "sqlite3");
+  TempDir dir;
+  WriteHostileFixture(dir);
+  std::string script = Script(dir.path(), "sqlite");
+  TempDir work;
+  work.Write("schema.sql", script);
+  Outcome load = RunCommand(work.path(), "(sqlite3 -bail db.sqlite < schema.sql)");
+  ASSERT_EQ(load.status, 0) << load.err << script;
+  auto query = [&](const std::string& sql) {
+    work.Write("q.sql", sql);
+    Outcome o = RunCommand(work.path(), "(sqlite3 -bail db.sqlite < q.sql)");
+    EXPECT_EQ(o.status, 0) << o.err << sql;
+    return o.out;
+  };
+  EXPECT_EQ(query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"), kHostileTables);
+  EXPECT_EQ(query("SELECT count(*) FROM pragma_table_info('bytes');"), "255\n");
+  EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name LIKE 'llll%';"), "2\n");
+  EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'cust';"), "5\n");
+  query("INSERT INTO cust VALUES ('ab');");
+  EXPECT_EQ(query("SELECT " + IndexParts(script, "cust_slash").first + " FROM cust;"), std::string(kSlashValue) + "\n");
+  EXPECT_EQ(query("SELECT length(" + IndexParts(script, "cust_low").first + ") FROM cust;"), "130\n");
+  EXPECT_EQ(query("SELECT length(" + IndexParts(script, "cust_high").first + ") FROM cust;"), "132\n");
+}
+
+TEST(SqlNames, EveryKeywordOfSqliteIsQuoted) {
+#ifdef VEXO_HAVE_SQLITE3
+  int count = sqlite3_keyword_count();
+  ASSERT_GT(count, 100);
+  for (int i = 0; i < count; ++i) {
+    const char* name = nullptr;
+    int length = 0;
+    ASSERT_EQ(sqlite3_keyword_name(i, &name, &length), SQLITE_OK);
+    std::string word = LowerAscii(std::string(name, static_cast<size_t>(length)));
+    EXPECT_EQ(SqlSafe(SqlPlace::Identifier, word), "\"" + word + "\"");
+  }
+#else
+  NEED(false, "SQLite's library (libsqlite3-dev)");
+#endif
+}
+
+TEST(SqlInPostgres, HostileNamesKeysAndBytesStayDataWhateverTheServerSays) {
+  PostgresServer server;
+  NEED(server.Installed(), "PostgreSQL (initdb, pg_ctl and psql)");
+  std::string why;
+  ASSERT_TRUE(server.Start(why)) << why;
+
+  // Every word the server's own list reserves in some way is quoted.
+  Outcome words = server.Psql("postgres", "SELECT word FROM pg_get_keywords() WHERE catcode <> 'U' ORDER BY 1;");
+  ASSERT_EQ(words.status, 0) << words.err;
+  size_t reserved = 0;
+  for (size_t at = 0, end; (end = words.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string word = words.out.substr(at, end - at);
+    EXPECT_EQ(SqlSafe(SqlPlace::Identifier, word), "\"" + word + "\"");
+    ++reserved;
+  }
+  EXPECT_GT(reserved, 100u);
+
+  TempDir dir;
+  WriteHostileFixture(dir);
+  std::string script = Script(dir.path(), "postgresql");
+  for (const char* conforming : {"on", "off"}) {
+    std::string db = std::string("hostile_") + conforming;
+    ASSERT_EQ(server
+                  .Psql("postgres", "CREATE DATABASE " + db + ";\nALTER DATABASE " + db +
+                                        " SET standard_conforming_strings = " + conforming + ";")
+                  .status,
+              0);
+    TempDir work;
+    Outcome load = server.Psql(db, script, work.path());
+    ASSERT_EQ(load.status, 0) << conforming << load.err << script;
+    EXPECT_EQ(load.err, "") << conforming;
+    EXPECT_FALSE(std::filesystem::exists(work / "PWNED"));
+    auto query = [&](const std::string& sql) {
+      Outcome o = server.Psql(db, sql);
+      EXPECT_EQ(o.status, 0) << o.err << sql;
+      return o.out;
+    };
+    EXPECT_EQ(query("SHOW standard_conforming_strings;"), std::string(conforming) + "\n");
+    EXPECT_EQ(query("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY 1;"), kHostileTables);
+    EXPECT_EQ(query("SELECT count(*) FROM pg_attribute WHERE attrelid = 'bytes'::regclass AND attnum > 0;"), "255\n");
+    EXPECT_EQ(query("SELECT count(*) FROM pg_indexes WHERE tablename LIKE 'llll%';"), "2\n");
+    EXPECT_EQ(query("SELECT count(*) FROM pg_indexes WHERE tablename = 'cust';"), "5\n");
+    query("INSERT INTO cust VALUES ('ab');");
+    // The queries are this test's own: they set the server's rule first.
+    std::string on = "SET standard_conforming_strings = on;\n";
+    EXPECT_EQ(query(on + "SELECT " + IndexParts(script, "cust_slash").first + " FROM cust;"),
+              std::string(kSlashValue) + "\n");
+    EXPECT_EQ(query(on + "SELECT length(" + IndexParts(script, "cust_low").first + ") FROM cust;"), "130\n");
+    EXPECT_EQ(query(on + "SELECT length(" + IndexParts(script, "cust_high").first + ") FROM cust;"), "132\n");
+  }
+  server.Stop();
 }
 
 }  // namespace

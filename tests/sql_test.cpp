@@ -175,6 +175,73 @@ TEST(IndexTables, SameBaseThenOpenedWithThenTheOneThatCovers) {
   EXPECT_EQ(data.indexes[9].why, "its database GONE is not in the set");
 }
 
+struct SafeCase {
+  SqlPlace place;
+  std::string text;
+  std::string safe;
+};
+const SafeCase kSafe[] = {
+    {SqlPlace::Comment, "x\nDROP TABLE cust;--.ntx", "x?DROP TABLE cust;--.ntx"},
+    {SqlPlace::Comment, "z\n\\! :> PWNED\n.ntx", "z?\\! :> PWNED?.ntx"},
+    {SqlPlace::Comment, "a\rb\x7F\xC2\x85\xC3\xA9", "a?b??\xC3\xA9"},  // CR, DEL, C1 NEL; the e acute stays
+    {SqlPlace::Comment, "\xE9t\xC3", "\xEF\xBF\xBDt\xEF\xBF\xBD"},     // not UTF-8
+    {SqlPlace::Identifier, "x\nDROP TABLE cust;--.ntx", "\"x_DROP TABLE cust;--.ntx\""},
+    {SqlPlace::Identifier, "z\n\\! :> PWNED\n.ntx", "\"z_\\! :> PWNED_.ntx\""},
+    {SqlPlace::Identifier, "a\"b", "\"a\"\"b\""},
+    {SqlPlace::Identifier, "tablesample", "\"tablesample\""},
+    {SqlPlace::Identifier, "pragma", "\"pragma\""},
+    {SqlPlace::Identifier, "cust_no2", "cust_no2"},
+    {SqlPlace::Identifier, "Cust", "\"Cust\""},
+    {SqlPlace::Identifier, "2nd", "\"2nd\""},
+    {SqlPlace::Literal, "it's", "'it''s'"},
+    {SqlPlace::Literal, "a\\'); DROP TABLE cust; --", "'a\\''); DROP TABLE cust; --'"},
+    {SqlPlace::Literal, std::string("a\nb\0c", 5),
+     "'a\nb\xEF\xBF\xBD"
+     "c'"},
+    {SqlPlace::CopyField, "a\\b\tc\nd\re", "a\\\\b\\tc\\nd\\re"},
+    {SqlPlace::CopyField, "\\.", "\\\\."},
+    {SqlPlace::CopyField, "\\N", "\\\\N"},
+};
+
+TEST(SqlSafe, EachPlaceKeepsTextData) {
+  for (const SafeCase& c : kSafe) {
+    EXPECT_EQ(SqlSafe(c.place, c.text), c.safe) << c.text;
+  }
+  // A name is cut to 63 bytes, never inside a character.
+  EXPECT_EQ(SqlSafe(SqlPlace::Identifier, std::string(70, 'a')), std::string(63, 'a'));
+  EXPECT_EQ(SqlSafe(SqlPlace::Identifier, std::string(62, 'a') + "\xC3\xA9"), std::string(62, 'a'));
+  EXPECT_EQ(SqlSafe(SqlPlace::Identifier, std::string(61, 'a') + "\xC3\xA9"),
+            "\"" + std::string(61, 'a') + "\xC3\xA9\"");
+}
+
+TEST(SqlSafe, EveryByteInEveryPlace) {
+  const std::string kBad = "\xEF\xBF\xBD";
+  for (int b = 0; b < 256; ++b) {
+    std::string one(1, static_cast<char>(b));
+    bool control = b < 0x20 || b == 0x7F;
+    bool high = b >= 0x80;
+    std::string plain = high ? kBad : one;
+    EXPECT_EQ(SqlSafe(SqlPlace::Comment, "a" + one), "a" + (control ? std::string("?") : plain)) << b;
+    std::string name = "z" + (control ? std::string("_") : plain);
+    bool bare = (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_' || control;
+    std::string quotedName = "\"" + (b == '"' ? std::string("z\"\"") : name) + "\"";
+    EXPECT_EQ(SqlSafe(SqlPlace::Identifier, "z" + one), bare ? name : quotedName) << b;
+    std::string literal = b == 0 ? kBad : b == '\'' ? "''" : plain;
+    EXPECT_EQ(SqlSafe(SqlPlace::Literal, one), "'" + literal + "'") << b;
+  }
+  // The COPY field: the escapes of the text format, every other byte as in
+  // a literal.
+  const std::pair<int, const char*> kEscapes[] = {{'\\', "\\\\"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"},
+                                                  {'\b', "\\b"},  {'\f', "\\f"}, {'\v', "\\v"}, {0, "\xEF\xBF\xBD"}};
+  for (int b = 0; b < 256; ++b) {
+    std::string expected = b >= 0x80 ? kBad : std::string(1, static_cast<char>(b));
+    for (auto [byte, escape] : kEscapes) {
+      if (byte == b) expected = escape;
+    }
+    EXPECT_EQ(SqlSafe(SqlPlace::CopyField, std::string(1, static_cast<char>(b))), expected) << b;
+  }
+}
+
 TEST(SqlSchema, NamesAreQuotedOrRenamedAndSaidSo) {
   DataModel data;
   AddTable(data, "a/ORDER.DBF", "ORDER.DBF",

@@ -13,222 +13,184 @@ namespace vexo {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Names
+// Names and texts
 
-/// Words that are not taken as plain identifiers by PostgreSQL or SQLite:
-/// a name among them is quoted.
-const std::set<std::string_view> kReservedWords = {"abort",
-                                                   "action",
-                                                   "add",
-                                                   "after",
-                                                   "all",
-                                                   "alter",
-                                                   "always",
-                                                   "analyse",
-                                                   "analyze",
-                                                   "and",
-                                                   "any",
-                                                   "array",
-                                                   "as",
-                                                   "asc",
-                                                   "asymmetric",
-                                                   "attach",
-                                                   "authorization",
-                                                   "autoincrement",
-                                                   "before",
-                                                   "begin",
-                                                   "between",
-                                                   "binary",
-                                                   "both",
-                                                   "by",
-                                                   "cascade",
-                                                   "case",
-                                                   "cast",
-                                                   "check",
-                                                   "collate",
-                                                   "collation",
-                                                   "column",
-                                                   "commit",
-                                                   "concurrently",
-                                                   "conflict",
-                                                   "constraint",
-                                                   "create",
-                                                   "cross",
-                                                   "current",
-                                                   "current_catalog",
-                                                   "current_date",
-                                                   "current_role",
-                                                   "current_schema",
-                                                   "current_time",
-                                                   "current_timestamp",
-                                                   "current_user",
-                                                   "database",
-                                                   "default",
-                                                   "deferrable",
-                                                   "deferred",
-                                                   "delete",
-                                                   "desc",
-                                                   "detach",
-                                                   "distinct",
-                                                   "do",
-                                                   "drop",
-                                                   "each",
-                                                   "else",
-                                                   "end",
-                                                   "escape",
-                                                   "except",
-                                                   "exclude",
-                                                   "exclusive",
-                                                   "exists",
-                                                   "explain",
-                                                   "fail",
-                                                   "false",
-                                                   "fetch",
-                                                   "filter",
-                                                   "first",
-                                                   "following",
-                                                   "for",
-                                                   "foreign",
-                                                   "freeze",
-                                                   "from",
-                                                   "full",
-                                                   "generated",
-                                                   "glob",
-                                                   "grant",
-                                                   "group",
-                                                   "groups",
-                                                   "having",
-                                                   "if",
-                                                   "ignore",
-                                                   "ilike",
-                                                   "immediate",
-                                                   "in",
-                                                   "index",
-                                                   "indexed",
-                                                   "initially",
-                                                   "inner",
-                                                   "insert",
-                                                   "instead",
-                                                   "intersect",
-                                                   "into",
-                                                   "is",
-                                                   "isnull",
-                                                   "join",
-                                                   "key",
-                                                   "last",
-                                                   "lateral",
-                                                   "leading",
-                                                   "left",
-                                                   "like",
-                                                   "limit",
-                                                   "localtime",
-                                                   "localtimestamp",
-                                                   "match",
-                                                   "materialized",
-                                                   "natural",
-                                                   "no",
-                                                   "not",
-                                                   "nothing",
-                                                   "notnull",
-                                                   "null",
-                                                   "nulls",
-                                                   "of",
-                                                   "offset",
-                                                   "on",
-                                                   "only",
-                                                   "or",
-                                                   "order",
-                                                   "others",
-                                                   "outer",
-                                                   "over",
-                                                   "overlaps",
-                                                   "partition",
-                                                   "placing",
-                                                   "plan",
-                                                   "pragma",
-                                                   "preceding",
-                                                   "primary",
-                                                   "query",
-                                                   "raise",
-                                                   "range",
-                                                   "recursive",
-                                                   "references",
-                                                   "regexp",
-                                                   "reindex",
-                                                   "release",
-                                                   "rename",
-                                                   "replace",
-                                                   "restrict",
-                                                   "returning",
-                                                   "right",
-                                                   "rollback",
-                                                   "row",
-                                                   "rows",
-                                                   "savepoint",
-                                                   "select",
-                                                   "session_user",
-                                                   "set",
-                                                   "similar",
-                                                   "some",
-                                                   "symmetric",
-                                                   "system_user",
-                                                   "table",
-                                                   "temp",
-                                                   "temporary",
-                                                   "then",
-                                                   "ties",
-                                                   "to",
-                                                   "trailing",
-                                                   "transaction",
-                                                   "trigger",
-                                                   "true",
-                                                   "unbounded",
-                                                   "union",
-                                                   "unique",
-                                                   "update",
-                                                   "user",
-                                                   "using",
-                                                   "vacuum",
-                                                   "values",
-                                                   "variadic",
-                                                   "verbose",
-                                                   "view",
-                                                   "virtual",
-                                                   "when",
-                                                   "where",
-                                                   "window",
-                                                   "with",
-                                                   "without"};
+/// Words that PostgreSQL (its reserved words and those that cannot be a
+/// column's name) or SQLite (every keyword) does not take as a plain
+/// identifier: a name among them is quoted.
+constexpr std::string_view kReservedList =
+    "abort action add after all alter always analyse analyze and any array as asc asymmetric attach "
+    "authorization autoincrement before begin between bigint binary bit boolean both by cascade case "
+    "cast char character check coalesce collate collation column commit concurrently conflict constraint "
+    "create cross current current_catalog current_date current_role current_schema current_time "
+    "current_timestamp current_user database dec decimal default deferrable deferred delete desc detach "
+    "distinct do drop each else end escape except exclude exclusive exists explain extract fail false "
+    "fetch filter first float following for foreign freeze from full generated glob grant greatest group "
+    "grouping groups having if ignore ilike immediate in index indexed initially inner inout insert "
+    "instead int integer intersect interval into is isnull join key last lateral leading least left like "
+    "limit localtime localtimestamp match materialized national natural nchar no none normalize not "
+    "nothing notnull null nullif nulls numeric of offset on only or order others out outer over overlaps "
+    "overlay partition placing plan position pragma preceding precision primary query raise range real "
+    "recursive references regexp reindex release rename replace restrict returning right rollback row "
+    "rows savepoint select session_user set setof similar smallint some substring symmetric system_user "
+    "table tablesample temp temporary then ties time timestamp to trailing transaction treat trigger "
+    "trim true unbounded union unique update user using vacuum values varchar variadic verbose view "
+    "virtual when where window with without xmlattributes xmlconcat xmlelement xmlexists xmlforest "
+    "xmlnamespaces xmlparse xmlpi xmlroot xmlserialize xmltable";
 
-bool IsPlainIdentifier(const std::string& name) {
-  if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z') || name[0] == '_')) return false;
+const std::set<std::string_view>& ReservedWords() {
+  static const std::set<std::string_view> words = [] {
+    std::set<std::string_view> set;
+    std::string_view rest = kReservedList;
+    while (!rest.empty()) {
+      size_t blank = rest.find(' ');
+      if (blank > 0) set.insert(rest.substr(0, blank));
+      if (blank == std::string_view::npos) break;
+      rest.remove_prefix(blank + 1);
+    }
+    return set;
+  }();
+  return words;
+}
+
+/// The bytes of the UTF-8 character at `text[i]`, 0 when none starts
+/// there (a stray or overlong byte, a surrogate, a cut sequence).
+size_t Utf8Length(std::string_view text, size_t i) {
+  auto b = static_cast<unsigned char>(text[i]);
+  if (b < 0x80) return 1;
+  size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  auto b1 = static_cast<unsigned char>(text[i + 1]);
+  if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90))
+    return 0;
+  return n;
+}
+
+/// Cuts `name` to at most kLongestName bytes, never inside a character.
+std::string CutName(std::string name) {
+  if (name.size() <= kLongestName) return name;
+  size_t end = kLongestName;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  name.resize(end);
+  return name;
+}
+
+bool IsPlainIdentifier(std::string_view name) {
+  if (name.empty() || name.size() > kLongestName || !((name[0] >= 'a' && name[0] <= 'z') || name[0] == '_'))
+    return false;
   for (char c : name) {
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
   }
-  return kReservedWords.count(name) == 0;
+  return ReservedWords().count(name) == 0;
 }
 
-/// A name as SQL writes it: plain when it can be, else in double quotes.
-std::string Identifier(const std::string& name) {
-  if (IsPlainIdentifier(name)) return name;
-  std::string quoted = "\"";
-  for (char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+}  // namespace
+
+std::string SqlSafe(SqlPlace place, std::string_view text) {
+  static const std::string kReplacement = "\xEF\xBF\xBD";
+  // Valid UTF-8 first, with the control characters (C0, DEL and C1) marked
+  // by a 0xFF, a byte UTF-8 never holds.
+  std::string clean;
+  clean.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t n = Utf8Length(text, i);
+    if (n == 0) {
+      clean += kReplacement;
+      ++i;
+      continue;
+    }
+    auto b = static_cast<unsigned char>(text[i]);
+    bool control = b < 0x20 || b == 0x7F || (n == 2 && b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (control && n == 1 && place == SqlPlace::CopyField) {
+      clean += text[i];  // the COPY field escapes its own
+    } else if (control && n == 1 && place == SqlPlace::Literal && b != 0) {
+      clean += text[i];  // a literal may hold any character but NUL
+    } else if (control) {
+      clean += '\xFF';
+    } else {
+      clean.append(text.substr(i, n));
+    }
+    i += n;
   }
-  return quoted + "\"";
+  std::string out;
+  switch (place) {
+    case SqlPlace::Comment:
+      // A line comment ends at a line end (LF, and CR for PostgreSQL): no
+      // control character stays.
+      for (char c : clean) out += c == '\xFF' ? '?' : c;
+      return out;
+    case SqlPlace::Identifier: {
+      for (char c : clean) out += c == '\xFF' ? '_' : c;
+      out = CutName(out);
+      if (IsPlainIdentifier(out)) return out;
+      std::string quoted = "\"";
+      for (char c : out) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+      }
+      return quoted + "\"";
+    }
+    case SqlPlace::Literal:
+      // The PostgreSQL script sets standard_conforming_strings, so a
+      // backslash is a plain character in both systems.
+      out = "'";
+      for (char c : clean) {
+        if (c == '\xFF') {
+          out += kReplacement;
+          continue;
+        }
+        if (c == '\'') out += '\'';
+        out += c;
+      }
+      return out + "'";
+    case SqlPlace::CopyField:
+      for (char c : clean) {
+        switch (c) {
+          case '\\': out += "\\\\"; break;
+          case '\t': out += "\\t"; break;
+          case '\n': out += "\\n"; break;
+          case '\r': out += "\\r"; break;
+          case '\b': out += "\\b"; break;
+          case '\f': out += "\\f"; break;
+          case '\v': out += "\\v"; break;
+          case '\0':
+          case '\xFF': out += kReplacement; break;
+          default: out += c; break;
+        }
+      }
+      return out;
+  }
+  return out;
 }
+
+namespace {
+
+/// A name as SQL writes it: plain when it can be, else in double quotes.
+std::string Identifier(const std::string& name) { return SqlSafe(SqlPlace::Identifier, name); }
 
 /// Users' text for a comment: in UTF-8, with no control character (a line
 /// end would end the comment).
 std::string CommentText(const std::string& bytes, const CodePage& codePage) {
-  std::string text = codePage.ToUtf8(bytes);
-  for (char& c : text) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return text;
+  return SqlSafe(SqlPlace::Comment, codePage.ToUtf8(bytes));
 }
+
+/// A name of the file system (UTF-8 when it is, else in the code page) for
+/// a comment.
+std::string FileNameText(const std::string& name, const CodePage& codePage) {
+  bool utf8 = true;
+  for (size_t i = 0; i < name.size() && utf8;) {
+    size_t n = Utf8Length(name, i);
+    utf8 = n > 0;
+    i += n;
+  }
+  return SqlSafe(SqlPlace::Comment, utf8 ? name : codePage.ToUtf8(name));
+}
+
+/// A text VEXO made (it may quote the files' texts) for a comment.
+std::string Said(const std::string& text) { return SqlSafe(SqlPlace::Comment, text); }
 
 /// A name of the database in small letters, in UTF-8; control characters
 /// become '_'.
@@ -243,12 +205,16 @@ std::string SqlName(const std::string& bytes, const CodePage& codePage) {
 }
 
 /// Hands out names that do not collide (letter case ignored, as SQL folds
-/// plain names): a taken name gets _2, _3... and the caller says so.
+/// plain names) and fit PostgreSQL's 63 bytes: a name is cut to them, and
+/// a taken one gets _2, _3... (cut to leave room) and the caller says so.
 class NameSpace {
  public:
   std::string Take(const std::string& wanted) {
-    std::string name = wanted;
-    for (int n = 2; !taken_.insert(LowerAscii(name)).second; ++n) name = wanted + "_" + std::to_string(n);
+    std::string name = CutName(wanted);
+    for (int n = 2; !taken_.insert(LowerAscii(name)).second; ++n) {
+      std::string suffix = "_" + std::to_string(n);
+      name = CutName(wanted.substr(0, kLongestName - suffix.size())) + suffix;
+    }
     return name;
   }
 
@@ -438,14 +404,7 @@ class KeyTranslator {
   }
 
   Part Literal(const std::string& bytes) const {
-    std::string utf8 = codePage_.ToUtf8(bytes);
-    std::string sql = "'";
-    for (char c : utf8) {
-      if (c == '\'') sql += '\'';
-      sql += c;
-    }
-    sql += "'";
-    return Part{sql, ValueType::Text, static_cast<int>(bytes.size())};
+    return Part{SqlSafe(SqlPlace::Literal, codePage_.ToUtf8(bytes)), ValueType::Text, static_cast<int>(bytes.size())};
   }
 
   static int IntegerArgument(const KeyNode& n, const std::string& function) {
@@ -664,7 +623,7 @@ std::vector<std::string> ColumnNames(const TableFile& table, const CodePage& cod
       why = "field " + std::to_string(number) + " has no name";
     }
     std::string name = names.Take(wanted);
-    if (name != wanted && why.empty()) why = "the name of field " + std::to_string(number) + " is taken";
+    if (name != CutName(wanted) && why.empty()) why = "the name of field " + std::to_string(number) + " is taken";
     if (!why.empty() && renames) renames->push_back(why.append(": it is called ").append(name));
     columns.push_back(Identifier(name));
   }
@@ -730,7 +689,8 @@ IndexText IndexStatement(const IndexOfTable& index, const DataModel& data, const
                          const std::vector<std::vector<std::string>>& columnsOf, NameSpace& relations, SqlTarget target,
                          const CodePage& codePage, bool& dtos) {
   dtos = false;
-  std::string label = index.name + (index.multiple ? " tag " + CommentText(index.tag, codePage) : "");
+  std::string label =
+      FileNameText(index.name, codePage) + (index.multiple ? " tag " + CommentText(index.tag, codePage) : "");
   std::string head = "-- " + label + ": " + CommentText(index.key, codePage) + "\n";
   if (!index.forCondition.empty()) head += "--   FOR " + CommentText(index.forCondition, codePage) + "\n";
   if (index.table < 0) {
@@ -762,8 +722,8 @@ IndexText IndexStatement(const IndexOfTable& index, const DataModel& data, const
   std::string wanted =
       tableNames[static_cast<size_t>(index.table)] + "_" + SqlName(index.multiple ? index.tag : index.base, codePage);
   std::string name = relations.Take(wanted);
-  if (name != wanted)
-    head += "--   the name " + Identifier(wanted) + " is taken: it is called " + Identifier(name) + "\n";
+  if (name != CutName(wanted))
+    head += "--   the name " + Identifier(CutName(wanted)) + " is taken: it is called " + Identifier(name) + "\n";
   bool descending = index.descending != key.descending;
   std::string text = head + "CREATE " + (index.unique ? "UNIQUE " : "") + "INDEX " + Identifier(name) + " ON " +
                      Identifier(tableNames[static_cast<size_t>(index.table)]) + " (" + key.sql +
@@ -802,10 +762,10 @@ std::string SchemaHeading(const DataModel& data, bool pg, bool dtos, const CodeP
         "-- one is made over every row.\n";
   }
   for (const auto& [file, problem] : data.problems) {
-    out += "-- problem: " + CommentText(file, codePage) + ": " + CommentText(problem, codePage) + "\n";
+    out += "-- problem: " + FileNameText(file, codePage) + ": " + CommentText(problem, codePage) + "\n";
   }
   out += "\n";
-  if (pg) out += "SET client_encoding = 'UTF8';\n";
+  if (pg) out += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n";
   out += "BEGIN;\n\n";
   if (dtos) {
     out +=
@@ -822,11 +782,11 @@ std::string TableStatement(const DataModel& data, size_t t, const std::string& t
                            const std::string& tableComment, SqlTarget target, const CodePage& codePage) {
   std::string out;
   const TableFile& table = data.tables[t];
-  out += "-- " + CommentText(table.name, codePage) + ": " + std::to_string(table.record.records) + " records\n";
+  out += "-- " + FileNameText(table.name, codePage) + ": " + std::to_string(table.record.records) + " records\n";
   out += tableComment;
   std::vector<std::string> renames;
   std::vector<std::string> columns = ColumnNames(table, codePage, &renames);
-  for (const std::string& r : renames) out += "-- " + r + "\n";
+  for (const std::string& r : renames) out += "-- " + Said(r) + "\n";
   std::vector<std::string> lines;
   for (size_t i = 0; i < table.record.fields.size(); ++i) {
     const FieldRecord& f = table.record.fields[i];
@@ -873,9 +833,9 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
     std::string wanted = SqlName(data.tables[t].base, codePage);
     if (wanted.empty()) wanted = "table";
     std::string name = relations.Take(wanted);
-    if (name != wanted)
+    if (name != CutName(wanted))
       tableComments[t] =
-          "-- the name " + Identifier(wanted) + " is taken: this table is called " + Identifier(name) + "\n";
+          "-- the name " + Identifier(CutName(wanted)) + " is taken: this table is called " + Identifier(name) + "\n";
     tableNames[t] = name;
   }
 

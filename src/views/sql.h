@@ -3,7 +3,9 @@
 // index whose key translates, and a comment for everything that does not.
 // Schema only: no rows.
 #pragma once
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "model/tables.h"
 #include "platform/encoding.h"
@@ -11,6 +13,23 @@
 namespace vexo {
 
 enum class SqlTarget { PostgreSql, Sqlite };
+
+/// Where a text goes in a script.
+enum class SqlPlace {
+  Comment,     // after "-- ": no control character, so no line end
+  Identifier,  // a name: plain when it can be, else in double quotes
+  Literal,     // a string literal in single quotes
+  CopyField,   // a field of a COPY block in the text format
+};
+
+/// The longest identifier PostgreSQL keeps whole, in bytes.
+constexpr size_t kLongestName = 63;
+
+/// `text` made safe for `place`: always valid UTF-8 (a byte that is not
+/// becomes U+FFFD); in a comment a control character becomes '?', in a name
+/// '_' (and a name is cut to kLongestName bytes); a literal keeps them but
+/// NUL.  Every text a script holds passes through here.
+std::string SqlSafe(SqlPlace place, std::string_view text);
 
 /// The script for `data` (its indexes assigned to their tables); users'
 /// texts are converted from `codePage`.  `version` is VEXO's.
