@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "platform/encoding.h"
+#include "platform/files.h"
 
 namespace vexo {
 namespace {
@@ -45,6 +46,12 @@ const std::vector<OptionRow> kOptionTable = {
     {"sql", 0, OptionValue::Optional, "TARGET",
      "the databases and their indexes as an SQL schema for postgresql (the default) or sqlite",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Sql; o.sqlTarget = v.empty() ? "postgresql" : v; }},
+    {"rows", 0, OptionValue::None, "", "--sql: each table's rows too, after its CREATE TABLE",
+     [](LongOptions& o, const std::string&) { o.rows = true; }},
+    {"deleted", 0, OptionValue::Required, "HOW", "--rows: skip deleted records (the default) or keep them",
+     [](LongOptions& o, const std::string& v) { o.deleted = LowerAscii(v); }},
+    {"keep-blanks", 0, OptionValue::None, "", "--rows: texts keep their trailing blanks",
+     [](LongOptions& o, const std::string&) { o.keepBlanks = true; }},
     {"html", 0, OptionValue::Required, "DIR", "the application as a site of linked HTML pages written into DIR",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Html; o.htmlDirectory = v; }},
     {"encoding", 0, OptionValue::Required, "NAME",
@@ -144,6 +151,10 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
     if (std::string(row->name) == "format" && value != "text" && value != "dot") {
       return "bad value '" + value + "' for option '--format' (text or dot)";
     }
+    if (std::string(row->name) == "sql" || std::string(row->name) == "deleted") value = LowerAscii(value);
+    if (std::string(row->name) == "deleted" && value != "keep" && value != "skip") {
+      return "bad value '" + value + "' for option '--deleted' (keep or skip)";
+    }
     if (std::string(row->name) == "sql" && !value.empty() && value != "sqlite" && value != "postgresql") {
       return "bad value '" + value + "' for option '--sql' (sqlite or postgresql)";
     }
@@ -152,6 +163,14 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
              "' for option '--encoding' (a one-byte code page iconv knows, such as CP437 or CP850)";
     }
     row->apply(opt, value);
+  }
+  // The modifiers of the rows, without their mode.
+  if (opt.view != ViewMode::Sql && (opt.rows || !opt.deleted.empty() || opt.keepBlanks)) {
+    return std::string("option '") + (opt.rows ? "--rows" : opt.keepBlanks ? "--keep-blanks" : "--deleted") +
+           "' is taken with --sql only";
+  }
+  if (!opt.rows && (!opt.deleted.empty() || opt.keepBlanks)) {
+    return std::string("option '") + (opt.keepBlanks ? "--keep-blanks" : "--deleted") + "' is taken with --rows only";
   }
   return std::nullopt;
 }

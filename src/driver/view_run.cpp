@@ -43,7 +43,31 @@ void RunSqlSchema(RunContext& rc) {
   if (data.tables.empty() && data.indexes.empty()) ViewError(rc, "the file set holds no database or index file");
   rc.FilesProcessed = static_cast<int>(data.tables.size() + data.indexes.size());
   SqlTarget target = rc.opt.sqlTarget == "sqlite" ? SqlTarget::Sqlite : SqlTarget::PostgreSql;
-  Emit(rc, SqlSchema(data, target, *codePage, VEXO_VERSION));
+  auto emit = [&rc](std::string_view piece) { Emit(rc, piece); };
+  if (!rc.opt.rows) return WriteSqlScript(data, target, *codePage, VEXO_VERSION, nullptr, emit);
+  SqlRows rows;
+  rows.keepDeleted = rc.opt.deleted == "keep";
+  rows.keepBlanks = rc.opt.keepBlanks;
+  if (!rc.opt.encoding.empty()) rows.encoding = &*codePage;
+  rows.openTable = [](const TableFile& t) { return InputFile::Open(t.path); };
+  rows.openMemo = [&disk](const TableFile& t, std::string& name, bool& fox) -> std::unique_ptr<InputFile> {
+    std::string dir, file;
+    SplitPath(t.path, dir, file);
+    // FoxPro's tables keep their memos in an .FPT, dBASE's in a .DBT.
+    unsigned char v = t.record.version;
+    bool foxFirst = v == 0xF5 || v == 0xFB || (v >= 0x30 && v <= 0x32);
+    for (bool fpt : {foxFirst, !foxFirst}) {
+      std::optional<std::string> found = disk.Resolve(dir, t.base + (fpt ? ".FPT" : ".DBT"));
+      if (!found) continue;
+      if (auto in = InputFile::Open(*found)) {
+        name = *found;
+        fox = fpt;
+        return in;
+      }
+    }
+    return nullptr;
+  };
+  WriteSqlScript(data, target, *codePage, VEXO_VERSION, &rows, emit);
 }
 
 /// --uses and --symbols: the model with its names, tied to the databases of

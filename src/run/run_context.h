@@ -40,6 +40,9 @@ struct LongOptions {
   std::string format = "text";           // --format=text|dot
   std::string sqlTarget = "postgresql";  // --sql=sqlite|postgresql
   std::string htmlDirectory;             // --html=DIR
+  bool rows = false;                     // --rows: --sql copies the rows too
+  std::string deleted;                   // --deleted=keep|skip, empty when not given (skip)
+  bool keepBlanks = false;               // --keep-blanks: texts keep their trailing blanks
   std::string encoding;                  // --encoding=NAME, empty when not given (CP437)
   std::string configPath;                // --config=FILE, empty when not given
   std::string dialect;                   // --dialect=NAME, empty when not given

@@ -1,10 +1,14 @@
 #include "views/sql.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <map>
 #include <set>
 #include <string_view>
 
+#include "datafiles/memo.h"
+#include "datafiles/rows.h"
 #include "model/key_expression.h"
 #include "platform/files.h"
 
@@ -687,7 +691,7 @@ struct IndexText {
 /// DTOS() helper.
 IndexText IndexStatement(const IndexOfTable& index, const DataModel& data, const std::vector<std::string>& tableNames,
                          const std::vector<std::vector<std::string>>& columnsOf, NameSpace& relations, SqlTarget target,
-                         const CodePage& codePage, bool& dtos) {
+                         const CodePage& codePage, bool rows, bool& dtos) {
   dtos = false;
   std::string label =
       FileNameText(index.name, codePage) + (index.multiple ? " tag " + CommentText(index.tag, codePage) : "");
@@ -725,23 +729,58 @@ IndexText IndexStatement(const IndexOfTable& index, const DataModel& data, const
   if (name != CutName(wanted))
     head += "--   the name " + Identifier(CutName(wanted)) + " is taken: it is called " + Identifier(name) + "\n";
   bool descending = index.descending != key.descending;
-  std::string text = head + "CREATE " + (index.unique ? "UNIQUE " : "") + "INDEX " + Identifier(name) + " ON " +
+  bool unique = index.unique && !rows;
+  if (index.unique && rows) {
+    head += "--   UNIQUE in xBase, which hides the records that repeat a key: a plain index here, so that every row\n"
+            "--   loads\n";
+  }
+  std::string text = head + "CREATE " + (unique ? "UNIQUE " : "") + "INDEX " + Identifier(name) + " ON " +
                      Identifier(tableNames[static_cast<size_t>(index.table)]) + " (" + key.sql +
                      (descending ? " DESC" : "") + ")";
   if (!where.sql.empty()) text += " WHERE " + where.sql;
   return IndexText{text + ";\n", index.table};
 }
 
+/// The rules of the rows, in the opening of a script that has them (the
+/// manual page says the same).
+constexpr const char* kRowRules =
+    "-- Each table's rows follow its CREATE TABLE, in the same transaction, and\n"
+    "-- its indexes follow its rows.  The values keep their xBase meaning:\n"
+    "--   texts are converted to UTF-8 from the code page --encoding names, else\n"
+    "--   from the one the table's language-driver byte names, else from CP437\n"
+    "--   (each table's comment says which); their trailing blanks are removed\n"
+    "--   (--keep-blanks keeps them), so that an all-blank text is '', and a text\n"
+    "--   ends at its first NUL;\n"
+    "--   numbers are copied exactly as their text: numeric(w,d) in PostgreSQL;\n"
+    "--   SQLite keeps a whole number as an integer, another as a real when its\n"
+    "--   value survives the conversion, else as its exact text;\n"
+    "--   a blank number, date, logical value or memo is NULL; one that is no\n"
+    "--   number, no date of the calendar or does not fit its column is NULL and\n"
+    "--   a problem;\n"
+    "--   dates are YYYY-MM-DD; logical T, t, Y and y are true, F, f, N and n\n"
+    "--   false, ? NULL;\n"
+    "--   Visual FoxPro's currency is exact to 4 decimals, its date and time to\n"
+    "--   the millisecond, its integers and doubles are copied whole, and a field\n"
+    "--   its _NullFlags mark is NULL;\n"
+    "--   memos come from the .DBT or .FPT file beside the table (letter case\n"
+    "--   ignored); a memo that cannot be read, or a picture in a text memo, is\n"
+    "--   NULL and a problem;\n"
+    "--   deleted records are left out and counted (--deleted=keep keeps them,\n"
+    "--   with the column _deleted); a record whose flag is neither blank nor '*'\n"
+    "--   is kept and is a problem; a table cut short gives its whole records.\n"
+    "-- Problems met in the rows are comments after them: the first 100 of each\n"
+    "-- field, then their count.\n";
+
 /// The script's opening: what it is, how keys keep xBase's meaning, the
 /// problems met, and the helper the keys need.
 std::string SchemaHeading(const DataModel& data, bool pg, bool dtos, const CodePage& codePage,
-                          const std::string& version) {
+                          const std::string& version, bool rows) {
   std::string out;
   out += "-- The databases of an xBase application as an SQL schema for ";
   out += pg ? "PostgreSQL" : "SQLite";
   out += ", written by vexo " + version + ".\n";
+  out += rows ? kRowRules : "-- Schema only: no rows are copied.\n";
   out +=
-      "-- Schema only: no rows are copied.\n"
       "--\n"
       "-- Keys keep xBase's meaning where SQL differs:\n"
       "--   a character field in a concatenation counts padded with blanks to its\n"
@@ -751,8 +790,10 @@ std::string SchemaHeading(const DataModel& data, bool pg, bool dtos, const CodeP
       "--   start with a number gives 0;\n"
       "--   \"=\" of texts compares as many characters as a literal on its right has\n"
       "--   (SET EXACT OFF); other comparisons of texts ignore trailing blanks;\n"
-      "--   an xBase UNIQUE index hides the records that repeat a key, where SQL\n"
-      "--   refuses them: remove such rows before loading a table.\n"
+      "--   an xBase UNIQUE index hides the records that repeat a key, where SQL\n";
+  out += rows ? "--   refuses them: with the rows it is a plain index.\n"
+              : "--   refuses them: remove such rows before loading a table.\n";
+  out +=
       "-- A key or FOR condition that cannot be translated, and every problem met in\n"
       "-- the files, is a comment.\n";
   bool tags = std::any_of(data.indexes.begin(), data.indexes.end(), [](const IndexOfTable& i) { return i.multiple; });
@@ -779,7 +820,8 @@ std::string SchemaHeading(const DataModel& data, bool pg, bool dtos, const CodeP
 
 /// The CREATE TABLE statement of table `t` with its comments.
 std::string TableStatement(const DataModel& data, size_t t, const std::string& tableName,
-                           const std::string& tableComment, SqlTarget target, const CodePage& codePage) {
+                           const std::string& tableComment, SqlTarget target, const CodePage& codePage,
+                           const std::string& extraColumn) {
   std::string out;
   const TableFile& table = data.tables[t];
   out += "-- " + FileNameText(table.name, codePage) + ": " + std::to_string(table.record.records) + " records\n";
@@ -800,6 +842,7 @@ std::string TableStatement(const DataModel& data, size_t t, const std::string& t
     if (!note.empty()) line += "  -- " + note;
     lines.push_back(line);
   }
+  if (!lines.empty() && !extraColumn.empty()) lines.push_back("  " + extraColumn);
   if (lines.empty()) {
     out += "-- no table: no field of it could be read\n\n";
   } else {
@@ -824,7 +867,293 @@ std::string TableStatement(const DataModel& data, size_t t, const std::string& t
 
 }  // namespace
 
-std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version) {
+namespace {
+
+constexpr size_t kShownProblems = 100;
+constexpr size_t kBatchRows = 500;
+constexpr size_t kBatchBytes = 1 << 20;
+constexpr size_t kFlushBytes = 1 << 18;
+
+/// The pieces of the script, handed on in blocks.
+class ScriptOut {
+ public:
+  explicit ScriptOut(const std::function<void(std::string_view)>& write) : write_(write) {}
+  ~ScriptOut() = default;
+  ScriptOut(const ScriptOut&) = delete;
+  ScriptOut& operator=(const ScriptOut&) = delete;
+  std::string& text() { return text_; }
+  void MaybeFlush() {
+    if (text_.size() >= kFlushBytes) Flush();
+  }
+  void Flush() {
+    if (!text_.empty()) write_(text_);
+    text_.clear();
+  }
+
+ private:
+  const std::function<void(std::string_view)>& write_;
+  std::string text_;
+};
+
+const char kHex[] = "0123456789abcdef";
+
+/// The problems of one table's rows: for each field the first ones and
+/// their count.
+class RowProblems {
+ public:
+  explicit RowProblems(size_t fields) : shown_(fields + 1), counts_(fields + 1) {}
+  /// `field` is the field's index, or the count of fields for the record.
+  void Add(size_t field, std::string text) {
+    if (++counts_[field] <= kShownProblems) shown_[field].push_back(std::move(text));
+  }
+  void Write(std::string& out, const TableFile& table, const CodePage& names) const {
+    for (size_t f = 0; f < shown_.size(); ++f) {
+      for (const std::string& p : shown_[f]) out += "-- problem: " + Said(p) + "\n";
+      if (counts_[f] > kShownProblems) {
+        std::string what = f < table.record.fields.size()
+                               ? "field " + SqlSafe(SqlPlace::Comment, names.ToUtf8(table.record.fields[f].name))
+                               : std::string("the records' flags");
+        out += "-- problem: " + what + ": " + std::to_string(counts_[f]) + " problems in all\n";
+      }
+    }
+  }
+
+ private:
+  std::vector<std::vector<std::string>> shown_;
+  std::vector<unsigned long> counts_;
+};
+
+/// Copies the rows of one table.
+class RowWriter {
+ public:
+  RowWriter(const TableFile& table, const std::string& tableName, const std::vector<std::string>& columns,
+            bool pg, const SqlRows& settings, const CodePage& texts, const CodePage& names, ScriptOut& out)
+      : table_(table),
+        tableName_(tableName),
+        columns_(columns),
+        pg_(pg),
+        settings_(settings),
+        texts_(texts),
+        names_(names),
+        out_(out),
+        problems_(table.record.fields.size()) {}
+
+  void Write() {
+    const DatabaseRecord& r = table_.record;
+    std::unique_ptr<InputFile> in = settings_.openTable(table_);
+    if (!in) {
+      out_.text() += "-- problem: the table cannot be opened: no rows\n\n";
+      return;
+    }
+    bits_ = NullFlagBits(r, flagsField_);
+    for (size_t i = 0; i < r.fields.size(); ++i) {
+      std::string note;
+      if (!ColumnType(r.fields[i], r.version, pg_ ? SqlTarget::PostgreSql : SqlTarget::Sqlite, note).empty()) {
+        used_.push_back(i);
+      }
+    }
+    OpenMemo();
+    std::string list;
+    for (size_t i : used_) list += (list.empty() ? "" : ", ") + columns_[i];
+    if (settings_.keepDeleted) list += ", " + deletedColumn_;
+    head_ = pg_ ? "COPY " + Identifier(tableName_) + " (" + list + ") FROM stdin;\n"
+                : "INSERT INTO " + Identifier(tableName_) + " (" + list + ") VALUES\n";
+
+    RowReader reader(*in, r);
+    std::string_view record;
+    while (reader.Next(record)) Row(record, reader.Number());
+    EndBatch();
+    std::string& o = out_.text();
+    o += "-- " + FileNameText(table_.name, names_) + ": " + std::to_string(written_) + " rows";
+    if (deleted_ > 0) {
+      o += settings_.keepDeleted ? "; " + std::to_string(deleted_) + " of them deleted (_deleted is true)"
+                                 : "; " + std::to_string(deleted_) + " deleted records left out";
+    }
+    o += "\n";
+    for (const std::string& p : reader.Problems()) o += "-- problem: " + Said(p) + "\n";
+    if (!memoProblem_.empty()) o += "-- problem: " + Said(memoProblem_) + "\n";
+    problems_.Write(o, table_, names_);
+    o += "\n";
+  }
+
+  /// The column's name a kept deletion flag gets.
+  void DeletedColumn(std::string name) { deletedColumn_ = std::move(name); }
+
+ private:
+  void OpenMemo() {
+    bool memos = false;
+    for (size_t i : used_) memos = memos || IsMemoField(i);
+    if (!memos) return;
+    std::string name;
+    bool fox = false;
+    memoIn_ = settings_.openMemo ? settings_.openMemo(table_, name, fox) : nullptr;
+    if (!memoIn_) {
+      memoProblem_ = "no memo file beside the table: its memo columns are NULL";
+      return;
+    }
+    memo_ = std::make_unique<MemoFile>(*memoIn_, fox);
+  }
+
+  bool IsMemoField(size_t i) const {
+    unsigned char t = table_.record.fields[i].type;
+    return t == 'M' || t == 'G' || t == 'P' || t == 'W' ||
+           (t == 'B' && !(table_.record.version >= 0x30 && table_.record.version <= 0x32));
+  }
+
+  std::string Where(unsigned long number, size_t field) const {
+    return "record " + std::to_string(number) + ", field " + names_.ToUtf8(table_.record.fields[field].name) + ": ";
+  }
+
+  void Row(std::string_view record, unsigned long number) {
+    char flag = record.empty() ? ' ' : record[0];
+    bool deleted = flag == '*';
+    if (flag != ' ' && flag != '*') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(flag));
+      problems_.Add(table_.record.fields.size(),
+                    "record " + std::to_string(number) + ": the deletion flag is " + hex + ": the record is kept");
+    }
+    if (deleted) {
+      ++deleted_;
+      if (!settings_.keepDeleted) return;
+    }
+    std::string_view nullFlags;
+    if (flagsField_ >= 0) nullFlags = Field(record, static_cast<size_t>(flagsField_));
+    if (batch_ == 0) out_.text() += head_;
+    std::string& o = out_.text();
+    if (!pg_) o += batch_ == 0 ? "(" : ",\n(";
+    bool first = true;
+    DecodeRules rules{settings_.keepBlanks};
+    for (size_t i : used_) {
+      const FieldRecord& f = table_.record.fields[i];
+      FieldValue v = DecodeField(f, table_.record.version, Field(record, i), bits_[i], nullFlags, rules);
+      if (v.kind == ValueKind::Memo) v = MemoValue(f, v.block, number, i);
+      if (!v.problem.empty()) problems_.Add(i, Where(number, i) + v.problem);
+      if (!first) o += pg_ ? "\t" : ", ";
+      first = false;
+      Value(o, v);
+    }
+    if (settings_.keepDeleted) {
+      o += pg_ ? (first ? "" : "\t") : (first ? "" : ", ");
+      o += pg_ ? (deleted ? "t" : "f") : (deleted ? "1" : "0");
+    }
+    o += pg_ ? "\n" : ")";
+    ++written_;
+    ++batch_;
+    batchBytes_ += 1;
+    if (pg_ ? false : (batch_ >= kBatchRows || o.size() >= kBatchBytes)) EndBatch();
+    out_.MaybeFlush();
+  }
+
+  FieldValue MemoValue(const FieldRecord& f, uint64_t block, unsigned long number, size_t i) {
+    FieldValue v;
+    if (!memo_) return v;  // the one problem of the missing file says it
+    Memo m = memo_->Read(block);
+    if (!m.found) {
+      v.problem = m.problem;
+      return v;
+    }
+    if (f.type == 'M' && m.picture) {
+      v.problem = "the memo is a picture, not a text";
+      return v;
+    }
+    if (!m.problem.empty()) problems_.Add(i, Where(number, i) + m.problem);
+    v.kind = f.type == 'M' ? ValueKind::Text : ValueKind::Bytes;
+    v.text = std::move(m.bytes);
+    return v;
+  }
+
+  std::string_view Field(std::string_view record, size_t i) const {
+    const FieldRecord& f = table_.record.fields[i];
+    if (f.offset >= record.size()) return {};
+    return record.substr(f.offset, std::min<size_t>(f.width, record.size() - f.offset));
+  }
+
+  void Value(std::string& o, const FieldValue& v) const {
+    switch (v.kind) {
+      case ValueKind::Null:
+      case ValueKind::Memo: o += pg_ ? "\\N" : "NULL"; return;
+      case ValueKind::Text: {
+        std::string utf8 = texts_.ToUtf8(v.text);
+        o += SqlSafe(pg_ ? SqlPlace::CopyField : SqlPlace::Literal, utf8);
+        return;
+      }
+      case ValueKind::Number:
+      case ValueKind::Date:
+      case ValueKind::Timestamp:
+        if (pg_) {
+          o += v.text;
+        } else {
+          o += "'" + v.text + "'";
+        }
+        return;
+      case ValueKind::Logical: o += pg_ ? (v.logical ? "t" : "f") : (v.logical ? "1" : "0"); return;
+      case ValueKind::Bytes:
+        o += pg_ ? "\\\\x" : "X'";
+        for (char c : v.text) {
+          auto b = static_cast<unsigned char>(c);
+          o += kHex[b >> 4];
+          o += kHex[b & 15];
+        }
+        if (!pg_) o += "'";
+        return;
+    }
+  }
+
+  void EndBatch() {
+    if (batch_ == 0) return;
+    out_.text() += pg_ ? "\\.\n" : ";\n";
+    batch_ = 0;
+    batchBytes_ = 0;
+  }
+
+  const TableFile& table_;
+  const std::string& tableName_;
+  const std::vector<std::string>& columns_;
+  bool pg_;
+  const SqlRows& settings_;
+  const CodePage& texts_;
+  const CodePage& names_;
+  ScriptOut& out_;
+  RowProblems problems_;
+  std::vector<NullBits> bits_;
+  int flagsField_ = -1;
+  std::vector<size_t> used_;
+  std::string head_;
+  std::string deletedColumn_ = "_deleted";
+  std::unique_ptr<InputFile> memoIn_;
+  std::unique_ptr<MemoFile> memo_;
+  std::string memoProblem_;
+  unsigned long written_ = 0, deleted_ = 0;
+  size_t batch_ = 0, batchBytes_ = 0;
+};
+
+/// The code page of a table's texts and the comment that says which.
+const CodePage& TextsCodePage(const TableFile& table, const SqlRows& rows, const CodePage& fallback,
+                              std::optional<CodePage>& own, std::string& comment) {
+  if (rows.encoding) {
+    comment = "-- texts in " + Said(rows.encoding->name()) + " (--encoding)\n";
+    return *rows.encoding;
+  }
+  unsigned char driver = table.record.languageDriver;
+  const char* named = CodePageOfDriver(driver);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", driver);
+  if (named) own = CodePage::Named(named);
+  if (own) {
+    comment = std::string("-- texts in ") + named + " (the table's language-driver byte " + hex + ")\n";
+    return *own;
+  }
+  comment = driver == 0 ? "-- texts in " + Said(fallback.name()) + " (no language-driver byte names a code page)\n"
+                        : "-- texts in " + Said(fallback.name()) + " (the language-driver byte " + hex +
+                              " names no one-byte code page VEXO reads)\n";
+  return fallback;
+}
+
+}  // namespace
+
+void WriteSqlScript(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version,
+                    const SqlRows* rows, const std::function<void(std::string_view)>& write) {
   const bool pg = target == SqlTarget::PostgreSql;
   NameSpace relations;  // tables and indexes share one name space
   std::vector<std::string> tableNames(data.tables.size());
@@ -847,26 +1176,58 @@ std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& c
   bool dtos = false;
   for (const IndexOfTable& index : data.indexes) {
     bool needs = false;
-    indexes.push_back(IndexStatement(index, data, tableNames, columnsOf, relations, target, codePage, needs));
+    indexes.push_back(
+        IndexStatement(index, data, tableNames, columnsOf, relations, target, codePage, rows != nullptr, needs));
     dtos = dtos || needs;
   }
 
-  std::string out = SchemaHeading(data, pg, dtos, codePage, version);
+  ScriptOut out(write);
+  out.text() = SchemaHeading(data, pg, dtos, codePage, version, rows != nullptr);
+  std::optional<CodePage> cp437 = CodePage::Named(kDefaultCodePage);
   for (size_t t = 0; t < data.tables.size(); ++t) {
-    out += TableStatement(data, t, tableNames[t], tableComments[t], target, codePage);
-    for (const IndexText& index : indexes) {
-      if (index.table == static_cast<int>(t)) out += index.text + "\n";
+    const TableFile& table = data.tables[t];
+    std::string comment = tableComments[t];
+    std::string deleted;
+    std::optional<CodePage> own;
+    const CodePage* texts = &codePage;
+    if (rows) {
+      std::string which;
+      texts = &TextsCodePage(table, *rows, *cp437, own, which);
+      comment += which;
+      if (rows->keepDeleted) {
+        // The flag's column takes a name no field has.
+        NameSpace columns;
+        for (const std::string& c : columnsOf[t]) columns.Take(c);
+        deleted = Identifier(columns.Take("_deleted"));
+      }
     }
+    out.text() += TableStatement(data, t, tableNames[t], comment, target, codePage,
+                                 deleted.empty() ? "" : deleted + " boolean");
+    if (rows && !table.record.fields.empty()) {
+      RowWriter writer(table, tableNames[t], columnsOf[t], pg, *rows, *texts, codePage, out);
+      if (!deleted.empty()) writer.DeletedColumn(deleted);
+      writer.Write();
+    }
+    for (const IndexText& index : indexes) {
+      if (index.table == static_cast<int>(t)) out.text() += index.text + "\n";
+    }
+    out.MaybeFlush();
   }
   bool heading = false;
   for (const IndexText& index : indexes) {
     if (index.table >= 0) continue;
-    if (!heading) out += "-- Indexes with no table of the set:\n\n";
+    if (!heading) out.text() += "-- Indexes with no table of the set:\n\n";
     heading = true;
-    out += index.text + "\n";
+    out.text() += index.text + "\n";
   }
-  out += "COMMIT;\n";
-  return out;
+  out.text() += "COMMIT;\n";
+  out.Flush();
+}
+
+std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version) {
+  std::string script;
+  WriteSqlScript(data, target, codePage, version, nullptr, [&script](std::string_view piece) { script += piece; });
+  return script;
 }
 
 }  // namespace vexo

@@ -1,14 +1,17 @@
 // The databases of the application and their indexes as an SQL schema for
 // PostgreSQL or SQLite: a CREATE TABLE per database, a CREATE INDEX per
 // index whose key translates, and a comment for everything that does not.
-// Schema only: no rows.
+// With --rows, each table's rows too, as COPY blocks or INSERT batches.
 #pragma once
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "model/tables.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 
 namespace vexo {
 
@@ -34,6 +37,25 @@ std::string SqlSafe(SqlPlace place, std::string_view text);
 /// The script for `data` (its indexes assigned to their tables); users'
 /// texts are converted from `codePage`.  `version` is VEXO's.
 std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version);
+
+/// How the rows of the tables are copied (--rows and its modifiers).
+struct SqlRows {
+  bool keepDeleted = false;  // --deleted=keep: deleted records too, with a column _deleted
+  bool keepBlanks = false;   // --keep-blanks
+  /// The code page --encoding named, else null: each table's own, else CP437.
+  const CodePage* encoding = nullptr;
+  /// Opens a table's file; null when it cannot be opened.
+  std::function<std::unique_ptr<InputFile>(const TableFile&)> openTable;
+  /// Opens the memo file beside a table (.DBT or .FPT, letter case ignored)
+  /// and says its name and whether it is an .FPT; null when there is none.
+  std::function<std::unique_ptr<InputFile>(const TableFile&, std::string& name, bool& fox)> openMemo;
+};
+
+/// The script, written piece by piece to `write`; with `rows`, each table's
+/// rows follow its CREATE TABLE (record by record: nothing grows with a
+/// table's size).  Without them it is SqlSchema's text.
+void WriteSqlScript(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version,
+                    const SqlRows* rows, const std::function<void(std::string_view)>& write);
 
 /// The SQL expression for an xBase key (or FOR) expression on `table`;
 /// empty, with `why` set, when it cannot be translated.  `helpers` learns
