@@ -28,7 +28,7 @@ Memo MemoFile::Read(uint64_t block) {
     m.problem = "the memo block " + std::to_string(block) + " is the memo file's header";
     return m;
   }
-  if (block > size_ / blockSize_) {
+  if (block >= size_ / blockSize_ + (size_ % blockSize_ != 0 ? 1 : 0)) {
     m.problem = "the memo block " + std::to_string(block) + " is past the memo file's end";
     return m;
   }
@@ -59,8 +59,8 @@ Memo MemoFile::ReadFox(uint64_t at) {
     return m;
   }
   if (at + 8 + length > size_) {
-    m.problem = "the memo at byte " + std::to_string(at) + " is " + std::to_string(length) +
-                " bytes long, past the file's end";
+    m.problem =
+        "the memo at byte " + std::to_string(at) + " is " + std::to_string(length) + " bytes long, past the file's end";
     return m;
   }
   m.picture = type == 0;

@@ -14,7 +14,7 @@ class InputFile;
 constexpr uint64_t kLongestMemo = 64ull << 20;
 
 struct Memo {
-  bool found = false;   // false: NULL, and `problem` says why
+  bool found = false;    // false: NULL, and `problem` says why
   bool picture = false;  // an FPT block of type 0 (a picture)
   std::string bytes;
   std::string problem;

@@ -241,8 +241,8 @@ RowReader::RowReader(InputFile& in, const DatabaseRecord& table) : in_(in) {
     uint64_t rest = size - table.headerLength - uint64_t{table.records} * table.recordLength;
     // One end-of-file byte after the records is the rule.
     if (rest > 1) {
-      problems_.push_back("the file holds " + std::to_string(whole) + " records where the header says " +
-                          std::to_string(table.records) + ": the header's count is read");
+      problems_.push_back("the file holds " + std::to_string(whole) + " whole records; the header says " +
+                          std::to_string(table.records) + ", which is read");
     }
   }
   buffer_.resize(table.recordLength);
@@ -313,10 +313,8 @@ FieldValue DecodeField(const FieldRecord& f, unsigned char version, std::string_
       return v;
     }
     case 'N':
-    case 'F':
-      return DecimalText(raw, f);
-    case 'D':
-      return DateText(raw);
+    case 'F': return DecimalText(raw, f);
+    case 'D': return DateText(raw);
     case 'L': {
       char c = raw.empty() ? ' ' : raw[0];
       if (c == 'T' || c == 't' || c == 'Y' || c == 'y') v.logical = true;

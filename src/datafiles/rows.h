@@ -44,8 +44,8 @@ enum class ValueKind {
   Date,       // YYYY-MM-DD
   Timestamp,  // YYYY-MM-DD HH:MM:SS.mmm
   Logical,
-  Bytes,      // raw bytes
-  Memo,       // a memo field: `block` holds its first block
+  Bytes,  // raw bytes
+  Memo,   // a memo field: `block` holds its first block
 };
 
 struct FieldValue {

@@ -166,7 +166,10 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
   }
   // The modifiers of the rows, without their mode.
   if (opt.view != ViewMode::Sql && (opt.rows || !opt.deleted.empty() || opt.keepBlanks)) {
-    return std::string("option '") + (opt.rows ? "--rows" : opt.keepBlanks ? "--keep-blanks" : "--deleted") +
+    return std::string("option '") +
+           (opt.rows         ? "--rows"
+            : opt.keepBlanks ? "--keep-blanks"
+                             : "--deleted") +
            "' is taken with --sql only";
   }
   if (!opt.rows && (!opt.deleted.empty() || opt.keepBlanks)) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -731,8 +731,9 @@ IndexText IndexStatement(const IndexOfTable& index, const DataModel& data, const
   bool descending = index.descending != key.descending;
   bool unique = index.unique && !rows;
   if (index.unique && rows) {
-    head += "--   UNIQUE in xBase, which hides the records that repeat a key: a plain index here, so that every row\n"
-            "--   loads\n";
+    head +=
+        "--   UNIQUE in xBase, which hides the records that repeat a key: a plain index here, so that every row\n"
+        "--   loads\n";
   }
   std::string text = head + "CREATE " + (unique ? "UNIQUE " : "") + "INDEX " + Identifier(name) + " ON " +
                      Identifier(tableNames[static_cast<size_t>(index.table)]) + " (" + key.sql +
@@ -926,8 +927,8 @@ class RowProblems {
 /// Copies the rows of one table.
 class RowWriter {
  public:
-  RowWriter(const TableFile& table, const std::string& tableName, const std::vector<std::string>& columns,
-            bool pg, const SqlRows& settings, const CodePage& texts, const CodePage& names, ScriptOut& out)
+  RowWriter(const TableFile& table, const std::string& tableName, const std::vector<std::string>& columns, bool pg,
+            const SqlRows& settings, const CodePage& texts, const CodePage& names, ScriptOut& out)
       : table_(table),
         tableName_(tableName),
         columns_(columns),
@@ -1201,8 +1202,8 @@ void WriteSqlScript(const DataModel& data, SqlTarget target, const CodePage& cod
         deleted = Identifier(columns.Take("_deleted"));
       }
     }
-    out.text() += TableStatement(data, t, tableNames[t], comment, target, codePage,
-                                 deleted.empty() ? "" : deleted + " boolean");
+    out.text() +=
+        TableStatement(data, t, tableNames[t], comment, target, codePage, deleted.empty() ? "" : deleted + " boolean");
     if (rows && !table.record.fields.empty()) {
       RowWriter writer(table, tableNames[t], columnsOf[t], pg, *rows, *texts, codePage, out);
       if (!deleted.empty()) writer.DeletedColumn(deleted);
