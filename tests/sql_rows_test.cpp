@@ -56,6 +56,7 @@ const std::vector<ValueCase>& Cases() {
       {{"N", 'N', 4, 2}, 0x03, "123.", kNull, "", true},   // three whole digits in numeric(4,2)
       {{"N", 'N', 5, 1}, 0x03, "1.234", kNull, "", true},  // three decimals in numeric(5,1)
       {{"F", 'F', 10, 2}, 0x04, "  1.5E+03 ", kNumber, "1.5e+03"},
+      {{"F", 'F', 10, 2}, 0x04, "    1E+400", kNull, "", true},
       // Dates.
       {{"D", 'D', 8}, 0x03, "20240229", ValueKind::Date, "2024-02-29"},
       {{"D", 'D', 8}, 0x03, "        ", kNull, ""},

@@ -198,6 +198,10 @@ const SafeCase kSafe[] = {
     {SqlPlace::Literal, std::string("a\nb\0c", 5),
      "'a\nb\xEF\xBF\xBD"
      "c'"},
+    {SqlPlace::SqliteLiteral, "it's", "'it''s'"},
+    {SqlPlace::SqliteLiteral, "a\r\nb", "('a' || char(13) || char(10) || 'b')"},
+    {SqlPlace::SqliteLiteral, "\t", "char(9)"},
+    {SqlPlace::SqliteLiteral, "", "''"},
     {SqlPlace::CopyField, "a\\b\tc\nd\re", "a\\\\b\\tc\\nd\\re"},
     {SqlPlace::CopyField, "\\.", "\\\\."},
     {SqlPlace::CopyField, "\\N", "\\\\N"},
@@ -228,6 +232,8 @@ TEST(SqlSafe, EveryByteInEveryPlace) {
     EXPECT_EQ(SqlSafe(SqlPlace::Identifier, "z" + one), bare ? name : quotedName) << b;
     std::string literal = b == 0 ? kBad : b == '\'' ? "''" : plain;
     EXPECT_EQ(SqlSafe(SqlPlace::Literal, one), "'" + literal + "'") << b;
+    std::string sqlite = control && b != 0 ? "char(" + std::to_string(b) + ")" : "'" + literal + "'";
+    EXPECT_EQ(SqlSafe(SqlPlace::SqliteLiteral, one), sqlite) << b;
   }
   // The COPY field: the escapes of the text format, every other byte as in
   // a literal.
@@ -364,6 +370,36 @@ TEST(SqlRun, TheProgramsNameTheirDatabasesAndIndexes) {
   EXPECT_NE(r.report.find("CREATE INDEX orders_bycode_2 ON orders (code);"), std::string::npos);
   EXPECT_NE(r.report.find("--   the name orders_bycode is taken: it is called orders_bycode_2\n"), std::string::npos);
   EXPECT_EQ(r.report.find("unused"), std::string::npos);
+}
+
+TEST(SqlRun, RowOptionsNeedTheirModeAndTakeTheirValues) {
+  TempDir dir;
+  std::vector<std::string> records(130, " ***");
+  records.push_back("  12");
+  dir.Write("T.DBF", TableWithRows({{"N", 'N', 3}}, records));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"*.DBF", "--rows"},
+                                               {"*.DBF", "--json", "--rows"},
+                                               {"*.DBF", "--sql", "--keep-blanks"},
+                                               {"*.DBF", "--sql", "--deleted=keep"},
+                                               {"*.DBF", "--sql", "--rows", "--deleted=maybe"}}) {
+    RunResult r = SqlRunIn(dir, args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_EQ(r.report, "") << args.back();
+    EXPECT_NE(r.errors.find("vexo: "), std::string::npos) << args.back();
+  }
+  RunResult r = SqlRunIn(dir, {"*.DBF", "--sql=SQLITE", "--rows", "--deleted=Skip"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  // The first 100 problems of the field, then their count.
+  EXPECT_NE(r.report.find("-- problem: record 100, field N: \"***\" is no number\n-- problem: field N: 130 problems "
+                          "in all\n"),
+            std::string::npos)
+      << r.report;
+  EXPECT_EQ(r.report.find("record 101,"), std::string::npos);
+  EXPECT_NE(r.report.find("-- T.DBF: 131 rows\n"), std::string::npos);
+  // Without --rows, nothing of them.
+  RunResult schema = SqlRunIn(dir, {"*.DBF", "--sql=sqlite"});
+  EXPECT_EQ(schema.report.find("INSERT"), std::string::npos);
+  EXPECT_NE(schema.report.find("-- Schema only: no rows are copied.\n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "datafiles/rows.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +99,12 @@ FieldValue DecimalText(std::string_view raw, const FieldRecord& f) {
     }
   }
   bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  if (f.type == 'F') {
+    // The column is a double: the value must be one.
+    errno = 0;
+    double d = std::strtod(t.c_str(), nullptr);
+    if (errno == ERANGE || !std::isfinite(d)) return Problem(Shown(raw) + " is out of a double's range");
+  }
   FieldValue v;
   v.kind = ValueKind::Number;
   v.text = (negative && !zero ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction) + exponent;

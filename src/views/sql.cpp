@@ -110,7 +110,7 @@ std::string SqlSafe(SqlPlace place, std::string_view text) {
     bool control = b < 0x20 || b == 0x7F || (n == 2 && b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
     if (control && n == 1 && place == SqlPlace::CopyField) {
       clean += text[i];  // the COPY field escapes its own
-    } else if (control && n == 1 && place == SqlPlace::Literal && b != 0) {
+    } else if (control && n == 1 && (place == SqlPlace::Literal || place == SqlPlace::SqliteLiteral) && b != 0) {
       clean += text[i];  // a literal may hold any character but NUL
     } else if (control) {
       clean += '\xFF';
@@ -150,6 +150,35 @@ std::string SqlSafe(SqlPlace place, std::string_view text) {
         out += c;
       }
       return out + "'";
+    case SqlPlace::SqliteLiteral: {
+      // Runs of plain characters in quotes, each control character as
+      // char(n), joined by ||.
+      std::vector<std::string> pieces;
+      bool open = false;
+      for (char c : clean) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+          if (open) pieces.back() += "'";
+          open = false;
+          pieces.push_back("char(" + std::to_string(b) + ")");
+          continue;
+        }
+        if (!open) pieces.emplace_back("'");
+        open = true;
+        if (c == '\xFF') {
+          pieces.back() += kReplacement;
+          continue;
+        }
+        if (c == '\'') pieces.back() += '\'';
+        pieces.back() += c;
+      }
+      if (open) pieces.back() += "'";
+      if (pieces.empty()) return "''";
+      if (pieces.size() == 1) return pieces.front();
+      out = "(" + pieces.front();
+      for (size_t i = 1; i < pieces.size(); ++i) out += " || " + pieces[i];
+      return out + ")";
+    }
     case SqlPlace::CopyField:
       for (char c : clean) {
         switch (c) {
@@ -408,7 +437,8 @@ class KeyTranslator {
   }
 
   Part Literal(const std::string& bytes) const {
-    return Part{SqlSafe(SqlPlace::Literal, codePage_.ToUtf8(bytes)), ValueType::Text, static_cast<int>(bytes.size())};
+    return Part{SqlSafe(pg_ ? SqlPlace::Literal : SqlPlace::SqliteLiteral, codePage_.ToUtf8(bytes)), ValueType::Text,
+                static_cast<int>(bytes.size())};
   }
 
   static int IntegerArgument(const KeyNode& n, const std::string& function) {
@@ -753,8 +783,8 @@ constexpr const char* kRowRules =
     "--   (--keep-blanks keeps them), so that an all-blank text is '', and a text\n"
     "--   ends at its first NUL;\n"
     "--   numbers are copied exactly as their text: numeric(w,d) in PostgreSQL;\n"
-    "--   SQLite keeps a whole number as an integer, another as a real when its\n"
-    "--   value survives the conversion, else as its exact text;\n"
+    "--   SQLite, by its own rule, keeps a whole number that fits 64 bits as an\n"
+    "--   integer and any other as a real (about 15 significant digits);\n"
     "--   a blank number, date, logical value or memo is NULL; one that is no\n"
     "--   number, no date of the calendar or does not fit its column is NULL and\n"
     "--   a problem;\n"
@@ -967,8 +997,8 @@ class RowWriter {
     std::string& o = out_.text();
     o += "-- " + FileNameText(table_.name, names_) + ": " + std::to_string(written_) + " rows";
     if (deleted_ > 0) {
-      o += settings_.keepDeleted ? "; " + std::to_string(deleted_) + " of them deleted (_deleted is true)"
-                                 : "; " + std::to_string(deleted_) + " deleted records left out";
+      o += settings_.keepDeleted ? "; deleted records among them (_deleted true): " + std::to_string(deleted_)
+                                 : "; deleted records left out: " + std::to_string(deleted_);
     }
     o += "\n";
     for (const std::string& p : reader.Problems()) o += "-- problem: " + Said(p) + "\n";
@@ -1076,7 +1106,7 @@ class RowWriter {
       case ValueKind::Memo: o += pg_ ? "\\N" : "NULL"; return;
       case ValueKind::Text: {
         std::string utf8 = texts_.ToUtf8(v.text);
-        o += SqlSafe(pg_ ? SqlPlace::CopyField : SqlPlace::Literal, utf8);
+        o += SqlSafe(pg_ ? SqlPlace::CopyField : SqlPlace::SqliteLiteral, utf8);
         return;
       }
       case ValueKind::Number:

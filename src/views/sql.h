@@ -19,10 +19,11 @@ enum class SqlTarget { PostgreSql, Sqlite };
 
 /// Where a text goes in a script.
 enum class SqlPlace {
-  Comment,     // after "-- ": no control character, so no line end
-  Identifier,  // a name: plain when it can be, else in double quotes
-  Literal,     // a string literal in single quotes
-  CopyField,   // a field of a COPY block in the text format
+  Comment,        // after "-- ": no control character, so no line end
+  Identifier,     // a name: plain when it can be, else in double quotes
+  Literal,        // a string literal in single quotes
+  SqliteLiteral,  // the same for sqlite3, which drops a CR before a line end: controls as char(n)
+  CopyField,      // a field of a COPY block in the text format
 };
 
 /// The longest identifier PostgreSQL keeps whole, in bytes.
