@@ -34,12 +34,14 @@ bool Blank(std::string_view raw) {
   return true;
 }
 
-std::string Trimmed(std::string_view raw) {
+std::string_view TrimmedView(std::string_view raw) {
   size_t b = 0, e = raw.size();
   while (b < e && (raw[b] == ' ' || raw[b] == '\0')) ++b;
   while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
-  return std::string(raw.substr(b, e - b));
+  return raw.substr(b, e - b);
 }
+
+std::string Trimmed(std::string_view raw) { return std::string(TrimmedView(raw)); }
 
 /// A shown form of a field's bytes for a problem: printable ASCII as it is,
 /// every other byte as \xNN, at most 24 bytes.
@@ -69,51 +71,66 @@ FieldValue Problem(std::string why) {
 /// digits with one point (an F field may add an exponent).  Its exact text
 /// without the blanks, a '+' or leading zeros.
 FieldValue DecimalText(std::string_view raw, const FieldRecord& f) {
-  std::string t = Trimmed(raw);
+  std::string_view t = TrimmedView(raw);
   if (t.empty()) return FieldValue{};
   size_t i = 0;
   bool negative = false;
   if (t[i] == '-' || t[i] == '+') negative = t[i++] == '-';
-  std::string whole, fraction, exponent;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') whole += t[i++];
-  bool point = i < t.size() && t[i] == '.';
-  if (point) {
-    ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') fraction += t[i++];
+  size_t wholeAt = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  std::string_view whole = t.substr(wholeAt, i - wholeAt);
+  std::string_view fraction;
+  if (i < t.size() && t[i] == '.') {
+    size_t at = ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    fraction = t.substr(at, i - at);
   }
+  std::string_view exponent;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E') && f.type == 'F') {
-    exponent += 'e';
-    ++i;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) exponent += t[i++];
-    size_t digits = exponent.size();
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') exponent += t[i++];
-    if (exponent.size() == digits) i = std::string::npos;
+    size_t at = i++;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    size_t digits = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == digits) i = std::string_view::npos;
+    exponent = t.substr(at, i - at);
   }
   if (i != t.size() || (whole.empty() && fraction.empty())) return Problem(Shown(raw) + " is no number");
   size_t lead = whole.find_first_not_of('0');
-  whole = lead == std::string::npos ? "0" : whole.substr(lead);
+  whole = lead == std::string_view::npos ? std::string_view("0") : whole.substr(lead);
   if (std::optional<NumericColumn> column = NumericColumnOf(f); column && exponent.empty()) {
     size_t wholeDigits = whole == "0" ? 0 : whole.size();
     if (wholeDigits > column->precision - column->scale || fraction.size() > column->scale) {
       return Problem(Shown(raw) + " does not fit the column");
     }
   }
-  bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string_view::npos;
   if (f.type == 'F') {
     // The column is a double: the value must be one.
     errno = 0;
-    double d = std::strtod(t.c_str(), nullptr);
+    double d = std::strtod(std::string(t).c_str(), nullptr);
     if (errno == ERANGE || !std::isfinite(d)) return Problem(Shown(raw) + " is out of a double's range");
   }
   FieldValue v;
   v.kind = ValueKind::Number;
-  v.text = (negative && !zero ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction) + exponent;
+  v.text.reserve(whole.size() + fraction.size() + 2 + exponent.size());
+  if (negative && !zero) v.text += '-';
+  v.text += whole;
+  if (!fraction.empty()) {
+    v.text += '.';
+    v.text += fraction;
+  }
+  if (!exponent.empty()) {
+    v.text += 'e';
+    v.text += exponent.substr(1);
+  }
   return v;
 }
 
+/// `value` (0 or more) in `width` digits at least.
 std::string Digits(long value, int width) {
-  std::string s = std::to_string(value);
-  return s.size() < static_cast<size_t>(width) ? std::string(static_cast<size_t>(width) - s.size(), '0') + s : s;
+  char text[24];
+  int n = std::snprintf(text, sizeof text, "%0*ld", width, value);
+  return std::string(text, static_cast<size_t>(n));
 }
 
 bool LeapYear(long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -130,13 +147,16 @@ FieldValue DateText(std::string_view raw) {
   for (char c : raw) {
     if (c < '0' || c > '9') return Problem(Shown(raw) + " is no date");
   }
-  long y = std::stol(std::string(raw.substr(0, 4)));
-  long m = std::stol(std::string(raw.substr(4, 2)));
-  long d = std::stol(std::string(raw.substr(6, 2)));
-  if (!RealDate(y, m, d)) return Problem(Shown(raw) + " is no date of the calendar");
+  auto number = [&raw](size_t at, size_t n) {
+    long value = 0;
+    for (size_t k = at; k < at + n; ++k) value = value * 10 + (raw[k] - '0');
+    return value;
+  };
+  if (!RealDate(number(0, 4), number(4, 2), number(6, 2))) return Problem(Shown(raw) + " is no date of the calendar");
   FieldValue v;
   v.kind = ValueKind::Date;
-  v.text = Digits(y, 4) + "-" + Digits(m, 2) + "-" + Digits(d, 2);
+  v.text.reserve(10);
+  v.text.append(raw.substr(0, 4)).append(1, '-').append(raw.substr(4, 2)).append(1, '-').append(raw.substr(6, 2));
   return v;
 }
 
@@ -211,13 +231,13 @@ FieldValue MemoPointer(std::string_view raw) {
   if (raw.size() == 4) {  // Visual FoxPro: a binary block number
     v.block = Little(raw, 4);
   } else {
-    std::string t = Trimmed(raw);
+    std::string_view t = TrimmedView(raw);
     if (t.empty()) return v;
+    if (t.size() > 10) return Problem(Shown(raw) + " is no memo block number");
     for (char c : t) {
       if (c < '0' || c > '9') return Problem(Shown(raw) + " is no memo block number");
+      v.block = v.block * 10 + static_cast<uint64_t>(c - '0');
     }
-    if (t.size() > 10) return Problem(Shown(raw) + " is no memo block number");
-    v.block = std::stoull(t);
   }
   if (v.block == 0) return v;  // no memo
   v.kind = ValueKind::Memo;

@@ -977,6 +977,11 @@ class RowWriter {
       return;
     }
     bits_ = NullFlagBits(r, flagsField_);
+    asciiKept_ = true;
+    for (int b = 0x20; b < 0x7F; ++b) {
+      std::string one(1, static_cast<char>(b));
+      asciiKept_ = asciiKept_ && texts_.ToUtf8(one) == one;
+    }
     for (size_t i = 0; i < r.fields.size(); ++i) {
       std::string note;
       if (!ColumnType(r.fields[i], r.version, pg_ ? SqlTarget::PostgreSql : SqlTarget::Sqlite, note).empty()) {
@@ -1071,8 +1076,7 @@ class RowWriter {
     o += pg_ ? "\n" : ")";
     ++written_;
     ++batch_;
-    batchBytes_ += 1;
-    if (pg_ ? false : (batch_ >= kBatchRows || o.size() >= kBatchBytes)) EndBatch();
+    if (!pg_ && (batch_ >= kBatchRows || o.size() >= kBatchBytes)) EndBatch();
     out_.MaybeFlush();
   }
 
@@ -1105,6 +1109,13 @@ class RowWriter {
       case ValueKind::Null:
       case ValueKind::Memo: o += pg_ ? "\\N" : "NULL"; return;
       case ValueKind::Text: {
+        if (Plain(v.text)) {
+          // Printable ASCII the code page keeps, and nothing to escape.
+          if (!pg_) o += '\'';
+          o += v.text;
+          if (!pg_) o += '\'';
+          return;
+        }
         std::string utf8 = texts_.ToUtf8(v.text);
         o += SqlSafe(pg_ ? SqlPlace::CopyField : SqlPlace::SqliteLiteral, utf8);
         return;
@@ -1131,11 +1142,19 @@ class RowWriter {
     }
   }
 
+  /// True when `text` goes into the script as it is.
+  bool Plain(std::string_view text) const {
+    if (!asciiKept_) return false;
+    for (char c : text) {
+      if (c < 0x20 || c > 0x7E || c == (pg_ ? '\\' : '\'')) return false;
+    }
+    return true;
+  }
+
   void EndBatch() {
     if (batch_ == 0) return;
     out_.text() += pg_ ? "\\.\n" : ";\n";
     batch_ = 0;
-    batchBytes_ = 0;
   }
 
   const TableFile& table_;
@@ -1149,6 +1168,7 @@ class RowWriter {
   RowProblems problems_;
   std::vector<NullBits> bits_;
   int flagsField_ = -1;
+  bool asciiKept_ = false;
   std::vector<size_t> used_;
   std::string head_;
   std::string deletedColumn_ = "_deleted";
@@ -1156,7 +1176,7 @@ class RowWriter {
   std::unique_ptr<MemoFile> memo_;
   std::string memoProblem_;
   unsigned long written_ = 0, deleted_ = 0;
-  size_t batch_ = 0, batchBytes_ = 0;
+  size_t batch_ = 0;
 };
 
 /// The code page of a table's texts and the comment that says which.
