@@ -661,5 +661,40 @@ TEST(SqlRowsInPostgres, EveryValueLoadsAndReadsBack) {
   server.Stop();
 }
 
+TEST(CsvTables, OneFilePerTableByTheRulesOfTheRows) {
+  TempDir dir;
+  WriteMigrationFixture(dir);
+  RunResult r = RunInDir(dir.path(), {"*.*", "--csv=out"}, ShippedConfigDir());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.report, "");
+  EXPECT_EQ(dir.Read("out/rows.csv"),
+            "name,amount,qty,price,since,ok,notes\r\n"
+            "O'Hara\\,123456789012345.1234,42,12.50,2024-02-29,true,\"line 1\r\nline 2\ttab \\.\"\r\n"
+            "\\.,,,-0.50,,,\r\n"
+            "\"\",-12345678901234.1234,42,0.5,,false,\r\n");
+  EXPECT_EQ(dir.Read("out/cut.csv"), "a\r\nab\r\ncd\r\n");
+  EXPECT_NE(dir.Read("out/vfp.csv").find("\r\nZ,-922337203685477.5808,2000-01-01 00:00:00.000,7,0.1,,\\x7778797a,,,"),
+            std::string::npos);
+  EXPECT_NE(r.errors.find("vexo: ROWS.DBF: record 3, field AMOUNT: \"********************\" is no number\n"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_NE(r.errors.find("vexo: CUT.DBF: the header promises 3 records; the file holds 2 whole ones\n"),
+            std::string::npos);
+
+  // --deleted=keep adds the flag's column; a second run replaces its own files.
+  RunResult kept = RunInDir(dir.path(), {"*.*", "--csv=out", "--deleted=keep"}, ShippedConfigDir());
+  ASSERT_EQ(kept.status, 0) << kept.errors;
+  EXPECT_EQ(dir.Read("out/cut.csv"), "a,_deleted\r\nab,false\r\ncd,false\r\n");
+  EXPECT_NE(dir.Read("out/rows.csv").find("\r\nGONE,,7,1.00,1989-03-07,false,,true\r\n"), std::string::npos);
+
+  // A user's file of the same name is never written over.
+  dir.Write("mine/rows.csv", "my own");
+  RunResult refused = RunInDir(dir.path(), {"*.*", "--csv=mine"}, ShippedConfigDir());
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(dir.Read("mine/rows.csv"), "my own");
+  EXPECT_FALSE(std::filesystem::exists(dir / "mine/cut.csv"));
+  EXPECT_EQ(RunInDir(dir.path(), {"*.*", "--csv=out", "F=X.TXT"}, ShippedConfigDir()).status, 2);
+}
+
 }  // namespace
 }  // namespace vexo

@@ -46,11 +46,13 @@ const std::vector<OptionRow> kOptionTable = {
     {"sql", 0, OptionValue::Optional, "TARGET",
      "the databases and their indexes as an SQL schema for postgresql (the default) or sqlite",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Sql; o.sqlTarget = v.empty() ? "postgresql" : v; }},
+    {"csv", 0, OptionValue::Required, "DIR", "each table's rows as a CSV file written into DIR",
+     [](LongOptions& o, const std::string& v) { o.view = ViewMode::Csv; o.csvDirectory = v; }},
     {"rows", 0, OptionValue::None, "", "--sql: each table's rows too, after its CREATE TABLE",
      [](LongOptions& o, const std::string&) { o.rows = true; }},
-    {"deleted", 0, OptionValue::Required, "HOW", "--rows: skip deleted records (the default) or keep them",
+    {"deleted", 0, OptionValue::Required, "HOW", "--rows, --csv: skip deleted records (the default) or keep them",
      [](LongOptions& o, const std::string& v) { o.deleted = LowerAscii(v); }},
-    {"keep-blanks", 0, OptionValue::None, "", "--rows: texts keep their trailing blanks",
+    {"keep-blanks", 0, OptionValue::None, "", "--rows, --csv: texts keep their trailing blanks",
      [](LongOptions& o, const std::string&) { o.keepBlanks = true; }},
     {"html", 0, OptionValue::Required, "DIR", "the application as a site of linked HTML pages written into DIR",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Html; o.htmlDirectory = v; }},
@@ -165,15 +167,10 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
     row->apply(opt, value);
   }
   // The modifiers of the rows, without their mode.
-  if (opt.view != ViewMode::Sql && (opt.rows || !opt.deleted.empty() || opt.keepBlanks)) {
-    return std::string("option '") +
-           (opt.rows         ? "--rows"
-            : opt.keepBlanks ? "--keep-blanks"
-                             : "--deleted") +
-           "' is taken with --sql only";
-  }
-  if (!opt.rows && (!opt.deleted.empty() || opt.keepBlanks)) {
-    return std::string("option '") + (opt.keepBlanks ? "--keep-blanks" : "--deleted") + "' is taken with --rows only";
+  if (opt.rows && opt.view != ViewMode::Sql) return "option '--rows' is taken with --sql only";
+  if (!opt.rows && opt.view != ViewMode::Csv && (!opt.deleted.empty() || opt.keepBlanks)) {
+    return std::string("option '") + (opt.keepBlanks ? "--keep-blanks" : "--deleted") +
+           "' is taken with --sql --rows and --csv only";
   }
   return std::nullopt;
 }

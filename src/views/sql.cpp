@@ -937,14 +937,13 @@ class RowProblems {
   void Add(size_t field, std::string text) {
     if (++counts_[field] <= kShownProblems) shown_[field].push_back(std::move(text));
   }
-  void Write(std::string& out, const TableFile& table, const CodePage& names) const {
+  void Each(const TableFile& table, const CodePage& names, const std::function<void(const std::string&)>& each) const {
     for (size_t f = 0; f < shown_.size(); ++f) {
-      for (const std::string& p : shown_[f]) out += "-- problem: " + Said(p) + "\n";
+      for (const std::string& p : shown_[f]) each(p);
       if (counts_[f] > kShownProblems) {
-        std::string what = f < table.record.fields.size()
-                               ? "field " + SqlSafe(SqlPlace::Comment, names.ToUtf8(table.record.fields[f].name))
-                               : std::string("the records' flags");
-        out += "-- problem: " + what + ": " + std::to_string(counts_[f]) + " problems in all\n";
+        std::string what = f < table.record.fields.size() ? "field " + names.ToUtf8(table.record.fields[f].name)
+                                                          : std::string("the records' flags");
+        each(what + ": " + std::to_string(counts_[f]) + " problems in all");
       }
     }
   }
@@ -954,15 +953,54 @@ class RowProblems {
   std::vector<unsigned long> counts_;
 };
 
+/// A field of a CSV file (RFC 4180): in double quotes, its quotes doubled,
+/// when it holds a comma, a quote or a line end, or when `quoteEmpty` and
+/// it is empty (so that an empty text differs from NULL, which is nothing).
+/// `text` is a literal of SqlSafe (valid UTF-8, no NUL) with its own quotes.
+std::string CsvField(const std::string& literal, bool fromLiteral) {
+  std::string text = literal;
+  if (fromLiteral) {
+    // Undo the literal's quotes: '...' with '' for each '.
+    text.clear();
+    for (size_t i = 1; i + 1 < literal.size(); ++i) {
+      text += literal[i];
+      if (literal[i] == '\'') ++i;
+    }
+  }
+  bool quote = (fromLiteral && text.empty()) || text.find_first_of(",\"\r\n") != std::string::npos;
+  if (!quote) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+std::string CsvField(const std::string& name) { return CsvField(name, false); }
+
+/// A name as the script writes it, without its double quotes.
+std::string Unquoted(const std::string& identifier) {
+  if (identifier.size() < 2 || identifier.front() != '"') return identifier;
+  std::string name;
+  for (size_t i = 1; i + 1 < identifier.size(); ++i) {
+    name += identifier[i];
+    if (identifier[i] == '"') ++i;
+  }
+  return name;
+}
+
 /// Copies the rows of one table.
 class RowWriter {
  public:
   RowWriter(const TableFile& table, const std::string& tableName, const std::vector<std::string>& columns, bool pg,
-            const SqlRows& settings, const CodePage& texts, const CodePage& names, ScriptOut& out)
+            const SqlRows& settings, const CodePage& texts, const CodePage& names, ScriptOut& out,
+            const std::function<void(const std::string&)>* csvProblem = nullptr)
       : table_(table),
         tableName_(tableName),
         columns_(columns),
-        pg_(pg),
+        pg_(pg && !csvProblem),
+        csv_(csvProblem != nullptr),
+        csvProblem_(csvProblem),
         settings_(settings),
         texts_(texts),
         names_(names),
@@ -973,7 +1011,11 @@ class RowWriter {
     const DatabaseRecord& r = table_.record;
     std::unique_ptr<InputFile> in = settings_.openTable(table_);
     if (!in) {
-      out_.text() += "-- problem: the table cannot be opened: no rows\n\n";
+      if (csv_) {
+        (*csvProblem_)("the table cannot be opened: no rows");
+      } else {
+        out_.text() += "-- problem: the table cannot be opened: no rows\n\n";
+      }
       return;
     }
     bits_ = NullFlagBits(r, flagsField_);
@@ -994,11 +1036,24 @@ class RowWriter {
     if (settings_.keepDeleted) list += ", " + deletedColumn_;
     head_ = pg_ ? "COPY " + Identifier(tableName_) + " (" + list + ") FROM stdin;\n"
                 : "INSERT INTO " + Identifier(tableName_) + " (" + list + ") VALUES\n";
+    if (csv_) {
+      // The header row: the columns' names as they are.
+      std::string row;
+      for (size_t i : used_) row += (row.empty() ? "" : ",") + CsvField(Unquoted(columns_[i]));
+      if (settings_.keepDeleted) row += "," + CsvField(Unquoted(deletedColumn_));
+      out_.text() += row + "\r\n";
+    }
 
     RowReader reader(*in, r);
     std::string_view record;
     while (reader.Next(record)) Row(record, reader.Number());
     EndBatch();
+    if (csv_) {
+      for (const std::string& p : reader.Problems()) (*csvProblem_)(p);
+      if (!memoProblem_.empty()) (*csvProblem_)(memoProblem_);
+      problems_.Each(table_, names_, *csvProblem_);
+      return;
+    }
     std::string& o = out_.text();
     o += "-- " + FileNameText(table_.name, names_) + ": " + std::to_string(written_) + " rows";
     if (deleted_ > 0) {
@@ -1008,7 +1063,7 @@ class RowWriter {
     o += "\n";
     for (const std::string& p : reader.Problems()) o += "-- problem: " + Said(p) + "\n";
     if (!memoProblem_.empty()) o += "-- problem: " + Said(memoProblem_) + "\n";
-    problems_.Write(o, table_, names_);
+    problems_.Each(table_, names_, [&o](const std::string& p) { o += "-- problem: " + Said(p) + "\n"; });
     o += "\n";
   }
 
@@ -1055,9 +1110,9 @@ class RowWriter {
     }
     std::string_view nullFlags;
     if (flagsField_ >= 0) nullFlags = Field(record, static_cast<size_t>(flagsField_));
-    if (batch_ == 0) out_.text() += head_;
+    if (batch_ == 0 && !csv_) out_.text() += head_;
     std::string& o = out_.text();
-    if (!pg_) o += batch_ == 0 ? "(" : ",\n(";
+    if (!pg_ && !csv_) o += batch_ == 0 ? "(" : ",\n(";
     bool first = true;
     DecodeRules rules{settings_.keepBlanks};
     for (size_t i : used_) {
@@ -1065,18 +1120,18 @@ class RowWriter {
       FieldValue v = DecodeField(f, table_.record.version, Field(record, i), bits_[i], nullFlags, rules);
       if (v.kind == ValueKind::Memo) v = MemoValue(f, v.block, number, i);
       if (!v.problem.empty()) problems_.Add(i, Where(number, i) + v.problem);
-      if (!first) o += pg_ ? "\t" : ", ";
+      if (!first) o += pg_ ? "\t" : csv_ ? "," : ", ";
       first = false;
       Value(o, v);
     }
     if (settings_.keepDeleted) {
-      o += pg_ ? (first ? "" : "\t") : (first ? "" : ", ");
-      o += pg_ ? (deleted ? "t" : "f") : (deleted ? "1" : "0");
+      o += first ? "" : pg_ ? "\t" : csv_ ? "," : ", ";
+      o += pg_ ? (deleted ? "t" : "f") : csv_ ? (deleted ? "true" : "false") : (deleted ? "1" : "0");
     }
-    o += pg_ ? "\n" : ")";
+    o += pg_ ? "\n" : csv_ ? "\r\n" : ")";
     ++written_;
     ++batch_;
-    if (!pg_ && (batch_ >= kBatchRows || o.size() >= kBatchBytes)) EndBatch();
+    if (!pg_ && !csv_ && (batch_ >= kBatchRows || o.size() >= kBatchBytes)) EndBatch();
     out_.MaybeFlush();
   }
 
@@ -1107,8 +1162,12 @@ class RowWriter {
   void Value(std::string& o, const FieldValue& v) const {
     switch (v.kind) {
       case ValueKind::Null:
-      case ValueKind::Memo: o += pg_ ? "\\N" : "NULL"; return;
+      case ValueKind::Memo: o += pg_ ? "\\N" : csv_ ? "" : "NULL"; return;
       case ValueKind::Text: {
+        if (csv_) {
+          o += CsvField(SqlSafe(SqlPlace::Literal, texts_.ToUtf8(v.text)), true);
+          return;
+        }
         if (Plain(v.text)) {
           // Printable ASCII the code page keeps, and nothing to escape.
           if (!pg_) o += '\'';
@@ -1123,21 +1182,23 @@ class RowWriter {
       case ValueKind::Number:
       case ValueKind::Date:
       case ValueKind::Timestamp:
-        if (pg_) {
+        if (pg_ || csv_) {
           o += v.text;
         } else {
           o += "'" + v.text + "'";
         }
         return;
-      case ValueKind::Logical: o += pg_ ? (v.logical ? "t" : "f") : (v.logical ? "1" : "0"); return;
+      case ValueKind::Logical:
+        o += pg_ ? (v.logical ? "t" : "f") : csv_ ? (v.logical ? "true" : "false") : (v.logical ? "1" : "0");
+        return;
       case ValueKind::Bytes:
-        o += pg_ ? "\\\\x" : "X'";
+        o += pg_ ? "\\\\x" : csv_ ? "\\x" : "X'";
         for (char c : v.text) {
           auto b = static_cast<unsigned char>(c);
           o += kHex[b >> 4];
           o += kHex[b & 15];
         }
-        if (!pg_) o += "'";
+        if (!pg_ && !csv_) o += "'";
         return;
     }
   }
@@ -1152,7 +1213,7 @@ class RowWriter {
   }
 
   void EndBatch() {
-    if (batch_ == 0) return;
+    if (batch_ == 0 || csv_) return;
     out_.text() += pg_ ? "\\.\n" : ";\n";
     batch_ = 0;
   }
@@ -1161,6 +1222,8 @@ class RowWriter {
   const std::string& tableName_;
   const std::vector<std::string>& columns_;
   bool pg_;
+  bool csv_;
+  const std::function<void(const std::string&)>* csvProblem_;
   const SqlRows& settings_;
   const CodePage& texts_;
   const CodePage& names_;
@@ -1273,6 +1336,60 @@ void WriteSqlScript(const DataModel& data, SqlTarget target, const CodePage& cod
   }
   out.text() += "COMMIT;\n";
   out.Flush();
+}
+
+namespace {
+
+/// The tables' names, as the script gives them.
+std::vector<std::string> TableNames(const DataModel& data, const CodePage& codePage) {
+  NameSpace relations;
+  std::vector<std::string> names;
+  for (const TableFile& table : data.tables) {
+    std::string wanted = SqlName(table.base, codePage);
+    names.push_back(relations.Take(wanted.empty() ? "table" : wanted));
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> CsvFileNames(const DataModel& data, const CodePage& codePage) {
+  std::vector<std::string> files;
+  std::vector<std::string> names = TableNames(data, codePage);
+  for (size_t t = 0; t < data.tables.size(); ++t) {
+    if (!data.tables[t].record.fields.empty()) files.push_back(names[t] + ".csv");
+  }
+  return files;
+}
+
+void WriteCsvTables(const DataModel& data, const CodePage& codePage, const SqlRows& rows,
+                    const std::function<void(const std::string&, std::string&&)>& file,
+                    const std::function<void(const std::string&, const std::string&)>& problem) {
+  std::vector<std::string> names = TableNames(data, codePage);
+  std::optional<CodePage> cp437 = CodePage::Named(kDefaultCodePage);
+  for (size_t t = 0; t < data.tables.size(); ++t) {
+    const TableFile& table = data.tables[t];
+    if (table.record.fields.empty()) continue;
+    std::optional<CodePage> own;
+    std::string which;
+    const CodePage& texts = TextsCodePage(table, rows, *cp437, own, which);
+    std::vector<std::string> columns = ColumnNames(table, codePage, nullptr);
+    std::string deleted;
+    if (rows.keepDeleted) {
+      NameSpace taken;
+      for (const std::string& c : columns) taken.Take(c);
+      deleted = Identifier(taken.Take("_deleted"));
+    }
+    std::string bytes;
+    std::function<void(std::string_view)> keep = [&bytes](std::string_view piece) { bytes += piece; };
+    ScriptOut out(keep);
+    std::function<void(const std::string&)> each = [&](const std::string& p) { problem(table.name, p); };
+    RowWriter writer(table, names[t], columns, false, rows, texts, codePage, out, &each);
+    if (!deleted.empty()) writer.DeletedColumn(deleted);
+    writer.Write();
+    out.Flush();
+    file(names[t] + ".csv", std::move(bytes));
+  }
 }
 
 std::string SqlSchema(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version) {

@@ -58,6 +58,15 @@ struct SqlRows {
 void WriteSqlScript(const DataModel& data, SqlTarget target, const CodePage& codePage, const std::string& version,
                     const SqlRows* rows, const std::function<void(std::string_view)>& write);
 
+/// The CSV files of the tables (RFC 4180, UTF-8, a header row, CR LF; the
+/// values as the rows of a script give them, NULL as nothing): one for each
+/// table with fields, its name in the script + ".csv".  `file` gets each
+/// file whole; `problem` each problem met, with the table's name.
+std::vector<std::string> CsvFileNames(const DataModel& data, const CodePage& codePage);
+void WriteCsvTables(const DataModel& data, const CodePage& codePage, const SqlRows& rows,
+                    const std::function<void(const std::string&, std::string&&)>& file,
+                    const std::function<void(const std::string&, const std::string&)>& problem);
+
 /// The SQL expression for an xBase key (or FOR) expression on `table`;
 /// empty, with `why` set, when it cannot be translated.  `helpers` learns
 /// the helper functions the expression needs ("vexo_dtos").
