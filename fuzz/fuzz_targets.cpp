@@ -9,6 +9,7 @@
 
 #include "config/config.h"
 #include "datafiles/datafiles.h"
+#include "datafiles/memo.h"
 #include "fuzz_support.h"
 #include "model/tables.h"
 #include "platform/console.h"
@@ -21,7 +22,6 @@
 #include "views/callgraph.h"
 #include "views/html.h"
 #include "views/json.h"
-#include "datafiles/memo.h"
 #include "views/sql.h"
 #include "views/symbols.h"
 #include "xref/xref.h"
@@ -191,8 +191,8 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     for (SqlTarget target : {SqlTarget::PostgreSql, SqlTarget::Sqlite}) {
       WriteSqlScript(dataModel, target, page, "0", &rows, [](std::string_view) {});
     }
-    for (SqlPlace place : {SqlPlace::Comment, SqlPlace::Identifier, SqlPlace::Literal, SqlPlace::SqliteLiteral,
-                           SqlPlace::CopyField}) {
+    for (SqlPlace place :
+         {SqlPlace::Comment, SqlPlace::Identifier, SqlPlace::Literal, SqlPlace::SqliteLiteral, SqlPlace::CopyField}) {
       SqlSafe(place, bytes);
     }
   } else if (TARGET_IS("memo")) {

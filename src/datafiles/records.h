@@ -20,8 +20,8 @@ struct FieldRecord {
   unsigned char type = 0;
   unsigned width = 0;  // a long character field's decimal byte is its high byte
   unsigned decimals = 0;
-  unsigned offset = 0;  // of its first byte in the record (the deletion flag is byte 0)
-  bool mdxTag = false;  // the production MDX has a tag on it
+  unsigned offset = 0;      // of its first byte in the record (the deletion flag is byte 0)
+  bool mdxTag = false;      // the production MDX has a tag on it
   unsigned char flags = 0;  // Visual FoxPro: 1 system, 2 nullable, 4 binary
 };
 
