@@ -323,7 +323,8 @@ FieldValue DecodeField(const FieldRecord& f, unsigned char version, std::string_
         size_t end = text.find_last_not_of(' ');
         text = end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
       }
-      v.kind = (f.flags & 0x04) != 0 ? ValueKind::Bytes : ValueKind::Text;
+      // Visual FoxPro marks a binary character field; elsewhere the byte is no flag.
+      v.kind = IsVisualFoxPro(version) && (f.flags & 0x04) != 0 ? ValueKind::Bytes : ValueKind::Text;
       v.text = std::string(text);
       return v;
     }
