@@ -299,15 +299,14 @@ class PostgresServer {
       }
       as_ = "runuser -u postgres -- ";
     }
-    Outcome init = RunCommand("/tmp", as_ + "timeout 120 " + bin_ + "/initdb -D " + dir_ +
-                                          "/data -A trust -U postgres -E UTF8 --locale=C --no-sync");
+    Outcome init = RunCommand(dir_, as_ + "timeout 120 " + bin_ + "/initdb -D " + dir_ +
+                                        "/data -A trust -U postgres -E UTF8 --locale=C --no-sync");
     if (init.status != 0) {
       why = "initdb failed: " + init.err;
       return false;
     }
-    Outcome start =
-        RunCommand("/tmp", as_ + "timeout 120 " + bin_ + "/pg_ctl -D " + dir_ + "/data -w -t 60 -l " + dir_ +
-                               "/log -o \"-c listen_addresses='' -k " + dir_ + " -c fsync=off\" start");
+    Outcome start = RunCommand(dir_, as_ + "timeout 120 " + bin_ + "/pg_ctl -D " + dir_ + "/data -w -t 60 -l " + dir_ +
+                                         "/log -o \"-c listen_addresses='' -k " + dir_ + " -c fsync=off\" start");
     if (start.status != 0) {
       why = "pg_ctl start failed: " + start.err + ReadFile(dir_ + "/log");
       return false;
@@ -317,16 +316,18 @@ class PostgresServer {
   }
 
   /// Runs psql with `file` (-f) against `database`; standard output.
-  Outcome Psql(const std::string& database, const std::string& sql, const std::string& cwd = "/tmp") {
+  Outcome Psql(const std::string& database, const std::string& sql, const std::string& cwd = "") {
     std::string file = dir_ + "/q.sql";
     std::ofstream(file) << sql;
-    return RunCommand(
-        cwd, "timeout 60 psql -X -q -At -v ON_ERROR_STOP=1 -h " + dir_ + " -U postgres -d " + database + " -f " + file);
+    // The outputs go to files of the command's directory: the server's own
+    // unless the caller names one, never a directory another run shares.
+    return RunCommand(cwd.empty() ? dir_ : cwd, "timeout 60 psql -X -q -At -v ON_ERROR_STOP=1 -h " + dir_ +
+                                                    " -U postgres -d " + database + " -f " + file);
   }
 
   void Stop() {
     if (started_) {
-      RunCommand("/tmp", as_ + "timeout 60 " + bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop");
+      RunCommand(dir_, as_ + "timeout 60 " + bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop");
       started_ = false;
     }
     if (!dir_.empty()) {
@@ -652,7 +653,8 @@ TEST(SqlRowsInPostgres, EveryValueLoadsAndReadsBack) {
   EXPECT_EQ(query("SELECT name, amount, qty, price, since, ok, "
                   "replace(replace(replace(notes, chr(13), '\\r'), chr(10), '\\n'), chr(9), '\\t') "
                   "FROM \"rows\" ORDER BY ctid;"),
-            kRowsPostgres);
+            kRowsPostgres)
+      << server.Psql("rows", "SELECT count(*) FROM \"rows\";").out;
   EXPECT_EQ(query("SELECT code, price, stamp, count, rate, note, bin, memo, pic, n1, n2, n3, n4, n5, n6, n7, n8, n9 "
                   "FROM vfp ORDER BY ctid;"),
             kVfpPostgres);

@@ -1,5 +1,6 @@
 #include "datafiles/rows.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -53,7 +54,7 @@ std::string Shown(std::string_view raw) {
       s += static_cast<char>(b);
     } else {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      (void)std::snprintf(hex, sizeof hex, "\\x%02X", b);
       s += hex;
     }
   }
@@ -130,7 +131,7 @@ FieldValue DecimalText(std::string_view raw, const FieldRecord& f) {
 std::string Digits(long value, int width) {
   char text[24];
   int n = std::snprintf(text, sizeof text, "%0*ld", width, value);
-  return std::string(text, static_cast<size_t>(n));
+  return std::string(text, n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof text - 1));
 }
 
 bool LeapYear(long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -197,7 +198,7 @@ FieldValue Double(double d, std::string_view raw) {
   char text[40];
   // The shortest form that reads back as the same double.
   for (int digits = 15; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, d);
+    (void)std::snprintf(text, sizeof text, "%.*g", digits, d);
     if (std::strtod(text, nullptr) == d) break;
   }
   FieldValue v;

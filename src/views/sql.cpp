@@ -93,10 +93,13 @@ bool IsPlainIdentifier(std::string_view name) {
 
 }  // namespace
 
-std::string SqlSafe(SqlPlace place, std::string_view text) {
-  static const std::string kReplacement = "\xEF\xBF\xBD";
-  // Valid UTF-8 first, with the control characters (C0, DEL and C1) marked
-  // by a 0xFF, a byte UTF-8 never holds.
+namespace {
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+/// `text` as valid UTF-8, with the control characters (C0, DEL and C1)
+/// the place does not keep marked by a 0xFF, a byte UTF-8 never holds.
+std::string CleanText(SqlPlace place, std::string_view text) {
   std::string clean;
   clean.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -108,17 +111,87 @@ std::string SqlSafe(SqlPlace place, std::string_view text) {
     }
     auto b = static_cast<unsigned char>(text[i]);
     bool control = b < 0x20 || b == 0x7F || (n == 2 && b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
-    if (control && n == 1 && place == SqlPlace::CopyField) {
-      clean += text[i];  // the COPY field escapes its own
-    } else if (control && n == 1 && (place == SqlPlace::Literal || place == SqlPlace::SqliteLiteral) && b != 0) {
-      clean += text[i];  // a literal may hold any character but NUL
-    } else if (control) {
+    // The COPY field escapes its own; a literal may hold any character but
+    // NUL; the other places keep none.
+    bool kept = n == 1 && (place == SqlPlace::CopyField ||
+                           ((place == SqlPlace::Literal || place == SqlPlace::SqliteLiteral) && b != 0));
+    if (control && !kept) {
       clean += '\xFF';
     } else {
       clean.append(text.substr(i, n));
     }
     i += n;
   }
+  return clean;
+}
+
+std::string QuotedName(const std::string& clean) {
+  std::string out;
+  for (char c : clean) out += c == '\xFF' ? '_' : c;
+  out = CutName(out);
+  if (IsPlainIdentifier(out)) return out;
+  std::string quoted = "\"";
+  for (char c : out) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+/// For sqlite3: runs of plain characters in quotes, each control character
+/// as char(n), joined by ||.
+std::string SqliteLiteral(const std::string& clean) {
+  std::vector<std::string> pieces;
+  bool open = false;
+  for (char c : clean) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      if (open) pieces.back() += "'";
+      open = false;
+      pieces.push_back("char(" + std::to_string(b) + ")");
+      continue;
+    }
+    if (!open) pieces.emplace_back("'");
+    open = true;
+    if (c == '\xFF') {
+      pieces.back() += kReplacement;
+      continue;
+    }
+    if (c == '\'') pieces.back() += '\'';
+    pieces.back() += c;
+  }
+  if (open) pieces.back() += "'";
+  if (pieces.empty()) return "''";
+  if (pieces.size() == 1) return pieces.front();
+  std::string out = "(" + pieces.front();
+  for (size_t i = 1; i < pieces.size(); ++i) out += " || " + pieces[i];
+  return out + ")";
+}
+
+std::string CopyField(const std::string& clean) {
+  std::string out;
+  out.reserve(clean.size());
+  for (char c : clean) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\v': out += "\\v"; break;
+      case '\0':
+      case '\xFF': out += kReplacement; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string SqlSafe(SqlPlace place, std::string_view text) {
+  std::string clean = CleanText(place, text);
   std::string out;
   switch (place) {
     case SqlPlace::Comment:
@@ -126,20 +199,10 @@ std::string SqlSafe(SqlPlace place, std::string_view text) {
       // control character stays.
       for (char c : clean) out += c == '\xFF' ? '?' : c;
       return out;
-    case SqlPlace::Identifier: {
-      for (char c : clean) out += c == '\xFF' ? '_' : c;
-      out = CutName(out);
-      if (IsPlainIdentifier(out)) return out;
-      std::string quoted = "\"";
-      for (char c : out) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-      }
-      return quoted + "\"";
-    }
+    case SqlPlace::Identifier: return QuotedName(clean);
     case SqlPlace::Literal:
       // The PostgreSQL script sets standard_conforming_strings, so a
-      // backslash is a plain character in both systems.
+      // backslash is a plain character.
       out = "'";
       for (char c : clean) {
         if (c == '\xFF') {
@@ -150,51 +213,8 @@ std::string SqlSafe(SqlPlace place, std::string_view text) {
         out += c;
       }
       return out + "'";
-    case SqlPlace::SqliteLiteral: {
-      // Runs of plain characters in quotes, each control character as
-      // char(n), joined by ||.
-      std::vector<std::string> pieces;
-      bool open = false;
-      for (char c : clean) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-          if (open) pieces.back() += "'";
-          open = false;
-          pieces.push_back("char(" + std::to_string(b) + ")");
-          continue;
-        }
-        if (!open) pieces.emplace_back("'");
-        open = true;
-        if (c == '\xFF') {
-          pieces.back() += kReplacement;
-          continue;
-        }
-        if (c == '\'') pieces.back() += '\'';
-        pieces.back() += c;
-      }
-      if (open) pieces.back() += "'";
-      if (pieces.empty()) return "''";
-      if (pieces.size() == 1) return pieces.front();
-      out = "(" + pieces.front();
-      for (size_t i = 1; i < pieces.size(); ++i) out += " || " + pieces[i];
-      return out + ")";
-    }
-    case SqlPlace::CopyField:
-      for (char c : clean) {
-        switch (c) {
-          case '\\': out += "\\\\"; break;
-          case '\t': out += "\\t"; break;
-          case '\n': out += "\\n"; break;
-          case '\r': out += "\\r"; break;
-          case '\b': out += "\\b"; break;
-          case '\f': out += "\\f"; break;
-          case '\v': out += "\\v"; break;
-          case '\0':
-          case '\xFF': out += kReplacement; break;
-          default: out += c; break;
-        }
-      }
-      return out;
+    case SqlPlace::SqliteLiteral: return SqliteLiteral(clean);
+    case SqlPlace::CopyField: return CopyField(clean);
   }
   return out;
 }
@@ -1100,7 +1120,7 @@ class RowWriter {
     bool deleted = flag == '*';
     if (flag != ' ' && flag != '*') {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(flag));
+      (void)std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(flag));
       problems_.Add(table_.record.fields.size(),
                     "record " + std::to_string(number) + ": the deletion flag is " + hex + ": the record is kept");
     }
@@ -1252,7 +1272,7 @@ const CodePage& TextsCodePage(const TableFile& table, const SqlRows& rows, const
   unsigned char driver = table.record.languageDriver;
   const char* named = CodePageOfDriver(driver);
   char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%02X", driver);
+  (void)std::snprintf(hex, sizeof hex, "0x%02X", driver);
   if (named) own = CodePage::Named(named);
   if (own) {
     comment = std::string("-- texts in ") + named + " (the table's language-driver byte " + hex + ")\n";
