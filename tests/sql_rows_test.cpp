@@ -18,7 +18,6 @@ std::string DoubleBytes(double d) {
   std::memcpy(&bits, &d, sizeof bits);
   return Le64(bits);
 }
-std::string Reversed(std::string s) { return std::string(s.rbegin(), s.rend()); }
 
 struct ValueCase {
   FieldSpec field;

@@ -158,9 +158,9 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
     if (std::string(row->name) == "format" && value != "text" && value != "dot") {
       return "bad value '" + given + "' for option '--format' (text or dot)";
     }
-    if (std::string(row->name) == "sql" || std::string(row->name) == "deleted") value = LowerAscii(value);
+    if (std::string(row->name) == "deleted") value = LowerAscii(value);
     if (std::string(row->name) == "deleted" && value != "keep" && value != "skip") {
-      return "bad value '" + value + "' for option '--deleted' (keep or skip)";
+      return "bad value '" + given + "' for option '--deleted' (keep or skip)";
     }
     if (std::string(row->name) == "sql" && !value.empty() && value != "sqlite" && value != "postgresql") {
       return "bad value '" + given + "' for option '--sql' (sqlite or postgresql)";
