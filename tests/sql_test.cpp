@@ -396,6 +396,12 @@ TEST(SqlRun, RowOptionsNeedTheirModeAndTakeTheirValues) {
       << r.report;
   EXPECT_EQ(r.report.find("record 101,"), std::string::npos);
   EXPECT_NE(r.report.find("-- T.DBF: 131 rows\n"), std::string::npos);
+  // A table whose one field is the null flags has no column: no rows either.
+  dir.Write("F.DBF", TableWithRows({{"_NullFlags", '0', 1}}, {" \x01"}, 0x30));
+  RunResult flags = SqlRunIn(dir, {"F.DBF", "--sql", "--rows"});
+  EXPECT_EQ(flags.status, 0);
+  EXPECT_EQ(flags.report.find("COPY"), std::string::npos);
+  EXPECT_NE(flags.report.find("-- no table: no field of it could be read\n"), std::string::npos);
   // Without --rows, nothing of them.
   RunResult schema = SqlRunIn(dir, {"*.DBF", "--sql=sqlite"});
   EXPECT_EQ(schema.report.find("INSERT"), std::string::npos);

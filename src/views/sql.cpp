@@ -233,13 +233,7 @@ std::string CommentText(const std::string& bytes, const CodePage& codePage) {
 /// A name of the file system (UTF-8 when it is, else in the code page) for
 /// a comment.
 std::string FileNameText(const std::string& name, const CodePage& codePage) {
-  bool utf8 = true;
-  for (size_t i = 0; i < name.size() && utf8;) {
-    size_t n = Utf8Length(name, i);
-    utf8 = n > 0;
-    i += n;
-  }
-  return SqlSafe(SqlPlace::Comment, utf8 ? name : codePage.ToUtf8(name));
+  return SqlSafe(SqlPlace::Comment, IsValidUtf8(name) ? name : codePage.ToUtf8(name));
 }
 
 /// A text VEXO made (it may quote the files' texts) for a comment.
@@ -1050,6 +1044,7 @@ class RowWriter {
         used_.push_back(i);
       }
     }
+    if (used_.empty()) return;  // no column: no table, and no rows
     OpenMemo();
     std::string list;
     for (size_t i : used_) list += (list.empty() ? "" : ", ") + columns_[i];
