@@ -102,6 +102,9 @@ void WriteMigrationFixture(const TempDir& dir) {
                                       0x83));
   dir.Write("ROWS.DBT", Dbt3File({"line 1\r\nline 2\ttab \\."}));
   dir.Write("QTY.NDX", NdxFile("QTY", true));
+  // dBASE IV: the memo file's block size from its header (64 here).
+  dir.Write("D4.DBF", TableWithRows({{"M", 'M', 10}}, {"          1", "          2", "          9"}, 0x8B));
+  dir.Write("D4.DBT", Dbt4File({"dBASE IV memo", std::string(70, 'y')}, 64));
   dir.Write("CUT.DBF", TableWithRows({{"A", 'C', 2}}, {" ab", " cd", " ef"}).substr(0, 32 * 2 + 1 + 3 * 2 + 1));
 
   std::vector<FieldSpec> vfp = {{"CODE", 'C', 4},  {"PRICE", 'Y', 8}, {"STAMP", 'T', 8},
@@ -574,6 +577,7 @@ void ExpectRowComments(const std::string& script) {
            "-- problem: record 4: the deletion flag is 0x58: the record is kept\n",
            "-- CUT.DBF: 2 rows\n-- problem: the header promises 3 records; the file holds 2 whole ones\n",
            "-- problem: record 2, field MEMO: the memo is a picture, not a text\n",
+           "-- problem: record 3, field M: the memo block 9 is past the memo file's end\n",
            "--   UNIQUE in xBase, which hides the records that repeat a key: a plain index here",
        }) {
     EXPECT_NE(script.find(line), std::string::npos) << line << "\n" << script;
@@ -619,6 +623,8 @@ TEST(SqlRowsInSqlite, EveryValueLoadsAndReadsBack) {
                   "quote(n7), quote(n8), quote(n9) FROM vfp ORDER BY rowid;"),
             kVfpSqlite);
   EXPECT_EQ(query("SELECT a FROM cut ORDER BY rowid;"), "ab\ncd\n");
+  EXPECT_EQ(query("SELECT quote(m) FROM d4 ORDER BY rowid;"),
+            "'dBASE IV memo'\n'" + std::string(70, 'y') + "'\nNULL\n");
   EXPECT_EQ(query("SELECT \"unique\" FROM pragma_index_list('rows');"), "0\n");
 
   // --deleted=keep: the deleted record too, with its flag; --keep-blanks.
@@ -659,6 +665,7 @@ TEST(SqlRowsInPostgres, EveryValueLoadsAndReadsBack) {
                   "FROM vfp ORDER BY ctid;"),
             kVfpPostgres);
   EXPECT_EQ(query("SELECT a FROM cut ORDER BY ctid;"), "ab\ncd\n");
+  EXPECT_EQ(query("SELECT m FROM d4 ORDER BY ctid;"), "dBASE IV memo\n" + std::string(70, 'y') + "\nNULL\n");
   EXPECT_EQ(query("SELECT indisunique FROM pg_index WHERE indrelid = '\"rows\"'::regclass;"), "f\n");
   server.Stop();
 }
