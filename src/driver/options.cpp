@@ -175,12 +175,6 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
     if (std::string(row->name) == "format") formatGiven = true;
     row->apply(opt, value);
   }
-  // The modifiers of the rows, without their mode.
-  if (opt.rows && opt.view != ViewMode::Sql) return "option '--rows' is taken with --sql only";
-  if (!opt.rows && opt.view != ViewMode::Csv && (!opt.deleted.empty() || opt.keepBlanks)) {
-    return std::string("option '") + (opt.keepBlanks ? "--keep-blanks" : "--deleted") +
-           "' is taken with --sql --rows and --csv only";
-  }
   return std::nullopt;
 }
 
@@ -217,6 +211,12 @@ std::optional<std::string> TakeLongOptions(const std::vector<std::string>& args,
   const bool callView = opt.view == ViewMode::Calls || opt.view == ViewMode::Callers || opt.view == ViewMode::Unused;
   if (formatGiven && !callView)
     return std::string("option '--format' is taken with --calls, --callers and --unused only");
+  // The modifiers of the rows, without theirs.
+  if (opt.rows && opt.view != ViewMode::Sql) return "option '--rows' is taken with --sql only";
+  if (!opt.rows && opt.view != ViewMode::Csv && (!opt.deleted.empty() || opt.keepBlanks)) {
+    return std::string("option '") + (opt.keepBlanks ? "--keep-blanks" : "--deleted") +
+           "' is taken with --sql --rows and --csv only";
+  }
   return std::nullopt;
 }
 
