@@ -492,7 +492,37 @@ struct Walk {
   void SymbolList() const {
     const Model& model = app.model;
     const DataModel& data = app.data;
-    for (const SymbolEntry& e : Symbols(model)) {
+    std::vector<SymbolEntry> entries = Symbols(model);
+    // What the document says of each use, gathered in one pass over the
+    // model's uses (an entry's uses lie anywhere in them), each entry's
+    // together: its uses are [start[k], start[k + 1]).
+    struct Place {
+      int file;
+      uint32_t line;
+      uint32_t alias;
+      UseKind kind;
+      bool macro;
+    };
+    std::vector<size_t> start(entries.size() + 1, 0);
+    std::vector<Place> places;
+    {
+      std::vector<uint32_t> entryOf(model.names.size(), UINT32_MAX);
+      for (size_t k = 0; k < entries.size(); ++k) {
+        std::vector<int>& uses = entries[k].uses;
+        start[k + 1] = start[k] + uses.size();
+        for (int i : uses) entryOf[static_cast<size_t>(i)] = static_cast<uint32_t>(k);
+        std::vector<int>().swap(uses);
+      }
+      places.resize(start.back());
+      std::vector<size_t> next(start.begin(), start.end() - 1);
+      for (size_t i = 0; i < model.names.size(); ++i) {
+        if (entryOf[i] == UINT32_MAX) continue;
+        const NameUse& u = model.names[i];
+        places[next[entryOf[i]]++] = Place{u.file, u.line, u.alias, u.kind, u.macro};
+      }
+    }
+    for (size_t k = 0; k < entries.size(); ++k) {
+      const SymbolEntry& e = entries[k];
       const char* what = e.what == NameClass::Variable ? "variable"
                          : e.what == NameClass::Field  ? "field"
                                                        : "field or variable";
@@ -505,13 +535,13 @@ struct Walk {
         });
         w.List("declarations", e.declarations);
         w.Array("uses", [&] {
-          for (int i : e.uses) {
-            const NameUse& u = model.names[static_cast<size_t>(i)];
+          for (size_t p = start[k]; p < start[k + 1]; ++p) {
+            const Place& u = places[p];
             w.Object([&] {
               w.Field("file", FileNameOf{model.files[static_cast<size_t>(u.file)].name});
               w.Field("line", u.line);
               w.Field("kind", UseKindName(u.kind));
-              if (u.alias) w.Field("alias", UserText{model.AliasOf(u).text()});
+              if (u.alias) w.Field("alias", UserText{model.nameTable[u.alias - 1].text});
               if (u.macro) w.Field("macro", true);
             });
           }

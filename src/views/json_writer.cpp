@@ -1,5 +1,6 @@
 #include "views/json_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -8,128 +9,170 @@ namespace vexo {
 
 namespace {
 
-/// The output goes to the sink in pieces of about this size.
-constexpr size_t kFlushAt = size_t{1} << 16;
+/// What each byte of a text asks for: 0 to be written as it is, kHigh past
+/// ASCII, else the letter of its escape after the backslash ('u' for
+/// \u00XX).
+constexpr char kHigh = 1;
 
-/// What a byte of a text asks for: written as it is, escaped, or looked at
-/// as a byte past ASCII.
-enum ByteClass : uint8_t { kPlain, kEscaped, kHigh };
-
-constexpr std::array<uint8_t, 256> ByteClasses() {
-  std::array<uint8_t, 256> classes{};
-  for (size_t b = 0; b < 256; ++b) {
-    classes[b] = b < 0x20 || b == '"' || b == '\\' ? kEscaped : b >= 0x80 ? kHigh : kPlain;
-  }
-  return classes;
+constexpr std::array<char, 256> Escapes() {
+  std::array<char, 256> escapes{};
+  for (size_t b = 0; b < 0x20; ++b) escapes[b] = 'u';
+  for (size_t b = 0x80; b < 0x100; ++b) escapes[b] = kHigh;
+  escapes['\b'] = 'b';
+  escapes['\f'] = 'f';
+  escapes['\n'] = 'n';
+  escapes['\r'] = 'r';
+  escapes['\t'] = 't';
+  escapes['"'] = '"';
+  escapes['\\'] = '\\';
+  return escapes;
 }
 
-constexpr std::array<uint8_t, 256> kByteClass = ByteClasses();
+constexpr std::array<char, 256> kEscape = Escapes();
+
+/// Writes at `at` the escape of `c` (kEscape[c] is `escape`, a letter);
+/// returns the end.
+char* Escape(char* at, char c, char escape) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  *at++ = '\\';
+  *at++ = escape;
+  if (escape == 'u') {
+    const auto b = static_cast<unsigned char>(c);
+    *at++ = '0';
+    *at++ = '0';
+    *at++ = kHex[b >> 4];
+    *at++ = kHex[b & 15];
+  }
+  return at;
+}
+
+/// True when a byte of `text` is past ASCII.
+bool HasHighByte(std::string_view text) {
+  uint64_t seen = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    seen |= word;
+  }
+  for (; i < text.size(); ++i) seen |= static_cast<unsigned char>(text[i]);
+  return (seen & 0x8080808080808080u) != 0;
+}
 
 }  // namespace
 
-JsonWriter::JsonWriter(const CodePage& page, Sink sink) : page_(page), sink_(std::move(sink)), lineBreak_(",\n") {
-  out_.reserve(kFlushAt + kFlushAt / 4);
+JsonWriter::JsonWriter(const CodePage& page, Sink sink)
+    : page_(page),
+      sink_(std::move(sink)),
+      buffer_(new char[kBuffer]),
+      lineBreak_(",\n" + std::string(kLineBreak, ' ')) {
+  cur_ = buffer_.get();
+  limit_ = cur_ + kBuffer;
 }
 
-void JsonWriter::Item() {
-  if (afterKey_) {
-    afterKey_ = false;
-    return;
-  }
-  if (counts_.empty()) return;  // the document itself
-  if (out_.size() >= kFlushAt) {
-    sink_(out_);
-    out_.clear();
-  }
-  const size_t width = 2 * counts_.size();
-  if (lineBreak_.size() < 2 + width) lineBreak_.resize(2 + width, ' ');
-  // The first member follows its bracket: no comma.
-  const bool first = counts_.back()++ == 0;
-  out_.append(lineBreak_.data() + (first ? 1 : 0), (first ? 1 : 2) + width);
+void JsonWriter::Flush() {
+  if (cur_ != buffer_.get()) sink_(std::string_view(buffer_.get(), static_cast<size_t>(cur_ - buffer_.get())));
+  cur_ = buffer_.get();
+}
+
+void JsonWriter::PutLarge(std::string_view text) {
+  Flush();
+  sink_(text);
 }
 
 void JsonWriter::Key(std::string_view key) {
-  Item();
-  Quoted(key, HighBytes::Utf8);
-  out_.append(": ");
+  LineBreak();  // a member: inside an object, after no key
+  if (!EscapedInPlace(key, false)) Quoted(key, HighBytes::Utf8);
+  Put(": ");
   afterKey_ = true;
 }
 
 void JsonWriter::Open(char bracket) {
   Item();
-  out_ += bracket;
+  *Room(1) = bracket;
+  ++cur_;
   counts_.push_back(0);
+  const size_t n = 2 + 2 * counts_.size() + kLineBreak;
+  if (lineBreak_.size() < n) lineBreak_.resize(n, ' ');
 }
 
 void JsonWriter::Close(char bracket) {
   const uint32_t members = counts_.back();
   counts_.pop_back();
-  if (members > 0) out_.append(lineBreak_.data() + 1, 1 + 2 * counts_.size());
-  out_ += bracket;
+  if (members > 0) Put(std::string_view(lineBreak_.data() + 1, 1 + 2 * counts_.size()));
+  *Room(1) = bracket;
+  ++cur_;
 }
 
 void JsonWriter::Finish() {
-  out_ += '\n';
-  sink_(out_);
-  out_.clear();
+  Put("\n");
+  Flush();
 }
 
 void JsonWriter::Quoted(std::string_view text, HighBytes high) {
-  const size_t start = out_.size();
-  out_ += '"';
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const char* run = p;
-  bool checked = false;  // the text is valid UTF-8
-  while (p < end) {
-    const auto c = static_cast<unsigned char>(*p);
-    const uint8_t what = kByteClass[c];
-    if (what == kPlain) {
-      ++p;
-      continue;
-    }
-    if (what == kHigh) {
-      if (!checked) {
-        if (high == HighBytes::CodePage || !IsValidUtf8(text)) {
-          out_.resize(start);
-          if (high == HighBytes::Utf8) {
-            // Each byte of no valid sequence replaced as the library does.
-            out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-          } else {
-            Quoted(page_.ToUtf8(text), HighBytes::Utf8);
-          }
-          return;
-        }
-        checked = true;
+  if (EscapedInPlace(text, false)) return;
+  if (HasHighByte(text)) {
+    if (high == HighBytes::CodePage || !IsValidUtf8(text)) {
+      if (high == HighBytes::Utf8) {
+        // Each byte of no valid sequence replaced as the library does.
+        Put(nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      } else {
+        // The code page's characters are valid UTF-8.
+        const std::string utf8 = page_.ToUtf8(text);
+        if (!EscapedInPlace(utf8, true)) Escaped(utf8);
       }
-      ++p;
-      continue;
+      return;
     }
-    out_.append(run, static_cast<size_t>(p - run));
-    switch (c) {
-      case '"': out_.append("\\\""); break;
-      case '\\': out_.append("\\\\"); break;
-      case '\b': out_.append("\\b"); break;
-      case '\f': out_.append("\\f"); break;
-      case '\n': out_.append("\\n"); break;
-      case '\r': out_.append("\\r"); break;
-      case '\t': out_.append("\\t"); break;
-      default: {
-        static constexpr char kHex[] = "0123456789abcdef";
-        const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-        out_.append(escape, sizeof escape);
-        break;
-      }
-    }
-    run = ++p;
+    if (EscapedInPlace(text, true)) return;
   }
-  out_.append(run, static_cast<size_t>(end - run));
-  out_ += '"';
+  Escaped(text);
+}
+
+bool JsonWriter::EscapedInPlace(std::string_view text, bool high) {
+  // A byte takes at most six: \u00XX.
+  if (text.size() > kPiece / 6) return false;
+  char* at = Room(6 * text.size() + 2);
+  *at++ = '"';
+  for (const char c : text) {
+    const char escape = kEscape[static_cast<unsigned char>(c)];
+    if (escape == 0) {
+      *at++ = c;
+    } else if (escape == kHigh) {
+      if (!high) return false;
+      *at++ = c;
+    } else {
+      at = Escape(at, c, escape);
+    }
+  }
+  *at++ = '"';
+  cur_ = at;
+  return true;
+}
+
+void JsonWriter::Escaped(std::string_view text) {
+  constexpr size_t kSlice = kPiece / 6;
+  char* at = Room(1);
+  *at++ = '"';
+  cur_ = at;
+  while (!text.empty()) {
+    const size_t n = std::min(text.size(), kSlice);
+    at = Room(6 * n + 1);
+    for (size_t i = 0; i < n; ++i) {
+      const char c = text[i];
+      const char escape = kEscape[static_cast<unsigned char>(c)];
+      at = escape == 0 || escape == kHigh ? (*at = c, at + 1) : Escape(at, c, escape);
+    }
+    cur_ = at;
+    text.remove_prefix(n);
+  }
+  at = Room(1);
+  *at++ = '"';
+  cur_ = at;
 }
 
 void JsonWriter::Double(double value) {
   // The library's shortest form ("2.0", "1e+20"; null when not finite).
-  out_ += nlohmann::json(value).dump();
+  Put(nlohmann::json(value).dump());
 }
 
 }  // namespace vexo

@@ -7,7 +7,9 @@
 #pragma once
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,14 +88,14 @@ class JsonWriter {
   void Value(const T& v) {
     Item();
     if constexpr (std::is_same_v<T, bool>) {
-      Append(v ? std::string_view("true") : std::string_view("false"));
+      Put(v ? std::string_view("true") : std::string_view("false"));
     } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
-      Append("null");
+      Put("null");
     } else if constexpr (std::is_integral_v<T>) {
-      char digits[24];
-      auto [end, error] = std::to_chars(digits, digits + sizeof digits, v);
-      (void)error;  // 24 digits hold every integer
-      out_.append(digits, end);
+      char* at = Room(kDigits);
+      auto [end, error] = std::to_chars(at, at + kDigits, v);
+      (void)error;  // every integer has room
+      cur_ = end;
     } else if constexpr (std::is_floating_point_v<T>) {
       Double(static_cast<double>(v));
     } else if constexpr (std::is_same_v<T, UserText>) {
@@ -105,7 +107,7 @@ class JsonWriter {
         afterKey_ = true;  // the separator is written
         Value(*v);
       } else {
-        Append("null");
+        Put("null");
       }
     } else {
       static_assert(std::is_convertible_v<const T&, std::string_view>, "no JSON value of this type");
@@ -135,16 +137,64 @@ class JsonWriter {
     FileName,  // UTF-8 when the whole text is, else the code page's
   };
 
+  static constexpr size_t kDigits = 24;
+
   /// The line break and indentation before the next member or element.
-  void Item();
+  void Item() {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    if (!counts_.empty()) LineBreak();  // none before the document itself
+  }
+  void LineBreak() {
+    // The first member follows its bracket: no comma.  The indentation
+    // goes in one piece of fixed size, most of it the blanks of a deeper
+    // line, overwritten by what follows.
+    const size_t first = counts_.back()++ == 0 ? 1 : 0;
+    const size_t n = 2 - first + 2 * counts_.size();
+    if (n > kLineBreak) return Put(std::string_view(lineBreak_.data() + first, n));
+    char* at = Room(kLineBreak);
+    std::memcpy(at, lineBreak_.data() + first, kLineBreak);
+    cur_ = at + n;
+  }
   void Quoted(std::string_view text, HighBytes high);
+  /// Writes `text` quoted and escaped when it fits the buffer whole and
+  /// holds no byte past ASCII (unless `high`); false, and nothing
+  /// written, when not.
+  bool EscapedInPlace(std::string_view text, bool high);
+  /// `text`, valid UTF-8, quoted and escaped, in slices.
+  void Escaped(std::string_view text);
   void Double(double value);
-  void Append(std::string_view text) { out_.append(text); }
+
+  /// Room for `n` more bytes at cur_ (n at most kBuffer).
+  char* Room(size_t n) {
+    if (static_cast<size_t>(limit_ - cur_) < n) Flush();
+    return cur_;
+  }
+  void Put(std::string_view text) {
+    if (text.size() > kPiece) return PutLarge(text);
+    char* at = Room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    cur_ = at + text.size();
+  }
+  void PutLarge(std::string_view text);
+  /// Hands the buffer to the sink.
+  void Flush();
+
+  /// Texts longer than this go to the sink past the buffer; every piece the
+  /// sink gets is at most kBuffer bytes but those.
+  static constexpr size_t kPiece = 4096;
+  static constexpr size_t kBuffer = size_t{1} << 16;
+  static constexpr size_t kLineBreak = 32;
 
   const CodePage& page_;
   Sink sink_;
-  std::string out_;
-  /// ",\n" and the blanks of the deepest indentation yet.
+  std::unique_ptr<char[]> buffer_;
+  char* cur_;
+  char* limit_;
+  /// ",\n" and the blanks of the deepest indentation yet (at least
+  /// kLineBreak + 1 bytes).
   std::string lineBreak_;
   /// Each open container's members or elements so far.
   std::vector<uint32_t> counts_;
