@@ -20,7 +20,7 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-size_t NameHash::operator()(std::string_view s) const noexcept {
+size_t NameHash::operator()(std::string_view s) const {
   // FNV-1a over the upper-case bytes.
   uint64_t h = 14695981039346656037ull;
   for (char c : s) {
@@ -54,17 +54,30 @@ uint32_t CallList::Intern(std::string_view name) {
 }
 
 void CallList::IndexCallee(size_t i) {
-  std::vector<size_t>& at = calleeInRun_[RunKey(runOf_[i], calleeOf_[i])];
-  at.insert(std::lower_bound(at.begin(), at.end(), i), i);
+  auto [it, fresh] = inRun_.try_emplace(RunKey(runOf_[i], calleeOf_[i]), InRun{i, 0});
+  InRun& in = it->second;
+  ++in.count;
+  if (in.last < i) in.last = i;
 }
 
 void CallList::UnindexCallee(size_t i) {
-  auto it = calleeInRun_.find(RunKey(runOf_[i], calleeOf_[i]));
-  if (it == calleeInRun_.end()) return;
-  std::vector<size_t>& at = it->second;
-  auto pos = std::lower_bound(at.begin(), at.end(), i);
-  if (pos != at.end() && *pos == i) at.erase(pos);
-  if (at.empty()) calleeInRun_.erase(it);
+  auto it = inRun_.find(RunKey(runOf_[i], calleeOf_[i]));
+  if (it == inRun_.end()) return;
+  InRun& in = it->second;
+  if (--in.count == 0) {
+    inRun_.erase(it);
+    return;
+  }
+  if (in.last != i) return;
+  // The callee's last call in the run before this one.  (The run's records
+  // change their callees in order, the first first: a later call of the
+  // same callee is seldom left behind.)
+  for (size_t k = i; k-- > runStart_[runOf_[i]];) {
+    if (calleeOf_[k] == calleeOf_[i]) {
+      in.last = k;
+      return;
+    }
+  }
 }
 
 size_t CallList::Append(CallRecord record) {
@@ -81,10 +94,10 @@ size_t CallList::Append(CallRecord record, uint32_t proc, uint32_t file, uint32_
   records_.push_back(std::move(record));
   if (firstByProc_[proc] == kNoName) firstByProc_[proc] = static_cast<uint32_t>(i);
   if (firstByFile_[file] == kNoName) firstByFile_[file] = static_cast<uint32_t>(i);
-  if (i == 0 || fileOf_.back() != file) ++runs_;
+  if (i == 0 || fileOf_.back() != file) runStart_.push_back(i);
   fileOf_.push_back(file);
   calleeOf_.push_back(callee);
-  runOf_.push_back(runs_ - 1);
+  runOf_.push_back(runStart_.size() - 1);
   IndexCallee(i);
   return i;
 }
@@ -142,8 +155,8 @@ bool CallList::IsRecordedCall(uint32_t file, uint32_t proc, uint32_t callee) con
   // r's run; one of them calls the name when the last such call is at r or
   // behind it.
   if (fileOf_[*r] != file) return false;
-  auto it = calleeInRun_.find(RunKey(runOf_[*r], callee));
-  return it != calleeInRun_.end() && it->second.back() >= *r;
+  auto it = inRun_.find(RunKey(runOf_[*r], callee));
+  return it != inRun_.end() && it->second.last >= *r;
 }
 
 // ---- DiskNames --------------------------------------------------------------

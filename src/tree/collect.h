@@ -62,7 +62,9 @@ inline bool HasPoint(std::string_view name) { return name.find('.') != std::stri
 /// map keyed by names can be asked with any text.
 struct NameHash {
   using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept;
+  // Not noexcept: the standard library's maps then keep each key's hash
+  // beside it, and a lookup hashes the asked name only.
+  size_t operator()(std::string_view s) const;
 };
 struct NameEqual {
   using is_transparent = void;
@@ -141,9 +143,15 @@ class CallList {
   /// records.
   std::vector<uint32_t> fileOf_, calleeOf_;
   std::vector<size_t> runOf_;
-  size_t runs_ = 0;
-  /// For each run and callee, the callee's positions within the run, ascending.
-  std::unordered_map<uint64_t, std::vector<size_t>> calleeInRun_;
+  /// By run: its first record.
+  std::vector<size_t> runStart_;
+  /// For each run and callee, the callee's last position within the run
+  /// and how many of its records call it.
+  struct InRun {
+    size_t last;
+    size_t count;
+  };
+  std::unordered_map<uint64_t, InRun> inRun_;
 };
 
 /// Finds called programs and procedure files on disk relative to the main

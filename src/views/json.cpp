@@ -92,13 +92,12 @@ struct Walk {
     }
   }
 
-  /// `each(file, record)` for every readable file of the set whose record
-  /// is a `Record`.
-  template <class Record, class F>
-  void EachRecord(F&& each) const {
+  /// `item` of every readable file of the set whose record is a `Record`.
+  template <class Record, void (Walk::*item)(const ApplicationFile&, const Record&) const>
+  void Records() const {
     for (const ApplicationFile& f : app.files) {
       if (!f.inSet || !f.readable || f.facts.kind == "program") continue;
-      if (const Record* r = std::get_if<Record>(&f.record)) each(f, *r);
+      if (const Record* r = std::get_if<Record>(&f.record)) (this->*item)(f, *r);
     }
   }
 
@@ -179,94 +178,86 @@ struct Walk {
     });
   }
 
-  void Databases() const {
-    EachRecord<DatabaseRecord>([&](const ApplicationFile& f, const DatabaseRecord& r) {
-      w.Object([&] {
-        w.Field("path", FileNameOf{f.facts.path});
-        w.Field("version", r.version);
-        w.Field("versionName", DatabaseVersionName(r.version));
-        // The date of the last update; null when it is no date.
-        const bool dated = r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31;
-        w.Field("lastUpdate", dated ? std::optional(IsoDateText(1900 + r.year, r.month, r.day)) : std::nullopt);
-        w.Field("records", r.records);
-        w.Field("headerLength", r.headerLength);
-        w.Field("recordLength", r.recordLength);
-        w.Field("memo", HasMemoFile(r.version));
-        w.Array("fields", [&] {
-          for (const FieldRecord& field : r.fields) {
-            w.Object([&] {
-              w.Field("name", UserText{field.name});
-              w.Field("type", Letter(field.type));
-              w.Field("typeName", FieldTypeName(field.type, r.version));
-              w.Field("width", field.width);
-              w.Field("decimals", field.decimals);
-              w.Field("offset", field.offset);
-              if (field.mdxTag) w.Field("mdxTag", true);
-            });
-          }
-        });
-        w.List("problems", r.problems);
+  void Database(const ApplicationFile& f, const DatabaseRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("version", r.version);
+      w.Field("versionName", DatabaseVersionName(r.version));
+      // The date of the last update; null when it is no date.
+      const bool dated = r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31;
+      w.Field("lastUpdate", dated ? std::optional(IsoDateText(1900 + r.year, r.month, r.day)) : std::nullopt);
+      w.Field("records", r.records);
+      w.Field("headerLength", r.headerLength);
+      w.Field("recordLength", r.recordLength);
+      w.Field("memo", HasMemoFile(r.version));
+      w.Array("fields", [&] {
+        for (const FieldRecord& field : r.fields) {
+          w.Object([&] {
+            w.Field("name", UserText{field.name});
+            w.Field("type", Letter(field.type));
+            w.Field("typeName", FieldTypeName(field.type, r.version));
+            w.Field("width", field.width);
+            w.Field("decimals", field.decimals);
+            w.Field("offset", field.offset);
+            if (field.mdxTag) w.Field("mdxTag", true);
+          });
+        }
       });
+      w.List("problems", r.problems);
     });
   }
 
-  void Indexes() const {
-    EachRecord<IndexRecord>([&](const ApplicationFile& f, const IndexRecord& r) {
-      const IndexTable table = f.tables.empty() ? IndexTable{} : f.tables.front();
-      w.Object([&] {
-        w.Field("path", FileNameOf{f.facts.path});
-        w.Field("kind", IndexKindName(r.kind));
-        w.Field("key", UserText{r.key});
-        w.Field("for", OrNull(r.forCondition));
-        w.Field("keyLength", r.keyLength);
-        w.Field("unique", r.unique);
-        w.Field("descending", r.descending);
-        w.Field("table", table.table.empty() ? std::nullopt : std::optional<std::string_view>(table.table));
-        w.Field("noTable", OrNull(table.why));
-        w.List("problems", r.problems);
-      });
+  void Index(const ApplicationFile& f, const IndexRecord& r) const {
+    const IndexTable table = f.tables.empty() ? IndexTable{} : f.tables.front();
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("kind", IndexKindName(r.kind));
+      w.Field("key", UserText{r.key});
+      w.Field("for", OrNull(r.forCondition));
+      w.Field("keyLength", r.keyLength);
+      w.Field("unique", r.unique);
+      w.Field("descending", r.descending);
+      w.Field("table", table.table.empty() ? std::nullopt : std::optional<std::string_view>(table.table));
+      w.Field("noTable", OrNull(table.why));
+      w.List("problems", r.problems);
     });
   }
 
-  void MultipleIndexes() const {
-    EachRecord<MdxRecord>([&](const ApplicationFile& f, const MdxRecord& r) {
-      w.Object([&] {
-        w.Field("path", FileNameOf{f.facts.path});
-        w.Field("database", UserText{r.database});
-        w.Field("announcedTags", r.announcedTags);
-        w.Array("tags", [&] {
-          for (size_t i = 0; i < r.tags.size(); ++i) {
-            const MdxTagRecord& t = r.tags[i];
-            const IndexTable table = i < f.tables.size() ? f.tables[i] : IndexTable{};
-            const char* source = t.source == 2 ? "tag" : t.source == 1 ? "index" : nullptr;
-            w.Object([&] {
-              w.Field("name", UserText{t.name});
-              w.Field("key", UserText{t.key});
-              w.Field("type", Letter(t.type));
-              w.Field("source", source ? std::optional<std::string_view>(source) : std::nullopt);
-              w.Field("unique", t.unique);
-              w.Field("descending", t.descending);
-              w.Field("table", table.table.empty() ? std::nullopt : std::optional<std::string_view>(table.table));
-              w.Field("noTable", OrNull(table.why));
-            });
-          }
-        });
-        w.List("problems", r.problems);
+  void MultipleIndex(const ApplicationFile& f, const MdxRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("database", UserText{r.database});
+      w.Field("announcedTags", r.announcedTags);
+      w.Array("tags", [&] {
+        for (size_t i = 0; i < r.tags.size(); ++i) {
+          const MdxTagRecord& t = r.tags[i];
+          const IndexTable table = i < f.tables.size() ? f.tables[i] : IndexTable{};
+          const char* source = t.source == 2 ? "tag" : t.source == 1 ? "index" : nullptr;
+          w.Object([&] {
+            w.Field("name", UserText{t.name});
+            w.Field("key", UserText{t.key});
+            w.Field("type", Letter(t.type));
+            w.Field("source", source ? std::optional<std::string_view>(source) : std::nullopt);
+            w.Field("unique", t.unique);
+            w.Field("descending", t.descending);
+            w.Field("table", table.table.empty() ? std::nullopt : std::optional<std::string_view>(table.table));
+            w.Field("noTable", OrNull(table.why));
+          });
+        }
       });
+      w.List("problems", r.problems);
     });
   }
 
-  void MemoryFiles() const {
-    EachRecord<MemoryRecord>([&](const ApplicationFile& f, const MemoryRecord& r) {
-      const char* kind = r.kind == MemoryFileKind::Memory      ? "memory"
-                         : r.kind == MemoryFileKind::NotMemory ? "not a memory file"
-                                                               : "doubtful";
-      w.Object([&] {
-        w.Field("path", FileNameOf{f.facts.path});
-        w.Field("kind", kind);
-        w.Array("variables", [&] { Variables(r.variables); });
-        w.List("problems", r.problems);
-      });
+  void MemoryFile(const ApplicationFile& f, const MemoryRecord& r) const {
+    const char* kind = r.kind == MemoryFileKind::Memory      ? "memory"
+                       : r.kind == MemoryFileKind::NotMemory ? "not a memory file"
+                                                             : "doubtful";
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("kind", kind);
+      w.Array("variables", [&] { Variables(r.variables); });
+      w.List("problems", r.problems);
     });
   }
 
@@ -334,133 +325,128 @@ struct Walk {
     }
   }
 
-  void ReportForms() const {
-    EachRecord<ReportFormRecord>([&](const ApplicationFile& f, const ReportFormRecord& r) {
-      w.Object([&] {
-        w.Field("path", FileNameOf{f.facts.path});
-        w.Field("title", Optional(r.title));
-        w.Object("groups", [&] {
-          w.Field("key", Optional(r.group));
-          w.Field("heading", Optional(r.groupHeader));
-          w.Field("subgroupKey", Optional(r.subgroup));
-          w.Field("subgroupHeading", Optional(r.subHeader));
-        });
-        w.Object("page", [&] {
-          w.Field("width", r.pageWidth);
-          w.Field("length", r.pageLength);
-          w.Field("leftMargin", r.leftMargin);
-          w.Field("rightMargin", r.rightMargin);
-          w.Field("doubleSpace", r.doubleSpace);
-          w.Field("summaryOnly", r.summaryOnly);
-          w.Field("groupPage", r.groupPage);
-          w.Field("ejectBefore", r.ejectBefore);
-          w.Field("ejectAfter", r.ejectAfter);
-          w.Field("plainPage", r.plainPage);
-        });
-        w.Field("columnCount", r.columnCount);
-        w.Array("columns", [&] {
-          for (const FormColumn& c : r.columns) {
-            w.Object([&] {
-              w.Field("heading", Optional(c.header));
-              w.Field("contents", UserText{c.contents});
-              w.Field("width", c.width);
-              w.Field("totals", c.totals);
-              w.Field("decimals", c.decimals);
-            });
-          }
-        });
-        w.List("problems", r.problems);
+  void ReportForm(const ApplicationFile& f, const ReportFormRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("title", Optional(r.title));
+      w.Object("groups", [&] {
+        w.Field("key", Optional(r.group));
+        w.Field("heading", Optional(r.groupHeader));
+        w.Field("subgroupKey", Optional(r.subgroup));
+        w.Field("subgroupHeading", Optional(r.subHeader));
       });
-    });
-  }
-
-  void LabelForms() const {
-    EachRecord<LabelFormRecord>([&](const ApplicationFile& f, const LabelFormRecord& r) {
-      w.Object([&] {
-        w.Field("path", FileNameOf{f.facts.path});
-        w.Field("width", r.width);
-        w.Field("height", r.height);
+      w.Object("page", [&] {
+        w.Field("width", r.pageWidth);
+        w.Field("length", r.pageLength);
         w.Field("leftMargin", r.leftMargin);
-        w.Field("linesBetween", r.linesBetween);
-        w.Field("spacesBetween", r.spacesBetween);
-        w.Field("across", r.across);
-        w.Array("lines", [&] {
-          for (const std::string& line : r.lines) w.Value(UserText{line});
-        });
-        w.List("problems", r.problems);
+        w.Field("rightMargin", r.rightMargin);
+        w.Field("doubleSpace", r.doubleSpace);
+        w.Field("summaryOnly", r.summaryOnly);
+        w.Field("groupPage", r.groupPage);
+        w.Field("ejectBefore", r.ejectBefore);
+        w.Field("ejectAfter", r.ejectAfter);
+        w.Field("plainPage", r.plainPage);
       });
+      w.Field("columnCount", r.columnCount);
+      w.Array("columns", [&] {
+        for (const FormColumn& c : r.columns) {
+          w.Object([&] {
+            w.Field("heading", Optional(c.header));
+            w.Field("contents", UserText{c.contents});
+            w.Field("width", c.width);
+            w.Field("totals", c.totals);
+            w.Field("decimals", c.decimals);
+          });
+        }
+      });
+      w.List("problems", r.problems);
     });
   }
 
-  void Views() const {
-    EachRecord<ViewRecord>([&](const ApplicationFile& f, const ViewRecord& r) {
-      w.Object([&] {
-        w.Field("path", FileNameOf{f.facts.path});
-        w.Array("areas", [&] {
-          for (const AreaRecord& a : r.areas) {
-            w.Object([&] {
-              w.Field("area", a.number + 1);
-              w.Field("selected", a.number == r.selected);
-              w.Field("database", UserText{a.database});
-              w.Field("alias", UserText{a.alias});
-              w.Array("indexes", [&] {
-                for (const std::string& i : a.indexFiles) w.Value(UserText{i});
-              });
-              w.Field("format", OrNull(a.formatFile));
-              if (a.related) {
-                w.Object("relation", [&] {
-                  w.Field("into", UserText{a.relatedInto});
-                  w.Field("expression", UserText{a.relationText});
-                });
-              } else {
-                w.Field("relation", nullptr);
-              }
-              w.Field("filter", OrNull(a.filterText));
-            });
-          }
-        });
-        w.Array("fields", [&] {
-          for (const std::string& field : r.fields) w.Value(UserText{field});
-        });
-        w.List("problems", r.problems);
+  void LabelForm(const ApplicationFile& f, const LabelFormRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("width", r.width);
+      w.Field("height", r.height);
+      w.Field("leftMargin", r.leftMargin);
+      w.Field("linesBetween", r.linesBetween);
+      w.Field("spacesBetween", r.spacesBetween);
+      w.Field("across", r.across);
+      w.Array("lines", [&] {
+        for (const std::string& line : r.lines) w.Value(UserText{line});
       });
+      w.List("problems", r.problems);
     });
   }
 
-  void Screens() const {
-    EachRecord<ScreenRecord>([&](const ApplicationFile& f, const ScreenRecord& r) {
-      w.Object([&] {
-        w.Field("path", FileNameOf{f.facts.path});
-        w.Field("stopsAtRead", r.stopsAtRead);
-        w.Array("says", [&] {
-          for (const ScreenCommand& c : r.commands) {
-            if (c.kind == ScreenCommandKind::Say || c.kind == ScreenCommandKind::Replicate) Say(c);
-          }
+  /// A work area of a view file.
+  void Area(const AreaRecord& a, bool selected) const {
+    w.Object([&] {
+      w.Field("area", a.number + 1);
+      w.Field("selected", selected);
+      w.Field("database", UserText{a.database});
+      w.Field("alias", UserText{a.alias});
+      w.Array("indexes", [&] {
+        for (const std::string& i : a.indexFiles) w.Value(UserText{i});
+      });
+      w.Field("format", OrNull(a.formatFile));
+      if (a.related) {
+        w.Object("relation", [&] {
+          w.Field("into", UserText{a.relatedInto});
+          w.Field("expression", UserText{a.relationText});
         });
-        w.Array("gets", [&] {
-          for (const ScreenCommand& c : r.commands) {
-            if (c.kind != ScreenCommandKind::Get) continue;
-            w.Object([&] {
-              w.Field("line", c.line);
-              w.Field("row", c.row);
-              w.Field("column", c.col);
-              w.Field("variable", UserText{c.text});
-            });
-          }
-        });
-        w.Array("boxes", [&] {
-          for (const ScreenCommand& c : r.commands) {
-            if (c.kind != ScreenCommandKind::Box || !c.complete) continue;
-            w.Object([&] {
-              w.Field("line", c.line);
-              w.Field("top", c.row);
-              w.Field("left", c.col);
-              w.Field("bottom", c.row2);
-              w.Field("right", c.col2);
-              w.Field("double", c.isDouble);
-            });
-          }
-        });
+      } else {
+        w.Field("relation", nullptr);
+      }
+      w.Field("filter", OrNull(a.filterText));
+    });
+  }
+
+  void View(const ApplicationFile& f, const ViewRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Array("areas", [&] {
+        for (const AreaRecord& a : r.areas) Area(a, a.number == r.selected);
+      });
+      w.Array("fields", [&] {
+        for (const std::string& field : r.fields) w.Value(UserText{field});
+      });
+      w.List("problems", r.problems);
+    });
+  }
+
+  void Screen(const ApplicationFile& f, const ScreenRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("stopsAtRead", r.stopsAtRead);
+      w.Array("says", [&] {
+        for (const ScreenCommand& c : r.commands) {
+          if (c.kind == ScreenCommandKind::Say || c.kind == ScreenCommandKind::Replicate) Say(c);
+        }
+      });
+      w.Array("gets", [&] {
+        for (const ScreenCommand& c : r.commands) {
+          if (c.kind != ScreenCommandKind::Get) continue;
+          w.Object([&] {
+            w.Field("line", c.line);
+            w.Field("row", c.row);
+            w.Field("column", c.col);
+            w.Field("variable", UserText{c.text});
+          });
+        }
+      });
+      w.Array("boxes", [&] {
+        for (const ScreenCommand& c : r.commands) {
+          if (c.kind != ScreenCommandKind::Box || !c.complete) continue;
+          w.Object([&] {
+            w.Field("line", c.line);
+            w.Field("top", c.row);
+            w.Field("left", c.col);
+            w.Field("bottom", c.row2);
+            w.Field("right", c.col2);
+            w.Field("double", c.isDouble);
+          });
+        }
       });
     });
   }
@@ -491,18 +477,10 @@ struct Walk {
   /// Every name of the model (its names bound) with its uses.
   void SymbolList() const {
     const Model& model = app.model;
-    const DataModel& data = app.data;
     std::vector<SymbolEntry> entries = Symbols(model);
     // What the document says of each use, gathered in one pass over the
     // model's uses (an entry's uses lie anywhere in them), each entry's
     // together: its uses are [start[k], start[k + 1]).
-    struct Place {
-      int file;
-      uint32_t line;
-      uint32_t alias;
-      UseKind kind;
-      bool macro;
-    };
     std::vector<size_t> start(entries.size() + 1, 0);
     std::vector<Place> places;
     {
@@ -522,36 +500,49 @@ struct Walk {
       }
     }
     for (size_t k = 0; k < entries.size(); ++k) {
-      const SymbolEntry& e = entries[k];
-      const char* what = e.what == NameClass::Variable ? "variable"
-                         : e.what == NameClass::Field  ? "field"
-                                                       : "field or variable";
-      w.Object([&] {
-        w.Field("name", UserText{e.name});
-        w.Field("what", what);
-        w.Field("description", UserText{SymbolDescription(e, data)});
-        w.Array("tables", [&] {
-          for (int t : e.tables) w.Value(FileNameOf{data.tables[static_cast<size_t>(t)].name});
-        });
-        w.List("declarations", e.declarations);
-        w.Array("uses", [&] {
-          for (size_t p = start[k]; p < start[k + 1]; ++p) {
-            const Place& u = places[p];
-            w.Object([&] {
-              w.Field("file", FileNameOf{model.files[static_cast<size_t>(u.file)].name});
-              w.Field("line", u.line);
-              w.Field("kind", UseKindName(u.kind));
-              if (u.alias) w.Field("alias", UserText{model.nameTable[u.alias - 1].text});
-              if (u.macro) w.Field("macro", true);
-            });
-          }
-        });
-        w.Array("flags", [&] {
-          if (e.assignedNeverRead) w.Value("assigned, never read");
-          if (e.readNeverAssigned) w.Value("read, never assigned");
-        });
-      });
+      Symbol(entries[k], places.data() + start[k], places.data() + start[k + 1]);
     }
+  }
+
+  /// What the document says of a use of a name.
+  struct Place {
+    int file;
+    uint32_t line;
+    uint32_t alias;
+    UseKind kind;
+    bool macro;
+  };
+
+  void Symbol(const SymbolEntry& e, const Place* begin, const Place* end) const {
+    const Model& model = app.model;
+    const DataModel& data = app.data;
+    const char* what = e.what == NameClass::Variable ? "variable"
+                       : e.what == NameClass::Field  ? "field"
+                                                     : "field or variable";
+    w.Object([&] {
+      w.Field("name", UserText{e.name});
+      w.Field("what", what);
+      w.Field("description", UserText{SymbolDescription(e, data)});
+      w.Array("tables", [&] {
+        for (int t : e.tables) w.Value(FileNameOf{data.tables[static_cast<size_t>(t)].name});
+      });
+      w.List("declarations", e.declarations);
+      w.Array("uses", [&] {
+        for (const Place* u = begin; u != end; ++u) {
+          w.Object([&] {
+            w.Field("file", FileNameOf{model.files[static_cast<size_t>(u->file)].name});
+            w.Field("line", u->line);
+            w.Field("kind", UseKindName(u->kind));
+            if (u->alias) w.Field("alias", UserText{model.nameTable[u->alias - 1].text});
+            if (u->macro) w.Field("macro", true);
+          });
+        }
+      });
+      w.Array("flags", [&] {
+        if (e.assignedNeverRead) w.Value("assigned, never read");
+        if (e.readNeverAssigned) w.Value("read, never assigned");
+      });
+    });
   }
 
   /// What could not be read, and what the readers found wrong, file by file.
@@ -583,14 +574,14 @@ struct Section {
 constexpr Section kSections[] = {
     {"files", &Walk::Files},
     {"programs", &Walk::Programs},
-    {"databases", &Walk::Databases},
-    {"indexes", &Walk::Indexes},
-    {"multipleIndexes", &Walk::MultipleIndexes},
-    {"memoryFiles", &Walk::MemoryFiles},
-    {"reportForms", &Walk::ReportForms},
-    {"labelForms", &Walk::LabelForms},
-    {"views", &Walk::Views},
-    {"screens", &Walk::Screens},
+    {"databases", &Walk::Records<DatabaseRecord, &Walk::Database>},
+    {"indexes", &Walk::Records<IndexRecord, &Walk::Index>},
+    {"multipleIndexes", &Walk::Records<MdxRecord, &Walk::MultipleIndex>},
+    {"memoryFiles", &Walk::Records<MemoryRecord, &Walk::MemoryFile>},
+    {"reportForms", &Walk::Records<ReportFormRecord, &Walk::ReportForm>},
+    {"labelForms", &Walk::Records<LabelFormRecord, &Walk::LabelForm>},
+    {"views", &Walk::Records<ViewRecord, &Walk::View>},
+    {"screens", &Walk::Records<ScreenRecord, &Walk::Screen>},
     {"symbols", &Walk::SymbolList},
     {"problems", &Walk::Problems},
 };
