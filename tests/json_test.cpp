@@ -274,7 +274,6 @@ TEST(JsonWriter, EscapesAndConvertsTexts) {
       {"users' ASCII", [](JsonWriter& w) { w.Value(UserText{"NAME\t1"}); }, "\"NAME\\t1\""},
       {"a UTF-8 file name", [](JsonWriter& w) { w.Value(FileNameOf{"\xC3\xA9.PRG"}); }, "\"\xC3\xA9.PRG\""},
       {"a code page file name", [](JsonWriter& w) { w.Value(FileNameOf{"\x82.PRG"}); }, "\"\xC3\xA9.PRG\""},
-      {"an escaped key", [](JsonWriter& w) { w.Object([&] { w.Field("k\"", 1); }); }, "{\n  \"k\\\"\": 1\n}"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Written(c.write), c.expected + "\n") << c.what;

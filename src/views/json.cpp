@@ -568,7 +568,7 @@ struct Walk {
 
 /// The document's sections, in its order.
 struct Section {
-  const char* name;
+  JsonKey name;
   void (Walk::*write)() const;
 };
 constexpr Section kSections[] = {

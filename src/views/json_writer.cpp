@@ -80,10 +80,22 @@ void JsonWriter::PutLarge(std::string_view text) {
   sink_(text);
 }
 
-void JsonWriter::Key(std::string_view key) {
+void JsonWriter::Key(JsonKey key) {
   LineBreak();  // a member: inside an object, after no key
-  if (!EscapedInPlace(key, false)) Quoted(key, HighBytes::Utf8);
-  Put(": ");
+  const std::string_view name = key.text();
+  if (name.size() + 4 > kPiece) {
+    Quoted(name, HighBytes::Utf8);
+    Put(": ");
+  } else {
+    char* at = Room(name.size() + 4);
+    *at++ = '"';
+    std::memcpy(at, name.data(), name.size());
+    at += name.size();
+    *at++ = '"';
+    *at++ = ':';
+    *at++ = ' ';
+    cur_ = at;
+  }
   afterKey_ = true;
 }
 

@@ -30,6 +30,26 @@ struct FileNameOf {
   std::string_view bytes;
 };
 
+/// The name of a member: a text of the code, found when compiled to need
+/// no escaping, written as it is.
+class JsonKey {
+ public:
+  template <size_t N>
+  consteval JsonKey(const char (&name)[N])  // NOLINT(google-explicit-constructor): a literal reads as its key
+      : text_(name, N - 1) {
+    for (size_t i = 0; i + 1 < N; ++i) {
+      const char c = name[i];
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80 || c == '"' || c == '\\') {
+        throw "a member's name is plain ASCII with nothing to escape";
+      }
+    }
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 class JsonWriter {
  public:
   using Sink = std::function<void(std::string_view)>;
@@ -42,28 +62,28 @@ class JsonWriter {
   /// (std::string, std::string_view, a literal), UserText, FileNameOf,
   /// nullptr, or a std::optional of one of them (null when empty).
   template <class T>
-  JsonWriter& Field(std::string_view key, const T& value) {
+  JsonWriter& Field(JsonKey key, const T& value) {
     Key(key);
     Value(value);
     return *this;
   }
   /// A member that is an object; `members` writes its members.
   template <class F>
-  JsonWriter& Object(std::string_view key, F&& members) {
+  JsonWriter& Object(JsonKey key, F&& members) {
     Key(key);
     Object(members);
     return *this;
   }
   /// A member that is an array; `items` writes its elements.
   template <class F>
-  JsonWriter& Array(std::string_view key, F&& items) {
+  JsonWriter& Array(JsonKey key, F&& items) {
     Key(key);
     Array(items);
     return *this;
   }
   /// A member that is an array of `list`'s values, each as Field takes it.
   template <class Values>
-  JsonWriter& List(std::string_view key, const Values& list) {
+  JsonWriter& List(JsonKey key, const Values& list) {
     Key(key);
     Array([&] {
       for (const auto& v : list) Value(v);
@@ -117,7 +137,7 @@ class JsonWriter {
 
   /// The parts of a member or element, for a value whose end is known
   /// only later: Key, then Open, its members or elements, and Close.
-  void Key(std::string_view key);
+  void Key(JsonKey key);
   void Open(char bracket);
   void Close(char bracket);
 
