@@ -163,6 +163,7 @@ struct Walk {
       w.Field("line", r.line);
       w.Field("target", r.macro ? std::nullopt : std::optional<UserText>(UserText{r.target}));
       if (r.macro) w.Field("macro", true);
+      if (r.found == Reference::kOutside) w.Field("outside", true);  // never read
       if (r.from >= 0) w.Field("in", UserText{model.definitions[static_cast<size_t>(r.from)].name});
       if (!IsCallKind(r.kind)) return;
       if (r.to < 0) {
