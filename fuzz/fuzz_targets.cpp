@@ -220,23 +220,40 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     auto in = InputFile::FromBytes(bytes);
     auto text = InputFile::FromBytes(bytes, InputFile::Mode::Text);
     CodePage page = *CodePage::Named(printer ? "CP850" : "CP437");
-    JsonDocument doc(page, JsonRunFacts{"0", bytes.substr(0, 20), "CFG", bytes.substr(0, 8), "CP437"});
-    doc.AddFile(JsonFileFacts{bytes.substr(0, 12), "F", "undocumented", bytes.substr(0, 30), size, ""});
-    doc.AddDatabase("F.DBF", ReadDatabaseRecord(*in));
-    doc.AddIndex("F.NTX", ReadIndexRecord(*in, IndexKind::Clipper), JsonTable{"", bytes.substr(0, 5)});
-    doc.AddMultipleIndex("F.MDX", ReadMdxRecord(*in), {});
-    doc.AddMemoryFile("F.MEM", ReadMemoryRecord(*in));
-    doc.AddReportForm("F.FRM", ReadReportFormRecord(*in));
-    doc.AddLabelForm("F.LBL", ReadLabelFormRecord(*in));
-    doc.AddView("F.VUE", ReadViewRecord(*in));
-    doc.AddScreen("F.FMT", ReadScreenRecord(*text));
+    Application app;
+    app.codePage = page;
+    app.encoding = "CP437";
+    auto add = [&](const std::string& path, const std::string& kind, FileRecord record) {
+      ApplicationFile& f = app.files.emplace_back();
+      f.facts = FileFacts{path, path, kind, "", size, ""};
+      f.readable = true;
+      f.record = std::move(record);
+      return &f;
+    };
+    ApplicationFile& odd = app.files.emplace_back();
+    odd.facts = FileFacts{bytes.substr(0, 12), "F", "undocumented", bytes.substr(0, 30), size, ""};
+    add("F.DBF", "database", ReadDatabaseRecord(*in));
+    add("F.NTX", "clipper_index", ReadIndexRecord(*in, IndexKind::Clipper))->tables = {
+        IndexTable{"", bytes.substr(0, 5)}};
+    add("F.MDX", "dbase4_index", ReadMdxRecord(*in));
+    add("F.MEM", "memory", ReadMemoryRecord(*in));
+    add("F.FRM", "reportform", ReadReportFormRecord(*in));
+    add("F.LBL", "labelform", ReadLabelFormRecord(*in));
+    add("F.VUE", "vue_file", ReadViewRecord(*in));
+    add("F.FMT", "format", ReadScreenRecord(*text));
     Configuration cfg;
-    Model model;
     auto program = InputFile::FromBytes(bytes, InputFile::Mode::Text);
-    AddProgramText(model, cfg, ModelFile{"F.PRG", "F.PRG"}, *program);
-    ResolveCalls(model, cfg);
-    if (!model.files.empty()) doc.AddProgram("F.PRG", model, 0, {bytes.substr(0, 40)});
-    doc.Text();
+    AddProgramText(app.model, cfg, ModelFile{"F.PRG", "F.PRG"}, *program);
+    ResolveCalls(app.model, cfg);
+    BindNames(app.model, app.data);
+    if (!app.model.files.empty()) {
+      ApplicationFile* prg = add("F.PRG", "program", {});
+      prg->modelFile = 0;
+      prg->heading = {bytes.substr(0, 40)};
+    }
+    size_t written = 0;
+    WriteJsonDocument(app, JsonRunFacts{"0", bytes.substr(0, 20), "CFG", bytes.substr(0, 8), "CP437"},
+                      [&written](std::string_view piece) { written += piece.size(); });
   } else if (TARGET_IS("html")) {
     // The bytes as a program, a database and a screen format of one site,
     // every page made in memory.
