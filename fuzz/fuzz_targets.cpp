@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "programs/listing.h"
 #include "programs/programs.h"
 #include "run/run_context.h"
 #include "screen/screen.h"
@@ -26,6 +30,17 @@
 #include "xref/xref.h"
 
 namespace vexo {
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
 
 bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
 #define TARGET_IS(name) (target == name)
@@ -83,6 +98,28 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
           rc.mode = RunMode::Reformat;
           ListOrReformat(rc);
           ReplaceWithReformatted(rc);
+        },
+        printer);
+  } else if (TARGET_IS("preview")) {
+    // --diff over the input, and the in-memory reformat held against the
+    // text R writes for the same bytes.
+    FuzzOneFile(
+        data, size, "F.PRG",
+        [](RunContext& rc) {
+          rc.mode = RunMode::Reformat;
+          rc.opt.diff = true;
+          PreviewReformat(rc);
+          rc.OpenQuote = 0;
+          rc.ContinuationPending = false;
+          std::string before = ReadWhole(rc.entry->DiskPath());
+          std::string inMemory = ReformattedText(rc, before);
+          rc.OpenQuote = 0;
+          rc.ContinuationPending = false;
+          rc.opt.diff = false;
+          ListOrReformat(rc);
+          ReplaceWithReformatted(rc);
+          FinishReformats(rc);
+          if (ReadWhole(rc.entry->DiskPath()) != inMemory) std::abort();
         },
         printer);
   } else if (TARGET_IS("xref")) {

@@ -8,7 +8,7 @@ set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config nlohmann-json3-dev)
 test_packages=(libgtest-dev clang libclang-rt-14-dev clang-format-14 clang-tidy-14
-  groff graphviz chromium sqlite3 postgresql hyperfine time python3 python3-jsonschema)
+  groff graphviz chromium sqlite3 postgresql hyperfine time python3 python3-jsonschema patch vim)
 
 set_name=${1:-build}
 case "$set_name" in

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "config/config.h"
+#include "driver/model_set.h"
 #include "driver/options.h"
 #include "driver/view_run.h"
 #include "platform/brk.h"
@@ -210,6 +211,10 @@ void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
   }
   // The printer is started once every switch is known, and only when the
   // report does not go to a file.
+  if (rc.ToPrinter && (rc.opt.diff || rc.opt.check)) {
+    ViewError(rc, std::string(rc.opt.diff ? "--diff writes a document" : "--check lists names") +
+                      ": P is not taken with it");
+  }
   if (rc.ToPrinter && !rc.ToFile) {
     auto printer = rc.platform.openPrinter ? rc.platform.openPrinter() : nullptr;
     if (!printer) FatalExit(rc, FatalKind::MessageBox, "Unable to open printer\n");
@@ -420,6 +425,13 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
   LeaveOutTheReportFile(rc);
 
+  const bool preview = rc.opt.diff || rc.opt.check;
+  if (preview) {
+    const char* option = rc.opt.diff ? "--diff" : "--check";
+    if (rc.mode != RunMode::Reformat || rc.opt.view != ViewMode::None) ViewError(rc, std::string(option) + " is taken with R only");
+    if (rc.opt.diff) RequireDocumentOutput(rc, option);
+  }
+
   if (rc.opt.view != ViewMode::None) {
     // A view replaces the switches' run.
     RunView(rc);
@@ -432,6 +444,13 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
   ProcessFileSet(rc);
+  if (preview) {
+    // Only the diff or the names went to the report.
+    rc.UndocumentedList.clear();
+    EndOfViewRun(rc);
+    if (rc.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange) rc.exitStatus = kStatusWouldChange;
+    return;
+  }
   FinishReformats(rc);
   EndOfRun(rc);
 }
@@ -444,6 +463,10 @@ void DispatchProgram(RunContext& rc) {
     case RunMode::Reformat:
       MoveTo(rc.console, kAtBoxLineNumber);
       rc.console.Stream("Line: ");
+      if (rc.opt.diff || rc.opt.check) {
+        PreviewReformat(rc);
+        break;
+      }
       r.ListOrReformat(rc);
       ReplaceWithReformatted(rc);
       break;
@@ -471,6 +494,8 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
     return;
   }
   std::optional<ExtKey> kind = rc.config.KindOf(e.MatchPattern());
+  // A reformat that only looks writes nothing of the other files.
+  if (rc.mode == RunMode::Reformat && (rc.opt.diff || rc.opt.check) && kind != ExtKey::Program) return;
   if (!kind) return undocumented();
   switch (*kind) {
     case ExtKey::Database: r.ListDatabase(rc); break;

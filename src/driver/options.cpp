@@ -54,6 +54,10 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string& v) { o.format = v; }},
     {"recursive", 0, OptionValue::None, "", "a directory as the filespec of a view takes its subdirectories too",
      [](LongOptions& o, const std::string&) { o.recursive = true; }},
+    {"diff", 0, OptionValue::None, "", "with R: write nothing, show the reformat's changes as a unified diff",
+     [](LongOptions& o, const std::string&) { o.diff = true; }},
+    {"check", 0, OptionValue::None, "", "with R: write nothing, list the programs it would change (status 1)",
+     [](LongOptions& o, const std::string&) { o.check = true; }},
     {"brief", 0, OptionValue::None, "", "tree chart: chart the calls of each program only once",
      [](LongOptions& o, const std::string&) { o.brief = true; }},
 };

@@ -687,6 +687,27 @@ void FinishWorkFile(RunContext& rc, WorkFile& work, SourceShape& shape, InputFil
   FailAndGoOn(rc);
 }
 
+/// Every line of `in` through the engine, to the report or to `l.work`.
+void HandleLines(Listing& l, InputFile& in) {
+  LineSource src(l, in);
+  if (l.reformat) {
+    l.restOfLine = [&l, &src](bool recase, bool skipBlanks) {
+      src.StreamRest(recase, skipBlanks, [&l](std::string_view text) { Out(l, text); });
+    };
+  }
+  std::string line;
+  while (src.Next(line)) HandleLine(l, src, line);
+  src.ShowFinalLineNumber();
+}
+
+/// The line end of the first line, and where a Ctrl-Z ends the text, of
+/// the bytes of a whole program file.
+void ShapeOf(std::string_view bytes, bool& crlf, size_t& textEnd) {
+  textEnd = std::min(bytes.find(kCtrlZ), bytes.size());
+  size_t nl = bytes.substr(0, textEnd).find('\n');
+  crlf = nl != std::string_view::npos && nl > 0 && bytes[nl - 1] == '\r';
+}
+
 }  // namespace
 
 void ListOrReformat(RunContext& rc) {
@@ -738,15 +759,7 @@ void ListOrReformat(RunContext& rc) {
     l.work = [&work](std::string_view text) { work->Text(text); };
   }
 
-  LineSource src(l, *in);
-  if (l.reformat) {
-    l.restOfLine = [&l, &src](bool recase, bool skipBlanks) {
-      src.StreamRest(recase, skipBlanks, [&l](std::string_view text) { Out(l, text); });
-    };
-  }
-  std::string line;
-  while (src.Next(line)) HandleLine(l, src, line);
-  src.ShowFinalLineNumber();
+  HandleLines(l, *in);
 
   CursorPos cursor = rc.console.ReadCursor();
   MoveTo(rc.console, kAtBelowBoxText);
@@ -802,6 +815,38 @@ void ListProgramLines(RunContext& rc, InputFile& in, const std::function<void(co
   while (src.Next(line)) HandleLine(l, src, line);
   if (!text.empty() || l.depth > 0) end();
   rc.IndentLevel = 0;
+}
+
+std::string ReformattedText(RunContext& rc, std::string_view bytes) {
+  Listing l(rc);
+  l.reformat = true;
+  PageState& page = rc.page;
+  rc.IndentLevel = 0;
+  page.PageNumber = 1;
+  page.TextWidth = static_cast<int16_t>(page.PageWidth - 8);
+  l.textWidth = page.TextWidth;
+  page.WrapIndent = 6;
+  bool crlf = false;
+  size_t textEnd = 0;
+  ShapeOf(bytes, crlf, textEnd);
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 8);
+  l.work = [&text, crlf](std::string_view piece) {
+    if (!crlf) {
+      text.append(piece);
+      return;
+    }
+    for (size_t k; (k = piece.find('\n')) != std::string_view::npos; piece.remove_prefix(k + 1)) {
+      text.append(piece.substr(0, k));
+      text.append("\r\n");
+    }
+    text.append(piece);
+  };
+  auto in = InputFile::FromBytes(std::string(bytes.substr(0, textEnd)), InputFile::Mode::Text);
+  HandleLines(l, *in);
+  text.append(bytes.substr(textEnd));
+  rc.IndentLevel = 0;
+  return text;
 }
 
 }  // namespace vexo

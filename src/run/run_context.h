@@ -45,6 +45,8 @@ struct LongOptions {
   std::string dialect;                   // --dialect=NAME, empty when not given
   bool brief = false;                    // --brief: the tree chart charts a program once
   bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
+  bool diff = false;                     // --diff: R prints what it would change, writes nothing
+  bool check = false;                    // --check: R lists the programs it would change
   bool help = false;                     // --help or -h
   bool version = false;
   bool showConfig = false;
@@ -118,6 +120,8 @@ struct RunContext {
   bool WholeConfiguration = false;
   std::string MatchText;
   int FilesProcessed = 0;  // counted in full: a set may hold more than 65,535 files
+  /// R with --diff or --check: the programs the reformat would change.
+  int ProgramsToReformat = 0;
   bool IndexRun = false;
   bool IndexTitleShown = false;
 
