@@ -64,7 +64,9 @@ TEST_F(ReformattedTextTest, SameBytesAsTheWorkFile) {
     rc.ContinuationPending = false;
     std::string written = Reformat(text, "M" + std::to_string(n) + ".PRG");
     EXPECT_TRUE(inMemory == written) << "case " << n;
-    if (!text.empty()) EXPECT_NE(inMemory, text) << "case " << n;  // each case is one the reformat changes
+    if (!text.empty()) {
+      EXPECT_NE(inMemory, text) << "case " << n;  // each case is one the reformat changes
+    }
     ++n;
   }
 }
