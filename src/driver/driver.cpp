@@ -199,9 +199,23 @@ const struct SwitchRow {
 
 }  // namespace
 
+/// A word taken as the F or S switch whose value does not follow a
+/// separator ("foo.txt", "summary.txt") is most often meant as something
+/// else: the user is told what it does.
+void SayWhatAStrayWordDoes(RunContext& rc, const std::string& arg) {
+  const char letter = UpperChar(arg[0]);
+  if ((letter != 'F' && letter != 'S') || arg.size() < 2 || kSeparators.find(arg[1]) != std::string_view::npos) return;
+  std::string shown = arg;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  ErrorPrintf(rc, "vexo: '%s' is taken as the switch %c=%s\n", shown.c_str(), letter, shown.c_str() + 1);
+}
+
 void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
   for (const std::string& arg : switches) {
     if (arg.empty()) continue;
+    SayWhatAStrayWordDoes(rc, arg);
     for (const SwitchRow& row : kSwitches) {
       if (row.letter == UpperChar(arg[0])) {
         row.apply(rc, arg);

@@ -58,6 +58,8 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string&) { o.diff = true; }},
     {"check", 0, OptionValue::None, "", "with R: write nothing, list the programs it would change (status 1)",
      [](LongOptions& o, const std::string&) { o.check = true; }},
+    {"quiet", 0, OptionValue::None, "", "no \"Files processed\" line at the end (errors are still told)",
+     [](LongOptions& o, const std::string&) { o.quiet = true; }},
     {"brief", 0, OptionValue::None, "", "tree chart: chart the calls of each program only once",
      [](LongOptions& o, const std::string&) { o.brief = true; }},
 };

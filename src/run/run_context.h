@@ -47,6 +47,7 @@ struct LongOptions {
   bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
   bool diff = false;                     // --diff: R prints what it would change, writes nothing
   bool check = false;                    // --check: R lists the programs it would change
+  bool quiet = false;                    // --quiet: no "Files processed" line
   bool help = false;                     // --help or -h
   bool version = false;
   bool showConfig = false;

@@ -373,8 +373,8 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   con.Stream(kBoxBottom);
   MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Calls processed:          %4d\n\n\n", tc.CallsProcessed);
-  con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
-  if (shortened) con.Notice(kTreeShortenedNote);
+  if (!rc.opt.quiet) con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
+  if (shortened) con.Notice(std::string("vexo: ") + kTreeShortenedNote);
 
   if (rc.ToPrinter) Emit(rc, "\f");
   rc.out->Flush();
