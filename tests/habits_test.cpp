@@ -72,3 +72,74 @@ TEST(Terminal, DumbOrUnknownDrawsNoBox) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+class DirectoryRunTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    dir.Write("VEXO.CFG", TestConfigText());
+    dir.Write("app/MAIN.PRG", "use custs\ndo menu\n");
+    dir.Write("app/NOTES.TXT", "use\n");
+    dir.Write("app/sub/MENU.PRG", "if x\nuse items\nendif\n");
+    dir.Write("app/sub/A.TXT", "a\n");
+  }
+  RunResult Run(std::vector<std::string> args) { return RunInDir(dir.path(), args, dir.path()); }
+};
+
+TEST_F(DirectoryRunTest, ADirectoryIsEveryFileInItForEveryRun) {
+  for (const char* run : {"", "L", "X", "S=use", "R"}) {
+    std::vector<std::string> asDirectory{"app"}, asPattern{"app/*.*"};
+    if (*run) {
+      asDirectory.push_back(run);
+      asPattern.push_back(run);
+    }
+    if (std::string(run) == "R") {
+      asDirectory.push_back("--check");
+      asPattern.push_back("--check");
+    }
+    RunResult d = Run(asDirectory);
+    RunResult p = Run(asPattern);
+    EXPECT_EQ(d.status, p.status) << run << d.errors;
+    EXPECT_EQ(d.report, p.report) << run;
+    EXPECT_NE(d.report, "") << run;
+    EXPECT_EQ(d.report.find("MENU"), std::string::npos) << run;  // the subdirectory is not taken
+  }
+  RunResult r = Run({"app", "--check", "R"});
+  EXPECT_EQ(r.report, "app/MAIN.PRG\n");
+}
+
+TEST_F(DirectoryRunTest, RecursiveTakesTheSubdirectoriesInTheSetsOrder) {
+  // Ordered by extension, then name, whatever the directory.
+  RunResult r = Run({"app/", "--recursive", "R", "--check"});
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_EQ(r.report, "app/MAIN.PRG\napp/sub/MENU.PRG\n");
+  r = Run({"app/*.PRG", "--recursive", "S=use"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  size_t main = r.report.find("SEARCH FILE: MAIN.PRG"), menu = r.report.find("SEARCH FILE: MENU.PRG");
+  EXPECT_NE(main, std::string::npos);
+  EXPECT_NE(menu, std::string::npos);
+  EXPECT_LT(main, menu);
+  EXPECT_EQ(r.report.find("TXT"), std::string::npos);
+  r = Run({"app", "--recursive"});
+  std::vector<size_t> order;
+  for (const char* name : {"PROGRAM FILE: MAIN.PRG", "PROGRAM FILE: MENU.PRG", "UNDOCUMENTED FILES",
+                           "A        TXT   NOTES    TXT"}) {
+    size_t at = r.report.find(name);
+    EXPECT_NE(at, std::string::npos) << name;
+    order.push_back(at);
+  }
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << r.report;
+}
+
+TEST_F(DirectoryRunTest, TheTreeChartNeedsItsMainProgram) {
+  RunResult r = Run({"app", "T"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.errors, "vexo: app is a directory: the tree chart needs its main program named (app/MAIN.PRG T)\n");
+  EXPECT_EQ(r.report, "");
+}
+
+}  // namespace
+}  // namespace vexo

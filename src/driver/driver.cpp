@@ -79,7 +79,7 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry) {
   set.insert(it, std::move(entry));
 }
 
-std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recursive) {
+std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recursive, const std::string& pattern) {
   std::vector<FileEntry> found;
   std::vector<std::string> dirs{root.empty() || root.back() == '/' ? root : root + "/"};
   std::set<std::pair<uint64_t, uint64_t>> visited;
@@ -90,7 +90,7 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
     // A directory reached twice (a link back up) is read once.
     auto stamp = StampOfPath(dir.empty() ? "." : dir);
     if (!stamp || !visited.insert({stamp->device, stamp->inode}).second) continue;
-    for (const std::string& name : SearchDirectory(dir, "*")) found.push_back(MakeFileEntry(dir, name));
+    for (const std::string& name : SearchDirectory(dir, pattern)) found.push_back(MakeFileEntry(dir, name));
     if (!recursive || visited.size() >= kMostDirectories) continue;
     std::vector<std::string> subdirectories;
     for (const std::string& name : ListSubdirectories(dir)) subdirectories.push_back(dir + name + "/");
@@ -422,10 +422,16 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   size_t firstSwitch = 1;
   while (firstSwitch < words.size() && IsRegularFile(words[firstSwitch])) ++firstSwitch;
   std::vector<std::string> fileArgs(words.begin(), words.begin() + static_cast<long>(firstSwitch));
-  // A model view takes a directory as its filespec: every file in it (and
-  // in its subdirectories with --recursive).
-  const bool directory = rc.opt.view != ViewMode::None && fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
-  rc.FileSet = directory ? BuildDirectoryFileSet(fileArgs[0], rc.opt.recursive) : BuildFileSet(fileArgs);
+  // A directory as the filespec is every file in it; with --recursive, it
+  // and a pattern's directory are searched with their subdirectories.
+  const bool directory = fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
+  if (directory || (rc.opt.recursive && fileArgs.size() == 1)) {
+    std::string dir = fileArgs[0], pattern = "*";
+    if (!directory) SplitPath(fileArgs[0], dir, pattern);
+    rc.FileSet = BuildDirectoryFileSet(dir, rc.opt.recursive, pattern);
+  } else {
+    rc.FileSet = BuildFileSet(fileArgs);
+  }
   if (rc.FileSet.empty()) {
     ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
     EndRun(kStatusError);
@@ -454,6 +460,10 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   }
 
   if (rc.mode == RunMode::TreeChart) {
+    if (directory) {
+      ViewError(rc, words[0] + " is a directory: the tree chart needs its main program named (" +
+                        (words[0].back() == '/' ? words[0] : words[0] + "/") + "MAIN.PRG T)");
+    }
     rc.routines->TreeChartRun(rc, words[0]);
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }

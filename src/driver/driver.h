@@ -24,9 +24,10 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry);
 /// The files of the set: each file argument is searched as a DOS wildcard in
 /// its directory.
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs);
-/// Every file of a directory (hidden names left out), and with `recursive`
-/// of its subdirectories, in the set's order.
-std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool recursive);
+/// Every file of a directory that matches `pattern` (hidden names left out),
+/// and with `recursive` of its subdirectories, in the set's order.
+std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool recursive,
+                                             const std::string& pattern = "*");
 
 /// Chooses and calls the report routine for the open file.
 void DispatchFile(RunContext& rc, const FileEntry& entry);
