@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "data_fixtures.h"
 #include "listing_support.h"
 
 namespace vexo {
@@ -125,8 +126,8 @@ TEST_F(DirectoryRunTest, RecursiveTakesTheSubdirectoriesInTheSetsOrder) {
   EXPECT_EQ(r.report.find("TXT"), std::string::npos);
   r = Run({"app", "--recursive"});
   std::vector<size_t> order;
-  for (const char* name : {"PROGRAM FILE: MAIN.PRG", "PROGRAM FILE: MENU.PRG", "UNDOCUMENTED FILES",
-                           "A        TXT   NOTES    TXT"}) {
+  for (const char* name :
+       {"PROGRAM FILE: MAIN.PRG", "PROGRAM FILE: MENU.PRG", "UNDOCUMENTED FILES", "A        TXT   NOTES    TXT"}) {
     size_t at = r.report.find(name);
     EXPECT_NE(at, std::string::npos) << name;
     order.push_back(at);
@@ -139,6 +140,117 @@ TEST_F(DirectoryRunTest, TheTreeChartNeedsItsMainProgram) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.errors, "vexo: app is a directory: the tree chart needs its main program named (app/MAIN.PRG T)\n");
   EXPECT_EQ(r.report, "");
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class Utf8RunTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    // The chart's line characters are box-drawing ones of code page 437.
+    std::string config = TestConfigText();
+    config.insert(config.find('\n') + 1, "vertical_line = \xB3\nbranch_line = \xC4\n");
+    dir.Write("VEXO.CFG", config);
+  }
+  RunResult Run(std::vector<std::string> args) { return RunInDir(dir.path(), args, dir.path()); }
+};
+
+TEST_F(Utf8RunTest, ScreenMapBoxesFromCp437TextFromTheEncoding) {
+  // 0xC9 0xCD 0xBB... are a double box in code page 437 and letters in
+  // ISO-8859-1; the SAY's 0xE9 is an e with an acute accent there.
+  dir.Write("S.FMT", "@ 0,0 TO 2,3 DOUBLE\n@ 1,1 SAY \"\xE9\"\n");
+  SetTestDate(dir / "S.FMT");
+  const std::string pad(76, ' ');
+  RunResult plain = Run({"S.FMT"});
+  EXPECT_NE(plain.report.find("\n\xC9\xCD\xCD\xBB" + pad + "\n\xBA\xE9 \xBA" + pad + "\n\xC8\xCD\xCD\xBC" + pad + "\n"),
+            std::string::npos);
+  RunResult r = Run({"S.FMT", "--utf8", "--encoding=ISO-8859-1"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  const std::string rows =
+      "\n\u2554\u2550\u2550\u2557" + pad + "\n\u2551\u00E9 \u2551" + pad + "\n\u255A\u2550\u2550\u255D" + pad + "\n";
+  EXPECT_NE(r.report.find(rows), std::string::npos) << r.report;
+  // Only those bytes differ: the layout is the same, character for character.
+  // The command table shows the SAY's text in the encoding too.
+  const std::string plainRows =
+      "\n\xC9\xCD\xCD\xBB" + pad + "\n\xBA\xE9 \xBA" + pad + "\n\xC8\xCD\xCD\xBC" + pad + "\n";
+  EXPECT_EQ(Replaced(r.report, rows, "#"),
+            Replaced(Replaced(plain.report, plainRows, "#"), "SAY   \"\xE9\"", "SAY   \"\u00E9\""));
+}
+
+TEST_F(Utf8RunTest, DatabaseFieldNameFromTheEncoding) {
+  dir.Write("T.DBF", DatabaseFile({{"CAF\xC9", 'C', 5}}));
+  SetTestDate(dir / "T.DBF");
+  RunResult plain = Run({"T.DBF"});
+  const std::string line = "    1   CAF\xC9        Character      5          No        1       5\n";
+  EXPECT_NE(plain.report.find(line), std::string::npos) << plain.report;
+  RunResult latin = Run({"T.DBF", "--utf8", "--encoding=ISO-8859-1"});
+  EXPECT_EQ(latin.report, Replaced(plain.report, "CAF\xC9", "CAF\u00C9"));
+  RunResult cp437 = Run({"T.DBF", "--utf8"});
+  EXPECT_EQ(cp437.report, Replaced(plain.report, "CAF\xC9", "CAF\u2554"));
+}
+
+TEST_F(Utf8RunTest, ChartMarksFromCp437) {
+  dir.Write("MAIN.PRG", "do a\ndo b\n");
+  dir.Write("A.PRG", "do b\n");
+  dir.Write("B.PRG", "x = 1\n");
+  for (const char* name : {"MAIN.PRG", "A.PRG", "B.PRG"}) SetTestDate(dir / name);
+  RunResult plain = Run({"MAIN.PRG", "T"});
+  ASSERT_NE(plain.report.find("\xB3"), std::string::npos);
+  ASSERT_NE(plain.report.find("\xC4"), std::string::npos);
+  RunResult r = Run({"MAIN.PRG", "T", "--utf8", "--encoding=ISO-8859-1"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.report, Replaced(Replaced(plain.report, "\xB3", "\u2502"), "\xC4", "\u2500"));
+}
+
+TEST_F(Utf8RunTest, NeverInTheProgramsRWrites) {
+  dir.Write("A.PRG", "* caf\xE9\nif x\nendif\n");
+  RunResult r = Run({"A.PRG", "R", "--utf8", "--encoding=ISO-8859-1"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(dir.Read("A.PRG"), "* caf\xE9\nIF x\nENDIF\n");
+  dir.Write("B.PRG", "* caf\xE9\nif x\nendif\n");
+  r = Run({"B.PRG", "R", "--diff", "--utf8"});
+  EXPECT_NE(r.report.find("\n * caf\xE9\n"), std::string::npos);  // the diff holds the file's bytes
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(Utf8Output, ATerminalTakesTheTextAsItIs) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  {
+    StdioOutput out(f, false, true, true);  // a UTF-8 terminal
+    out.Write("\xB3");                      // code page 437 shown as Unicode
+    out.TakeUtf8();
+    out.Write("\u2502\n");  // UTF-8 text goes as it is
+    // The 80-column wrap counts characters, and never cuts one.
+    std::string row;
+    for (int i = 0; i < 81; ++i) row += "\u2500";
+    out.WriteScreen(row);
+    out.Flush();
+  }
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  std::fclose(f);
+  std::string want = "\u2502\u2502\n";
+  for (int i = 0; i < 80; ++i) want += "\u2500";
+  want += "\n\u2500";
+  EXPECT_EQ(text, want);
 }
 
 }  // namespace

@@ -226,9 +226,10 @@ void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
   // The printer is started once every switch is known, and only when the
   // report does not go to a file.
   if (rc.ToPrinter && (rc.opt.diff || rc.opt.check)) {
-    ViewError(rc, std::string(rc.opt.diff ? "--diff writes a document" : "--check lists names") +
-                      ": P is not taken with it");
+    ViewError(
+        rc, std::string(rc.opt.diff ? "--diff writes a document" : "--check lists names") + ": P is not taken with it");
   }
+  if (rc.ownedOutput && rc.utf8Users) rc.ownedOutput->TakeUtf8();
   if (rc.ToPrinter && !rc.ToFile) {
     auto printer = rc.platform.openPrinter ? rc.platform.openPrinter() : nullptr;
     if (!printer) FatalExit(rc, FatalKind::MessageBox, "Unable to open printer\n");
@@ -409,6 +410,10 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     ShowUsage(rc);
     return;
   }
+  if (rc.opt.utf8) {
+    rc.utf8Users = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
+    rc.platform.standardOutput->TakeUtf8();
+  }
   MoveTo(con, kAtBelowBox);
   con.Stream("\n\n\n\n\n");
   DrawStatusBox(rc);
@@ -447,8 +452,10 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
 
   const bool preview = rc.opt.diff || rc.opt.check;
   if (preview) {
+    rc.utf8Users.reset();  // the diff holds the files' own bytes
     const char* option = rc.opt.diff ? "--diff" : "--check";
-    if (rc.mode != RunMode::Reformat || rc.opt.view != ViewMode::None) ViewError(rc, std::string(option) + " is taken with R only");
+    if (rc.mode != RunMode::Reformat || rc.opt.view != ViewMode::None)
+      ViewError(rc, std::string(option) + " is taken with R only");
     if (rc.opt.diff) RequireDocumentOutput(rc, option);
   }
 
@@ -472,7 +479,8 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     // Only the diff or the names went to the report.
     rc.UndocumentedList.clear();
     EndOfViewRun(rc);
-    if (rc.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange) rc.exitStatus = kStatusWouldChange;
+    if (rc.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange)
+      rc.exitStatus = kStatusWouldChange;
     return;
   }
   FinishReformats(rc);

@@ -76,6 +76,10 @@ void RunNameView(RunContext& rc) {
 
 void RunView(RunContext& rc) {
   const LongOptions& opt = rc.opt;
+  // The documents are UTF-8 of their own; only the text views are converted.
+  if (opt.view == ViewMode::Json || opt.view == ViewMode::Sql || opt.view == ViewMode::Html || opt.format == "dot") {
+    rc.utf8Users.reset();
+  }
   if (opt.view == ViewMode::Sql) return RunSqlSchema(rc);
   if (opt.view == ViewMode::Json) return RunJsonDocument(rc);
   if (opt.view == ViewMode::Html) return RunHtmlSite(rc);

@@ -156,7 +156,12 @@ void WriteIndentation(Listing& l) {
   }
   for (size_t left = levels; left > 0;) {
     size_t k = std::min(left, perChunk);
-    Out(l, std::string_view(chunk.data(), k * step.size()));
+    std::string_view piece(chunk.data(), k * step.size());
+    if (l.reformat) {
+      Out(l, piece);
+    } else {
+      EmitRaw(rc, OwnText(rc, piece));  // the listing's nesting marks
+    }
     left -= k;
   }
 }
@@ -199,9 +204,15 @@ void WriteStatement(Listing& l, std::string statement, bool recase) {
     whole.clear();
     AppendDecimal(whole, l.ListingLineNumber, 4);
     whole += "  ";
+    const size_t marks = whole.size();
     for (size_t k = 0; k < levels; ++k) {
       whole += rc.config.vertical_line;
       whole.append(step - 1, ' ');
+    }
+    if (rc.utf8Users) {
+      // The nesting marks are VEXO's own characters, the statement users' text.
+      EmitRaw(rc, whole.substr(0, marks) + OwnText(rc, std::string_view(whole).substr(marks)) + UsersText(rc, text));
+      return;
     }
     whole.append(text);
     Emit(rc, whole);
