@@ -387,6 +387,49 @@ void WriteToStandardOutput(RunContext& rc, const std::string& text) {
   rc.platform.standardOutput->Flush();
 }
 
+/// The file set of the filespec words; true when it is a directory.  A
+/// directory as the filespec is every file in it; with --recursive, it and a
+/// pattern's directory are searched with their subdirectories.
+bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
+  const bool directory = fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
+  std::string dir, pattern = "*";
+  if (directory) {
+    dir = fileArgs[0];
+  } else if (!fileArgs.empty()) {
+    SplitPath(fileArgs[0], dir, pattern);
+  }
+  rc.FilespecDirectory = dir;
+  if (directory || (rc.opt.recursive && fileArgs.size() == 1)) {
+    rc.FileSet = BuildDirectoryFileSet(dir, rc.opt.recursive, pattern);
+  } else {
+    rc.FileSet = BuildFileSet(fileArgs);
+  }
+  if (rc.FileSet.empty()) {
+    ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
+    EndRun(kStatusError);
+  }
+  return directory;
+}
+
+/// R with --diff or --check: only with R, the diff as a document.
+void CheckPreview(RunContext& rc) {
+  rc.utf8Users.reset();  // the diff holds the files' own bytes
+  const char* option = rc.opt.diff ? "--diff" : "--check";
+  if (rc.mode != RunMode::Reformat || rc.opt.view != ViewMode::None) {
+    ViewError(rc, std::string(option) + " is taken with R only");
+  }
+  if (rc.opt.diff) RequireDocumentOutput(rc, option);
+}
+
+void EndOfPreview(RunContext& rc) {
+  // Only the diff or the names went to the report.
+  rc.UndocumentedList.clear();
+  EndOfViewRun(rc);
+  if (rc.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange) {
+    rc.exitStatus = kStatusWouldChange;
+  }
+}
+
 void Run(RunContext& rc, const std::vector<std::string>& args) {
   Console& con = rc.console;
   // The long options are taken out and checked before anything else; the
@@ -426,21 +469,8 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   // the files of the set; the switches follow.
   size_t firstSwitch = 1;
   while (firstSwitch < words.size() && IsRegularFile(words[firstSwitch])) ++firstSwitch;
-  std::vector<std::string> fileArgs(words.begin(), words.begin() + static_cast<long>(firstSwitch));
-  // A directory as the filespec is every file in it; with --recursive, it
-  // and a pattern's directory are searched with their subdirectories.
-  const bool directory = fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
-  if (directory || (rc.opt.recursive && fileArgs.size() == 1)) {
-    std::string dir = fileArgs[0], pattern = "*";
-    if (!directory) SplitPath(fileArgs[0], dir, pattern);
-    rc.FileSet = BuildDirectoryFileSet(dir, rc.opt.recursive, pattern);
-  } else {
-    rc.FileSet = BuildFileSet(fileArgs);
-  }
-  if (rc.FileSet.empty()) {
-    ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
-    EndRun(kStatusError);
-  }
+  const bool directory =
+      TakeFileSet(rc, std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(firstSwitch)));
 
   rc.ToPrinter = false;
   ParseSwitches(rc, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
@@ -451,13 +481,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   LeaveOutTheReportFile(rc);
 
   const bool preview = rc.opt.diff || rc.opt.check;
-  if (preview) {
-    rc.utf8Users.reset();  // the diff holds the files' own bytes
-    const char* option = rc.opt.diff ? "--diff" : "--check";
-    if (rc.mode != RunMode::Reformat || rc.opt.view != ViewMode::None)
-      ViewError(rc, std::string(option) + " is taken with R only");
-    if (rc.opt.diff) RequireDocumentOutput(rc, option);
-  }
+  if (preview) CheckPreview(rc);
 
   if (rc.opt.view != ViewMode::None) {
     // A view replaces the switches' run.
@@ -475,14 +499,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
   ProcessFileSet(rc);
-  if (preview) {
-    // Only the diff or the names went to the report.
-    rc.UndocumentedList.clear();
-    EndOfViewRun(rc);
-    if (rc.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange)
-      rc.exitStatus = kStatusWouldChange;
-    return;
-  }
+  if (preview) return EndOfPreview(rc);
   FinishReformats(rc);
   EndOfRun(rc);
 }

@@ -127,6 +127,8 @@ struct RunContext {
   /// report; nothing when the report takes the bytes as they are (no --utf8,
   /// or a document, which is UTF-8 already or the files' own bytes).
   std::optional<CodePage> utf8Users;
+  /// The directory of the filespec as given ("" for the current one).
+  std::string FilespecDirectory;
   /// R with --diff or --check: the programs the reformat would change.
   int ProgramsToReformat = 0;
   bool IndexRun = false;
