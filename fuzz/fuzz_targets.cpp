@@ -27,6 +27,7 @@
 #include "views/json.h"
 #include "views/sql.h"
 #include "views/symbols.h"
+#include "views/tags.h"
 #include "xref/xref.h"
 
 namespace vexo {
@@ -122,6 +123,15 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
           if (ReadWhole(rc.entry->DiskPath()) != inMemory) std::abort();
         },
         printer);
+  } else if (TARGET_IS("tags")) {
+    // A program's CLASS and METHOD lines, and the line texts of Emacs.
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<Tag> tags = ClassTags(text, "F.PRG");
+    for (Tag& t : tags) t.lineText = TagLineText(text, t.line, t.name, t.offset);
+    uint64_t offset = 0;
+    (void)TagLineText(text, 3, "X", offset);
+    (void)CtagsFile(tags, "1");
+    (void)EtagsFile(tags);
   } else if (TARGET_IS("xref")) {
     FuzzOneFile(
         data, size, "F.PRG",

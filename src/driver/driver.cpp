@@ -394,7 +394,7 @@ bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
   const bool directory = fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
   std::string dir, pattern = "*";
   if (directory) {
-    dir = fileArgs[0];
+    dir = fileArgs[0].back() == '/' ? fileArgs[0] : fileArgs[0] + "/";
   } else if (!fileArgs.empty()) {
     SplitPath(fileArgs[0], dir, pattern);
   }

@@ -7,6 +7,7 @@
 #include "driver/html_run.h"
 #include "driver/json_run.h"
 #include "driver/model_set.h"
+#include "driver/tags_run.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "report/page.h"
@@ -83,6 +84,7 @@ void RunView(RunContext& rc) {
   if (opt.view == ViewMode::Sql) return RunSqlSchema(rc);
   if (opt.view == ViewMode::Json) return RunJsonDocument(rc);
   if (opt.view == ViewMode::Html) return RunHtmlSite(rc);
+  if (opt.view == ViewMode::Tags || opt.view == ViewMode::Etags) return RunTagsFile(rc);
   if (opt.view == ViewMode::Uses || opt.view == ViewMode::Symbols) return RunNameView(rc);
   const bool dot = opt.format == "dot";
   if (dot) RequireDocumentOutput(rc, "--format=dot");
@@ -139,6 +141,8 @@ void RunView(RunContext& rc) {
     case ViewMode::Sql:
     case ViewMode::Json:
     case ViewMode::Html:
+    case ViewMode::Tags:
+    case ViewMode::Etags:
     case ViewMode::Uses:
     case ViewMode::Symbols: break;
   }

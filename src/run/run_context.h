@@ -32,7 +32,7 @@ struct RunContext;
 enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
 
 /// The model views the long options choose; the last one given wins.
-enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html };
+enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html, Tags, Etags };
 
 /// What the long options asked for.
 struct LongOptions {
@@ -41,6 +41,7 @@ struct LongOptions {
   std::string format = "text";           // --format=text|dot
   std::string sqlTarget = "postgresql";  // --sql=sqlite|postgresql
   std::string htmlDirectory;             // --html=DIR
+  std::string tagsFile;                  // --tags=FILE, --etags=FILE; empty for the default name
   std::string encoding;                  // --encoding=NAME, empty when not given (CP437)
   std::string configPath;                // --config=FILE, empty when not given
   std::string dialect;                   // --dialect=NAME, empty when not given
