@@ -451,6 +451,14 @@ void HandleLine(Listing& l, LineSource& src, const std::string& line) {
 
 // ---- the work file ------------------------------------------------------------
 
+/// The line end of the first line, and where a Ctrl-Z ends the text, of
+/// the bytes of a whole program file.
+void ShapeOf(std::string_view bytes, bool& crlf, size_t& textEnd) {
+  textEnd = std::min(bytes.find(kCtrlZ), bytes.size());
+  size_t nl = bytes.substr(0, textEnd).find('\n');
+  crlf = nl != std::string_view::npos && nl > 0 && bytes[nl - 1] == '\r';
+}
+
 /// What the reformatter must know of the program file's bytes: the line end
 /// of its first line, and where a Ctrl-Z ends its text (the bytes from there
 /// on are carried over unchanged).
@@ -460,7 +468,43 @@ struct SourceShape {
   uint64_t tailOffset = 0;
   uint64_t size = 0;
   std::unique_ptr<InputFile> bytes;
+  /// A program below kWholeCap is read once, whole: its bytes are kept here
+  /// and `bytes` stays empty.
+  std::string whole;
+  bool inMemory = false;
+  bool readShort = false;
 };
+
+/// A program of at most this many bytes is read once and kept in memory for
+/// its shape, its text and the comparison; a larger one is read in pieces.
+constexpr uint64_t kWholeCap = 16u << 20;
+
+/// Reads the already open program file `file` whole when it is small
+/// enough; its shape comes from the same bytes.
+bool ReadWholeSource(InputFile& file, SourceShape& shape) {
+  const struct stat* st = file.Opened();
+  if (!st || static_cast<uint64_t>(st->st_size) > kWholeCap) return false;
+  file.Rewind();
+  shape.whole.reserve(static_cast<size_t>(st->st_size));
+  char buf[65536];
+  for (size_t n; (n = file.Read(buf, sizeof buf)) > 0;) {
+    shape.whole.append(buf, n);
+    if (shape.whole.size() > kWholeCap) {
+      shape.whole.clear();
+      return false;
+    }
+  }
+  size_t textEnd = 0;
+  ShapeOf(shape.whole, shape.crlf, textEnd);
+  shape.hasTail = textEnd < shape.whole.size();
+  shape.tailOffset = textEnd;
+  shape.size = shape.whole.size();
+  shape.inMemory = true;
+  // Fewer bytes than the file held when it was opened: a read that failed
+  // (or a file cut meanwhile) is never taken for the whole text.
+  shape.readShort = shape.whole.size() != static_cast<uint64_t>(st->st_size);
+  return true;
+}
 
 bool ExamineSource(const std::string& path, SourceShape& shape) {
   shape.bytes = InputFile::Open(path, InputFile::Mode::Binary);
@@ -511,8 +555,8 @@ class WorkFile {
   /// file of the name is removed first; one that another run holds locked
   /// is busy.  On failure `why` says what went wrong.
   static std::unique_ptr<WorkFile> Create(const std::string& dir, const std::string& path, const struct stat* like,
-                                          bool crlf, InputFile* original, UniqueFd& lock, bool& unnamed,
-                                          std::string& why) {
+                                          bool crlf, InputFile* original, const std::string* originalBytes,
+                                          UniqueFd& lock, bool& unnamed, std::string& why) {
     bool nameFree = true;
     if (!ClearWorkFileName(path, why, &nameFree)) return nullptr;
     // Whatever still stands at the name (a link, a directory) is met the way
@@ -564,7 +608,8 @@ class WorkFile {
     w->f_ = f;
     w->crlf_ = crlf;
     w->original_ = original;
-    w->same_ = w->original_ != nullptr;
+    w->originalBytes_ = originalBytes;
+    w->same_ = w->original_ != nullptr || w->originalBytes_ != nullptr;
     w->unnamed_ = unnamed;
     return w;
   }
@@ -605,7 +650,9 @@ class WorkFile {
   /// with its batch, later).
   bool Close() {
     Drain();
-    if (same_) {
+    if (same_ && originalBytes_) {
+      same_ = compared_ == originalBytes_->size();
+    } else if (same_) {
       char extra;
       same_ = original_->ReadAt(compared_, &extra, 1) == 0;
     }
@@ -638,6 +685,12 @@ class WorkFile {
   }
 
   void Compare(std::string_view bytes) {
+    if (originalBytes_) {
+      std::string_view held(*originalBytes_);
+      same_ = compared_ + bytes.size() <= held.size() && held.substr(compared_, bytes.size()) == bytes;
+      compared_ += bytes.size();
+      return;
+    }
     char buf[65536];
     while (same_ && !bytes.empty()) {
       size_t want = std::min(bytes.size(), sizeof buf);
@@ -651,9 +704,10 @@ class WorkFile {
   std::FILE* f_ = nullptr;
   bool crlf_ = false;
   int error_ = 0;
-  std::string held_;               // bytes not yet compared and written
-  InputFile* original_ = nullptr;  // the program file's bytes, for the comparison
-  uint64_t compared_ = 0;          // how many of them were compared
+  std::string held_;                            // bytes not yet compared and written
+  InputFile* original_ = nullptr;               // the program file's bytes, for the comparison
+  const std::string* originalBytes_ = nullptr;  // or those bytes in memory
+  uint64_t compared_ = 0;                       // how many of them were compared
   bool same_ = false;
   bool unnamed_ = false;
 };
@@ -661,6 +715,10 @@ class WorkFile {
 /// Carries the bytes from the Ctrl-Z on over unchanged.
 void CopyTail(SourceShape& shape, WorkFile& work) {
   if (!shape.hasTail) return;
+  if (shape.inMemory) {
+    work.Raw(std::string_view(shape.whole).substr(static_cast<size_t>(shape.tailOffset)));
+    return;
+  }
   uint64_t offset = shape.tailOffset;
   char buf[65536];
   while (offset < shape.size) {
@@ -681,8 +739,9 @@ void CopyTail(SourceShape& shape, WorkFile& work) {
 void FinishWorkFile(RunContext& rc, WorkFile& work, SourceShape& shape, InputFile& in) {
   // The text read must have ended where the text of the file ends: at its
   // Ctrl-Z (read) or at its last byte; anything else is a read error.
-  uint64_t expected = shape.hasTail ? shape.tailOffset + 1 : shape.size;
-  bool readWhole = in.Tell() == expected;
+  // (A text in memory holds no Ctrl-Z: it ends at its tail.)
+  uint64_t expected = shape.hasTail ? shape.tailOffset + (shape.inMemory ? 0 : 1) : shape.size;
+  bool readWhole = in.Tell() == expected && !shape.readShort;
   CopyTail(shape, work);
   bool written = work.Close();
   if (readWhole && written && !work.Unchanged()) return;
@@ -711,14 +770,6 @@ void HandleLines(Listing& l, InputFile& in) {
   src.ShowFinalLineNumber();
 }
 
-/// The line end of the first line, and where a Ctrl-Z ends the text, of
-/// the bytes of a whole program file.
-void ShapeOf(std::string_view bytes, bool& crlf, size_t& textEnd) {
-  textEnd = std::min(bytes.find(kCtrlZ), bytes.size());
-  size_t nl = bytes.substr(0, textEnd).find('\n');
-  crlf = nl != std::string_view::npos && nl > 0 && bytes[nl - 1] == '\r';
-}
-
 }  // namespace
 
 void ListOrReformat(RunContext& rc) {
@@ -732,7 +783,11 @@ void ListOrReformat(RunContext& rc) {
 
   std::unique_ptr<InputFile> in;
   SourceShape shape;
-  if (rc.entry) {
+  // The reformat reads the program the run has open once, whole, when it
+  // is small enough; otherwise it opens it for its text and its bytes.
+  if (rc.entry && l.reformat && rc.input && ReadWholeSource(*rc.input, shape)) {
+    in = InputFile::FromBytes(shape.whole.substr(0, static_cast<size_t>(shape.tailOffset)), InputFile::Mode::Text);
+  } else if (rc.entry) {
     in = InputFile::Open(rc.entry->DiskPath(), InputFile::Mode::Text);
     if (in && l.reformat && !ExamineSource(rc.entry->DiskPath(), shape)) in.reset();
   }
@@ -751,12 +806,21 @@ void ListOrReformat(RunContext& rc) {
   } else {
     std::string path = rc.entry->dir + kWorkFileName;
     struct stat like {};
-    bool known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
-    rc.sourceStamp = in->Stamp();
+    bool known = false;
+    if (shape.inMemory) {
+      // The file as it was opened: the stamp the replacement checks, and
+      // the permissions the new text takes.
+      like = *rc.input->Opened();
+      known = true;
+      rc.sourceStamp = StampOf(like);
+    } else {
+      known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
+      rc.sourceStamp = in->Stamp();
+    }
     std::string why;
     bool unnamed = rc.platform.unnamedWorkFiles;
     work = WorkFile::Create(rc.entry->dir, path, known ? &like : nullptr, shape.crlf, shape.bytes.get(),
-                            rc.workFileLock, unnamed, why);
+                            shape.inMemory ? &shape.whole : nullptr, rc.workFileLock, unnamed, why);
     if (!work) {
       ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.entry->dir.c_str(), kWorkFileName, why.c_str());
       FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");

@@ -71,7 +71,12 @@ std::string EtagsFile(const std::vector<Tag>& tags) {
       section +=
           t->lineText + "\x7f" + t->name + "\x01" + std::to_string(t->line) + "," + std::to_string(t->offset) + "\n";
     }
-    out += "\f\n" + path + "," + std::to_string(section.size()) + "\n" + section;
+    out += "\f\n";
+    out += path;
+    out += ',';
+    out += std::to_string(section.size());
+    out += '\n';
+    out += section;
   }
   return out;
 }
