@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "listing_support.h"
 
 namespace vexo {
@@ -90,6 +92,7 @@ TEST_F(TagsRunTest, OnlyATagsFileIsReplaced) {
     r = Run({"app", "--tags", refused});
     EXPECT_EQ(r.status, 2) << refused;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));  // refused before it is made
 }
 
 TEST_F(TagsRunTest, VimFindsEveryTag) {
