@@ -59,7 +59,7 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string& v) { o.encoding = v; }},
     {"format", 0, OptionValue::Required, "FORM", "the form of --calls, --callers and --unused: text or dot",
      [](LongOptions& o, const std::string& v) { o.format = v; }},
-    {"recursive", 0, OptionValue::None, "", "a directory as the filespec of a view takes its subdirectories too",
+    {"recursive", 0, OptionValue::None, "", "the filespec's directory (or the directory given) with its subdirectories, for every run",
      [](LongOptions& o, const std::string&) { o.recursive = true; }},
     {"diff", 0, OptionValue::None, "", "with R: write nothing, show the reformat's changes as a unified diff",
      [](LongOptions& o, const std::string&) { o.diff = true; }},
