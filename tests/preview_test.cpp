@@ -13,6 +13,7 @@ namespace vexo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 TEST(UnifiedDiff, HunksContextAndLineEnds) {
   struct Case {
@@ -51,7 +52,7 @@ TEST_F(ReformattedTextTest, SameBytesAsTheWorkFile) {
       "use a\r\n\x1a tail\r\nif b\n",
       "if a\r\x1a",
       "text\n  keep\nendtext\nif b\n" + longLine + "endif\n",
-      std::string("do case\ncase a\n? \"x\0y\"\nendcase\n", 35),
+      "do case\ncase a\n? \"x\0y\"\nendcase\n"s,
       "\n\n  \n",
       "",
   };
