@@ -228,6 +228,8 @@ class InputFile {
   /// What the system said of the file when it was opened (its permissions,
   /// owner, size, stamp); null for a file in memory.
   const struct stat* Opened() const { return fd_ < 0 ? nullptr : &opened_; }
+  /// The bytes of a file in memory (empty for a file on disk).
+  std::string_view MemoryBytes() const { return memory_; }
 
  private:
   InputFile(int fd, Mode mode, std::string memory);

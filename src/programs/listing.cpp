@@ -473,6 +473,8 @@ struct SourceShape {
   std::string whole;
   bool inMemory = false;
   bool readShort = false;
+  /// The bytes once they are the text input's own (`whole` is moved there).
+  std::string_view view;
 };
 
 /// A program of at most this many bytes is read once and kept in memory for
@@ -555,7 +557,7 @@ class WorkFile {
   /// file of the name is removed first; one that another run holds locked
   /// is busy.  On failure `why` says what went wrong.
   static std::unique_ptr<WorkFile> Create(const std::string& dir, const std::string& path, const struct stat* like,
-                                          bool crlf, InputFile* original, const std::string* originalBytes,
+                                          bool crlf, InputFile* original, const std::string_view* originalBytes,
                                           UniqueFd& lock, bool& unnamed, std::string& why) {
     bool nameFree = true;
     if (!ClearWorkFileName(path, why, &nameFree)) return nullptr;
@@ -686,7 +688,7 @@ class WorkFile {
 
   void Compare(std::string_view bytes) {
     if (originalBytes_) {
-      std::string_view held(*originalBytes_);
+      std::string_view held = *originalBytes_;
       same_ = compared_ + bytes.size() <= held.size() && held.substr(compared_, bytes.size()) == bytes;
       compared_ += bytes.size();
       return;
@@ -704,10 +706,10 @@ class WorkFile {
   std::FILE* f_ = nullptr;
   bool crlf_ = false;
   int error_ = 0;
-  std::string held_;                            // bytes not yet compared and written
-  InputFile* original_ = nullptr;               // the program file's bytes, for the comparison
-  const std::string* originalBytes_ = nullptr;  // or those bytes in memory
-  uint64_t compared_ = 0;                       // how many of them were compared
+  std::string held_;                                 // bytes not yet compared and written
+  InputFile* original_ = nullptr;                    // the program file's bytes, for the comparison
+  const std::string_view* originalBytes_ = nullptr;  // or those bytes in memory
+  uint64_t compared_ = 0;                            // how many of them were compared
   bool same_ = false;
   bool unnamed_ = false;
 };
@@ -716,7 +718,7 @@ class WorkFile {
 void CopyTail(SourceShape& shape, WorkFile& work) {
   if (!shape.hasTail) return;
   if (shape.inMemory) {
-    work.Raw(std::string_view(shape.whole).substr(static_cast<size_t>(shape.tailOffset)));
+    work.Raw(shape.view.substr(static_cast<size_t>(shape.tailOffset)));
     return;
   }
   uint64_t offset = shape.tailOffset;
@@ -739,8 +741,7 @@ void CopyTail(SourceShape& shape, WorkFile& work) {
 void FinishWorkFile(RunContext& rc, WorkFile& work, SourceShape& shape, InputFile& in) {
   // The text read must have ended where the text of the file ends: at its
   // Ctrl-Z (read) or at its last byte; anything else is a read error.
-  // (A text in memory holds no Ctrl-Z: it ends at its tail.)
-  uint64_t expected = shape.hasTail ? shape.tailOffset + (shape.inMemory ? 0 : 1) : shape.size;
+  uint64_t expected = shape.hasTail ? shape.tailOffset + 1 : shape.size;
   bool readWhole = in.Tell() == expected && !shape.readShort;
   CopyTail(shape, work);
   bool written = work.Close();
@@ -786,7 +787,10 @@ void ListOrReformat(RunContext& rc) {
   // The reformat reads the program the run has open once, whole, when it
   // is small enough; otherwise it opens it for its text and its bytes.
   if (rc.entry && l.reformat && rc.input && ReadWholeSource(*rc.input, shape)) {
-    in = InputFile::FromBytes(shape.whole.substr(0, static_cast<size_t>(shape.tailOffset)), InputFile::Mode::Text);
+    // The bytes become the text input's own, read as text up to the Ctrl-Z;
+    // the comparison and the tail read the same bytes there.
+    in = InputFile::FromBytes(std::move(shape.whole), InputFile::Mode::Text);
+    shape.view = in->MemoryBytes();
   } else if (rc.entry) {
     in = InputFile::Open(rc.entry->DiskPath(), InputFile::Mode::Text);
     if (in && l.reformat && !ExamineSource(rc.entry->DiskPath(), shape)) in.reset();
@@ -820,7 +824,7 @@ void ListOrReformat(RunContext& rc) {
     std::string why;
     bool unnamed = rc.platform.unnamedWorkFiles;
     work = WorkFile::Create(rc.entry->dir, path, known ? &like : nullptr, shape.crlf, shape.bytes.get(),
-                            shape.inMemory ? &shape.whole : nullptr, rc.workFileLock, unnamed, why);
+                            shape.inMemory ? &shape.view : nullptr, rc.workFileLock, unnamed, why);
     if (!work) {
       ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.entry->dir.c_str(), kWorkFileName, why.c_str());
       FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");
