@@ -107,6 +107,23 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
   return found;
 }
 
+std::string FilespecDirectoryOf(const std::vector<std::string>& fileArgs, bool directory) {
+  if (fileArgs.empty()) return {};
+  if (directory) return fileArgs[0].empty() || fileArgs[0].back() == '/' ? fileArgs[0] : fileArgs[0] + "/";
+  // The files a shell expanded: the directory they all stand in.
+  std::string common, name;
+  SplitPath(fileArgs[0], common, name);
+  for (const std::string& arg : fileArgs) {
+    std::string dir;
+    SplitPath(arg, dir, name);
+    size_t n = 0;
+    while (n < common.size() && n < dir.size() && common[n] == dir[n]) ++n;
+    common.resize(n);
+  }
+  size_t slash = common.rfind('/');
+  return slash == std::string::npos ? std::string() : common.substr(0, slash + 1);
+}
+
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs) {
   std::vector<FileEntry> found;
   for (const std::string& filespec : fileArgs) {
@@ -443,7 +460,7 @@ bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
   } else if (!fileArgs.empty()) {
     SplitPath(fileArgs[0], dir, pattern);
   }
-  rc.FilespecDirectory = dir;
+  rc.FilespecDirectory = FilespecDirectoryOf(fileArgs, directory);
   if (directory || (rc.opt.recursive && fileArgs.size() == 1)) {
     auto unlistable = [&rc](const std::string& where, const std::string& why) {
       ErrorPrintf(rc, "vexo: %s: %s\n", where.c_str(), why.c_str());
@@ -489,7 +506,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     EndRun(kStatusError);
   }
   if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
-  if (rc.opt.version) return WriteToStandardOutput(rc, "vexo " VEXO_VERSION "\n");
+  if (rc.opt.version) return WriteToStandardOutput(rc, VersionText());
   rc.quietReportOutput = DocumentOption(rc.opt) != nullptr || rc.opt.view == ViewMode::Html || rc.opt.diff;
   if (rc.opt.showConfig) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));

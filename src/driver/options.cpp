@@ -21,7 +21,7 @@ namespace {
 const std::vector<OptionRow> kOptionTable = {
     {"help", 'h', OptionValue::None, "", "show this text and end",
      [](LongOptions& o, const std::string&) { o.help = true; }},
-    {"version", 0, OptionValue::None, "", "show the version (one line) and end",
+    {"version", 0, OptionValue::None, "", "show the version, copyright and licence, and end",
      [](LongOptions& o, const std::string&) { o.version = true; }},
     {"show-config", 0, OptionValue::None, "", "show the path of the VEXO.CFG a run would read, and end",
      [](LongOptions& o, const std::string&) { o.showConfig = true; }},
@@ -70,6 +70,9 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string&) { o.utf8 = true; }},
     {"quiet", 0, OptionValue::None, "", "no \"Files processed\" line at the end (errors are still told)",
      [](LongOptions& o, const std::string&) { o.quiet = true; }},
+    {"include", 0, OptionValue::Required, "DIR",
+     "names the programs write are looked up in DIR too (each --include adds one, in order)",
+     [](LongOptions& o, const std::string& v) { o.includeDirs.push_back(v); }},
     {"brief", 0, OptionValue::None, "", "tree chart: chart the calls of each program only once",
      [](LongOptions& o, const std::string&) { o.brief = true; }},
 };
@@ -259,6 +262,15 @@ std::string HelpText() {
       "Exit status: 0 done, 1 out of memory, 2 error, 130 interrupted, 141 (SIGPIPE)\n"
       "the reader of the report went away.  See vexo(1).\n";
   return text;
+}
+
+std::string VersionText() {
+  return "vexo " VEXO_VERSION
+         "\n"
+         "Copyright (C) 2027 The VEXO developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace vexo

@@ -51,6 +51,7 @@ struct LongOptions {
   bool check = false;                    // --check: R lists the programs it would change
   bool utf8 = false;                     // --utf8: the text reports and views in UTF-8
   bool quiet = false;                    // --quiet: no "Files processed" line
+  std::vector<std::string> includeDirs;  // --include=DIR, in order: more directories of the application
   bool help = false;                     // --help or -h
   bool version = false;
   bool showConfig = false;
@@ -128,8 +129,6 @@ struct RunContext {
   /// report; nothing when the report takes the bytes as they are (no --utf8,
   /// or a document, which is UTF-8 already or the files' own bytes).
   std::optional<CodePage> utf8Users;
-  /// The directory of the filespec as given ("" for the current one).
-  std::string FilespecDirectory;
   /// R with --diff or --check: the programs the reformat would change.
   int ProgramsToReformat = 0;
   bool IndexRun = false;
@@ -141,6 +140,9 @@ struct RunContext {
   std::string TitlePad;
   std::string PrintedTitle;
 
+  /// The directory of the filespec (with its final '/', or empty): views
+  /// name files by their paths from it.
+  std::string FilespecDirectory;
   /// The files of the run, ordered by extension and then base.
   std::vector<FileEntry> FileSet;
   std::vector<UndocumentedEntry> UndocumentedList;
