@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "programs/listing.h"
 #include "programs/programs.h"
 #include "run/run_context.h"
 #include "screen/screen.h"
@@ -24,9 +28,21 @@
 #include "views/json.h"
 #include "views/sql.h"
 #include "views/symbols.h"
+#include "views/tags.h"
 #include "xref/xref.h"
 
 namespace vexo {
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
 
 bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
 #define TARGET_IS(name) (target == name)
@@ -86,6 +102,37 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
           ReplaceWithReformatted(rc);
         },
         printer);
+  } else if (TARGET_IS("preview")) {
+    // --diff over the input, and the in-memory reformat held against the
+    // text R writes for the same bytes.
+    FuzzOneFile(
+        data, size, "F.PRG",
+        [](RunContext& rc) {
+          rc.mode = RunMode::Reformat;
+          rc.opt.diff = true;
+          PreviewReformat(rc);
+          rc.OpenQuote = 0;
+          rc.ContinuationPending = false;
+          std::string before = ReadWhole(rc.entry->DiskPath());
+          std::string inMemory = ReformattedText(rc, before);
+          rc.OpenQuote = 0;
+          rc.ContinuationPending = false;
+          rc.opt.diff = false;
+          ListOrReformat(rc);
+          ReplaceWithReformatted(rc);
+          FinishReformats(rc);
+          if (ReadWhole(rc.entry->DiskPath()) != inMemory) std::abort();
+        },
+        printer);
+  } else if (TARGET_IS("tags")) {
+    // A program's CLASS and METHOD lines, and the line texts of Emacs.
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<Tag> tags = ClassTags(text, "F.PRG");
+    for (Tag& t : tags) t.lineText = TagLineText(text, t.line, t.name, t.offset);
+    uint64_t offset = 0;
+    (void)TagLineText(text, 3, "X", offset);
+    (void)CtagsFile(tags, "1");
+    (void)EtagsFile(tags);
   } else if (TARGET_IS("xref")) {
     FuzzOneFile(
         data, size, "F.PRG",

@@ -591,7 +591,7 @@ TEST_F(TreeTest, BriefChartsAProgramOnce) {
       "MAIN.PRG (End)\n\n\n\n\n";
   RunResult whole = RunInDir(dir.path(), {"MAIN.PRG", "T"}, ConfigDir());
   EXPECT_EQ(whole.report, TreeHeading("MAIN.PRG") + full);
-  for (const std::string& n : whole.console->Notices()) EXPECT_NE(n, kTreeShortenedNote);
+  for (const std::string& n : whole.console->Notices()) EXPECT_EQ(n.find(kTreeShortenedNote), std::string::npos);
 
   const std::string brief =
       "MAIN.PRG\n"
@@ -604,7 +604,7 @@ TEST_F(TreeTest, BriefChartsAProgramOnce) {
   RunResult shortened = RunInDir(dir.path(), {"--brief", "MAIN.PRG", "T"}, ConfigDir());
   EXPECT_EQ(shortened.status, 0) << shortened.errors;
   EXPECT_EQ(shortened.report, TreeHeading("MAIN.PRG") + brief);
-  EXPECT_EQ(shortened.console->Notices().back(), kTreeShortenedNote);
+  EXPECT_EQ(shortened.console->Notices().back(), std::string("vexo: ") + kTreeShortenedNote);
   rc.opt.brief = true;
   EXPECT_EQ(Chart(), brief);
 }
@@ -626,7 +626,7 @@ TEST_F(TreeTest, ChartOfSharedCalleesStaysBounded) {
   EXPECT_GT(lines, kTreeFullChartLines);
   EXPECT_LE(lines, kTreeFullChartLines + 3 * kPrograms + 6);
   EXPECT_NE(body.find(std::string(".PRG") + kTreeChartedAboveLabel + "\n"), std::string::npos);
-  EXPECT_EQ(run.console.Notices().back(), kTreeShortenedNote);
+  EXPECT_EQ(run.console.Notices().back(), std::string("vexo: ") + kTreeShortenedNote);
   // The first 100,000 lines hold no shortened line.
   size_t at = 0;
   for (size_t n = 0; n < kTreeFullChartLines; ++n) at = body.find('\n', at) + 1;

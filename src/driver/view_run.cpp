@@ -7,6 +7,7 @@
 #include "driver/html_run.h"
 #include "driver/json_run.h"
 #include "driver/model_set.h"
+#include "driver/tags_run.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/owned_dir.h"
@@ -156,10 +157,15 @@ void RunNameView(RunContext& rc) {
 
 void RunView(RunContext& rc) {
   const LongOptions& opt = rc.opt;
+  // The documents are UTF-8 of their own; only the text views are converted.
+  if (opt.view == ViewMode::Json || opt.view == ViewMode::Sql || opt.view == ViewMode::Html || opt.format == "dot") {
+    rc.utf8Users.reset();
+  }
   if (opt.view == ViewMode::Sql) return RunSqlSchema(rc);
   if (opt.view == ViewMode::Csv) return RunCsvTables(rc);
   if (opt.view == ViewMode::Json) return RunJsonDocument(rc);
   if (opt.view == ViewMode::Html) return RunHtmlSite(rc);
+  if (opt.view == ViewMode::Tags || opt.view == ViewMode::Etags) return RunTagsFile(rc);
   if (opt.view == ViewMode::Uses || opt.view == ViewMode::Symbols) return RunNameView(rc);
   const bool dot = opt.format == "dot";
   if (dot) RequireDocumentOutput(rc, "--format=dot");
@@ -221,6 +227,8 @@ void RunView(RunContext& rc) {
     case ViewMode::Csv:
     case ViewMode::Json:
     case ViewMode::Html:
+    case ViewMode::Tags:
+    case ViewMode::Etags:
     case ViewMode::Uses:
     case ViewMode::Symbols: break;
   }

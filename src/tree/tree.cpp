@@ -47,6 +47,22 @@ class ChartLine {
     if (keptCount_ < kept_.size()) kept_[keptCount_++] = {text_.size(), text_.size() + s.size()};
     text_ += s;
   }
+  /// The line as the report takes it: with --utf8 the names are users' text
+  /// and the rest (marks, labels) VEXO's own.
+  std::string ForReport(const RunContext& rc) const {
+    if (!rc.utf8Users) return text_;
+    std::string out;
+    size_t at = 0;
+    for (size_t k = 0; k < keptCount_; ++k) {
+      size_t from = std::min(kept_[k].first, text_.size()), to = std::min(kept_[k].second, text_.size());
+      if (from < at) continue;
+      out += OwnText(rc, std::string_view(text_).substr(at, from - at));
+      out += UsersText(rc, std::string_view(text_).substr(from, to - from));
+      at = to;
+    }
+    out += OwnText(rc, std::string_view(text_).substr(at));
+    return out;
+  }
   void DropLineEnd() {
     if (!text_.empty() && text_.back() == '\n') text_.pop_back();
   }
@@ -121,7 +137,7 @@ class TreeWalk {
       if (AdvanceCall()) break;
     }
     pending_.MarkEndBranch(cfg.branch_line, cfg.endbranch_line);
-    Emit(rc_, pending_.text());
+    EmitRaw(rc_, pending_.ForReport(rc_));
     Printf(rc_, "%s (End)\n\n\n\n\n", mainName.c_str());
   }
 
@@ -280,7 +296,7 @@ class TreeWalk {
 
   void WritePending() {
     if (pending_.empty()) return;
-    Emit(rc_, pending_.text());
+    EmitRaw(rc_, pending_.ForReport(rc_));
     ++rc_.page.LineCount;
     ++linesWritten_;
     TreePageBreak(rc_);
@@ -370,8 +386,8 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   con.Stream(kBoxBottom);
   MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Calls processed:          %4d\n\n\n", tc.CallsProcessed);
-  con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
-  if (shortened) con.Notice(kTreeShortenedNote);
+  if (!rc.opt.quiet) con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
+  if (shortened) con.Notice(std::string("vexo: ") + kTreeShortenedNote);
 
   if (rc.ToPrinter) Emit(rc, "\f");
   rc.out->Flush();
