@@ -228,12 +228,13 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
       app.files = {prg, dbf, fmt};
       HtmlSite site(app, SiteSettings{"0", '|', 2, 300});
       WholePageSink pages([](const std::string&, std::string&&) {});
-      site.Write(pages,
-                 [&](const ApplicationFile&, const std::function<void(const ListedLine&)>& each) {
-                   auto lines = InputFile::FromBytes(bytes, InputFile::Mode::Text);
-                   ListProgramLines(rc, *lines, each);
-                 },
-                 nullptr);
+      site.Write(
+          pages,
+          [&](const ApplicationFile&, const std::function<void(const ListedLine&)>& each) {
+            auto lines = InputFile::FromBytes(bytes, InputFile::Mode::Text);
+            ListProgramLines(rc, *lines, each);
+          },
+          nullptr);
     });
   } else {
     return false;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "config/config.h"
@@ -11,6 +12,7 @@
 #include "driver/view_run.h"
 #include "platform/brk.h"
 #include "platform/format.h"
+#include "platform/owned_dir.h"
 #include "programs/programs.h"
 #include "report/page.h"
 #include "run/status.h"
@@ -89,10 +91,15 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
     // A directory reached twice (a link back up) is read once.
     auto stamp = StampOfPath(dir.empty() ? "." : dir);
     if (!stamp || !visited.insert({stamp->device, stamp->inode}).second) continue;
-    for (const std::string& name : SearchDirectory(dir, "*")) found.push_back(MakeFileEntry(dir, name));
+    OwnedFiles own(dir);
+    for (const std::string& name : SearchDirectory(dir, "*")) {
+      if (!own.Holds(name)) found.push_back(MakeFileEntry(dir, name));
+    }
     if (!recursive || visited.size() >= kMostDirectories) continue;
     std::vector<std::string> subdirectories;
-    for (const std::string& name : ListSubdirectories(dir)) subdirectories.push_back(dir + name + "/");
+    for (const std::string& name : ListSubdirectories(dir)) {
+      if (!OwnedFiles(dir + name + "/").Any()) subdirectories.push_back(dir + name + "/");
+    }
     // Depth first, in name order.
     for (auto it = subdirectories.rbegin(); it != subdirectories.rend(); ++it) dirs.push_back(*it);
   }
@@ -101,12 +108,16 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
   return found;
 }
 
-std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs) {
+std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs, bool leaveOutOwned) {
   std::vector<FileEntry> found;
   for (const std::string& filespec : fileArgs) {
     std::string dir, pattern;
     SplitPath(filespec, dir, pattern);
-    for (const std::string& name : SearchDirectory(dir, pattern)) found.push_back(MakeFileEntry(dir, name));
+    std::optional<OwnedFiles> own;
+    if (leaveOutOwned) own.emplace(dir);
+    for (const std::string& name : SearchDirectory(dir, pattern)) {
+      if (!own || !own->Holds(name)) found.push_back(MakeFileEntry(dir, name));
+    }
   }
   // A sort that keeps equal entries in the order found gives the same set as
   // inserting each entry in turn.
@@ -406,7 +417,8 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   // A model view takes a directory as its filespec: every file in it (and
   // in its subdirectories with --recursive).
   const bool directory = rc.opt.view != ViewMode::None && fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
-  rc.FileSet = directory ? BuildDirectoryFileSet(fileArgs[0], rc.opt.recursive) : BuildFileSet(fileArgs);
+  rc.FileSet = directory ? BuildDirectoryFileSet(fileArgs[0], rc.opt.recursive)
+                         : BuildFileSet(fileArgs, rc.opt.view != ViewMode::None);
   if (rc.FileSet.empty()) {
     ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
     EndRun(kStatusError);

@@ -22,10 +22,13 @@ std::vector<std::string> UsageLines();
 void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry);
 
 /// The files of the set: each file argument is searched as a DOS wildcard in
-/// its directory.
-std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs);
+/// its directory.  With `leaveOutOwned` the files a manifest of VEXO's
+/// names in their directory (a site, the tables of a migration) and the
+/// manifest are left out.
+std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs, bool leaveOutOwned = false);
 /// Every file of a directory (hidden names left out), and with `recursive`
-/// of its subdirectories, in the set's order.
+/// of its subdirectories, in the set's order.  The files VEXO wrote there
+/// are left out, and a subdirectory of VEXO's output is not entered.
 std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool recursive);
 
 /// Chooses and calls the report routine for the open file.

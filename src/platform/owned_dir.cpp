@@ -307,6 +307,26 @@ bool OwnedDirectory::Finish(std::string& why) {
   return WriteManifest(names_, false, why);
 }
 
+OwnedFiles::OwnedFiles(const std::string& dir) {
+  UniqueFd at(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::string text;
+  if (!at || !ReadSmallFile(at.Get(), OwnedDirectory::kManifest, text)) return;
+  any_ = true;
+  for (size_t from = 0; from < text.size();) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    if (end > from && text[from] != '#') names_.emplace(text, from, end - from);
+    from = end + 1;
+  }
+}
+
+bool OwnedFiles::Holds(std::string_view name) const {
+  if (!any_) return false;
+  if (name == OwnedDirectory::kManifest || names_.count(name)) return true;
+  std::string whole = OwnedDirectory::WholeOfPart(name);
+  return !whole.empty() && names_.count(whole) != 0;
+}
+
 // ---- one file ----------------------------------------------------------------
 
 OwnedDirectory::File::~File() { Abandon(); }
@@ -380,7 +400,8 @@ bool OwnedDirectory::File::Flush(bool last, std::string& why) {
     for (size_t at = 0; agrees && at < held_.size();) {
       size_t n = std::min(kCompareBytes, held_.size() - at);
       buffer.resize(n);
-      agrees = ReadAt(old_.Get(), buffer.data(), n, agreed_ + at) && std::memcmp(buffer.data(), held_.data() + at, n) == 0;
+      agrees =
+          ReadAt(old_.Get(), buffer.data(), n, agreed_ + at) && std::memcmp(buffer.data(), held_.data() + at, n) == 0;
       at += n;
     }
     if (agrees) {

@@ -140,9 +140,25 @@ class OwnedDirectory {
   std::string front_;
   bool earlierUnfinished_ = false;
   bool changed_ = false;
-  size_t done_ = 0;           // the files of this run put in place so far
-  size_t lastProgress_ = 0;   // `done_` when the manifest was last written
+  size_t done_ = 0;             // the files of this run put in place so far
+  size_t lastProgress_ = 0;     // `done_` when the manifest was last written
   bool sinceProgress_ = false;  // a file changed since then
+};
+
+/// The files an OwnedDirectory's manifest names in a directory (their parts
+/// and the manifest with them): what a run that reads the directory leaves
+/// out, being VEXO's own output.
+class OwnedFiles {
+ public:
+  /// `dir` is "" or ends with '/'.
+  explicit OwnedFiles(const std::string& dir);
+  /// Whether the directory holds a manifest.
+  bool Any() const { return any_; }
+  bool Holds(std::string_view name) const;
+
+ private:
+  bool any_ = false;
+  std::set<std::string, std::less<>> names_;
 };
 
 }  // namespace vexo
