@@ -182,9 +182,9 @@ std::string Number(double value, int decimals) {
 /// One link of a program line: the word it is on, and where it goes.
 struct LineLink {
   uint32_t line;
-  std::string word;  // in capitals
-  std::string href;
-  const char* kind;  // its class in the page: "c" a call, "f" a file, "v" a name
+  std::string word;         // in capitals
+  const std::string* href;  // one of the site's links, kept by the site
+  const char* kind;         // its class in the page: "c" a call, "f" a file, "v" a name
 };
 
 }  // namespace
@@ -266,8 +266,10 @@ struct HtmlSite::Impl {
   std::vector<int> useEntry;                  // Model::names index -> symbols index
   std::vector<std::string> filePage;          // per Application::files: its page, "" for none
   std::vector<std::string> definitionHref;    // per definition: the link to its line, "" for none
+  std::vector<std::string> pageHref;          // per Application::files: its page as a link
   std::vector<int> modelFileToApp;            // Model::files index -> Application::files index
   std::vector<std::string> symbolPage;        // per symbols entry
+  std::vector<std::string> symbolHref;        // per symbols entry: its page as a link
   std::map<std::string, int> byGroupAndBase;  // "group:BASE" -> Application::files index
   std::vector<std::string> fileNames;         // every file of the site
   std::vector<std::vector<int>> callersOf;    // per definition: the references that reach it
@@ -323,10 +325,16 @@ struct HtmlSite::Impl {
   uint32_t PartOfLine(uint32_t line) const {
     return line == 0 ? 1 : (line - 1) / std::max<uint32_t>(settings.listingPartLines, 1) + 1;
   }
+  void AppendPageHref(std::string& out, int appFile, uint32_t line = 0) const {
+    size_t f = static_cast<size_t>(appFile);
+    uint32_t part = PartOfLine(line);
+    out += part == 1 ? pageHref[f] : UrlEncoded(ListingPartName(filePage[f], part));
+    if (line > 0) out.append("#L").append(std::to_string(line));
+  }
   std::string PageHref(int appFile, uint32_t line = 0) const {
-    const std::string& name = filePage[static_cast<size_t>(appFile)];
-    if (line == 0) return UrlEncoded(name);
-    return UrlEncoded(ListingPartName(name, PartOfLine(line))) + "#L" + std::to_string(line);
+    std::string href;
+    AppendPageHref(href, appFile, line);
+    return href;
   }
   const std::string& DefinitionHref(int d) const { return definitionHref[static_cast<size_t>(d)]; }
   std::string DefinitionName(int d) const {
@@ -432,6 +440,8 @@ struct HtmlSite::Impl {
       std::string key = GroupOfKind(file.facts.kind) + ":" + BaseOfTarget(file.facts.name);
       byGroupAndBase.emplace(key, static_cast<int>(f));
     }
+    pageHref.resize(app.files.size());
+    for (size_t f = 0; f < app.files.size(); ++f) pageHref[f] = UrlEncoded(filePage[f]);
     definitionHref.resize(model.definitions.size());
     for (size_t d = 0; d < model.definitions.size(); ++d) {
       const Definition& def = model.definitions[d];
@@ -444,6 +454,7 @@ struct HtmlSite::Impl {
     for (size_t s = 0; s < symbols.size(); ++s) {
       for (int u : symbols[s].uses) useEntry[static_cast<size_t>(u)] = static_cast<int>(s);
       symbolPage[s] = settle("name-" + PageNameOf(symbols[s].name));
+      symbolHref.push_back(UrlEncoded(symbolPage[s]));
       fileNames.push_back(symbolPage[s]);
     }
     callersOf.resize(model.definitions.size());
@@ -490,34 +501,65 @@ struct HtmlSite::Impl {
 
   // ---- program pages --------------------------------------------------------
 
-  /// The links of the lines of a program file, in line order (those of a
-  /// line in the order found).
-  std::vector<LineLink> LinksOf(int modelFile) const {
-    std::vector<LineLink> links;
-    const Model& model = app.model;
-    for (int i : referencesIn[static_cast<size_t>(modelFile)]) {
-      const Reference& r = model.references[static_cast<size_t>(i)];
-      if (r.macro || r.target.empty()) continue;
-      std::string href;
-      const char* kind = "";
-      if (IsCallKind(r.kind) && r.to >= 0) {
-        href = DefinitionHref(r.to);
-        kind = "c";
-      } else if (int f = FileOfReference(r); f >= 0) {
-        href = PageHref(f);
-        kind = "f";
+  /// The links of a program file's lines, found line by line as the
+  /// listing goes: its references and name uses are walked in line order,
+  /// and only one line's links are held.
+  class LineLinks {
+   public:
+    LineLinks(const Impl& site, int modelFile) : site_(site) {
+      const Model& model = site.app.model;
+      refs_ = InLineOrder(site.referencesIn[static_cast<size_t>(modelFile)], sortedRefs_,
+                          [&](int i) { return model.references[static_cast<size_t>(i)].line; });
+      uses_ = InLineOrder(site.namesIn[static_cast<size_t>(modelFile)], sortedUses_,
+                          [&](int i) { return model.names[static_cast<size_t>(i)].line; });
+    }
+    /// The links of line `number`; lines are asked for in order.
+    const std::vector<LineLink>& Of(uint32_t number) {
+      const Model& model = site_.app.model;
+      line_.clear();
+      for (; r_ < refs_->size(); ++r_) {
+        const Reference& ref = model.references[static_cast<size_t>((*refs_)[r_])];
+        if (ref.line > number) break;
+        if (ref.line < number || ref.macro || ref.target.empty()) continue;
+        const std::string* href = nullptr;
+        const char* kind = "";
+        if (IsCallKind(ref.kind) && ref.to >= 0) {
+          href = &site_.DefinitionHref(ref.to);
+          kind = "c";
+        } else if (int f = site_.FileOfReference(ref); f >= 0) {
+          href = &site_.pageHref[static_cast<size_t>(f)];
+          kind = "f";
+        }
+        if (href && !href->empty()) line_.push_back(LineLink{ref.line, BaseOfTarget(ref.target), href, kind});
       }
-      if (!href.empty()) links.push_back(LineLink{r.line, BaseOfTarget(r.target), href, kind});
+      for (; u_ < uses_->size(); ++u_) {
+        size_t u = static_cast<size_t>((*uses_)[u_]);
+        const NameUse& use = model.names[u];
+        if (use.line > number) break;
+        if (use.line < number || site_.useEntry[u] < 0) continue;
+        line_.push_back(LineLink{use.line, use.name, &site_.symbolHref[static_cast<size_t>(site_.useEntry[u])], "v"});
+      }
+      return line_;
     }
-    for (int at : namesIn[static_cast<size_t>(modelFile)]) {
-      size_t u = static_cast<size_t>(at);
-      const NameUse& use = model.names[u];
-      if (useEntry[u] < 0) continue;
-      links.push_back(LineLink{use.line, use.name, UrlEncoded(symbolPage[static_cast<size_t>(useEntry[u])]), "v"});
+
+   private:
+    /// `list` when its entries are in line order already, else a copy in
+    /// line order (kept in `sorted`), entries of one line as they were.
+    template <class LineOf>
+    static const std::vector<int>* InLineOrder(const std::vector<int>& list, std::vector<int>& sorted, LineOf lineOf) {
+      auto before = [&](int a, int b) { return lineOf(a) < lineOf(b); };
+      if (std::is_sorted(list.begin(), list.end(), before)) return &list;
+      sorted = list;
+      std::stable_sort(sorted.begin(), sorted.end(), before);
+      return &sorted;
     }
-    std::stable_sort(links.begin(), links.end(), [](const LineLink& a, const LineLink& b) { return a.line < b.line; });
-    return links;
-  }
+    const Impl& site_;
+    const std::vector<int>* refs_;
+    const std::vector<int>* uses_;
+    std::vector<int> sortedRefs_, sortedUses_;
+    size_t r_ = 0, u_ = 0;
+    std::vector<LineLink> line_;
+  };
 
   /// A listed line with its words linked: outside quotes and before a
   /// comment, a word that names the line's call, file or name.
@@ -561,7 +603,7 @@ struct HtmlSite::Impl {
       }
       if (found) {
         AppendText(html, text.substr(plain, i - plain));
-        html.append("<a class=\"").append(found->kind).append("\" href=\"").append(found->href).append("\">");
+        html.append("<a class=\"").append(found->kind).append("\" href=\"").append(*found->href).append("\">");
         AppendText(html, text.substr(i, wordEnd - i));
         html += "</a>";
         plain = wordEnd;
@@ -571,41 +613,53 @@ struct HtmlSite::Impl {
     AppendText(html, text.substr(plain));
   }
 
-  std::string RoutinesBox(int modelFile) const {
+  /// The routines of a program with their callers and calls, appended to
+  /// `out`; `flush` is called whenever `out` has grown long.
+  void AppendRoutinesBox(std::string& out, int modelFile, const std::function<void()>& flush) const {
     const Model& model = app.model;
-    std::string rows;
+    out +=
+        "<h2>Routines, their callers and their calls</h2>\n<table>\n<tr><th>Routine</th><th>Kind</th>"
+        "<th>Called by</th><th>Calls</th></tr>\n";
     for (int at : definitionsIn[static_cast<size_t>(modelFile)]) {
       size_t d = static_cast<size_t>(at);
       const Definition& def = model.definitions[d];
-      std::string callers, calls;
-      std::set<int> seen;
-      for (int r : callersOf[d]) {
-        const Reference& ref = model.references[static_cast<size_t>(r)];
-        callers +=
-            (callers.empty() ? "" : ", ") + DefinitionLink(ref.from) + " (" + PlaceLink(ref.file, ref.line) + ")";
-      }
-      for (int r : callsOf[d]) {
-        const Reference& ref = model.references[static_cast<size_t>(r)];
-        std::string what;
-        if (ref.to >= 0) {
-          if (!seen.insert(ref.to).second) continue;
-          what = DefinitionLink(ref.to);
-        } else {
-          what = "<span class=\"flag\">" + (ref.macro ? std::string("&amp;") + Text(ref.target) : Text(ref.target)) +
-                 (ref.kind == ReferenceKind::Run ? " (run)" : " (not found)") + "</span>";
-        }
-        calls += (calls.empty() ? "" : ", ") + what;
-      }
       const char* kind = def.kind == DefinitionKind::Program     ? "program"
                          : def.kind == DefinitionKind::Procedure ? "procedure"
                                                                  : "function";
-      rows += "<tr><td>" + DefinitionLink(static_cast<int>(d)) + "</td><td>" + kind +
-              (def.isStatic ? " (static)" : "") + "</td><td>" + (callers.empty() ? "\xE2\x80\x94" : callers) +
-              "</td><td>" + (calls.empty() ? "\xE2\x80\x94" : calls) + "</td></tr>\n";
+      out.append("<tr><td>").append(DefinitionLink(static_cast<int>(d))).append("</td><td>").append(kind);
+      if (def.isStatic) out += " (static)";
+      out += "</td><td>";
+      bool any = false;
+      for (int r : callersOf[d]) {
+        const Reference& ref = model.references[static_cast<size_t>(r)];
+        if (any) out += ", ";
+        any = true;
+        out.append(DefinitionLink(ref.from)).append(" (").append(PlaceLink(ref.file, ref.line)).append(")");
+        flush();
+      }
+      if (!any) out += "\xE2\x80\x94";
+      out += "</td><td>";
+      any = false;
+      std::set<int> seen;
+      for (int r : callsOf[d]) {
+        const Reference& ref = model.references[static_cast<size_t>(r)];
+        if (ref.to >= 0 && !seen.insert(ref.to).second) continue;
+        if (any) out += ", ";
+        any = true;
+        if (ref.to >= 0) {
+          out += DefinitionLink(ref.to);
+        } else {
+          out += "<span class=\"flag\">";
+          if (ref.macro) out += "&amp;";
+          AppendText(out, ref.target);
+          out.append(ref.kind == ReferenceKind::Run ? " (run)" : " (not found)").append("</span>");
+        }
+        flush();
+      }
+      if (!any) out += "\xE2\x80\x94";
+      out += "</td></tr>\n";
     }
-    return "<h2>Routines, their callers and their calls</h2>\n<table>\n<tr><th>Routine</th><th>Kind</th>"
-           "<th>Called by</th><th>Calls</th></tr>\n" +
-           rows + "</table>\n";
+    out += "</table>\n";
   }
 
   /// What a program's picture shows: its callers in other files, its
@@ -652,13 +706,13 @@ struct HtmlSite::Impl {
 
   /// The picture of a program's calls: its callers, its routines and what
   /// they call, in three columns.
-  std::string ProgramPicture(int modelFile) const {
+  void AppendProgramPicture(std::string& out, int modelFile, const std::function<void()>& flush) const {
     const PictureParts p = PartsOfPicture(modelFile);
     const std::vector<int>& own = p.own;
     const std::vector<int>& callers = p.callers;
     const std::vector<int>& callees = p.callees;
     const std::vector<std::string>& outside = p.outside;
-    if (callers.empty() && callees.empty() && outside.empty()) return "";
+    if (callers.empty() && callees.empty() && outside.empty()) return;
     const int boxW = 200, boxH = 22, gap = 8, colGap = 90, top = 24;
     auto rowY = [&](size_t k) { return top + static_cast<int>(k) * (boxH + gap); };
     auto shown = [](size_t n) { return std::min(n, kPictureColumn); };
@@ -667,11 +721,12 @@ struct HtmlSite::Impl {
     rows = std::max<size_t>(rows, 1) + (cut ? 1 : 0);  // room for an "and N more" box
     const int width = 3 * boxW + 2 * colGap + 20;
     const int height = rowY(rows) + 10;
-    std::string svg = "<svg class=\"calls\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-                      std::to_string(width) + " " + std::to_string(height) + "\" width=\"" + std::to_string(width) +
-                      "\" height=\"" + std::to_string(height) +
-                      "\" role=\"img\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
-                      "font-size=\"12\">\n";
+    out += "<h2>Calls in a picture</h2>\n<div class=\"picture\">\n";
+    std::string& svg = out;
+    svg += "<svg class=\"calls\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(width) + " " +
+           std::to_string(height) + "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" role=\"img\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
+           "font-size=\"12\">\n";
     const int x[3] = {10, 10 + boxW + colGap, 10 + 2 * (boxW + colGap)};
     const char* heads[3] = {"Called by", "Routines", "Calls"};
     for (int c = 0; c < 3; ++c) {
@@ -689,6 +744,7 @@ struct HtmlSite::Impl {
       svg += "<line x1=\"" + std::to_string(x[fromColumn] + boxW) + "\" y1=\"" +
              std::to_string(rowY(fromRow) + boxH / 2) + "\" x2=\"" + std::to_string(x[fromColumn + 1]) + "\" y2=\"" +
              std::to_string(rowY(toRow) + boxH / 2) + "\" stroke=\"#999999\"/>\n";
+      flush();
     };
     auto rowOf = [](const std::vector<int>& list, int d) {
       return static_cast<size_t>(std::find(list.begin(), list.end(), d) - list.begin());
@@ -725,7 +781,7 @@ struct HtmlSite::Impl {
       }
     }
     more(2, callees.size() + outside.size());
-    return "<h2>Calls in a picture</h2>\n<div class=\"picture\">\n" + svg + "</svg>\n</div>\n";
+    out += "</svg>\n</div>\n";
   }
 
   std::string PictureName(int d) const {
@@ -752,17 +808,21 @@ struct HtmlSite::Impl {
       }
       out += "<pre class=\"heading\">" + heading + "</pre>\n";
     }
-    out += RoutinesBox(file.modelFile);
-    out += ProgramPicture(file.modelFile);
-    const std::vector<LineLink> links = LinksOf(file.modelFile);
-    const LineLink* nextLink = links.data();
-    const LineLink* const lastLink = links.data() + links.size();
+    constexpr size_t kPiece = 64u << 10;
+    sink.Open(pageName);
+    auto flush = [&] {
+      if (out.size() >= kPiece) {
+        sink.Add(out);
+        out.clear();
+      }
+    };
+    AppendRoutinesBox(out, file.modelFile, flush);
+    AppendProgramPicture(out, file.modelFile, flush);
+    LineLinks links(*this, file.modelFile);
     std::string indentStep = Own(std::string(1, settings.verticalLine)) +
                              std::string(static_cast<size_t>(std::max(settings.tabLength - 1, 0)), ' ');
     out += "<h2>Listing</h2>\n<pre class=\"listing\">";
-    sink.Open(pageName);
     const uint32_t perPart = std::max<uint32_t>(settings.listingPartLines, 1);
-    constexpr size_t kPiece = 64u << 10;
     uint32_t number = 0;
     listing(file, [&](const ListedLine& l) {
       ++number;
@@ -793,17 +853,11 @@ struct HtmlSite::Impl {
         for (int k = 0; k < l.depth; ++k) out += indentStep;
         out += "</span>";
       }
-      while (nextLink != lastLink && nextLink->line < number) ++nextLink;
-      const LineLink* lineEnd = nextLink;
-      while (lineEnd != lastLink && lineEnd->line == number) ++lineEnd;
-      AppendLinkedLine(out, l.text, nextLink, lineEnd);
-      nextLink = lineEnd;
+      const std::vector<LineLink>& here = links.Of(number);
+      AppendLinkedLine(out, l.text, here.data(), here.data() + here.size());
       if (l.cut) out += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";
       out += "\n</span>";
-      if (out.size() >= kPiece) {
-        sink.Add(out);
-        out.clear();
-      }
+      flush();
     });
     out += "</pre>\n" + PageTail();
     sink.Add(out);
@@ -1112,8 +1166,18 @@ struct HtmlSite::Impl {
         }
         if (use.alias) kind += " as " + model.AliasOf(use).text() + "->" + use.name.text();
         if (use.macro) kind += " (macro)";
-        body += "<tr><td>" + program + "</td><td class=\"num\">" + LineNumberLink(file, use.line) + "</td><td>" +
-                Text(kind) + "</td></tr>\n";
+        body.append("<tr><td>").append(program).append("</td><td class=\"num\">");
+        std::string number = std::to_string(use.line);
+        if (f >= 0) {
+          body += "<a href=\"";
+          AppendPageHref(body, f, use.line);
+          body.append("\">").append(number).append("</a>");
+        } else {
+          body += number;
+        }
+        body += "</td><td>";
+        AppendText(body, kind);
+        body += "</td></tr>\n";
       }
     }
     return Page(Text(e.name), body + "</table>\n");
