@@ -409,6 +409,20 @@ struct HtmlSite::Impl {
 
   // ---- set-up ---------------------------------------------------------------
 
+  /// The links to each file's page and each definition's line, made once
+  /// for every page that shows them.
+  void PrepareLinks() {
+    const Model& model = app.model;
+    pageHref.resize(app.files.size());
+    for (size_t f = 0; f < app.files.size(); ++f) pageHref[f] = UrlEncoded(filePage[f]);
+    definitionHref.resize(model.definitions.size());
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      const Definition& def = model.definitions[d];
+      int f = modelFileToApp[static_cast<size_t>(def.file)];
+      if (f >= 0) definitionHref[d] = PageHref(f, def.line);
+    }
+  }
+
   void Prepare() {
     const Model& model = app.model;
     std::set<std::string> taken = {"index.html", "callgraph.html", "names.html",     "callgraph.dot",
@@ -440,14 +454,7 @@ struct HtmlSite::Impl {
       std::string key = GroupOfKind(file.facts.kind) + ":" + BaseOfTarget(file.facts.name);
       byGroupAndBase.emplace(key, static_cast<int>(f));
     }
-    pageHref.resize(app.files.size());
-    for (size_t f = 0; f < app.files.size(); ++f) pageHref[f] = UrlEncoded(filePage[f]);
-    definitionHref.resize(model.definitions.size());
-    for (size_t d = 0; d < model.definitions.size(); ++d) {
-      const Definition& def = model.definitions[d];
-      int f = modelFileToApp[static_cast<size_t>(def.file)];
-      if (f >= 0) definitionHref[d] = PageHref(f, def.line);
-    }
+    PrepareLinks();
     symbols = Symbols(model);
     useEntry.assign(model.names.size(), -1);
     symbolPage.resize(symbols.size());
