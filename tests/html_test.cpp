@@ -361,6 +361,30 @@ TEST(HtmlSite, ADirectoryInUseByAnotherRunIsLeftAlone) {
   EXPECT_TRUE(std::filesystem::exists(work / "site/index.html"));
 }
 
+TEST(HtmlSite, ARunThatFailsHalfWayLeavesASiteTheNextRunFinishes) {
+  TempDir work;
+  WriteShop(work);
+  std::string site = work / "site";
+  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir()).status, 0);
+  // REPORT.PRG's page cannot be written: a directory stands where its
+  // temporary file goes.
+  work.Write("REPORT.PRG", "? gShop\r\n? 2\r\nRETURN\r\n");
+  std::filesystem::create_directory(site + "/.vexo-tmp-report.prg.html");
+  RunResult failed = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.errors.find("report.prg.html: "), std::string::npos) << failed.errors;
+  EXPECT_NE(ReadFile(site + "/vexo-manifest.txt").find("\n# Unfinished: "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(site + "/index.html")) << "a site half-written shows no front page";
+
+  std::filesystem::remove(site + "/.vexo-tmp-report.prg.html");
+  RunResult next = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  ASSERT_EQ(next.status, 0) << next.errors;
+  EXPECT_EQ(ReadFile(site + "/vexo-manifest.txt").find("Unfinished"), std::string::npos);
+  EXPECT_NE(ReadFile(site + "/report.prg.html").find("id=\"L2\""), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(site + "/index.html"));
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
 TEST(SiteDirectory, ARunStoppedHalfWayLooksUnfinishedAndTheNextFinishesIt) {
   TempDir work;
   std::string why;
