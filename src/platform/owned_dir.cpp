@@ -15,7 +15,6 @@ namespace vexo {
 
 namespace {
 
-constexpr const char* kManifestHeading = "# Files written by vexo --html; a later run replaces and removes only these.";
 constexpr const char* kUnfinishedMark = "# Unfinished: ";
 constexpr const char* kTemporaryPrefix = ".vexo-tmp-";
 /// The most bytes of a file held before they are compared or written.
@@ -204,7 +203,7 @@ bool OwnedDirectory::Begin(const std::vector<std::string>& names, std::string& w
 }
 
 bool OwnedDirectory::WriteManifest(const std::set<std::string>& names, bool unfinished, std::string& why) {
-  std::string text = std::string(kManifestHeading) + "\n";
+  std::string text = heading_ + "\n";
   if (unfinished) {
     text += std::string(kUnfinishedMark) + "the run writing these files has put " + std::to_string(done_) + " of " +
             std::to_string(names_.size()) + " in place; the next run finishes or rewrites them.\n";

@@ -63,6 +63,12 @@ class OwnedDirectory {
   /// a directory a run left half-way has none.
   void SetFrontPage(const std::string& name) { front_ = name; }
 
+  /// The manifest's first line, a comment saying what wrote the directory
+  /// (by default the site's).
+  void SetHeading(const std::string& heading) {
+    heading_ = heading.empty() || heading[0] != '#' ? "# " + heading : heading;
+  }
+
   /// One file being written, its bytes handed over piece by piece.  Only a
   /// bounded piece is held: while the bytes agree with the file in place
   /// they are compared and dropped; once they differ, what agreed is copied
@@ -138,6 +144,7 @@ class OwnedDirectory {
   std::set<std::string> subdirectories_;
   std::set<std::string> names_;  // this run's
   std::string front_;
+  std::string heading_ = "# Files written by vexo --html; a later run replaces and removes only these.";
   bool earlierUnfinished_ = false;
   bool changed_ = false;
   size_t done_ = 0;             // the files of this run put in place so far
