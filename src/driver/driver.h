@@ -1,6 +1,7 @@
 // The run: command line, file set, switches, configuration, the file loop and
 // the end of the run.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,12 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry);
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs, bool leaveOutOwned = false);
 /// Every file of a directory (hidden names left out), and with `recursive`
 /// of its subdirectories, in the set's order.  The files VEXO wrote there
-/// are left out, and a subdirectory of VEXO's output is not entered.
-std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool recursive);
+/// are left out, and a subdirectory of VEXO's output is not entered.  A
+/// directory whose names cannot be read is told to `unlistable` (the
+/// directory, and why).
+using UnlistableDirectory = std::function<void(const std::string& directory, const std::string& why)>;
+std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool recursive,
+                                             const UnlistableDirectory& unlistable = {});
 
 /// Chooses and calls the report routine for the open file.
 void DispatchFile(RunContext& rc, const FileEntry& entry);

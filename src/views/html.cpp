@@ -657,8 +657,7 @@ struct HtmlSite::Impl {
           out += DefinitionLink(ref.to);
         } else {
           out += "<span class=\"flag\">";
-          if (ref.macro) out += "&amp;";
-          AppendText(out, ref.target);
+          AppendText(out, CallTargetText(ref));
           out.append(ref.kind == ReferenceKind::Run ? " (run)" : " (not found)").append("</span>");
         }
         flush();
