@@ -430,7 +430,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     EndRun(kStatusError);
   }
   if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
-  if (rc.opt.version) return WriteToStandardOutput(rc, "vexo " VEXO_VERSION "\n");
+  if (rc.opt.version) return WriteToStandardOutput(rc, VersionText());
   rc.quietReportOutput = DocumentOption(rc.opt) != nullptr || rc.opt.view == ViewMode::Html;
   if (rc.opt.showConfig) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));

@@ -21,7 +21,7 @@ namespace {
 const std::vector<OptionRow> kOptionTable = {
     {"help", 'h', OptionValue::None, "", "show this text and end",
      [](LongOptions& o, const std::string&) { o.help = true; }},
-    {"version", 0, OptionValue::None, "", "show the version (one line) and end",
+    {"version", 0, OptionValue::None, "", "show the version, copyright and licence, and end",
      [](LongOptions& o, const std::string&) { o.version = true; }},
     {"show-config", 0, OptionValue::None, "", "show the path of the VEXO.CFG a run would read, and end",
      [](LongOptions& o, const std::string&) { o.showConfig = true; }},
@@ -244,6 +244,15 @@ std::string HelpText() {
       "Exit status: 0 done, 1 out of memory, 2 error, 130 interrupted, 141 (SIGPIPE)\n"
       "the reader of the report went away.  See vexo(1).\n";
   return text;
+}
+
+std::string VersionText() {
+  return "vexo " VEXO_VERSION
+         "\n"
+         "Copyright (C) 2027 The VEXO developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace vexo
