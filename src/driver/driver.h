@@ -27,6 +27,9 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry);
 /// names in their directory (a site, the tables of a migration) and the
 /// manifest are left out.
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs, bool leaveOutOwned = false);
+/// The directory of the filespec: the directory given, or the one the
+/// files of the arguments all stand in (with its final '/', or empty).
+std::string FilespecDirectoryOf(const std::vector<std::string>& fileArgs, bool directory);
 /// Every file of a directory (hidden names left out), and with `recursive`
 /// of its subdirectories, in the set's order.  The files VEXO wrote there
 /// are left out, and a subdirectory of VEXO's output is not entered.  A

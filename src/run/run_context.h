@@ -45,6 +45,7 @@ struct LongOptions {
   std::string dialect;                   // --dialect=NAME, empty when not given
   bool brief = false;                    // --brief: the tree chart charts a program once
   bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
+  std::vector<std::string> includeDirs;  // --include=DIR, in order: more directories of the application
   bool help = false;                     // --help or -h
   bool version = false;
   bool showConfig = false;
@@ -127,6 +128,9 @@ struct RunContext {
   std::string TitlePad;
   std::string PrintedTitle;
 
+  /// The directory of the filespec (with its final '/', or empty): views
+  /// name files by their paths from it.
+  std::string FilespecDirectory;
   /// The files of the run, ordered by extension and then base.
   std::vector<FileEntry> FileSet;
   std::vector<UndocumentedEntry> UndocumentedList;
