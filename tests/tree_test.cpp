@@ -646,17 +646,26 @@ TEST(TreeProgress, LineCountIsRedrawnAtAPaceAndEndsOnItsFigure) {
   dir.Write("MAIN.PRG", text);
   TestRun run;
   int64_t now = 0;
-  // A clock that moves one millisecond each time it is read.
-  run.platform.clockMs = [&now] { return now++; };
+  int reads = 0;
+  // A clock that moves ten milliseconds each time it is read.
+  run.platform.clockMs = [&] {
+    ++reads;
+    return (now += 10) - 10;
+  };
   TreeChartRun(run.rc, dir / "MAIN.PRG");
   const std::string& log = run.console.StreamLog();
   int draws = 0;
   for (size_t at = log.find("\b\b\b\b"); at != std::string::npos; at = log.find("\b\b\b\b", at + 4)) ++draws;
-  // Lines 1, 51, 101 ... 951, then the final 1000.
-  EXPECT_EQ(draws, 21);
+  // The clock is read on lines 32, 64 ... 992 (at 0, 10 ... 300 ms); the
+  // count is drawn 50 ms apart: lines 32, 192, 352 ... 992, then the final
+  // 1000.
+  EXPECT_EQ(reads, 31);
+  EXPECT_EQ(draws, 8);
   EXPECT_NE(log.find("\b\b\b\b1000"), std::string::npos);
-  EXPECT_NE(log.find("\b\b\b\b 951"), std::string::npos);
-  EXPECT_EQ(log.find("\b\b\b\b 952"), std::string::npos);
+  EXPECT_NE(log.find("\b\b\b\b  32"), std::string::npos);
+  EXPECT_NE(log.find("\b\b\b\b 192"), std::string::npos);
+  EXPECT_NE(log.find("\b\b\b\b 992"), std::string::npos);
+  EXPECT_EQ(log.find("\b\b\b\b 960"), std::string::npos);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -103,7 +102,8 @@ const char* CallLabel(const CallRecord& r) {
 
 class TreeWalk {
  public:
-  TreeWalk(RunContext& rc, const CallList& calls, bool brief) : rc_(rc), calls_(calls), brief_(brief) {}
+  TreeWalk(RunContext& rc, const CallList& calls, bool brief)
+      : rc_(rc), calls_(calls), brief_(brief), charted_(calls.size(), false) {}
 
   bool Shortened() const { return shortened_; }
 
@@ -169,13 +169,10 @@ class TreeWalk {
   /// procedure file) the program file.
   std::optional<size_t> FindCalled(const CallRecord& rec) const {
     const Configuration& cfg = rc_.config;
-    std::optional<size_t> found = calls_.FindCallByProc(rec.callee);
-    if (!found && cfg.CompilerDialect) found = calls_.FindCallByName(rec.callee);
-    if (!found && !cfg.CompilerDialect && !rec.procFile) {
-      std::string asFile = rec.callee;
-      if (!HasPoint(asFile)) asFile += ".prg";
-      found = calls_.FindCallByFile(asFile);
-    }
+    const uint32_t callee = calls_.CalleeId(rec.number);
+    std::optional<size_t> found = calls_.FirstOfProc(callee);
+    if (!found && cfg.CompilerDialect) found = calls_.FirstOfName(callee);
+    if (!found && !cfg.CompilerDialect && !rec.procFile) found = calls_.FirstOfFile(calls_.AsProgram(callee));
     return found;
   }
 
@@ -216,7 +213,7 @@ class TreeWalk {
     // Past the bound (or from the start when brief), a program already
     // charted in full is one line: the chart then grows with the calls, not
     // with the paths through them.
-    if ((brief_ || linesWritten_ >= kTreeFullChartLines) && charted_.count(*found)) {
+    if ((brief_ || linesWritten_ >= kTreeFullChartLines) && charted_[*found]) {
       pending_.DropLineEnd();
       pending_.Append(kTreeChartedAboveLabel);
       pending_.Append('\n');
@@ -269,7 +266,7 @@ class TreeWalk {
       if (path_.empty()) return true;
       pos_ = *calls_.FindCallByNumber(path_.back().number);
       // The calls the path entry led to are all charted.
-      if (path_.back().target != kNoTarget) charted_.insert(path_.back().target);
+      if (path_.back().target != kNoTarget) charted_[path_.back().target] = true;
       path_.pop_back();
     }
   }
@@ -305,7 +302,7 @@ class TreeWalk {
   bool brief_;
   bool shortened_ = false;
   size_t linesWritten_ = 0;
-  std::unordered_set<size_t> charted_;  // records whose calls were charted in full
+  std::vector<bool> charted_;  // by record: its calls were charted in full
 };
 
 const std::string kBoxTop = "\xDA" + std::string(46, '\xC4') + "\xBF";
