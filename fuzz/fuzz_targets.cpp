@@ -335,12 +335,14 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
       fmt.record = ReadScreenRecord(*text);
       app.files = {prg, dbf, fmt};
       HtmlSite site(app, SiteSettings{"0", '|', 2, 300});
-      site.Write([](const std::string&, std::string&&) {},
-                 [&](const ApplicationFile&, const std::function<void(const ListedLine&)>& each) {
-                   auto lines = InputFile::FromBytes(bytes, InputFile::Mode::Text);
-                   ListProgramLines(rc, *lines, each);
-                 },
-                 nullptr);
+      WholePageSink pages([](const std::string&, std::string&&) {});
+      site.Write(
+          pages,
+          [&](const ApplicationFile&, const std::function<void(const ListedLine&)>& each) {
+            auto lines = InputFile::FromBytes(bytes, InputFile::Mode::Text);
+            ListProgramLines(rc, *lines, each);
+          },
+          nullptr);
     });
   } else {
     return false;

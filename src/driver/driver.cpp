@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "config/config.h"
@@ -12,6 +13,7 @@
 #include "driver/view_run.h"
 #include "platform/brk.h"
 #include "platform/format.h"
+#include "platform/owned_dir.h"
 #include "programs/programs.h"
 #include "report/page.h"
 #include "run/status.h"
@@ -95,10 +97,15 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
       if (unlistable) unlistable(dir.empty() ? "." : dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir, why);
       continue;
     }
-    for (const std::string& name : SearchDirectory(dir, pattern)) found.push_back(MakeFileEntry(dir, name));
+    OwnedFiles own(dir);
+    for (const std::string& name : SearchDirectory(dir, pattern)) {
+      if (!own.Holds(name)) found.push_back(MakeFileEntry(dir, name));
+    }
     if (!recursive || visited.size() >= kMostDirectories) continue;
     std::vector<std::string> subdirectories;
-    for (const std::string& name : ListSubdirectories(dir)) subdirectories.push_back(dir + name + "/");
+    for (const std::string& name : ListSubdirectories(dir)) {
+      if (!OwnedFiles(dir + name + "/").Any()) subdirectories.push_back(dir + name + "/");
+    }
     // Depth first, in name order.
     for (auto it = subdirectories.rbegin(); it != subdirectories.rend(); ++it) dirs.push_back(*it);
   }
@@ -124,12 +131,16 @@ std::string FilespecDirectoryOf(const std::vector<std::string>& fileArgs, bool d
   return slash == std::string::npos ? std::string() : common.substr(0, slash + 1);
 }
 
-std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs) {
+std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs, bool leaveOutOwned) {
   std::vector<FileEntry> found;
   for (const std::string& filespec : fileArgs) {
     std::string dir, pattern;
     SplitPath(filespec, dir, pattern);
-    for (const std::string& name : SearchDirectory(dir, pattern)) found.push_back(MakeFileEntry(dir, name));
+    std::optional<OwnedFiles> own;
+    if (leaveOutOwned) own.emplace(dir);
+    for (const std::string& name : SearchDirectory(dir, pattern)) {
+      if (!own || !own->Holds(name)) found.push_back(MakeFileEntry(dir, name));
+    }
   }
   // A sort that keeps equal entries in the order found gives the same set as
   // inserting each entry in turn.
@@ -468,7 +479,7 @@ bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
     };
     rc.FileSet = BuildDirectoryFileSet(dir, rc.opt.recursive, unlistable, pattern);
   } else {
-    rc.FileSet = BuildFileSet(fileArgs);
+    rc.FileSet = BuildFileSet(fileArgs, rc.opt.view != ViewMode::None);
   }
   if (rc.FileSet.empty()) {
     ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
