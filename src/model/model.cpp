@@ -982,11 +982,33 @@ class CallResolver {
       if (keywords_.find(target) != keywords_.end()) r.to = kNotACall;
       return;
     }
+    // A definition of the call's exact name wins over those that only agree
+    // in the significant letters.
+    const std::vector<int>& chosen = ExactFirst(candidates, target);
     if (namesFile) {
-      r.to = Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
+      r.to = Pick(chosen, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
     } else {
-      r.to = Routine(candidates, r);
+      r.to = Routine(chosen, r);
     }
+  }
+
+  /// The candidates named exactly `target` (letter case ignored) when some
+  /// are and others are not, else all of them.
+  const std::vector<int>& ExactFirst(const std::vector<int>& candidates, std::string_view target) {
+    bool someExact = false;
+    bool someOther = false;
+    for (int d : candidates) {
+      if (EqualIgnoringCase(model_.definitions[static_cast<size_t>(d)].name, target))
+        someExact = true;
+      else
+        someOther = true;
+    }
+    if (!someExact || !someOther) return candidates;
+    exact_.clear();
+    for (int d : candidates) {
+      if (EqualIgnoringCase(model_.definitions[static_cast<size_t>(d)].name, target)) exact_.push_back(d);
+    }
+    return exact_;
   }
 
   /// The first of `candidates` that `accept` takes, or -1.
@@ -1049,6 +1071,7 @@ class CallResolver {
   std::vector<int> programOf_;                                         // the program definition of each file
   std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles_;  // (line, file) of each file's SET PROCEDURE
   std::vector<bool> isProcedureFile_;
+  std::vector<int> exact_;  // ExactFirst's choice
 };
 
 /// A compiled dialect's program file of routines only: its first routine
