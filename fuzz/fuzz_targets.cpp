@@ -133,6 +133,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
     Configuration cfg;
     cfg.CompilerDialect = printer;
+    cfg.BuiltinFunctions = {"ACHOICE", "LEN"};
     Model model;
     model.withNames = true;
     auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
@@ -148,6 +149,11 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     CallGraphDot(model, nullptr, nullptr);
   } else if (TARGET_IS("config")) {
     std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    // The sections only the model's runs read, then the whole reading.
+    Configuration sections;
+    sections.DialectName = "CLIPPER";
+    auto modelIn = InputFile::FromBytes(text, InputFile::Mode::Text);
+    ReadModelSectionsFile(sections, *modelIn);
     FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
       auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
       rc.WholeConfiguration = printer;

@@ -5,9 +5,13 @@
 // worked out by hand from the sources.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
+#include "config/config.h"
+#include "platform/files.h"
 #include "test_support.h"
 
 namespace vexo {
@@ -38,6 +42,9 @@ TEST_F(DialectTest, ExactNameWinsOverSignificantLetters) {
       "  (none)\n"
       "\n"
       "Named by programs but not on disk:\n"
+      "  (none)\n"
+      "\n"
+      "Called but defined nowhere:\n"
       "  (none)\n";
   RunResult clipper = Run({"MAIN.PRG", "--unused", "--dialect=CLIPPER"});
   ASSERT_EQ(clipper.status, 0) << clipper.errors;
@@ -47,6 +54,102 @@ TEST_F(DialectTest, ExactNameWinsOverSignificantLetters) {
   RunResult harbour = Run({"MAIN.PRG", "--unused", "--dialect=HARBOUR"});
   ASSERT_EQ(harbour.status, 0) << harbour.errors;
   EXPECT_EQ(harbour.report, "Main programs: MAIN.PRG\n\nNot reached:\n  FINDINPATHPLUGIN  MAIN.PRG:4\n" + rest);
+}
+
+TEST_F(DialectTest, BuiltInFunctionsAreNeitherRoutinesNorMissing) {
+  // LEN is dBASE's, ALLTRIM Clipper's, HB_NTOS Harbour's; NOWHERE nobody's;
+  // UPPER is defined by the application, so its own routine wins.
+  dir.Write("MAIN.PRG",
+            "FUNCTION Main()\n"                                        // 1
+            "   ? Len( x ) + AllTrim( y ) + hb_ntos( 1 ) + Nowhere()\n"  // 2
+            "   ? Upper( x ) + Nowhere( 2 )\n"                           // 3
+            "   RETURN NIL\n"                                            // 4
+            "FUNCTION Upper( c )\n"                                      // 5
+            "   RETURN c\n");                                            // 6
+  RunResult dbase = Run({"MAIN.PRG", "--calls=MAIN"});
+  ASSERT_EQ(dbase.status, 0) << dbase.errors;
+  EXPECT_EQ(dbase.report,
+            "   1  MAIN  MAIN.PRG:1\n"
+            "   2    LEN (built-in)  MAIN.PRG:2\n"
+            "   3    ALLTRIM (unresolved)  MAIN.PRG:2\n"
+            "   4    HB_NTOS (unresolved)  MAIN.PRG:2\n"
+            "   5    NOWHERE (unresolved)  MAIN.PRG:2\n"
+            "   6    UPPER  MAIN.PRG:3\n"
+            "   7    NOWHERE (unresolved)  MAIN.PRG:3\n");
+  RunResult harbour = Run({"MAIN.PRG", "--calls=MAIN", "--dialect=HARBOUR"});
+  ASSERT_EQ(harbour.status, 0) << harbour.errors;
+  EXPECT_EQ(harbour.report,
+            "   1  MAIN  MAIN.PRG:1\n"
+            "   2    LEN (built-in)  MAIN.PRG:2\n"
+            "   3    ALLTRIM (built-in)  MAIN.PRG:2\n"
+            "   4    HB_NTOS (built-in)  MAIN.PRG:2\n"
+            "   5    NOWHERE (unresolved)  MAIN.PRG:2\n"
+            "   6    UPPER  MAIN.PRG:3\n"
+            "   7    NOWHERE (unresolved)  MAIN.PRG:3\n");
+  // Only the routine defined nowhere is listed, with each place.
+  RunResult unused = Run({"MAIN.PRG", "--unused", "--dialect=CLIPPER"});
+  ASSERT_EQ(unused.status, 0) << unused.errors;
+  EXPECT_NE(unused.report.find("\nCalled but defined nowhere:\n  HB_NTOS: MAIN.PRG:2\n  NOWHERE: MAIN.PRG:2, MAIN.PRG:3\n"),
+            std::string::npos)
+      << unused.report;
+  // The graph draws the built-in calls only when asked.
+  RunResult dot = Run({"MAIN.PRG", "--calls=MAIN", "--format=dot", "--dialect=HARBOUR"});
+  EXPECT_EQ(dot.report.find("LEN"), std::string::npos) << dot.report;
+  EXPECT_NE(dot.report.find("label=\"NOWHERE\""), std::string::npos) << dot.report;
+  RunResult all = Run({"MAIN.PRG", "--calls=MAIN", "--format=dot", "--builtins", "--dialect=HARBOUR"});
+  EXPECT_NE(all.report.find("label=\"LEN\""), std::string::npos) << all.report;
+  // JSON marks the built-in calls and names the missing ones as problems.
+  RunResult json = Run({"MAIN.PRG", "--json", "--dialect=HARBOUR"});
+  ASSERT_EQ(json.status, 0) << json.errors;
+  const nlohmann::json doc = nlohmann::json::parse(json.report);
+  std::vector<std::string> builtins;
+  for (const auto& ref : doc["programs"][0]["references"]) {
+    if (ref.value("builtin", false)) builtins.push_back(ref["target"]);
+  }
+  EXPECT_EQ(builtins, (std::vector<std::string>{"LEN", "ALLTRIM", "HB_NTOS"}));
+  std::vector<std::string> problems;
+  for (const auto& p : doc["problems"]) problems.push_back(p["file"].get<std::string>() + " " + p["problem"].get<std::string>());
+  EXPECT_EQ(problems, (std::vector<std::string>{"MAIN.PRG line 2: NOWHERE is called but defined nowhere",
+                                                "MAIN.PRG line 3: NOWHERE is called but defined nowhere"}));
+}
+
+TEST_F(DialectTest, ClipperWordsTheListingRecases) {
+  // Words of Clipper 5 programs the CLIPPER lists lacked: SET TALK, ELSEIF,
+  // the BOX of @ ... CLEAR TO, NIL.
+  dir.Write("C.PRG", "set talk off\nif x\nelseif y\nendif\n@ 1,1 clear to 5,5 box\nreturn nil\n");
+  RunResult r = Run({"C.PRG", "L", "--dialect=CLIPPER"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  for (const char* line : {"   1  SET TALK OFF\n", "   3  ELSEIF y\n", "   5  @ 1,1 CLEAR TO 5,5 BOX\n",
+                           "   6  RETURN NIL\n"}) {
+    EXPECT_NE(r.report.find(line), std::string::npos) << line << r.report;
+  }
+}
+
+TEST(ModelSections, FunctionsOfTheChosenDialectAndTheDetectKey) {
+  // A section serves every dialect it names; dialect_detect counts only
+  // before the first word section; a name keeps no parentheses and is held
+  // once in capitals.
+  const char* const kText =
+      "dialect = dbase\n"
+      "dialect_detect = YES\n"
+      "keywords_start dbase\nlen\nkeywords_end\n"
+      "dialect_detect = no\n"
+      "functions_start dbase clipper\nLen()\nupper\n* a comment\nfunctions_end\n"
+      "functions_start clipper\nAllTrim\nlen\nfunctions_end\n"
+      "functions_start harbour\nhb_ntos\nfunctions_end\n";
+  Configuration clipper;
+  clipper.DialectName = "Clipper";
+  auto in = InputFile::FromBytes(kText, InputFile::Mode::Text);
+  ReadModelSectionsFile(clipper, *in);
+  EXPECT_EQ(clipper.BuiltinFunctions, (std::vector<std::string>{"ALLTRIM", "LEN", "UPPER"}));
+  EXPECT_TRUE(clipper.DialectDetect);
+  EXPECT_TRUE(clipper.IsBuiltinFunction("alltrim"));
+  EXPECT_FALSE(clipper.IsBuiltinFunction("HB_NTOS"));
+  Configuration other;
+  other.DialectName = "FOX";
+  auto again = InputFile::FromBytes(std::string(kText) + "functions_start fox\n", InputFile::Mode::Text);
+  ReadModelSectionsFile(other, *again);
+  EXPECT_TRUE(other.BuiltinFunctions.empty());
 }
 
 }  // namespace

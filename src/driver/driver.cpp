@@ -418,6 +418,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   // word sections: the whole file.
   if (!rc.opt.dialect.empty() || rc.opt.view != ViewMode::None) rc.WholeConfiguration = true;
   ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
+  if (rc.opt.view != ViewMode::None) ReadModelSections(rc.config);
   LeaveOutTheReportFile(rc);
 
   if (rc.opt.view != ViewMode::None) {

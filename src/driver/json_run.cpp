@@ -7,6 +7,20 @@
 
 namespace vexo {
 
+namespace {
+
+/// The calls of each program file to routines defined nowhere (its
+/// problems), by the model's file.
+std::vector<std::vector<const Reference*>> UnresolvedCallsByFile(const Model& model) {
+  std::vector<std::vector<const Reference*>> of(model.files.size());
+  for (const Reference& r : model.references) {
+    if (IsUnresolvedCall(r) && r.file >= 0) of[static_cast<size_t>(r.file)].push_back(&r);
+  }
+  return of;
+}
+
+}  // namespace
+
 void RunJsonDocument(RunContext& rc) {
   RequireDocumentOutput(rc, "--json");
   Application app = ReadApplication(rc);
@@ -14,6 +28,7 @@ void RunJsonDocument(RunContext& rc) {
   const std::string& base = app.base;
   JsonDocument doc(*app.codePage,
                    JsonRunFacts{VEXO_VERSION, cfg.DialectName, cfg.Path, base.empty() ? "./" : base, app.encoding});
+  const std::vector<std::vector<const Reference*>> unresolved = UnresolvedCallsByFile(app.model);
   for (const ApplicationFile& f : app.files) {
     const std::string& path = f.facts.path;
     if (!f.inSet) {
@@ -28,7 +43,12 @@ void RunJsonDocument(RunContext& rc) {
       continue;
     }
     if (f.facts.kind == "program") {
-      if (f.modelFile >= 0) doc.AddProgram(path, app.model, f.modelFile, f.heading);
+      if (f.modelFile >= 0) {
+        doc.AddProgram(path, app.model, f.modelFile, f.heading);
+        for (const Reference* r : unresolved[static_cast<size_t>(f.modelFile)]) {
+          doc.AddProblem(path, "line " + std::to_string(r->line) + ": " + r->target + " is called but defined nowhere");
+        }
+      }
       continue;
     }
     if (const std::vector<std::string>* problems = RecordProblems(f.record)) {

@@ -101,7 +101,7 @@ void RunView(RunContext& rc) {
       std::vector<int> roots = named >= 0 ? std::vector<int>{named} : Roots(model);
       if (dot) {
         std::vector<bool> only = Reached(model, roots);
-        Emit(rc, CallGraphDot(model, nullptr, &only));
+        Emit(rc, CallGraphDot(model, nullptr, &only, nullptr, opt.builtins));
       } else {
         WriteLines(rc, "CALL GRAPH: " + shownName, CallsView(model, roots));
       }
@@ -110,7 +110,7 @@ void RunView(RunContext& rc) {
     case ViewMode::Callers: {
       if (dot) {
         std::vector<bool> only = Reaching(model, named);
-        Emit(rc, CallGraphDot(model, nullptr, &only));
+        Emit(rc, CallGraphDot(model, nullptr, &only, nullptr, opt.builtins));
       } else {
         WriteLines(rc, "CALLERS OF: " + shownName, CallersView(model, named));
       }
@@ -122,7 +122,7 @@ void RunView(RunContext& rc) {
       if (dot) {
         std::vector<int> starts = from.empty() ? MainPrograms(model) : from;
         std::vector<bool> reached = Reached(model, starts);
-        Emit(rc, CallGraphDot(model, &reached, nullptr));
+        Emit(rc, CallGraphDot(model, &reached, nullptr, nullptr, opt.builtins));
       } else {
         auto exists = [&disk](const std::string& dir, const std::string& name) {
           return disk.Resolve(dir, name).has_value();

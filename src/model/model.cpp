@@ -38,6 +38,10 @@ bool IsCallKind(ReferenceKind kind) {
   }
 }
 
+bool IsUnresolvedCall(const Reference& r) {
+  return r.kind == ReferenceKind::Call && r.to < 0 && !r.builtin && !r.macro && !r.target.empty();
+}
+
 const char* ReferenceKindName(ReferenceKind kind) {
   switch (kind) {
     case ReferenceKind::Do: return "do";
@@ -874,6 +878,7 @@ class CallResolver {
     // The dialect's own words (a udf name is always a call).
     for (const WordEntry& e : cfg.KeywordArray) keywords_.insert(UpperAscii(e.word));
     for (const std::string& u : cfg.UdfNames) keywords_.erase(UpperAscii(u));
+    builtins_.insert(cfg.BuiltinFunctions.begin(), cfg.BuiltinFunctions.end());
     for (size_t f = 0; f < model.files.size(); ++f) {
       std::string fb, fe;
       SplitName(model.files[f].name, fb, fe);
@@ -975,11 +980,15 @@ class CallResolver {
     if (namesFile) target = target.substr(0, dot);
     const std::vector<int>& candidates = Candidates(target.substr(0, std::min(target.size(), significant_)));
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
-      // A word of the dialect's own, not defined in the set: no call.  The
+      // A built-in function of the dialect, not defined in the set: a
+      // built-in call; another word of the dialect's own: no call.  The
       // targets are in capitals as read (else a copy in capitals).
       std::string upper;
       if (HasSmallLetter(target)) target = upper = UpperAscii(target);
-      if (keywords_.find(target) != keywords_.end()) r.to = kNotACall;
+      if (builtins_.find(target) != builtins_.end())
+        r.builtin = true;
+      else if (keywords_.find(target) != keywords_.end())
+        r.to = kNotACall;
       return;
     }
     // A definition of the call's exact name wins over those that only agree
@@ -1067,6 +1076,7 @@ class CallResolver {
   std::vector<int> placeOfName_;
   int unnamed_ = -1;
   std::unordered_set<std::string, KeyHash, std::equal_to<>> keywords_;
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> builtins_;  // the dialect's functions
   std::unordered_map<std::string, int> fileByBase_;
   std::vector<int> programOf_;                                         // the program definition of each file
   std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles_;  // (line, file) of each file's SET PROCEDURE

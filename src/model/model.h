@@ -56,6 +56,10 @@ enum class ReferenceKind {
 
 /// True for the kinds that call a routine or a program.
 bool IsCallKind(ReferenceKind kind);
+struct Reference;
+/// A call by name of a routine that neither the application nor the
+/// dialect defines (macros, external commands and built-in calls are not).
+bool IsUnresolvedCall(const Reference& r);
 /// A short lower-case name of the kind ("do", "call", "set key", "use"...).
 const char* ReferenceKindName(ReferenceKind kind);
 
@@ -67,6 +71,9 @@ struct Reference {
   uint32_t line = 0;  // the first line of a continued statement
   int from = -1;      // the definition the statement stands in
   int to = -1;        // the definition a call resolves to, or -1
+  /// A call of one of the dialect's built-in functions that no routine of
+  /// the application defines (`to` is -1).
+  bool builtin = false;
 };
 
 struct ModelFile {

@@ -42,6 +42,8 @@ std::string CallMarks(const Reference& r) {
   if (r.macro) marks.push_back("macro");
   if (r.kind == ReferenceKind::Run) {
     marks.push_back("external");
+  } else if (r.builtin) {
+    marks.push_back("built-in");
   } else if ((r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call || r.kind == ReferenceKind::SetKey ||
               r.kind == ReferenceKind::OnEvent) &&
              r.to < 0) {
@@ -65,6 +67,21 @@ std::string Numbered(size_t number, int depth, const std::string& text) {
   line.append(static_cast<size_t>(std::min(depth, kDrawnLevels)) * 2, ' ');
   if (depth > kDrawnLevels) line += "[" + std::to_string(depth) + "] ";
   return line + text;
+}
+
+/// The routines the application calls that neither it nor the dialect
+/// defines, by name, each with the places of its calls.
+void CalledButDefinedNowhere(const Model& model, std::vector<std::string>& out) {
+  out.push_back("");
+  out.push_back("Called but defined nowhere:");
+  std::map<std::string, std::string> places;
+  for (const Reference& r : model.references) {
+    if (!IsUnresolvedCall(r)) continue;
+    std::string& line = places[r.target];
+    line += (line.empty() ? " " : ", ") + Where(model, r.file, r.line);
+  }
+  for (const auto& [name, where] : places) out.push_back("  " + name + ":" + where);
+  if (places.empty()) out.push_back("  (none)");
 }
 
 void DuplicatesList(const Model& model, std::vector<std::string>& out) {
@@ -452,6 +469,7 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
     out.push_back("  " + shown + "  " + ReferenceKindName(r.kind) + ", " + Where(model, r.file, r.line));
   }
   if (out.size() == before) out.push_back("  (none)");
+  CalledButDefinedNowhere(model, out);
   DuplicatesList(model, out);
   return out;
 }
@@ -471,7 +489,7 @@ std::string Quoted(const std::string& s) {
 }  // namespace
 
 std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only,
-                         const DotLinks* links) {
+                         const DotLinks* links, bool builtins) {
   auto shown = [&](size_t d) { return !only || (*only)[d]; };
   auto text = [&](const std::string& s) { return links ? links->text(s) : s; };
   std::string dot = "digraph calls {\n  rankdir=LR;\n  node [shape=box];\n";
@@ -499,6 +517,7 @@ std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, c
       if (shown(static_cast<size_t>(r.to))) ++edges[{r.from, r.to}];
       continue;
     }
+    if (r.builtin && !builtins) continue;
     std::string name = r.macro ? (r.target.empty() ? std::string("&?") : "&" + r.target) : r.target;
     if (r.kind == ReferenceKind::Run) name.insert(0, "RUN ");
     auto [it, added] = unresolvedNodes.emplace(name, static_cast<int>(unresolvedNodes.size()));

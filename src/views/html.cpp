@@ -552,7 +552,10 @@ struct HtmlSite::Impl {
           what = DefinitionLink(ref.to);
         } else {
           what = "<span class=\"flag\">" + (ref.macro ? std::string("&amp;") + Text(ref.target) : Text(ref.target)) +
-                 (ref.kind == ReferenceKind::Run ? " (run)" : " (not found)") + "</span>";
+                 (ref.kind == ReferenceKind::Run ? " (run)"
+                  : ref.builtin                  ? " (built-in)"
+                                                 : " (not found)") +
+                 "</span>";
         }
         calls += (calls.empty() ? "" : ", ") + what;
       }
@@ -601,7 +604,7 @@ struct HtmlSite::Impl {
           if (model.definitions[static_cast<size_t>(ref.to)].file == modelFile) continue;
           if (inCallees.insert(ref.to).second) callees.push_back(ref.to);
           p.edgesOut.emplace_back(d, ref.to);
-        } else if (!ref.macro && ref.kind != ReferenceKind::Run) {
+        } else if (!ref.macro && !ref.builtin && ref.kind != ReferenceKind::Run) {
           if (inOutside.insert(ref.target).second) outside.push_back(ref.target);
           p.edgesOutside.emplace_back(d, ref.target);
         }
