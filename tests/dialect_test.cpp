@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "data_fixtures.h"
 #include "platform/files.h"
 #include "test_support.h"
 
@@ -48,9 +49,8 @@ TEST_F(DialectTest, ExactNameWinsOverSignificantLetters) {
       "  (none)\n";
   RunResult clipper = Run({"MAIN.PRG", "--unused", "--dialect=CLIPPER"});
   ASSERT_EQ(clipper.status, 0) << clipper.errors;
-  EXPECT_EQ(clipper.report,
-            "Main programs: MAIN.PRG\n\nNot reached:\n  FINDINPATHPLUGIN  MAIN.PRG:4\n" + rest +
-                "\nDefined more than once:\n  FINDINPATHPLUGIN: MAIN.PRG:4, MAIN.PRG:6\n");
+  EXPECT_EQ(clipper.report, "Main programs: MAIN.PRG\n\nNot reached:\n  FINDINPATHPLUGIN  MAIN.PRG:4\n" + rest +
+                                "\nDefined more than once:\n  FINDINPATHPLUGIN: MAIN.PRG:4, MAIN.PRG:6\n");
   RunResult harbour = Run({"MAIN.PRG", "--unused", "--dialect=HARBOUR"});
   ASSERT_EQ(harbour.status, 0) << harbour.errors;
   EXPECT_EQ(harbour.report, "Main programs: MAIN.PRG\n\nNot reached:\n  FINDINPATHPLUGIN  MAIN.PRG:4\n" + rest);
@@ -60,7 +60,7 @@ TEST_F(DialectTest, BuiltInFunctionsAreNeitherRoutinesNorMissing) {
   // LEN is dBASE's, ALLTRIM Clipper's, HB_NTOS Harbour's; NOWHERE nobody's;
   // UPPER is defined by the application, so its own routine wins.
   dir.Write("MAIN.PRG",
-            "FUNCTION Main()\n"                                        // 1
+            "FUNCTION Main()\n"                                          // 1
             "   ? Len( x ) + AllTrim( y ) + hb_ntos( 1 ) + Nowhere()\n"  // 2
             "   ? Upper( x ) + Nowhere( 2 )\n"                           // 3
             "   RETURN NIL\n"                                            // 4
@@ -89,8 +89,9 @@ TEST_F(DialectTest, BuiltInFunctionsAreNeitherRoutinesNorMissing) {
   // Only the routine defined nowhere is listed, with each place.
   RunResult unused = Run({"MAIN.PRG", "--unused", "--dialect=CLIPPER"});
   ASSERT_EQ(unused.status, 0) << unused.errors;
-  EXPECT_NE(unused.report.find("\nCalled but defined nowhere:\n  HB_NTOS: MAIN.PRG:2\n  NOWHERE: MAIN.PRG:2, MAIN.PRG:3\n"),
-            std::string::npos)
+  EXPECT_NE(
+      unused.report.find("\nCalled but defined nowhere:\n  HB_NTOS: MAIN.PRG:2\n  NOWHERE: MAIN.PRG:2, MAIN.PRG:3\n"),
+      std::string::npos)
       << unused.report;
   // The graph draws the built-in calls only when asked.
   RunResult dot = Run({"MAIN.PRG", "--calls=MAIN", "--format=dot", "--dialect=HARBOUR"});
@@ -108,7 +109,8 @@ TEST_F(DialectTest, BuiltInFunctionsAreNeitherRoutinesNorMissing) {
   }
   EXPECT_EQ(builtins, (std::vector<std::string>{"LEN", "ALLTRIM", "HB_NTOS"}));
   std::vector<std::string> problems;
-  for (const auto& p : doc["problems"]) problems.push_back(p["file"].get<std::string>() + " " + p["problem"].get<std::string>());
+  for (const auto& p : doc["problems"])
+    problems.push_back(p["file"].get<std::string>() + " " + p["problem"].get<std::string>());
   EXPECT_EQ(problems, (std::vector<std::string>{"MAIN.PRG line 2: NOWHERE is called but defined nowhere",
                                                 "MAIN.PRG line 3: NOWHERE is called but defined nowhere"}));
 }
@@ -119,8 +121,8 @@ TEST_F(DialectTest, ClipperWordsTheListingRecases) {
   dir.Write("C.PRG", "set talk off\nif x\nelseif y\nendif\n@ 1,1 clear to 5,5 box\nreturn nil\n");
   RunResult r = Run({"C.PRG", "L", "--dialect=CLIPPER"});
   ASSERT_EQ(r.status, 0) << r.errors;
-  for (const char* line : {"   1  SET TALK OFF\n", "   3  ELSEIF y\n", "   5  @ 1,1 CLEAR TO 5,5 BOX\n",
-                           "   6  RETURN NIL\n"}) {
+  for (const char* line :
+       {"   1  SET TALK OFF\n", "   3  ELSEIF y\n", "   5  @ 1,1 CLEAR TO 5,5 BOX\n", "   6  RETURN NIL\n"}) {
     EXPECT_NE(r.report.find(line), std::string::npos) << line << r.report;
   }
 }
@@ -150,6 +152,87 @@ TEST(ModelSections, FunctionsOfTheChosenDialectAndTheDetectKey) {
   auto again = InputFile::FromBytes(std::string(kText) + "functions_start fox\n", InputFile::Mode::Text);
   ReadModelSectionsFile(other, *again);
   EXPECT_TRUE(other.BuiltinFunctions.empty());
+}
+
+TEST_F(DialectTest, DbaseStatementsOfTheCallRule) {
+  // dBASE III: the calls of ON ERROR's WITH list; IF ( and CASE ( are no
+  // calls though a routine is named CASE; STOR( is STORE and SUBS( is
+  // SUBSTR cut to four letters; RUN (expr) runs what the program knows.
+  dir.Write("MAIN.PRG",
+            "ON ERROR DO Errh WITH ERROR(), Msg()\n"  // 1
+            "IF (x > 0)\n"                            // 2
+            "   STOR(6) TO n\n"                       // 3
+            "ENDIF\n"                                 // 4
+            "DO CASE\n"                               // 5
+            "CASE (n = 6)\n"                          // 6
+            "   ? SUBS(c, 1, 2)\n"                    // 7
+            "ENDCASE\n"                               // 8
+            "RUN (cCmd)\n"                            // 9
+            "RETURN\n"                                // 10
+            "PROCEDURE Errh\n"                        // 11
+            "PARAMETERS nErr, cMsg\n"                 // 12
+            "RETURN\n"                                // 13
+            "PROCEDURE Case\n"                        // 14
+            "RETURN\n"                                // 15
+            "FUNCTION Msg\n"                          // 16
+            "RETURN \"x\"\n");                        // 17
+  RunResult calls = Run({"MAIN.PRG", "--calls=MAIN.PRG"});
+  ASSERT_EQ(calls.status, 0) << calls.errors;
+  EXPECT_EQ(calls.report,
+            "   1  MAIN.PRG\n"
+            "   2    ERRH (on)  MAIN.PRG:1\n"
+            "   3    ERROR (built-in)  MAIN.PRG:1\n"
+            "   4    MSG  MAIN.PRG:1\n"
+            "   5    SUBS (built-in)  MAIN.PRG:7\n"
+            "   6    &? (run, macro, external)  MAIN.PRG:9\n");
+  RunResult unused = Run({"MAIN.PRG", "--unused"});
+  EXPECT_EQ(unused.report.substr(0, unused.report.find("\n\nFiles")),
+            "Main programs: MAIN.PRG\n\nNot reached:\n  CASE  MAIN.PRG:14");
+}
+
+TEST_F(DialectTest, NamesOfClipperStatements) {
+  // MENU TO assigns; REPLACE &f and &cAlias.suffix read the macros'
+  // variables (not SUFFIX); NIL is no variable; B->REFNO is a field of the
+  // database opened in the second work area.
+  dir.Write("MAIN.PRG",
+            "SELECT 2\n"                    // 1
+            "USE Ref\n"                     // 2
+            "SELECT 1\n"                    // 3
+            "USE Cust\n"                    // 4
+            "MENU TO nPick\n"               // 5
+            "REPLACE &cFld WITH nPick\n"    // 6
+            "? &cAlias.suffix, B->RefNo\n"  // 7
+            "RETURN NIL\n");                // 8
+  dir.Write("REF.DBF", DatabaseFile({{"REFNO", 'C', 10, 0}}));
+  dir.Write("CUST.DBF", DatabaseFile({{"CNAME", 'C', 10, 0}}));
+  RunResult r = Run({"*.*", "--symbols", "--dialect=CLIPPER"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.report,
+            "CALIAS  variable\n"
+            "    read:     MAIN.PRG 7\n"
+            "    ! read, never assigned\n"
+            "CFLD  variable\n"
+            "    read:     MAIN.PRG 6\n"
+            "    ! read, never assigned\n"
+            "NPICK  variable\n"
+            "    assigned: MAIN.PRG 5\n"
+            "    read:     MAIN.PRG 6\n"
+            "REFNO  field of REF.DBF (Character 10)\n"
+            "    read:     MAIN.PRG 7\n");
+}
+
+TEST_F(DialectTest, AFileBodyBeforeItsFirstRoutine) {
+  // Under CLIPPER a file of routines only stands for its first routine; a
+  // file whose body sets something before its routines is a program of
+  // its own, and its first routine one more routine (here one nobody
+  // calls). File-wide STATIC declarations are no body.
+  dir.Write("MAIN.PRG", "FUNCTION Main()\n   RETURN Other()\n");
+  dir.Write("BODY.PRG", "SET DATE BRITISH\nFUNCTION First()\n   RETURN 1\n");
+  dir.Write("OTHER.PRG", "STATIC s_n := 0\nFUNCTION Other()\n   RETURN 2\n");
+  RunResult r = Run({"*.PRG", "--unused", "--dialect=CLIPPER"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.report.substr(0, r.report.find("\n\nFiles")),
+            "Main programs: BODY.PRG, MAIN.PRG\n\nNot reached:\n  FIRST  BODY.PRG:2");
 }
 
 }  // namespace

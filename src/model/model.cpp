@@ -282,7 +282,7 @@ class FileReader {
     program.name = base.substr(0, std::min(base.size(), kNameRoom));
     program.kind = DefinitionKind::Program;
     program.file = file;
-    current_ = static_cast<int>(model.definitions.size());
+    current_ = program_ = static_cast<int>(model.definitions.size());
     model.definitions.push_back(std::move(program));
   }
 
@@ -593,8 +593,48 @@ class FileReader {
         for (char c : std::string_view("sieptfdorlucaSIEPTFDORLUCA")) of[static_cast<unsigned char>(c)] = true;
       }
     } kInitials;
+    const int before = current_;
     size_t callsFrom = kInitials.of[static_cast<unsigned char>(first.text[0])] ? Command(text, s, first.text, line) : 0;
+    // IF (x), ELSEIF (x), CASE (x): a statement word is no call, whatever
+    // routine bears its name.
+    if (callsFrom == 0 && !first.macro && IsStatementWord(first.text)) callsFrom = first.at + first.text.size();
     if (callsFrom != kNoCalls) Calls(text, callsFrom, line);
+    // A statement of the file's body before its first routine.
+    if (before == current_ && current_ == program_ && !first.macro && !IsDeclarationWord(first.text)) {
+      model_.definitions[static_cast<size_t>(program_)].body = true;
+    }
+  }
+
+  /// Whether `w` is a word that begins a statement of the language's own
+  /// (IF, ELSEIF, CASE, WHILE...) or a control word of the dialect; an
+  /// interpreter takes their abbreviations of four letters or more too.
+  bool IsStatementWord(std::string_view w) const {
+    static constexpr std::string_view kWords[] = {"if",      "elseif", "else",  "endif",     "case",   "otherwise",
+                                                  "endcase", "while",  "enddo", "for",       "next",   "return",
+                                                  "switch",  "until",  "with",  "endswitch", "recover"};
+    const bool abbreviations = !cfg_.CompilerDialect;
+    auto matches = [&](std::string_view word) {
+      return abbreviations ? IsAbbreviationOf(w, word) : EqualIgnoringCase(w, word);
+    };
+    for (std::string_view word : kWords) {
+      if (matches(word)) return true;
+    }
+    for (const WordEntry& e : cfg_.ControlWordList) {
+      if (e.word.find(' ') == std::string::npos && matches(e.word)) return true;
+    }
+    return false;
+  }
+
+  /// The declarations and directives a file of routines may hold before
+  /// its first routine without having a body of its own.
+  static bool IsDeclarationWord(std::string_view w) {
+    static constexpr std::string_view kWords[] = {"static",   "memvar",  "field",   "external",  "request",
+                                                  "announce", "dynamic", "thread",  "procedure", "function",
+                                                  "init",     "exit",    "declare", "local"};
+    for (std::string_view word : kWords) {
+      if (EqualIgnoringCase(w, word)) return true;
+    }
+    return false;
   }
 
   /// The statement's command, first word `w`, the scanner after it: its
@@ -618,8 +658,10 @@ class FileReader {
         break;
       case 'o':
         if (!IsExactly(w, "on")) break;
-        if (FindWord(s, "do")) FileAfter(text, s, ReferenceKind::OnEvent, line);
-        return kNoCalls;
+        if (!FindWord(s, "do")) return kNoCalls;
+        // ON ... DO name WITH args: the arguments' calls.
+        FileAfter(text, s, ReferenceKind::OnEvent, line);
+        return s.Position();
       case 'r':
         if (Is(w, "report")) return Form(text, s, ReferenceKind::ReportForm, line);
         if (IsExactly(w, "run")) return Run(text, s, line);
@@ -719,6 +761,11 @@ class FileReader {
   size_t Run(std::string_view text, const Words& s, uint32_t line) {
     std::string_view rest = text.substr(s.Position());
     rest = rest.substr(SkipBlanks(rest));
+    if (!rest.empty() && rest[0] == '(') {
+      // RUN (expr): the command is known when the program runs.
+      AddReference(ReferenceKind::Run, {}, true, line);
+      return s.Position();
+    }
     size_t end = 0;
     while (end < rest.size() && !IsWhite(static_cast<unsigned char>(rest[end]))) ++end;
     AddReference(ReferenceKind::Run, rest.substr(0, end), false, line);
@@ -822,6 +869,7 @@ class FileReader {
   int file_;
   bool slashComments_;
   int current_ = -1;
+  int program_ = -1;  // the file's own definition
   bool inText_ = false;
   bool inBlockComment_ = false;
   std::string statement_;
@@ -985,10 +1033,18 @@ class CallResolver {
       // targets are in capitals as read (else a copy in capitals).
       std::string upper;
       if (HasSmallLetter(target)) target = upper = UpperAscii(target);
-      if (builtins_.find(target) != builtins_.end())
+      if (builtins_.find(target) != builtins_.end()) {
         r.builtin = true;
-      else if (keywords_.find(target) != keywords_.end())
+      } else if (keywords_.find(target) != keywords_.end()) {
         r.to = kNotACall;
+      } else if (!cfg_.CompilerDialect && target.size() >= 4) {
+        // An interpreter takes a word's abbreviation of four letters or
+        // more for the word (SUBS for SUBSTR, STOR for STORE).
+        if (IsBuiltinAbbreviation(target))
+          r.builtin = true;
+        else if (cfg_.IsKeyword(target))
+          r.to = kNotACall;
+      }
       return;
     }
     // A definition of the call's exact name wins over those that only agree
@@ -999,6 +1055,15 @@ class CallResolver {
     } else {
       r.to = Routine(chosen, r);
     }
+  }
+
+  /// Whether `word` (capitals) begins one of the dialect's built-in
+  /// functions.
+  bool IsBuiltinAbbreviation(std::string_view word) const {
+    const std::vector<std::string>& all = cfg_.BuiltinFunctions;
+    auto it = std::lower_bound(all.begin(), all.end(), word,
+                               [](const std::string& a, std::string_view b) { return std::string_view(a) < b; });
+    return it != all.end() && std::string_view(*it).substr(0, word.size()) == word;
   }
 
   /// The candidates named exactly `target` (letter case ignored) when some
@@ -1093,7 +1158,7 @@ void MarkModules(Model& model) {
   }
   for (size_t d = 0; d < model.definitions.size(); ++d) {
     Definition& def = model.definitions[d];
-    if (def.kind != DefinitionKind::Program || hasCode[d]) continue;
+    if (def.kind != DefinitionKind::Program || hasCode[d] || def.body) continue;
     for (size_t e = d + 1; e < model.definitions.size() && model.definitions[e].file == def.file; ++e) {
       if (model.definitions[e].kind != DefinitionKind::Program) {
         def.module = true;

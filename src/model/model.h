@@ -30,6 +30,9 @@ struct Definition {
   /// stand for it.
   bool module = false;
   int entry = -1;
+  /// A program file whose body, before its first routine, holds
+  /// statements other than declarations: the body is what running it runs.
+  bool body = false;
 };
 
 enum class ReferenceKind {
