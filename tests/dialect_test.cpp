@@ -12,6 +12,7 @@
 
 #include "config/config.h"
 #include "data_fixtures.h"
+#include "model/dialect_signs.h"
 #include "platform/files.h"
 #include "test_support.h"
 
@@ -66,7 +67,7 @@ TEST_F(DialectTest, BuiltInFunctionsAreNeitherRoutinesNorMissing) {
             "   RETURN NIL\n"                                            // 4
             "FUNCTION Upper( c )\n"                                      // 5
             "   RETURN c\n");                                            // 6
-  RunResult dbase = Run({"MAIN.PRG", "--calls=MAIN"});
+  RunResult dbase = Run({"MAIN.PRG", "--calls=MAIN", "--dialect=dBASE_III_PLUS"});
   ASSERT_EQ(dbase.status, 0) << dbase.errors;
   EXPECT_EQ(dbase.report,
             "   1  MAIN  MAIN.PRG:1\n"
@@ -233,6 +234,56 @@ TEST_F(DialectTest, AFileBodyBeforeItsFirstRoutine) {
   ASSERT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.report.substr(0, r.report.find("\n\nFiles")),
             "Main programs: BODY.PRG, MAIN.PRG\n\nNot reached:\n  FIRST  BODY.PRG:2");
+}
+
+TEST_F(DialectTest, TheDialectFoundFromTheApplication) {
+  // No sign: the configuration's dialect, said nowhere.  := and LOCAL are
+  // Clipper 5's; :: is Harbour's and wins; --dialect and --quiet.
+  dir.Write("PLAIN.PRG", "x = Len(y)\n");
+  dir.Write("C5.PRG", "FUNCTION Main()\n   LOCAL n := 1\n   RETURN n\n");
+  dir.Write("HB.PRG", "METHOD Show() CLASS TWin\n   ::Paint()\n   RETURN Self\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string dialect;  // in the JSON document
+    std::string errors;
+  } const cases[] = {
+      {{"PLAIN.PRG", "--json"}, "dBASE_III_PLUS", ""},
+      {{"C5.PRG", "--json"}, "CLIPPER", "vexo: reading the application as CLIPPER; --dialect=NAME chooses another\n"},
+      {{"*.PRG", "--json"}, "HARBOUR", "vexo: reading the application as HARBOUR; --dialect=NAME chooses another\n"},
+      {{"*.PRG", "--json", "--quiet"}, "HARBOUR", ""},
+      {{"*.PRG", "--json", "--dialect=CLIPPER"}, "CLIPPER", ""},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run(c.args);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(nlohmann::json::parse(r.report)["run"]["dialect"], c.dialect) << c.args[0];
+    EXPECT_EQ(r.errors, c.errors) << c.args[0];
+  }
+  // A link script beside the programs is a sign too; the seed's runs keep
+  // the configuration's dialect.
+  dir.Write("APP.LNK", "FI PLAIN\n");
+  EXPECT_EQ(nlohmann::json::parse(Run({"PLAIN.PRG", "--json", "--quiet"}).report)["run"]["dialect"], "CLIPPER");
+  RunResult listing = Run({"C5.PRG", "L"});
+  EXPECT_NE(listing.report.find("   2  local n := 1\n"), std::string::npos) << listing.report;
+}
+
+TEST(DialectSigns, FormsOfEachDialect) {
+  const struct {
+    const char* text;
+    DialectSign sign;
+  } cases[] = {
+      {"x = 1\nFUNCTION f\nRETURN x\n", DialectSign::None},
+      {"  #  include \"inkey.ch\"\n", DialectSign::Clipper},
+      {"x := 1\n", DialectSign::Clipper},
+      {"   static s_a\n", DialectSign::Clipper},
+      {"x = localize\n", DialectSign::None},
+      {"h := { => }\n", DialectSign::Harbour},
+      {"? hb_ntos( n )\n", DialectSign::Harbour},
+      {"? myhb_ntos( n ) + hb_x\n", DialectSign::None},
+      {"CLASS TWin\nENDCLASS\n", DialectSign::Harbour},
+      {"x := ::nTop\n", DialectSign::Harbour},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DialectSignsOfText(c.text), c.sign) << c.text;
 }
 
 }  // namespace

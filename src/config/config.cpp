@@ -525,6 +525,7 @@ void ReadConfigurationFile(RunContext& rc, InputFile& in) {
 void ReadModelSectionsFile(Configuration& cfg, InputFile& in) {
   cfg.BuiltinFunctions.clear();
   cfg.DialectDetect = false;
+  cfg.KnownDialects.clear();
   // More names than any dialect has are not kept.
   constexpr size_t kMostFunctions = 65536;
   bool beforeWords = true;  // no word section seen yet
@@ -557,6 +558,12 @@ void ReadModelSectionsFile(Configuration& cfg, InputFile& in) {
       }
     } else if (EqualIgnoringCase(*first, "controlwords_start") || EqualIgnoringCase(*first, "keywords_start")) {
       beforeWords = false;
+      std::optional<std::string_view> dialect = tokens.Next(kWordSet);
+      if (dialect && cfg.KnownDialects.size() < 64 &&
+          std::none_of(cfg.KnownDialects.begin(), cfg.KnownDialects.end(),
+                       [&](const std::string& d) { return EqualIgnoringCase(d, *dialect); })) {
+        cfg.KnownDialects.emplace_back(*dialect);
+      }
     } else if (beforeWords && EqualIgnoringCase(*first, "dialect_detect")) {
       std::optional<std::string_view> value = tokens.Next(kValueSet);
       cfg.DialectDetect = value && EqualIgnoringCase(*value, "yes");

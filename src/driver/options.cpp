@@ -52,6 +52,8 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string& v) { o.encoding = v; }},
     {"format", 0, OptionValue::Required, "FORM", "the form of --calls, --callers and --unused: text or dot",
      [](LongOptions& o, const std::string& v) { o.format = v; }},
+    {"quiet", 0, OptionValue::None, "", "say nothing on standard error but errors (the dialect a view found)",
+     [](LongOptions& o, const std::string&) { o.quiet = true; }},
     {"builtins", 0, OptionValue::None, "", "with --format=dot, draw the calls of the dialect's built-in functions too",
      [](LongOptions& o, const std::string&) { o.builtins = true; }},
     {"recursive", 0, OptionValue::None, "", "a directory as the filespec of a view takes its subdirectories too",

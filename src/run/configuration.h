@@ -77,6 +77,9 @@ struct Configuration {
   /// application (`dialect_detect`).
   std::vector<std::string> BuiltinFunctions;
   bool DialectDetect = false;
+  /// Every dialect the file's word sections name (as the model's runs read
+  /// them), in their order.
+  std::vector<std::string> KnownDialects;
   /// Whether `name` (any letter case) is one of BuiltinFunctions.
   bool IsBuiltinFunction(std::string_view name) const;
 

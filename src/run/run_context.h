@@ -44,6 +44,7 @@ struct LongOptions {
   std::string configPath;                // --config=FILE, empty when not given
   std::string dialect;                   // --dialect=NAME, empty when not given
   bool brief = false;                    // --brief: the tree chart charts a program once
+  bool quiet = false;                    // --quiet: no notes on standard error
   bool builtins = false;                 // --builtins: DOT graphs draw the built-in calls
   bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
   bool help = false;                     // --help or -h
