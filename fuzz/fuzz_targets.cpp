@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "datafiles/datafiles.h"
 #include "fuzz_support.h"
+#include "model/dialect_signs.h"
 #include "model/tables.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
@@ -139,6 +140,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
     AddProgramText(model, cfg, ModelFile{"F.PRG", "F.PRG"}, *in);
     ResolveCalls(model, cfg);
+    DialectSignsOfText(text);
     DataModel noTables;
     BindNames(model, noTables);
     SymbolsView(model, noTables);

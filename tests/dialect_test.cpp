@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "data_fixtures.h"
 #include "model/dialect_signs.h"
+#include "model/model.h"
 #include "platform/files.h"
 #include "test_support.h"
 
@@ -284,6 +285,115 @@ TEST(DialectSigns, FormsOfEachDialect) {
       {"x := ::nTop\n", DialectSign::Harbour},
   };
   for (const auto& c : cases) EXPECT_EQ(DialectSignsOfText(c.text), c.sign) << c.text;
+}
+
+TEST_F(DialectTest, AHarbourClassHierarchy) {
+  // The declarations hold no calls but for an INLINE method's code; each
+  // method implementation is a routine CLASS:NAME with its own calls;
+  // ::Paint() reaches TBASE:PAINT from TWIN's method through FROM;
+  // ::Unknown(), o:Show() and obj:Hide() are no calls; TWin() calls the
+  // class function, which reaches its parent's and its methods.
+  dir.Write("TBASE.PRG",
+            "#include \"hbclass.ch\"\n"                       // 1
+            "\n"                                              // 2
+            "CREATE CLASS TBase\n"                            // 3
+            "   VAR nTop INIT Start()\n"                      // 4
+            "   METHOD New( n ) CONSTRUCTOR\n"                // 5
+            "   METHOD Paint()\n"                             // 6
+            "   METHOD Size() INLINE ::Paint() + Helper()\n"  // 7
+            "ENDCLASS\n"                                      // 8
+            "\n"                                              // 9
+            "METHOD New( n ) CLASS TBase\n"                   // 10
+            "   ::nTop := n\n"                                // 11
+            "   ::Paint()\n"                                  // 12
+            "   RETURN Self\n"                                // 13
+            "\n"                                              // 14
+            "METHOD Paint() CLASS TBase\n"                    // 15
+            "   RETURN DispBox( 1, 1, 2, 2 )\n"               // 16
+            "\n"                                              // 17
+            "FUNCTION Helper()\n"                             // 18
+            "   RETURN 1\n");                                 // 19
+  dir.Write("TWIN.PRG",
+            "CLASS TWin FROM TBase\n"          // 1
+            "   METHOD Show()\n"               // 2
+            "ENDCLASS\n"                       // 3
+            "\n"                               // 4
+            "METHOD Show()\n"                  // 5
+            "   ::Paint()\n"                   // 6
+            "   ::Unknown()\n"                 // 7
+            "   RETURN obj:Hide()\n"           // 8
+            "\n"                               // 9
+            "FUNCTION Main()\n"                // 10
+            "   LOCAL o := TWin():New( 1 )\n"  // 11
+            "   o:Show()\n"                    // 12
+            "   RETURN NIL\n");                // 13
+  RunResult calls = Run({"*.PRG", "--calls=MAIN", "--quiet"});
+  ASSERT_EQ(calls.status, 0) << calls.errors;
+  EXPECT_EQ(calls.report,
+            "   1  MAIN  TWIN.PRG:10\n"
+            "   2    TWIN  TWIN.PRG:11\n"
+            "   3      TBASE  TWIN.PRG:1\n"
+            "   4        TBASE:SIZE  TBASE.PRG:7\n"
+            "   5          TBASE:PAINT  TBASE.PRG:7\n"
+            "   6            DISPBOX (built-in)  TBASE.PRG:16\n"
+            "   7          HELPER  TBASE.PRG:7\n"
+            "   8        TBASE:NEW  TBASE.PRG:10\n"
+            "   9          TBASE:PAINT  TBASE.PRG:12  [see 5]\n"
+            "  10        TBASE:PAINT  TBASE.PRG:15  [see 5]\n"
+            "  11      TWIN:SHOW  TWIN.PRG:5\n"
+            "  12        TBASE:PAINT  TWIN.PRG:6  [see 5]\n");
+  // The file of Main is the main program (a class's function is no
+  // file's entry); the methods are found by CLASS:NAME.
+  RunResult unused = Run({"*.PRG", "--unused", "--quiet"});
+  EXPECT_EQ(unused.report.substr(0, unused.report.find("\n\nFiles")),
+            "Main programs: TWIN.PRG\n\nNot reached:\n  (none)");
+  RunResult callers = Run({"*.PRG", "--callers=TWin:Show", "--quiet"});
+  EXPECT_EQ(callers.report.substr(0, callers.report.find('\n')), "   1  TWIN:SHOW  TWIN.PRG:5") << callers.report;
+  const nlohmann::json doc = nlohmann::json::parse(Run({"*.PRG", "--json", "--quiet"}).report);
+  std::vector<std::string> defined;
+  for (const auto& d : doc["programs"][0]["definitions"])
+    defined.push_back(d["name"].get<std::string>() + " " + d["kind"].get<std::string>());
+  EXPECT_EQ(defined, (std::vector<std::string>{"TBASE program", "TBASE function", "TBASE:SIZE method",
+                                               "TBASE:NEW method", "TBASE:PAINT method", "HELPER function"}));
+}
+
+TEST(ModelClasses, BadInputStaysBounded) {
+  // A class of 10,000 methods, each calling the next through ::, two
+  // classes that inherit from each other, a method of no class, and a
+  // 1 MB string passed to ACHOICE.
+  Configuration cfg;
+  cfg.CompilerDialect = true;
+  cfg.BuiltinFunctions = {"ACHOICE"};
+  constexpr int kMethods = 10000;
+  std::string text = "CLASS TA FROM TB\nENDCLASS\nCLASS TB FROM TA\n";
+  for (int i = 0; i < kMethods; ++i) text += "   METHOD M" + std::to_string(i) + "()\n";
+  text += "ENDCLASS\n";
+  for (int i = 0; i < kMethods; ++i) {
+    text += "METHOD M" + std::to_string(i) + "() CLASS TB\n   RETURN ::M" + std::to_string((i + 1) % kMethods) +
+            "() + ::Missing()\n";
+  }
+  text += "METHOD Stray() CLASS TA\n   RETURN ::M0()\n";
+  text += "FUNCTION Pick()\n   RETURN AChoice( 1, 1, 5, 5, a, , \"" + std::string(1 << 20, 'x') + "\" )\n";
+  Model model;
+  auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
+  AddProgramText(model, cfg, ModelFile{"A.PRG", "A.PRG"}, *in);
+  ResolveCalls(model, cfg);
+  // The program, two class functions, the methods, PICK.
+  ASSERT_EQ(model.definitions.size(), 3u + kMethods + 2u);
+  const Definition& stray = model.definitions[3 + kMethods];
+  EXPECT_EQ(stray.name, "TA:STRAY");
+  EXPECT_EQ(stray.kind, DefinitionKind::Method);
+  // TA:STRAY's ::M0() reaches TB:M0 through TA's parent; ::Missing() is no
+  // call anywhere.
+  int strayCalls = 0;
+  for (const Reference& r : model.references) {
+    EXPECT_NE(r.target, "MISSING");
+    if (r.from == 3 + kMethods) {
+      ++strayCalls;
+      EXPECT_EQ(r.to, 3);
+    }
+  }
+  EXPECT_EQ(strayCalls, 1);
 }
 
 }  // namespace

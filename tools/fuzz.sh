@@ -29,6 +29,7 @@ seed() {  # target -> the project's own files that start its corpus
     screen) ls examples/*.FMT ;; config) ls config/VEXO.CFG ;; sql) ls examples/*.DBF examples/*.NTX ;;
     json) ls examples/*.DBF examples/*.MEM examples/*.FRM examples/*.VUE ;;
     html) ls examples/*.PRG examples/*.DBF examples/*.FMT ;;
+    model) ls examples/*.PRG fuzz/seeds/model/* ;;
     *) ls examples/*.PRG ;;
   esac 2>/dev/null || true
 }

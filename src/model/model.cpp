@@ -593,6 +593,7 @@ class FileReader {
         for (char c : std::string_view("sieptfdorlucaSIEPTFDORLUCA")) of[static_cast<unsigned char>(c)] = true;
       }
     } kInitials;
+    if (cfg_.CompilerDialect && ClassStatement(text, s, first, line)) return;
     const int before = current_;
     size_t callsFrom = kInitials.of[static_cast<unsigned char>(first.text[0])] ? Command(text, s, first.text, line) : 0;
     // IF (x), ELSEIF (x), CASE (x): a statement word is no call, whatever
@@ -685,6 +686,105 @@ class FileReader {
       default: break;
     }
     return 0;
+  }
+
+  /// The statements of classes: CLASS / CREATE CLASS name [FROM a, b] ...
+  /// ENDCLASS declares a class (its class function) whose lines hold no
+  /// calls, but for the code of an INLINE method; METHOD name [CLASS cls]
+  /// (ACCESS, ASSIGN too) outside a declaration begins the method
+  /// CLS:NAME, of the file's last class when no CLASS names one.  False
+  /// for any other statement (the scanner where it was).
+  bool ClassStatement(std::string_view text, Words& s, const Word& first, uint32_t line) {
+    const std::string_view w = first.text;
+    if (first.macro) return false;
+    const size_t mark = s.Position();
+    Word second;
+    const bool hasSecond = s.Next(second) && !second.macro;
+    if (IsExactly(w, "endclass") || (IsExactly(w, "end") && hasSecond && IsExactly(second.text, "class"))) {
+      if (!inClass_) s.Seek(mark);
+      const bool was = inClass_;
+      inClass_ = false;
+      return was;
+    }
+    bool declares = IsExactly(w, "class") && hasSecond;
+    Word name = second;
+    if (!declares && IsExactly(w, "create") && hasSecond && IsExactly(second.text, "class")) {
+      declares = s.Next(name) && !name.macro;
+    }
+    if (declares) {
+      DeclareClass(s, name, line);
+      return true;
+    }
+    const bool method = IsExactly(w, "method") || IsExactly(w, "access") || IsExactly(w, "assign");
+    if (inClass_ && (Is(w, "function") || Is(w, "procedure") || IsExactly(w, "static") || IsExactly(w, "init") ||
+                     IsExactly(w, "exit"))) {
+      // A routine ends a declaration that has no ENDCLASS.
+      inClass_ = false;
+    }
+    if (inClass_) {
+      // A declaration's line: only an INLINE method's code holds calls.
+      if (!(method || IsExactly(w, "message")) || !hasSecond) return true;
+      Word word;
+      while (s.Next(word)) {
+        if (word.macro || !IsExactly(word.text, "inline")) continue;
+        DefineMethod(className_, second.text, line);
+        inClass_ = true;
+        Calls(text, word.at + word.text.size(), line);
+        current_ = classFunction_;
+        break;
+      }
+      return true;
+    }
+    if (!method || !hasSecond) {
+      s.Seek(mark);
+      return false;
+    }
+    // METHOD [PROCEDURE | FUNCTION] name[(...)] [CLASS cls]
+    if (IsExactly(second.text, "procedure") || IsExactly(second.text, "function")) {
+      if (!s.Next(name) || name.macro) return true;
+    }
+    std::string_view cls = className_;
+    Word word;
+    while (s.Next(word)) {
+      if (word.macro || !IsExactly(word.text, "class")) continue;
+      Word owner;
+      if (s.Next(owner) && !owner.macro) cls = owner.text;
+      break;
+    }
+    if (cls.empty()) {
+      s.Seek(mark);
+      return false;
+    }
+    const std::string owner(cls);
+    DefineMethod(owner, name.text, line);
+    return true;
+  }
+
+  /// CLASS name [FROM | INHERIT a, b]: the class function, and the parents.
+  void DeclareClass(Words& s, const Word& name, uint32_t line) {
+    Define(name.text, DefinitionKind::Function, false, line);
+    classFunction_ = current_;
+    inClass_ = true;
+    className_ = UpperAscii(name.text.substr(0, std::min(name.text.size(), kNameRoom)));
+    std::vector<std::string>& parents = model_.classParents[className_];
+    Word word;
+    bool inList = false;
+    while (s.Next(word) && parents.size() < 64) {
+      if (word.macro) continue;
+      if (IsExactly(word.text, "from") || IsExactly(word.text, "inherit")) {
+        inList = true;
+      } else if (inList) {
+        parents.push_back(UpperAscii(word.text.substr(0, std::min(word.text.size(), kNameRoom))));
+      }
+    }
+  }
+
+  /// The method CLS:NAME begins.
+  void DefineMethod(std::string_view cls, std::string_view name, uint32_t line) {
+    std::string full(cls);
+    full += ':';
+    full += name;
+    Define(full, DefinitionKind::Method, false, line);
   }
 
   /// PROCEDURE name, FUNCTION name, and either after STATIC, INIT or EXIT:
@@ -827,8 +927,14 @@ class FileReader {
   void Define(Words& s, DefinitionKind kind, bool isStatic, uint32_t line) {
     Word name;
     if (!s.Next(name) || name.macro) return;
+    Define(name.text, kind, isStatic, line);
+  }
+
+  void Define(std::string_view name, DefinitionKind kind, bool isStatic, uint32_t line) {
+    // The routines of a file stand after its class declarations' end.
+    inClass_ = false;
     Definition d;
-    d.name = UpperAscii(name.text.substr(0, std::min(name.text.size(), kNameRoom)));
+    d.name = UpperAscii(name.substr(0, std::min(name.size(), kNameRoom)));
     d.kind = kind;
     d.isStatic = isStatic;
     d.file = file_;
@@ -858,6 +964,12 @@ class FileReader {
       // obj:method( and alias->( are no calls.
       size_t before = wordStart;
       while (before > 0 && (rest[before - 1] == ' ' || rest[before - 1] == '\t')) --before;
+      if (before > 1 && rest[before - 1] == ':' && rest[before - 2] == ':' && !macro) {
+        // ::name( : a method of the class the statement stands in.
+        AddReference(ReferenceKind::Call, rest.substr(wordStart, end - wordStart), false, line);
+        model_.references.back().self = true;
+        continue;
+      }
       if (before > 0 && rest[before - 1] == ':') continue;
       if (before > 1 && rest[before - 1] == '>' && rest[before - 2] == '-') continue;
       AddReference(ReferenceKind::Call, rest.substr(wordStart, end - wordStart), macro, line);
@@ -869,7 +981,10 @@ class FileReader {
   int file_;
   bool slashComments_;
   int current_ = -1;
-  int program_ = -1;  // the file's own definition
+  int program_ = -1;       // the file's own definition
+  bool inClass_ = false;   // within CLASS ... ENDCLASS
+  std::string className_;  // the file's last class declared
+  int classFunction_ = -1;
   bool inText_ = false;
   bool inBlockComment_ = false;
   std::string statement_;
@@ -921,7 +1036,13 @@ class CallResolver {
     // Each name key's id is its place in byName_: the keys in the order of
     // their first definitions.
     for (size_t i = 0; i < model.definitions.size(); ++i) {
-      CandidatesOf(NameKey(model.definitions[i].name, model.significantLength)).push_back(static_cast<int>(i));
+      const Definition& def = model.definitions[i];
+      // A method is reached through its class only.
+      if (def.kind == DefinitionKind::Method) {
+        methods_.emplace(def.name, static_cast<int>(i));
+        continue;
+      }
+      CandidatesOf(NameKey(def.name, model.significantLength)).push_back(static_cast<int>(i));
     }
     // The dialect's own words (a udf name is always a call).
     for (const WordEntry& e : cfg.KeywordArray) keywords_.insert(UpperAscii(e.word));
@@ -959,7 +1080,10 @@ class CallResolver {
     for (Reference& r : model_.references) {
       bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
                          r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
-      if (routineCall && !r.macro) Resolve(r);
+      if (r.self)
+        ResolveSelf(r);
+      else if (routineCall && !r.macro)
+        Resolve(r);
     }
   }
 
@@ -1057,6 +1181,31 @@ class CallResolver {
     }
   }
 
+  /// ::NAME( in a method of class C: C:NAME, else the first its parents
+  /// (and theirs, breadth first) define; no call when none of the set does.
+  void ResolveSelf(Reference& r) {
+    r.to = kNotACall;
+    if (r.from < 0) return;
+    const std::string& from = model_.definitions[static_cast<size_t>(r.from)].name;
+    const size_t colon = from.find(':');
+    if (colon == std::string::npos) return;
+    std::vector<std::string> classes{from.substr(0, colon)};
+    std::unordered_set<std::string> seen{classes.front()};
+    constexpr size_t kMostClasses = 256;
+    for (size_t k = 0; k < classes.size() && k < kMostClasses; ++k) {
+      auto it = methods_.find(classes[k] + ":" + r.target);
+      if (it != methods_.end()) {
+        r.to = it->second;
+        return;
+      }
+      auto parents = model_.classParents.find(classes[k]);
+      if (parents == model_.classParents.end()) continue;
+      for (const std::string& p : parents->second) {
+        if (seen.insert(p).second) classes.push_back(p);
+      }
+    }
+  }
+
   /// Whether `word` (capitals) begins one of the dialect's built-in
   /// functions.
   bool IsBuiltinAbbreviation(std::string_view word) const {
@@ -1146,7 +1295,8 @@ class CallResolver {
   std::vector<int> programOf_;                                         // the program definition of each file
   std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles_;  // (line, file) of each file's SET PROCEDURE
   std::vector<bool> isProcedureFile_;
-  std::vector<int> exact_;  // ExactFirst's choice
+  std::vector<int> exact_;                        // ExactFirst's choice
+  std::unordered_map<std::string, int> methods_;  // CLASS:NAME to its definition
 };
 
 /// A compiled dialect's program file of routines only: its first routine
@@ -1154,13 +1304,17 @@ class CallResolver {
 void MarkModules(Model& model) {
   std::vector<bool> hasCode(model.definitions.size(), false);
   for (const Reference& r : model.references) {
-    if (r.from >= 0) hasCode[static_cast<size_t>(r.from)] = true;
+    // An #include is no code of the file's own.
+    if (r.from >= 0 && r.kind != ReferenceKind::Include) hasCode[static_cast<size_t>(r.from)] = true;
   }
   for (size_t d = 0; d < model.definitions.size(); ++d) {
     Definition& def = model.definitions[d];
     if (def.kind != DefinitionKind::Program || hasCode[d] || def.body) continue;
+    // Its first routine that is neither a class's function nor a method.
     for (size_t e = d + 1; e < model.definitions.size() && model.definitions[e].file == def.file; ++e) {
-      if (model.definitions[e].kind != DefinitionKind::Program) {
+      const Definition& routine = model.definitions[e];
+      if (routine.kind == DefinitionKind::Method || model.classParents.count(routine.name) != 0) continue;
+      if (routine.kind != DefinitionKind::Program) {
         def.module = true;
         def.entry = static_cast<int>(e);
         break;
@@ -1171,9 +1325,48 @@ void MarkModules(Model& model) {
 
 }  // namespace
 
+/// A class's function reaches its methods (which messages its objects are
+/// sent is not known) and its parents' functions: one call of each, at the
+/// method's line and at the class's.
+void AddClassCalls(Model& model) {
+  if (model.classParents.empty()) return;
+  std::unordered_map<std::string, int> classFunction;
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.kind == DefinitionKind::Function && model.classParents.count(def.name) != 0) {
+      classFunction.emplace(def.name, static_cast<int>(d));
+    }
+  }
+  auto call = [&model](int from, int to, uint32_t line) {
+    const Definition& target = model.definitions[static_cast<size_t>(to)];
+    Reference& r = model.references.emplace_back();
+    r.kind = ReferenceKind::Call;
+    r.target = target.name;
+    r.file = model.definitions[static_cast<size_t>(from)].file;
+    r.line = line;
+    r.from = from;
+    r.to = to;
+  };
+  for (const auto& [cls, d] : classFunction) {
+    for (const std::string& parent : model.classParents[cls]) {
+      auto it = classFunction.find(parent);
+      if (it != classFunction.end() && it->second != d)
+        call(d, it->second, model.definitions[static_cast<size_t>(d)].line);
+    }
+  }
+  const size_t count = model.definitions.size();
+  for (size_t m = 0; m < count; ++m) {
+    const Definition& def = model.definitions[m];
+    if (def.kind != DefinitionKind::Method) continue;
+    auto it = classFunction.find(def.name.substr(0, def.name.find(':')));
+    if (it != classFunction.end()) call(it->second, static_cast<int>(m), def.line);
+  }
+}
+
 void ResolveCalls(Model& model, const Configuration& cfg) {
   CallResolver resolver(model, cfg);
   resolver.ResolveAll();
+  AddClassCalls(model);
   // Calls to the dialect's own words are no references at all.
   model.references.erase(std::remove_if(model.references.begin(), model.references.end(),
                                         [](const Reference& r) { return r.to == kNotACall; }),

@@ -16,7 +16,9 @@ namespace vexo {
 struct Configuration;
 class InputFile;
 
-enum class DefinitionKind { Program, Procedure, Function };
+/// A Method is a class's method implementation (or INLINE method), named
+/// CLASS:NAME; a class declaration defines its class function.
+enum class DefinitionKind { Program, Procedure, Function, Method };
 
 /// A program file (DO NAME runs it) or a PROCEDURE / FUNCTION in one.
 struct Definition {
@@ -77,6 +79,8 @@ struct Reference {
   /// A call of one of the dialect's built-in functions that no routine of
   /// the application defines (`to` is -1).
   bool builtin = false;
+  /// ::NAME( in a method: a method of its class or of the class's parents.
+  bool self = false;
 };
 
 struct ModelFile {
@@ -93,6 +97,8 @@ struct Model {
   /// file-set order (visible names only: two STATIC routines of different
   /// files are no clash).
   std::vector<std::vector<int>> duplicates;
+  /// The parents (INHERIT / FROM) of each class declared, in capitals.
+  std::unordered_map<std::string, std::vector<std::string>> classParents;
 
   /// The definitions whose name matches `name` (significant length and
   /// letter case as the dialect says).

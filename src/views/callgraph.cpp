@@ -112,6 +112,13 @@ int FindNamed(const Model& model, const std::string& name, std::string& error) {
   std::string base, ext;
   SplitName(name, base, ext);
   if (colon != std::string::npos) {
+    // CLASS:NAME, a method.
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      const Definition& def = model.definitions[d];
+      if (def.kind == DefinitionKind::Method && EqualIgnoringCase(def.name, name)) found.push_back(static_cast<int>(d));
+    }
+  }
+  if (colon != std::string::npos && found.empty()) {
     // FILE:NAME, a STATIC routine of that file (or any routine of it).
     std::string file = UpperAscii(name.substr(0, colon));
     std::string routine = name.substr(colon + 1);
@@ -124,6 +131,8 @@ int FindNamed(const Model& model, const std::string& name, std::string& error) {
         found.push_back(d);
       }
     }
+  } else if (colon != std::string::npos) {
+    // The method found above.
   } else if (!ext.empty()) {
     for (size_t d = 0; d < model.definitions.size(); ++d) {
       const Definition& def = model.definitions[d];

@@ -19,6 +19,7 @@ const char* DefinitionKindName(DefinitionKind kind) {
     case DefinitionKind::Program: return "program";
     case DefinitionKind::Procedure: return "procedure";
     case DefinitionKind::Function: return "function";
+    case DefinitionKind::Method: return "method";
   }
   return "program";
 }
