@@ -396,5 +396,45 @@ TEST(ModelClasses, BadInputStaysBounded) {
   EXPECT_EQ(strayCalls, 1);
 }
 
+TEST_F(DialectTest, PreprocessorNames) {
+  // #define's pseudo-functions and constants are neither calls nor
+  // variables; the four #include forms are read; #xcommand holds no calls;
+  // a routine defined in both branches of one #ifdef is no duplicate, one
+  // defined twice in one branch is.
+  dir.Write("MAIN.PRG",
+            "#include \"one.ch\"\n"                  // 1
+            "#include 'two.ch'\n"                    // 2
+            "# include <three.ch>\n"                 // 3
+            "#define TWICE(x) ((x) * 2)\n"           // 4
+            "#define MAX_LEN 10\n"                   // 5
+            "#xcommand SHOW <x> => Show( <x> )\n"    // 6
+            "FUNCTION Main()\n"                      // 7
+            "   RETURN TWICE( MAX_LEN ) + Both()\n"  // 8
+            "#ifdef __HARBOUR__\n"                   // 9
+            "FUNCTION Both()\n"                      // 10
+            "   RETURN 1\n"                          // 11
+            "#else\n"                                // 12
+            "FUNCTION Both()\n"                      // 13
+            "   RETURN 2\n"                          // 14
+            "FUNCTION Twin()\n"                      // 15
+            "   RETURN 3\n"                          // 16
+            "FUNCTION Twin()\n"                      // 17
+            "   RETURN 4\n"                          // 18
+            "#endif\n");                             // 19
+  const nlohmann::json doc = nlohmann::json::parse(Run({"MAIN.PRG", "--json", "--dialect=CLIPPER"}).report);
+  std::vector<std::string> refs;
+  for (const auto& r : doc["programs"][0]["references"]) {
+    refs.push_back(r["kind"].get<std::string>() + " " + r["target"].get<std::string>() + " " +
+                   std::to_string(r["line"].get<int>()));
+  }
+  EXPECT_EQ(refs,
+            (std::vector<std::string>{"include ONE.CH 1", "include TWO.CH 2", "include THREE.CH 3", "call BOTH 8"}));
+  EXPECT_TRUE(doc["symbols"].empty()) << doc["symbols"];
+  RunResult unused = Run({"MAIN.PRG", "--unused", "--dialect=CLIPPER"});
+  ASSERT_NE(unused.report.find("Defined more than once:"), std::string::npos) << unused.report;
+  const std::string tail = unused.report.substr(unused.report.find("Defined more than once:"));
+  EXPECT_EQ(tail, "Defined more than once:\n  TWIN: MAIN.PRG:15, MAIN.PRG:17\n");
+}
+
 }  // namespace
 }  // namespace vexo

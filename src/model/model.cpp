@@ -340,17 +340,44 @@ class FileReader {
     statement_.clear();
   }
 
-  /// A preprocessor line is read for its #include of a file, nothing else.
+  /// A preprocessor line is read for its #include of a file, the name a
+  /// #define gives, and the branches of #if / #ifdef / #ifndef; nothing
+  /// else (#command and #translate lines hold no calls).
   void Preprocessor(std::string_view raw, size_t spaces, uint32_t number) {
     size_t at = SkipBlanks(raw, spaces);
     if (at >= raw.size() || raw[at] != '#') return;
     std::string_view rest = raw.substr(at + 1);
     rest = rest.substr(SkipBlanks(rest));
+    size_t wordEnd = 0;
+    while (wordEnd < rest.size() && IsNameChar(rest[wordEnd])) ++wordEnd;
+    const std::string_view directive = rest.substr(0, wordEnd);
+    if (IsExactly(directive, "define")) {
+      std::string_view name = rest.substr(wordEnd);
+      name = name.substr(SkipBlanks(name));
+      size_t end = 0;
+      while (end < name.size() && IsNameChar(name[end])) ++end;
+      if (end > 0 && IsNameStart(name[0]) && model_.defines.size() < kMostDefines) {
+        model_.defines.insert(UpperAscii(name.substr(0, std::min(end, kNameRoom))));
+      }
+      return;
+    }
+    if (IsExactly(directive, "if") || IsExactly(directive, "ifdef") || IsExactly(directive, "ifndef")) {
+      if (ifs_.size() < kDeepestIf) ifs_.push_back({++ifGroups_, 0});
+      return;
+    }
+    if ((IsExactly(directive, "else") || IsExactly(directive, "elif")) && !ifs_.empty()) {
+      ++ifs_.back().second;
+      return;
+    }
+    if (IsExactly(directive, "endif")) {
+      if (!ifs_.empty()) ifs_.pop_back();
+      return;
+    }
     if (rest.size() < 7 || !IsExactly(rest.substr(0, 7), "include")) return;
     rest = rest.substr(7);
     rest = rest.substr(SkipBlanks(rest));
-    if (rest.empty() || (rest[0] != '"' && rest[0] != '<')) return;
-    char close = rest[0] == '"' ? '"' : '>';
+    if (rest.empty() || (rest[0] != '"' && rest[0] != '\'' && rest[0] != '<')) return;
+    char close = rest[0] == '<' ? '>' : rest[0];
     size_t end = rest.find(close, 1);
     if (end == std::string_view::npos || end == 1) return;
     AddReference(ReferenceKind::Include, rest.substr(1, end - 1), false, number);
@@ -939,6 +966,11 @@ class FileReader {
     d.isStatic = isStatic;
     d.file = file_;
     d.line = line;
+    if (!ifs_.empty()) {
+      // (The duplicates' check compares the files too.)
+      d.ifGroup = ifs_.back().first;
+      d.ifBranch = ifs_.back().second;
+    }
     current_ = static_cast<int>(model_.definitions.size());
     model_.definitions.push_back(std::move(d));
   }
@@ -981,7 +1013,12 @@ class FileReader {
   int file_;
   bool slashComments_;
   int current_ = -1;
-  int program_ = -1;       // the file's own definition
+  int program_ = -1;  // the file's own definition
+  /// The #if blocks open: each one's group and the branch being read.
+  std::vector<std::pair<uint32_t, uint32_t>> ifs_;
+  uint32_t ifGroups_ = 0;
+  static constexpr size_t kDeepestIf = 256;
+  static constexpr size_t kMostDefines = 1 << 20;
   bool inClass_ = false;   // within CLASS ... ENDCLASS
   std::string className_;  // the file's last class declared
   int classFunction_ = -1;
@@ -1101,12 +1138,28 @@ class CallResolver {
         else if (!def.isStatic)
           routines.push_back(d);
       }
-      if (routines.size() > 1) model_.duplicates.push_back(routines);
+      if (routines.size() > 1 && !InExclusiveBranches(routines)) model_.duplicates.push_back(routines);
       if (programs.size() > 1) model_.duplicates.push_back(programs);
     }
   }
 
  private:
+  /// Whether every two of `definitions` stand in different branches of
+  /// one #if of one file.
+  bool InExclusiveBranches(const std::vector<int>& definitions) const {
+    constexpr size_t kMostCompared = 16;
+    if (definitions.size() > kMostCompared) return false;
+    for (size_t i = 0; i < definitions.size(); ++i) {
+      const Definition& a = model_.definitions[static_cast<size_t>(definitions[i])];
+      if (a.ifGroup == 0) return false;
+      for (size_t j = i + 1; j < definitions.size(); ++j) {
+        const Definition& b = model_.definitions[static_cast<size_t>(definitions[j])];
+        if (b.file != a.file || b.ifGroup != a.ifGroup || b.ifBranch == a.ifBranch) return false;
+      }
+    }
+    return true;
+  }
+
   /// The definitions of a name key (capitals, cut to the significant
   /// length), added when new.
   std::vector<int>& CandidatesOf(const std::string& key) {
@@ -1151,6 +1204,11 @@ class CallResolver {
     bool namesFile = dot != std::string_view::npos && dot != 0;
     if (namesFile) target = target.substr(0, dot);
     const std::vector<int>& candidates = Candidates(target.substr(0, std::min(target.size(), significant_)));
+    if (r.kind == ReferenceKind::Call && candidates.empty() && !model_.defines.empty() &&
+        model_.defines.count(std::string(target)) != 0) {
+      r.to = kNotACall;  // a #define's pseudo-function
+      return;
+    }
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
       // A built-in function of the dialect, not defined in the set: a
       // built-in call; another word of the dialect's own: no call.  The

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/names.h"
@@ -27,6 +28,11 @@ struct Definition {
   bool isStatic = false;  // STATIC: visible only in its own file
   int file = -1;          // index into Model::files
   uint32_t line = 0;      // 0 for a program file
+  /// The #if ... #endif of its file it stands in (1 on; 0 for none) and
+  /// its branch there: two definitions in different branches of one are
+  /// no duplicate.
+  uint32_t ifGroup = 0;
+  uint32_t ifBranch = 0;
   /// A program file of a compiled dialect that holds only routines: its
   /// first routine (`entry`) is what running it runs, and its routines
   /// stand for it.
@@ -97,6 +103,9 @@ struct Model {
   /// file-set order (visible names only: two STATIC routines of different
   /// files are no clash).
   std::vector<std::vector<int>> duplicates;
+  /// The names #define gives (constants and pseudo-functions), in
+  /// capitals: neither calls nor variables.
+  std::unordered_set<std::string> defines;
   /// The parents (INHERIT / FROM) of each class declared, in capitals.
   std::unordered_map<std::string, std::vector<std::string>> classParents;
 

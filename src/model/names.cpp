@@ -874,9 +874,16 @@ class NameBinder {
 
   /// Binds every use; the uses kept move to the front, in place.
   void Run() {
+    // A #define's name is neither a variable nor a field.
+    std::vector<bool> defined(names_.size(), false);
+    for (const std::string& d : model_.defines) {
+      NameRef name = names_.Find(d);
+      if (!name.empty()) defined[name.id()] = true;
+    }
     size_t kept = 0;
     for (size_t i = 0; i < model_.names.size(); ++i) {
       NameUse& u = model_.names[i];
+      if (!model_.defines.empty() && !u.name.empty() && defined[u.name.id()]) continue;
       const std::vector<int>& candidates = CandidatesOf(u.name);
       if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
       OpensBefore(u);
