@@ -436,5 +436,45 @@ TEST_F(DialectTest, PreprocessorNames) {
   EXPECT_EQ(tail, "Defined more than once:\n  TWIN: MAIN.PRG:15, MAIN.PRG:17\n");
 }
 
+TEST_F(DialectTest, RoutinesPassedByName) {
+  // The user functions of ACHOICE (7th argument), DBEDIT (6th) and
+  // MEMOEDIT (7th, here on a continued line), and @Show(): callers by
+  // name; a string that is not the argument alone, or at another place,
+  // names nothing.
+  dir.Write("M.PRG",
+            "FUNCTION Main()\n"                                                      // 1
+            "   LOCAL n := AChoice( 1, 1, 10, 40, aItems, .T., \"MenuKeys\" )\n"     // 2
+            "   DBEDIT( 1, 1, 20, 79, aCols, \"BrowseKeys\", \"Unused\" )\n"         // 3
+            "   MemoEdit( c, 1, 1, 10, 70, .T., ;\n"                                 // 4
+            "      \"EditKeys\" )\n"                                                 // 5
+            "   AEval( a, @Show() )\n"                                               // 6
+            "   AChoice( 1, 1, 10, 40, aItems, , \"No\" + \"body\", \"Unused\" )\n"  // 7
+            "   AChoice( 1, 1, 10, 40, aItems, , \"Nobody\" )\n"                     // 8
+            "   RETURN n\n"                                                          // 9
+            "FUNCTION MenuKeys()\nRETURN 0\n"                                        // 10
+            "FUNCTION BrowseKeys()\nRETURN 0\n"                                      // 12
+            "FUNCTION EditKeys()\nRETURN 0\n"                                        // 14
+            "FUNCTION Show()\nRETURN 0\n"                                            // 16
+            "FUNCTION Unused()\nRETURN 0\n");                                        // 18
+  RunResult calls = Run({"M.PRG", "--calls=MAIN", "--dialect=CLIPPER"});
+  ASSERT_EQ(calls.status, 0) << calls.errors;
+  EXPECT_EQ(calls.report,
+            "   1  MAIN  M.PRG:1\n"
+            "   2    ACHOICE (built-in)  M.PRG:2\n"
+            "   3    MENUKEYS (by name)  M.PRG:2\n"
+            "   4    DBEDIT (built-in)  M.PRG:3\n"
+            "   5    BROWSEKEYS (by name)  M.PRG:3\n"
+            "   6    MEMOEDIT (built-in)  M.PRG:4\n"
+            "   7    EDITKEYS (by name)  M.PRG:4\n"
+            "   8    AEVAL (built-in)  M.PRG:6\n"
+            "   9    SHOW (by name)  M.PRG:6\n"
+            "  10    ACHOICE (built-in)  M.PRG:7\n"
+            "  11    ACHOICE (built-in)  M.PRG:8\n"
+            "  12    NOBODY (by name, unresolved)  M.PRG:8\n");
+  RunResult unused = Run({"M.PRG", "--unused", "--dialect=CLIPPER"});
+  EXPECT_NE(unused.report.find("Not reached:\n  UNUSED  M.PRG:18\n"), std::string::npos) << unused.report;
+  EXPECT_NE(unused.report.find("Called but defined nowhere:\n  NOBODY: M.PRG:8\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vexo

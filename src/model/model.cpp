@@ -33,13 +33,15 @@ bool IsCallKind(ReferenceKind kind) {
     case ReferenceKind::Format:
     case ReferenceKind::ReportForm:
     case ReferenceKind::LabelForm:
-    case ReferenceKind::Run: return true;
+    case ReferenceKind::Run:
+    case ReferenceKind::Callback: return true;
     default: return false;
   }
 }
 
 bool IsUnresolvedCall(const Reference& r) {
-  return r.kind == ReferenceKind::Call && r.to < 0 && !r.builtin && !r.macro && !r.target.empty();
+  return (r.kind == ReferenceKind::Call || r.kind == ReferenceKind::Callback) && r.to < 0 && !r.builtin && !r.macro &&
+         !r.target.empty();
 }
 
 const char* ReferenceKindName(ReferenceKind kind) {
@@ -53,6 +55,7 @@ const char* ReferenceKindName(ReferenceKind kind) {
     case ReferenceKind::ReportForm: return "report form";
     case ReferenceKind::LabelForm: return "label form";
     case ReferenceKind::Run: return "run";
+    case ReferenceKind::Callback: return "callback";
     case ReferenceKind::Use: return "use";
     case ReferenceKind::Index: return "index";
     case ReferenceKind::AppendFrom: return "append from";
@@ -327,11 +330,22 @@ class FileReader {
       // character that is no blank or tab (both passes skip those alike).
       size_t lead = sameStart ? std::min(spaces, code.size()) : 0;
       while (lead < code.size() && (code[lead] == ' ' || code[lead] == '\t')) ++lead;
+      statementLiterals_.clear();
+      for (auto& [at, text] : lineLiterals_) {
+        if (at >= lead) statementLiterals_.emplace_back(at - lead, std::move(text));
+      }
       Statement(code.substr(lead), number);
       return;
     }
-    if (statement_.empty()) statementLine_ = number;
+    if (statement_.empty()) {
+      statementLine_ = number;
+      statementLiterals_.clear();
+    }
     if (statement_.size() < kStatementRoom) {
+      for (auto& [at, text] : lineLiterals_) {
+        if (at < code.size() && statementLiterals_.size() < kMostLiterals)
+          statementLiterals_.emplace_back(statement_.size() + at, std::move(text));
+      }
       statement_.append(code.substr(0, std::min(code.size(), kStatementRoom - statement_.size())));
       if (continued) statement_ += ' ';
     }
@@ -454,6 +468,7 @@ class FileReader {
   /// `spaces`: the blanks and tabs the line begins with.
   std::string_view Clean(std::string_view raw, size_t spaces, std::string& out) {
     out.clear();
+    lineLiterals_.clear();
     size_t i = 0;
     char previous = ' ';  // the last character of code before here
     if (!inBlockComment_ && !inText_) {
@@ -473,6 +488,7 @@ class FileReader {
   /// by character (runs of plain code whole).
   void CleanFrom(std::string_view raw, size_t i, std::string& out, char previous) {
     char quote = 0;
+    size_t literalFrom = 0;
     for (; i < raw.size(); ++i) {
       if (!quote && !inBlockComment_) {
         size_t run = PlainRun(raw, i);
@@ -492,6 +508,7 @@ class FileReader {
       }
       if (quote) {
         if (c == quote) {
+          NoteLiteral(raw.substr(literalFrom, i - literalFrom), out.size() - 1);
           out += c;
           quote = 0;
         }
@@ -508,6 +525,7 @@ class FileReader {
       if (c == '"' || c == '\'') {
         quote = c;
         out += c;
+        literalFrom = i + 1;
         continue;
       }
       // A bracket is a string unless it follows a name, a closing bracket
@@ -519,6 +537,70 @@ class FileReader {
       }
       out += c;
       if (!IsWhite(static_cast<unsigned char>(c))) previous = c;
+    }
+  }
+
+  /// A string of the line that could name a routine (a name, no longer
+  /// than names are kept), by the place of its opening quote in the clean
+  /// text.
+  void NoteLiteral(std::string_view text, size_t at) {
+    if (text.empty() || text.size() > kNameRoom || !IsNameStart(text[0]) || lineLiterals_.size() >= kMostLiterals)
+      return;
+    for (char c : text) {
+      if (!IsNameChar(c)) return;
+    }
+    lineLiterals_.emplace_back(at, std::string(text));
+  }
+
+  /// The routine a string at `at` of the statement names, or null.
+  const std::string* LiteralAt(size_t at) const {
+    for (const auto& [place, text] : statementLiterals_) {
+      if (place == at) return &text;
+    }
+    return nullptr;
+  }
+
+  /// NAME( of a built-in that takes a routine's name as a string: the
+  /// argument that names it (1 for the first), else 0.
+  static int CallbackArgument(std::string_view name) {
+    static constexpr struct {
+      std::string_view name;
+      int argument;
+    } kTakers[] = {{"achoice", 7}, {"dbedit", 6}, {"memoedit", 7}};
+    for (const auto& taker : kTakers) {
+      if (EqualIgnoringCase(name, taker.name)) return taker.argument;
+    }
+    return 0;
+  }
+
+  /// The string at the `argument`th argument of the call whose "(" is at
+  /// `open`: a routine named by name.
+  void CallbackIn(std::string_view text, size_t open, int argument, uint32_t line) {
+    int depth = 0;
+    int at = 1;
+    size_t start = open + 1;
+    for (size_t i = open; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '(' || c == '{' || c == '[') ++depth;
+      if (c == ')' || c == '}' || c == ']') {
+        if (--depth == 0) break;
+      }
+      if (depth == 1 && c == ',') {
+        if (++at > argument) break;
+        start = i + 1;
+      }
+      if (at == argument && depth == 1 && (c == '"' || c == '\'') && i >= start) {
+        // The argument must be the string alone.
+        if (SkipBlanks(text, start) != i) return;
+        const std::string* name = LiteralAt(i);
+        if (!name) return;
+        const size_t close = text.find(c, i + 1);
+        if (close == std::string_view::npos) return;
+        const size_t after = SkipBlanks(text, close + 1);
+        if (after < text.size() && text[after] != ',' && text[after] != ')') return;
+        AddReference(ReferenceKind::Callback, *name, false, line);
+        return;
+      }
     }
   }
 
@@ -1004,7 +1086,15 @@ class FileReader {
       }
       if (before > 0 && rest[before - 1] == ':') continue;
       if (before > 1 && rest[before - 1] == '>' && rest[before - 2] == '-') continue;
+      if (before > 0 && rest[before - 1] == '@' && !macro) {
+        // @name(): the routine itself, passed by reference.
+        AddReference(ReferenceKind::Callback, rest.substr(wordStart, end - wordStart), false, line);
+        continue;
+      }
       AddReference(ReferenceKind::Call, rest.substr(wordStart, end - wordStart), macro, line);
+      if (const int argument = macro ? 0 : CallbackArgument(rest.substr(wordStart, end - wordStart))) {
+        CallbackIn(text, from + open, argument, line);
+      }
     }
   }
 
@@ -1019,6 +1109,11 @@ class FileReader {
   uint32_t ifGroups_ = 0;
   static constexpr size_t kDeepestIf = 256;
   static constexpr size_t kMostDefines = 1 << 20;
+  /// The strings of the line, and of the statement, that could name a
+  /// routine: (place in the clean text, the string).
+  std::vector<std::pair<size_t, std::string>> lineLiterals_;
+  std::vector<std::pair<size_t, std::string>> statementLiterals_;
+  static constexpr size_t kMostLiterals = 4096;
   bool inClass_ = false;   // within CLASS ... ENDCLASS
   std::string className_;  // the file's last class declared
   int classFunction_ = -1;
@@ -1116,7 +1211,8 @@ class CallResolver {
   void ResolveAll() {
     for (Reference& r : model_.references) {
       bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
-                         r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
+                         r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent ||
+                         r.kind == ReferenceKind::Callback;
       if (r.self)
         ResolveSelf(r);
       else if (routineCall && !r.macro)

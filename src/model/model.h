@@ -54,6 +54,7 @@ enum class ReferenceKind {
   ReportForm,    // REPORT FORM name
   LabelForm,     // LABEL FORM name
   Run,           // RUN or !: an external command
+  Callback,      // a routine named in a string to ACHOICE, DBEDIT..., or @name()
   // data
   Use,          // USE name (INDEX names become Index references)
   Index,        // INDEX ON ... TO name, SET INDEX TO name, USE ... INDEX name

@@ -38,14 +38,17 @@ std::vector<std::vector<int>> CallsFrom(const Model& model) {
 /// DO or name(), and whether it is resolved.
 std::string CallMarks(const Reference& r) {
   std::vector<std::string> marks;
-  if (r.kind != ReferenceKind::Do && r.kind != ReferenceKind::Call) marks.push_back(ReferenceKindName(r.kind));
+  if (r.kind == ReferenceKind::Callback)
+    marks.push_back("by name");
+  else if (r.kind != ReferenceKind::Do && r.kind != ReferenceKind::Call)
+    marks.push_back(ReferenceKindName(r.kind));
   if (r.macro) marks.push_back("macro");
   if (r.kind == ReferenceKind::Run) {
     marks.push_back("external");
   } else if (r.builtin) {
     marks.push_back("built-in");
   } else if ((r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call || r.kind == ReferenceKind::SetKey ||
-              r.kind == ReferenceKind::OnEvent) &&
+              r.kind == ReferenceKind::OnEvent || r.kind == ReferenceKind::Callback) &&
              r.to < 0) {
     marks.push_back("unresolved");
   }
