@@ -285,11 +285,16 @@ void ChooseModelDialect(RunContext& rc, const std::string& programDir) {
     if (rc.config.InList(ExtKey::Program, e.MatchPattern())) programs.push_back(e.DiskPath());
     dirs.insert(e.dir);
   }
+  DialectSign sign = DialectSignsOf(programs, names);
   // The link scripts and headers beside the set count too.
-  for (const std::string& dir : dirs) {
-    for (std::string& name : SearchDirectory(dir, "*.*")) names.push_back(std::move(name));
+  for (auto dir = dirs.begin(); dir != dirs.end() && sign != DialectSign::Harbour; ++dir) {
+    std::vector<std::string> beside;
+    for (const char* pattern : {"*.CH", "*.RMK", "*.LNK", "*.CLP", "*.HBP", "*.HBM", "*.HBC"}) {
+      for (std::string& name : SearchDirectory(*dir, pattern)) beside.push_back(std::move(name));
+    }
+    const DialectSign found = DialectSignsOf({}, beside);
+    if (found > sign) sign = found;
   }
-  const DialectSign sign = DialectSignsOf(programs, names);
   if (sign == DialectSign::None) return;
   const std::string found = sign == DialectSign::Harbour ? "HARBOUR" : "CLIPPER";
   const std::vector<std::string>& known = rc.config.KnownDialects;

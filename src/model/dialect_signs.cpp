@@ -12,9 +12,10 @@ namespace {
 /// How much of a program file is looked at: the signs stand near the top
 /// (the includes, the declarations, the first class), and a bounded look
 /// keeps a large application's run as fast as without it.
-constexpr size_t kLook = 32768;
-/// The most program files looked at.
-constexpr size_t kMostFiles = 4096;
+constexpr size_t kLook = 4096;
+/// The most program files looked at (an application shows its dialect in
+/// most of its files).
+constexpr size_t kMostFiles = 512;
 
 /// The word at `i` of `text` (letter case ignored) is `word`, whole.
 bool WordAt(std::string_view text, size_t i, std::string_view word) {
@@ -55,14 +56,18 @@ DialectSign DialectSignsOfText(std::string_view text) {
       while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
       if (WordAt(text, k, "include")) clipper = true;
     }
-    if (!IsNameStart(c) || (i > 0 && IsNameChar(text[i - 1]))) continue;
-    if ((c == 'h' || c == 'H') && (next == 'b' || next == 'B') && i + 2 < text.size() && text[i + 2] == '_') {
-      size_t k = i + 3;
-      while (k < text.size() && IsNameChar(text[k])) ++k;
-      if (k > i + 3 && k < text.size() && text[k] == '(') return DialectSign::Harbour;
+    if (!IsNameStart(c)) continue;
+    // A whole word: looked at once, and passed over.
+    size_t end = i + 1;
+    while (end < text.size() && IsNameChar(text[end])) ++end;
+    const std::string_view word = text.substr(i, end - i);
+    if (word.size() > 3 && (c == 'h' || c == 'H') && (next == 'b' || next == 'B') && word[2] == '_' &&
+        end < text.size() && text[end] == '(') {
+      return DialectSign::Harbour;
     }
-    if (WordAt(text, i, "endclass")) return DialectSign::Harbour;
-    if (first && (WordAt(text, i, "local") || WordAt(text, i, "static"))) clipper = true;
+    if (word.size() == 8 && EqualIgnoringCase(word, "endclass")) return DialectSign::Harbour;
+    if (first && (EqualIgnoringCase(word, "local") || EqualIgnoringCase(word, "static"))) clipper = true;
+    i = end - 1;
   }
   return clipper ? DialectSign::Clipper : DialectSign::None;
 }

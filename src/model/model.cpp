@@ -707,7 +707,10 @@ class FileReader {
     size_t callsFrom = kInitials.of[static_cast<unsigned char>(first.text[0])] ? Command(text, s, first.text, line) : 0;
     // IF (x), ELSEIF (x), CASE (x): a statement word is no call, whatever
     // routine bears its name.
-    if (callsFrom == 0 && !first.macro && IsStatementWord(first.text)) callsFrom = first.at + first.text.size();
+    if (callsFrom == 0 && !first.macro) {
+      const size_t after = SkipBlanks(text, first.at + first.text.size());
+      if (after < text.size() && text[after] == '(' && IsStatementWord(first.text)) callsFrom = after;
+    }
     if (callsFrom != kNoCalls) Calls(text, callsFrom, line);
     // A statement of the file's body before its first routine.
     if (before == current_ && current_ == program_ && !first.macro && !IsDeclarationWord(first.text)) {
@@ -1343,21 +1346,35 @@ class CallResolver {
     const std::string& from = model_.definitions[static_cast<size_t>(r.from)].name;
     const size_t colon = from.find(':');
     if (colon == std::string::npos) return;
-    std::vector<std::string> classes{from.substr(0, colon)};
-    std::unordered_set<std::string> seen{classes.front()};
-    constexpr size_t kMostClasses = 256;
-    for (size_t k = 0; k < classes.size() && k < kMostClasses; ++k) {
-      auto it = methods_.find(classes[k] + ":" + r.target);
-      if (it != methods_.end()) {
-        r.to = it->second;
-        return;
-      }
-      auto parents = model_.classParents.find(classes[k]);
-      if (parents == model_.classParents.end()) continue;
-      for (const std::string& p : parents->second) {
-        if (seen.insert(p).second) classes.push_back(p);
+    const int found = MethodOf(from.substr(0, colon + 1) + r.target, 0);
+    if (found >= 0) r.to = found;
+  }
+
+  /// The method CLS:NAME of `key`: the class's own, else the first its
+  /// parents reach, each parent's line whole before the next (-1 for
+  /// none).  Each key is looked up once; a ring of classes ends where it
+  /// closes.
+  int MethodOf(const std::string& key, int depth) {
+    constexpr int kPending = -2;
+    constexpr int kDeepest = 256;
+    auto [memo, added] = methodOf_.emplace(key, kPending);
+    if (!added) return memo->second == kPending ? -1 : memo->second;
+    int found = -1;
+    auto own = methods_.find(key);
+    if (own != methods_.end()) {
+      found = own->second;
+    } else if (depth < kDeepest) {
+      const size_t colon = key.find(':');
+      auto parents = model_.classParents.find(key.substr(0, colon));
+      if (parents != model_.classParents.end()) {
+        const std::string name = key.substr(colon);
+        for (size_t k = 0; k < parents->second.size() && found < 0; ++k) {
+          found = MethodOf(parents->second[k] + name, depth + 1);
+        }
       }
     }
+    methodOf_[key] = found;
+    return found;
   }
 
   /// Whether `word` (capitals) begins one of the dialect's built-in
@@ -1449,8 +1466,9 @@ class CallResolver {
   std::vector<int> programOf_;                                         // the program definition of each file
   std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles_;  // (line, file) of each file's SET PROCEDURE
   std::vector<bool> isProcedureFile_;
-  std::vector<int> exact_;                        // ExactFirst's choice
-  std::unordered_map<std::string, int> methods_;  // CLASS:NAME to its definition
+  std::vector<int> exact_;                         // ExactFirst's choice
+  std::unordered_map<std::string, int> methods_;   // CLASS:NAME to its definition
+  std::unordered_map<std::string, int> methodOf_;  // MethodOf's answers
 };
 
 /// A compiled dialect's program file of routines only: its first routine
