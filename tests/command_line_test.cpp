@@ -26,7 +26,7 @@ TEST(CommandLine, OptionsAndTheirMessages) {
     std::string err;
     int status;
   } cases[] = {
-      {"", "--version", "vexo " VEXO_VERSION "\n", "", 0},
+      {"", "--version", "vexo " VEXO_VERSION "\n...", "", 0},
       {"", "-h", "Usage: vexo FILESPEC [SWITCH...] [OPTION...]\n...", "", 0},
       {"", "MAIN.PRG --xref", "", "vexo: unknown option '--xref' (see vexo --help)\n", 2},
       {"", "--brief=1 MAIN.PRG T", "", "vexo: option '--brief' takes no value (see vexo --help)\n", 2},

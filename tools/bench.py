@@ -2,6 +2,7 @@
 """Times VEXO's runs against the plain tools on the same files.
 
     python3 tools/bench.py [--vexo build/vexo] [--programs N] [--runs 7]
+    python3 tools/bench.py --scale [--scale-from 1000] [--scale-to 32000]
 
 Generates a deterministic application of N programs (tools/gen_app.py,
 default 2,000) and one of 2N, then times each run kind against a reference
@@ -13,6 +14,19 @@ its report to a fresh file.  Prints one line per run: VEXO's median, the
 reference's median and their ratio; then the peak memory of each run kind
 (GNU time), the T run's report size, the R run's memory on a 100 MB line,
 and the ratio of the documentation run on 2N programs to N.
+
+In the same run it times the I/O floor of each run with tools/io_floor
+(built beside VEXO): the same inputs read and the same bytes written with no
+work between (the same files into a new directory and over existing ones
+for the site; for R each program read, written durably to a new file, the
+old one linked as the backup and the new one renamed over it), and prints
+each run's ratio to its floor beside its ratio to cat, then the goals the
+documents are held to.
+
+--scale runs every run kind on applications of 1,000 to 32,000 programs
+(doubling; each run repeated up to 5 times within 3 s, R once), each document piped into a byte counter and each site
+removed after its run, and prints every run's time, its growth per doubling
+and its peak memory; it checks the free disk space first.
 """
 
 import argparse
@@ -82,16 +96,250 @@ def generate(directory, programs):
     subprocess.run([sys.executable, os.path.join(HERE, "gen_app.py"), directory, "--programs", str(programs)],
                    check=True, stdout=subprocess.DEVNULL)
 
+# ---- I/O floors ---------------------------------------------------------------
+
+
+def io_floor(vexo):
+    """tools/io_floor, built beside VEXO."""
+    tool = os.path.join(os.path.dirname(vexo), "io_floor")
+    if not os.access(tool, os.X_OK):
+        sys.exit("bench: %s is not built (make build)" % tool)
+    return tool
+
+
+def output_size(work, app, command):
+    """The size of what the run writes (its report file, or its site), from
+    one more run (the reference's run wrote the report file last)."""
+    sh(command, app)
+    if "--html=../site" in command:
+        return tree_size(os.path.join(work, "site"))[1]
+    report = os.path.join(work, "report.txt")
+    return os.path.getsize(report) if os.path.exists(report) else 0
+
+
+def tree_size(top):
+    """(files, bytes) under `top`."""
+    files = total = 0
+    for d, _, names in os.walk(top):
+        for n in names:
+            files += 1
+            total += os.path.getsize(os.path.join(d, n))
+    return files, total
+
+
+def write_tree_list(top, listing):
+    """"SIZE PATH" lines of every file under `top`, for io_floor tree."""
+    with open(listing, "w") as f:
+        for d, _, names in sorted(os.walk(top)):
+            for n in sorted(names):
+                path = os.path.join(d, n)
+                f.write("%d %s\n" % (os.path.getsize(path), os.path.relpath(path, top)))
+
+
+def inputs_of(command):
+    """The shell glob of the files a run reads."""
+    return "*.PRG" if "'*.PRG'" in command else "*"
+
+
+def fresh_copies(app, work, prefix, count):
+    copies = []
+    for k in range(count):
+        c = os.path.join(work, "%s%d" % (prefix, k))
+        shutil.rmtree(c, ignore_errors=True)
+        shutil.copytree(app, c)
+        copies.append(c)
+    subprocess.run(["sync"])
+    return copies
+
+
+def time_in_copies(command, copies):
+    """Median of `command` run once in each fresh copy."""
+    import time
+    times = []
+    for c in copies:
+        start = time.perf_counter()
+        sh(pinned(command), c)
+        times.append(time.perf_counter() - start)
+        shutil.rmtree(c, ignore_errors=True)
+    return statistics.median(times)
+
+
+def measure_floors(vexo, app, work, runs, medians, references, sizes, repeats):
+    """Each run's I/O floor, and the runs the document goals compare (the
+    site into a new directory, R), timed here beside them."""
+    tool = io_floor(vexo)
+    floors = {}
+    for name, mine, _, _ in runs:
+        if "--html=" in mine:
+            continue
+        command = "%s copy %d %s > ../floor.txt" % (tool, sizes[name], inputs_of(mine))
+        (floors[name],) = median_seconds([command], app, repeats)
+
+    site = os.path.join(work, "site")
+    if os.path.isdir(site):
+        listing = os.path.join(work, "site.list")
+        write_tree_list(site, listing)
+        new = "%s tree new ../site.list ../floor-site *" % tool
+        (floors["--html, new directory"],) = median_seconds([new], app, repeats, "rm -rf ../floor-site")
+        (floors["--html, over the site"],) = median_seconds(["%s tree over ../site.list ../floor-site *" % tool],
+                                                            app, repeats)
+        shutil.rmtree(os.path.join(work, "floor-site"), ignore_errors=True)
+        fresh = "%s '*.*' --html=../site-new >/dev/null 2>&1" % vexo
+        (medians["--html, new directory"],) = median_seconds([fresh], app, repeats, "rm -rf ../site-new")
+        shutil.rmtree(os.path.join(work, "site-new"), ignore_errors=True)
+        medians["--html, over the site"] = medians["--html"]
+        references["--html, new directory"] = references["--html, over the site"] = references["--html"]
+
+    # R's file operations on fresh copies, as the R run has them.
+    floors["R (fresh copies)"] = time_in_copies("%s replace *.PRG" % tool, fresh_copies(app, work, "floor", repeats))
+    return floors
+
+
+def print_floors(floors, medians, references, r_median, l_median):
+    """Every run's ratio to its floor beside its ratio to cat, then the
+    goals of the documents."""
+    print()
+    print("I/O floors (the same reads and writes with no work, tools/io_floor):")
+    print("%-22s %10s %10s %8s %8s" % ("run", "vexo", "floor", "÷floor", "÷cat"))
+    medians = dict(medians, **{"R (fresh copies)": r_median})
+    for name, floor in floors.items():
+        m = medians.get(name)
+        if m is None:
+            continue
+        ref = references.get(name)
+        to_cat = "%7.2fx" % (m / ref) if ref else "%8s" % "-"
+        print("%-22s %9.3fs %9.3fs %7.2fx %s" % (name, m, floor, m / floor if floor else 0, to_cat))
+
+    def goal(text, value, limit):
+        print("  %-52s %6.2f  (goal <= %.2f)" % (text, value, limit))
+
+    print("goals:")
+    if "--json" in medians and "--symbols" in medians:
+        goal("--json / --symbols", medians["--json"] / medians["--symbols"], 1.5)
+    if "--html, new directory" in medians:
+        model = medians.get("model build", 0)
+        goal("--html new / (model + the same files written new)",
+             medians["--html, new directory"] / (model + floors["--html, new directory"]), 2.0)
+        goal("--html over the site / --html new", medians["--html"] / medians["--html, new directory"], 0.5)
+    goal("R / (L + R's file operations)", r_median / (l_median + floors["R (fresh copies)"]), 1.0)
+
+
+# ---- growth to 32,000 programs ------------------------------------------------
+
+
+def scale_runs(vexo):
+    """(name, command, writes a site) of every run kind; documents and
+    reports go into a byte counter."""
+    count = "| wc -c > /dev/null"
+    return [
+        ("documentation", "%s '*.*' 2>/dev/null %s" % (vexo, count), False),
+        ("S=use", "%s '*.*' S=use 2>/dev/null %s" % (vexo, count), False),
+        ("L", "%s '*.PRG' L 2>/dev/null %s" % (vexo, count), False),
+        ("X", "%s '*.PRG' X 2>/dev/null %s" % (vexo, count), False),
+        ("T MAIN.PRG", "%s MAIN.PRG T 2>/dev/null %s" % (vexo, count), False),
+        ("--calls", "%s '*.*' --calls 2>/dev/null %s" % (vexo, count), False),
+        ("--unused", "%s '*.*' --unused 2>/dev/null %s" % (vexo, count), False),
+        ("--symbols", "%s '*.*' --symbols 2>/dev/null %s" % (vexo, count), False),
+        ("--json", "%s '*.*' --json 2>/dev/null %s" % (vexo, count), False),
+        ("--sql", "%s '*.*' --sql 2>/dev/null %s" % (vexo, count), False),
+        ("--html", "%s '*.*' --html=../site >/dev/null 2>&1" % vexo, True),
+        # Last: it reformats the application's programs.
+        ("R", "%s '*.PRG' R >/dev/null 2>&1" % vexo, False),
+    ]
+
+
+def timed_once(command, cwd):
+    """(seconds, peak MB) of one run, by GNU time (the pipeline's largest
+    process for the memory)."""
+    import time
+    start = time.perf_counter()
+    p = subprocess.run(["/usr/bin/time", "-f", "%M", "sh", "-c", command], cwd=cwd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    seconds = time.perf_counter() - start
+    lines = [line for line in p.stderr.splitlines() if line.strip().isdigit()]
+    return seconds, (int(lines[-1]) / 1024 if lines else 0)
+
+
+def timed_median(command, cwd, work, repeat):
+    """(median seconds, largest peak MB) of up to 5 runs, as many as fit in
+    3 s (short runs vary most); a site is removed after each run."""
+    times, peak = [], 0
+    while True:
+        t, mb = timed_once(command, cwd)
+        if work:
+            shutil.rmtree(os.path.join(work, "site"), ignore_errors=True)
+        times.append(t)
+        peak = max(peak, mb)
+        if not repeat or len(times) >= 5 or sum(times) >= 3:
+            return statistics.median(times), peak
+
+
+def scale(vexo, first, last):
+    if not os.path.exists("/usr/bin/time"):
+        sys.exit("bench: --scale needs GNU time (/usr/bin/time)")
+    sizes = []
+    n = first
+    while n <= last:
+        sizes.append(n)
+        n *= 2
+    work = tempfile.mkdtemp(prefix="vexo-scale-")
+    try:
+        # About 12.5 KB of programs and 120 KB of site per program; the
+        # largest application and its site stand on the disk at once.
+        need = sizes[-1] * (12500 + 120000) * 1.2
+        free = shutil.disk_usage(work).free
+        if free < need:
+            sys.exit("bench: --scale to %d programs needs about %.1f GB free in %s, there are %.1f GB"
+                     % (sizes[-1], need / 1e9, work, free / 1e9))
+        kinds = scale_runs(vexo)
+        seconds = {name: [] for name, _, _ in kinds}
+        peaks = {name: [] for name, _, _ in kinds}
+        for n in sizes:
+            app = os.path.join(work, "app")
+            generate(app, n)
+            for name, command, site in kinds:
+                t, mb = timed_median(pinned(command), app, work if site else None, name != "R")
+                seconds[name].append(t)
+                peaks[name].append(mb)
+            shutil.rmtree(app, ignore_errors=True)
+            print("%d programs done" % n, file=sys.stderr)
+        print_scale(sizes, kinds, seconds, peaks)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def print_scale(sizes, kinds, seconds, peaks):
+    print("seconds (median of up to 5 runs within 3 s; R once; pinned):")
+    print("%-14s" % "run" + "".join("%10d" % n for n in sizes))
+    for name, _, _ in kinds:
+        print("%-14s" % name + "".join("%10.3f" % t for t in seconds[name]))
+    print("growth per doubling (goal <= 2.1):")
+    print("%-14s" % "run" + "".join("%10s" % ("%d" % n) for n in sizes[1:]))
+    for name, _, _ in kinds:
+        t = seconds[name]
+        print("%-14s" % name + "".join("%10.2f" % (t[k] / t[k - 1] if t[k - 1] > 0 else 0)
+                                      for k in range(1, len(t))))
+    print("peak memory, MB:")
+    print("%-14s" % "run" + "".join("%10d" % n for n in sizes))
+    for name, _, _ in kinds:
+        print("%-14s" % name + "".join("%10.1f" % mb for mb in peaks[name]))
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--vexo", default=os.path.join(HERE, "..", "build", "vexo"))
     parser.add_argument("--programs", type=int, default=2000)
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--scale", action="store_true", help="growth from --scale-from to --scale-to programs")
+    parser.add_argument("--scale-from", type=int, default=1000)
+    parser.add_argument("--scale-to", type=int, default=32000)
     args = parser.parse_args()
     vexo = os.path.abspath(args.vexo)
     if not os.access(vexo, os.X_OK):
         sys.exit("bench: %s is not built (make build)" % vexo)
+    if args.scale:
+        scale(vexo, args.scale_from, args.scale_to)
+        return
 
     work = tempfile.mkdtemp(prefix="vexo-bench-")
     try:
@@ -118,9 +366,13 @@ def main():
         ]
         print("%-22s %10s %10s %7s" % ("run", "vexo", "reference", "ratio"))
         medians = {}
+        references = {}
+        sizes = {}
         for name, mine, ref, prep in runs:
             m, r = median_seconds([mine, ref], app, args.runs, prep)
             medians[name] = m
+            references[name] = r
+            sizes[name] = output_size(work, app, mine)
             print("%-22s %9.3fs %9.3fs %6.2fx" % (name, m, r, m / r if r else 0))
 
         site = os.path.join(work, "site")
@@ -162,6 +414,9 @@ def main():
         copy = copies[0]
         prepare = "rm -rf %s && cp -r %s %s" % (copy, app, copy)
         r_run = "sh -c 'cd %s && %s \"*.PRG\" R > /dev/null 2>&1'" % (copy, vexo)
+
+        floors = measure_floors(vexo, app, work, runs, medians, references, sizes, args.runs)
+        print_floors(floors, medians, references, m, r)
 
         # The tree chart of the whole application.
         t_run = "%s MAIN.PRG T > ../tree.txt 2>/dev/null" % vexo

@@ -132,6 +132,13 @@ class Reader {
   void CheckEntries() {
     bool failed = false;
     auto fail = [&](std::string_view message) {
+      // A document carries only its own bytes: the messages go to standard
+      // error then.
+      if (rc_.quietReportOutput) {
+        ErrorPrintf(rc_, "vexo: %.*s", static_cast<int>(message.size()), message.data());
+        failed = true;
+        return;
+      }
       if (!failed) Emit(rc_, "\n\n\n");
       failed = true;
       Emit(rc_, message);

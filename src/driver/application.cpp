@@ -11,6 +11,7 @@
 #include "model/names.h"
 #include "platform/files.h"
 #include "programs/programs.h"
+#include "run/status.h"
 
 namespace vexo {
 
@@ -125,7 +126,10 @@ ApplicationFile ReadSetFile(RunContext& rc, const FileEntry& e, const Applicatio
   if (f.facts.kind == "undocumented") f.facts.group = GroupOf(rc.config, e);
   Stat(f.diskPath, f.facts);
   f.readable = in != nullptr;
-  if (!in) return f;
+  if (!in) {
+    ReportUnreadable(rc, f.diskPath);
+    return f;
+  }
   ++rc.FilesProcessed;
   in->Rewind();
   if (f.facts.kind != "program") {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "config/config.h"
+#include "driver/model_set.h"
 #include "driver/options.h"
 #include "driver/view_run.h"
 #include "model/dialect_signs.h"
@@ -80,7 +81,8 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry) {
   set.insert(it, std::move(entry));
 }
 
-std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recursive) {
+std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recursive,
+                                             const UnlistableDirectory& unlistable) {
   std::vector<FileEntry> found;
   std::vector<std::string> dirs{root.empty() || root.back() == '/' ? root : root + "/"};
   std::set<std::pair<uint64_t, uint64_t>> visited;
@@ -91,6 +93,10 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
     // A directory reached twice (a link back up) is read once.
     auto stamp = StampOfPath(dir.empty() ? "." : dir);
     if (!stamp || !visited.insert({stamp->device, stamp->inode}).second) continue;
+    if (std::string why = WhyNotListable(dir); !why.empty()) {
+      if (unlistable) unlistable(dir.empty() ? "." : dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir, why);
+      continue;
+    }
     for (const std::string& name : SearchDirectory(dir, "*")) found.push_back(MakeFileEntry(dir, name));
     if (!recursive || visited.size() >= kMostDirectories) continue;
     std::vector<std::string> subdirectories;
@@ -144,7 +150,8 @@ void FileSwitch(RunContext& rc, const std::string& arg) {
   rc.WholeConfiguration = true;
   std::string name = SwitchValue(arg);
   if (name.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a filename with the F switch.\n");
-  auto file = OpenAppendFile(name);
+  bool created = false;
+  auto file = OpenAppendFile(name, &created);
   if (!file) {
     int error = errno;
     ErrorPrintf(rc, "vexo: %s: %s\n", name.c_str(), std::strerror(error));
@@ -153,6 +160,8 @@ void FileSwitch(RunContext& rc, const std::string& arg) {
   if (rc.ownedOutput) rc.ownedOutput->Close();
   rc.ownedOutput = std::move(file);
   rc.reportFileName = name;
+  rc.reportFileCreated = created;
+  rc.reportFileAtOpen = rc.ownedOutput->Stamp();
   // From here on no read of the run opens the report file.
   SetReportFile(rc.ownedOutput->Stamp());
   rc.out = rc.ownedOutput.get();
@@ -198,9 +207,41 @@ const struct SwitchRow {
     {'X', ModeSwitch<RunMode::CrossReference>},
 };
 
+/// The option of a run whose report output is a document ("--json"), or
+/// null.
+const char* DocumentOption(const LongOptions& opt) {
+  switch (opt.view) {
+    case ViewMode::Json: return "--json";
+    case ViewMode::Sql: return "--sql";
+    case ViewMode::Calls:
+    case ViewMode::Callers:
+    case ViewMode::Unused: return opt.format == "dot" ? "--format=dot" : nullptr;
+    default: return nullptr;
+  }
+}
+
+/// A document takes no P, the site neither P nor F=: refused before any
+/// file is opened or the spooler started.
+void RefuseOutputsNotTaken(RunContext& rc, const std::vector<std::string>& switches) {
+  bool printer = false;
+  bool file = false;
+  for (const std::string& arg : switches) {
+    if (arg.empty()) continue;
+    printer = printer || UpperChar(arg[0]) == 'P';
+    file = file || UpperChar(arg[0]) == 'F';
+  }
+  if (rc.opt.view == ViewMode::Html) {
+    if (printer) ViewError(rc, "--html writes only into its directory: P is not taken with it");
+    if (file) ViewError(rc, "--html writes only into its directory: F= is not taken with it");
+  } else if (const char* option = DocumentOption(rc.opt); option && printer) {
+    ViewError(rc, std::string(option) + " writes a document: P is not taken with it");
+  }
+}
+
 }  // namespace
 
 void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
+  RefuseOutputsNotTaken(rc, switches);
   for (const std::string& arg : switches) {
     if (arg.empty()) continue;
     for (const SwitchRow& row : kSwitches) {
@@ -403,6 +444,7 @@ void EndOfViewRun(RunContext& rc) {
   bool failed = rc.out->Failed();
   if (rc.ownedOutput && !rc.ownedOutput->Close()) failed = true;
   if (failed) ReportWriteFailed(rc);
+  rc.documentWritten = !failed;
   NormalEndBox(rc);
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
@@ -422,7 +464,8 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     EndRun(kStatusError);
   }
   if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
-  if (rc.opt.version) return WriteToStandardOutput(rc, "vexo " VEXO_VERSION "\n");
+  if (rc.opt.version) return WriteToStandardOutput(rc, VersionText());
+  rc.quietReportOutput = DocumentOption(rc.opt) != nullptr || rc.opt.view == ViewMode::Html;
   if (rc.opt.showConfig) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
     if (search.found.empty()) {
@@ -451,7 +494,11 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   // A model view takes a directory as its filespec: every file in it (and
   // in its subdirectories with --recursive).
   const bool directory = rc.opt.view != ViewMode::None && fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
-  rc.FileSet = directory ? BuildDirectoryFileSet(fileArgs[0], rc.opt.recursive) : BuildFileSet(fileArgs);
+  auto unlistable = [&rc](const std::string& dir, const std::string& why) {
+    ErrorPrintf(rc, "vexo: %s: %s\n", dir.c_str(), why.c_str());
+    FailAndGoOn(rc);
+  };
+  rc.FileSet = directory ? BuildDirectoryFileSet(fileArgs[0], rc.opt.recursive, unlistable) : BuildFileSet(fileArgs);
   if (rc.FileSet.empty()) {
     ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
     EndRun(kStatusError);
@@ -567,6 +614,21 @@ void FinishReformatsAtEnd(RunContext& rc, int& status) {
   if (rc.exitStatus > status) status = rc.exitStatus;
 }
 
+/// A document that did not go out whole leaves its F= file as the run
+/// found it: a file the run made is removed, an empty one emptied again.
+/// A file that held text, or another file put under the name, is not
+/// touched.
+void PutBackTheReportFile(RunContext& rc) {
+  if (!rc.quietReportOutput || !rc.ToFile || rc.documentWritten) return;
+  const std::optional<FileStamp>& found = rc.reportFileAtOpen;
+  if (!found || !found->regular) return;
+  if (rc.reportFileCreated) {
+    RemoveIfSameFile(rc.reportFileName, *found);
+  } else if (found->size == 0) {
+    EmptyIfSameFile(rc.reportFileName, *found);
+  }
+}
+
 }  // namespace
 
 int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRoutines routines) {
@@ -596,6 +658,7 @@ int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRout
   }
   SetBreakHandler(nullptr);
   if (rc.ownedOutput) rc.ownedOutput->Close();
+  PutBackTheReportFile(rc);
   SetReportFile(std::nullopt);
   return status;
 }

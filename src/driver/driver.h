@@ -1,6 +1,7 @@
 // The run: command line, file set, switches, configuration, the file loop and
 // the end of the run.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry);
 /// its directory.
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs);
 /// Every file of a directory (hidden names left out), and with `recursive`
-/// of its subdirectories, in the set's order.
-std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool recursive);
+/// of its subdirectories, in the set's order.  A directory whose names
+/// cannot be read is told to `unlistable` (the directory, and why).
+using UnlistableDirectory = std::function<void(const std::string& directory, const std::string& why)>;
+std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool recursive,
+                                             const UnlistableDirectory& unlistable = {});
 
 /// Chooses and calls the report routine for the open file.
 void DispatchFile(RunContext& rc, const FileEntry& entry);

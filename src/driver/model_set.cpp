@@ -77,7 +77,10 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   while (next < programs.size()) {
     const ModelFile f = programs[next++];
     std::unique_ptr<InputFile> in = InputFile::Open(f.path, InputFile::Mode::Text);
-    if (!in) continue;
+    if (!in) {
+      ReportUnreadable(rc, f.path);
+      continue;
+    }
     size_t firstReference = model.references.size();
     AddProgramText(model, rc.config, f, *in);
     std::string dir, name;
@@ -119,7 +122,10 @@ class DataFiles {
   void Add(const std::string& path, ExtKey kind) {
     if (!seen_.insert(path).second) return;
     std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
-    if (!in) return;
+    if (!in) {
+      unreadable.push_back(path);
+      return;
+    }
     std::string dir, name;
     SplitPath(path, dir, name);
     name = UpperAscii(name);
@@ -234,6 +240,8 @@ class DataFiles {
   }
 
   DataModel data;
+  /// The files that could not be read, in the order met.
+  std::vector<std::string> unreadable;
 
  private:
   /// NAME of DIR\NAME.EXT in capitals.
@@ -272,6 +280,7 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
       files.FromPrograms(ModelOfTheSet(rc, otherFiles, disk));
     }
   }
+  for (const std::string& path : files.unreadable) ReportUnreadable(rc, path);
   AssignIndexTables(files.data);
   return std::move(files.data);
 }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "platform/encoding.h"
+#include "platform/files.h"
 
 namespace vexo {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 const std::vector<OptionRow> kOptionTable = {
     {"help", 'h', OptionValue::None, "", "show this text and end",
      [](LongOptions& o, const std::string&) { o.help = true; }},
-    {"version", 0, OptionValue::None, "", "show the version (one line) and end",
+    {"version", 0, OptionValue::None, "", "show the version, copyright and licence, and end",
      [](LongOptions& o, const std::string&) { o.version = true; }},
     {"show-config", 0, OptionValue::None, "", "show the path of the VEXO.CFG a run would read, and end",
      [](LongOptions& o, const std::string&) { o.showConfig = true; }},
@@ -28,7 +29,7 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string& v) { o.configPath = v; }},
     {"dialect", 0, OptionValue::Required, "NAME", "use the configuration's dialect sections NAME and their kind",
      [](LongOptions& o, const std::string& v) { o.dialect = v; }},
-    {"calls", 0, OptionValue::Optional, "NAME", "the call graph from NAME, or from every routine nobody calls",
+    {"calls", 0, OptionValue::Optional, "NAME", "the call graph from NAME, or from the main programs and every routine nobody calls",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Calls; o.viewName = v; }},
     {"callers", 0, OptionValue::Required, "NAME", "who calls NAME, up to the roots",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Callers; o.viewName = v; }},
@@ -91,7 +92,8 @@ const OptionRow* FindRow(const std::string& word) {
 std::string Unknown(const std::string& word) { return "unknown option '" + OptionName(word) + "'"; }
 
 /// Parses the option words with getopt_long.
-std::optional<std::string> ParseOptionWords(const std::vector<std::string>& optionWords, LongOptions& opt) {
+std::optional<std::string> ParseOptionWords(const std::vector<std::string>& optionWords, LongOptions& opt,
+                                            bool& formatGiven) {
   std::vector<option> longopts;
   for (size_t i = 0; i < kOptionTable.size(); ++i) {
     const OptionRow& row = kOptionTable[i];
@@ -145,16 +147,24 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
     if (row->value == OptionValue::Required && value.empty()) {
       return "option '--" + std::string(row->name) + "' needs a value";
     }
+    // A value that names one of a fixed set of choices is taken in any
+    // letter case.
+    const std::string given = value;
+    if (std::string(row->name) == "format" || std::string(row->name) == "sql") value = LowerAscii(value);
     if (std::string(row->name) == "format" && value != "text" && value != "dot") {
-      return "bad value '" + value + "' for option '--format' (text or dot)";
+      return "bad value '" + given + "' for option '--format' (text or dot)";
     }
     if (std::string(row->name) == "sql" && !value.empty() && value != "sqlite" && value != "postgresql") {
-      return "bad value '" + value + "' for option '--sql' (sqlite or postgresql)";
+      return "bad value '" + given + "' for option '--sql' (sqlite or postgresql)";
     }
-    if (std::string(row->name) == "encoding" && !CodePage::Named(value)) {
-      return "bad value '" + value +
-             "' for option '--encoding' (a one-byte code page iconv knows, such as CP437 or CP850)";
+    std::string why;
+    if (std::string(row->name) == "encoding" && !CodePage::Named(value, &why)) {
+      std::string message = "bad value '" + value + "' for option '--encoding': ";
+      message += why;
+      message += " (a one-byte code page iconv knows, such as CP437 or CP850, or UTF-8)";
+      return message;
     }
+    if (std::string(row->name) == "format") formatGiven = true;
     row->apply(opt, value);
   }
   return std::nullopt;
@@ -187,7 +197,14 @@ std::optional<std::string> TakeLongOptions(const std::vector<std::string>& args,
       }
     }
   }
-  return ParseOptionWords(optionWords, opt);
+  bool formatGiven = false;
+  if (auto problem = ParseOptionWords(optionWords, opt, formatGiven)) return problem;
+  // A modifier without its mode (the mode that was given last).
+  const bool callView = opt.view == ViewMode::Calls || opt.view == ViewMode::Callers || opt.view == ViewMode::Unused;
+  if (formatGiven && !callView)
+    return std::string("option '--format' is taken with --calls, --callers and --unused only");
+  if (opt.builtins && opt.format != "dot") return std::string("option '--builtins' is taken with --format=dot only");
+  return std::nullopt;
 }
 
 std::string HelpText() {
@@ -232,6 +249,15 @@ std::string HelpText() {
       "Exit status: 0 done, 1 out of memory, 2 error, 130 interrupted, 141 (SIGPIPE)\n"
       "the reader of the report went away.  See vexo(1).\n";
   return text;
+}
+
+std::string VersionText() {
+  return "vexo " VEXO_VERSION
+         "\n"
+         "Copyright (C) 2027 The VEXO developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace vexo

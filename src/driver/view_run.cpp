@@ -19,6 +19,13 @@ namespace vexo {
 
 namespace {
 
+/// The end of a view that has no program to show: none in the set, or
+/// none that could be read (each named already).
+[[noreturn]] void NoProgramFile(RunContext& rc) {
+  ViewError(rc, rc.unreadableNamed.empty() ? "the file set holds no program file"
+                                           : "no program file of the set could be read");
+}
+
 /// Writes the view's lines to the report output; with P, in pages with the
 /// view's title.
 void WriteLines(RunContext& rc, const std::string& title, const std::vector<std::string>& lines) {
@@ -53,7 +60,7 @@ void RunNameView(RunContext& rc) {
   DirectoryNames disk;
   std::vector<std::string> otherFiles;
   Model model = ModelOfTheSet(rc, otherFiles, disk, true);
-  if (model.files.empty()) ViewError(rc, "the file set holds no program file");
+  if (model.files.empty()) NoProgramFile(rc);
   DataModel data = DataModelOfTheSet(rc, disk, &model);
   BindNames(model, data);
   rc.FilesProcessed = static_cast<int>(model.files.size());
@@ -82,10 +89,14 @@ void RunView(RunContext& rc) {
   if (opt.view == ViewMode::Uses || opt.view == ViewMode::Symbols) return RunNameView(rc);
   const bool dot = opt.format == "dot";
   if (dot) RequireDocumentOutput(rc, "--format=dot");
+  // DOT is UTF-8, as every document is: users' texts from the code page.
+  std::optional<CodePage> codePage = CodePage::Named(opt.encoding.empty() ? kDefaultCodePage : opt.encoding);
+  if (!codePage) ViewError(rc, "the code page " + opt.encoding + " is not known");
+  const DotLinks utf8{nullptr, [&codePage](const std::string& text) { return codePage->ToUtf8(text); }};
   std::vector<std::string> otherFiles;
   DirectoryNames disk;
   Model model = ModelOfTheSet(rc, otherFiles, disk);
-  if (model.files.empty()) ViewError(rc, "the file set holds no program file");
+  if (model.files.empty()) NoProgramFile(rc);
   rc.FilesProcessed = static_cast<int>(model.files.size());
 
   int named = -1;
@@ -98,10 +109,10 @@ void RunView(RunContext& rc) {
   std::string shownName = opt.viewName.empty() ? std::string("all") : UpperAscii(opt.viewName);
   switch (opt.view) {
     case ViewMode::Calls: {
-      std::vector<int> roots = named >= 0 ? std::vector<int>{named} : Roots(model);
+      std::vector<int> roots = named >= 0 ? std::vector<int>{named} : CallGraphRoots(model);
       if (dot) {
         std::vector<bool> only = Reached(model, roots);
-        Emit(rc, CallGraphDot(model, nullptr, &only, nullptr, opt.builtins));
+        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8, opt.builtins));
       } else {
         WriteLines(rc, "CALL GRAPH: " + shownName, CallsView(model, roots));
       }
@@ -110,7 +121,7 @@ void RunView(RunContext& rc) {
     case ViewMode::Callers: {
       if (dot) {
         std::vector<bool> only = Reaching(model, named);
-        Emit(rc, CallGraphDot(model, nullptr, &only, nullptr, opt.builtins));
+        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8, opt.builtins));
       } else {
         WriteLines(rc, "CALLERS OF: " + shownName, CallersView(model, named));
       }
@@ -122,7 +133,7 @@ void RunView(RunContext& rc) {
       if (dot) {
         std::vector<int> starts = from.empty() ? MainPrograms(model) : from;
         std::vector<bool> reached = Reached(model, starts);
-        Emit(rc, CallGraphDot(model, &reached, nullptr, nullptr, opt.builtins));
+        Emit(rc, CallGraphDot(model, &reached, nullptr, &utf8, opt.builtins));
       } else {
         auto exists = [&disk](const std::string& dir, const std::string& name) {
           return disk.Resolve(dir, name).has_value();

@@ -77,7 +77,7 @@ const char* ReferenceKindName(ReferenceKind kind);
 
 struct Reference {
   ReferenceKind kind = ReferenceKind::Do;
-  std::string target;  // as written, in capitals; empty for a macro
+  std::string target;  // as written, in capitals ("&NAME" for a macro); empty for a macro of an expression
   bool macro = false;  // DO &x, &fn(), USE (expr): the target is not known
   int file = -1;
   uint32_t line = 0;  // the first line of a continued statement

@@ -48,7 +48,11 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-std::optional<CodePage> CodePage::Named(const std::string& name) {
+std::optional<CodePage> CodePage::Named(const std::string& name, std::string* why) {
+  auto refuse = [&](const char* reason) -> std::optional<CodePage> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
   CodePage page;
   page.name_ = name;
   if (IsUtf8Name(name)) {
@@ -58,7 +62,7 @@ std::optional<CodePage> CodePage::Named(const std::string& name) {
   iconv_t cd = iconv_open("UTF-8", name.c_str());
   // iconv_open answers (iconv_t) -1 on failure: the interface's own value.
   // NOLINTNEXTLINE(performance-no-int-to-ptr)
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return refuse("iconv does not know it");
   std::unique_ptr<void, int (*)(iconv_t)> owner(cd, iconv_close);
   for (int b = 0; b < 256; ++b) {
     char in = static_cast<char>(b);
@@ -69,8 +73,10 @@ std::optional<CodePage> CodePage::Named(const std::string& name) {
     size_t outLeft = sizeof out;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
     size_t done = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    if (done == static_cast<size_t>(-1) && errno == EINVAL && b < 0x80) {
-      return std::nullopt;  // a byte of ASCII that starts a sequence: not a one-byte code page
+    if (done == static_cast<size_t>(-1) && errno == EINVAL) {
+      // A byte that only begins a character: a code page of several bytes a
+      // character, whose texts would all turn into replacement characters.
+      return refuse("its characters take more than one byte");
     }
     if (done == static_cast<size_t>(-1) || inLeft != 0) {
       page.table_[static_cast<size_t>(b)] = kReplacement;
@@ -79,7 +85,7 @@ std::optional<CodePage> CodePage::Named(const std::string& name) {
     }
   }
   // A one-byte code page keeps the letters of ASCII where they are.
-  if (page.table_['A'] != "A" || page.table_['z'] != "z") return std::nullopt;
+  if (page.table_['A'] != "A" || page.table_['z'] != "z") return refuse("its characters take more than one byte");
   return page;
 }
 

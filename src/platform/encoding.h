@@ -12,9 +12,11 @@ namespace vexo {
 class CodePage {
  public:
   /// The code page iconv knows by `name`; nothing when iconv does not know
-  /// it or it is not a one-byte code page (UTF-8 is taken as it is, with
-  /// every byte that is not part of a valid sequence replaced).
-  static std::optional<CodePage> Named(const std::string& name);
+  /// it or it is not a one-byte code page (a byte that only begins a
+  /// character: Shift-JIS, GBK, BIG5, EUC-JP, UTF-16...), and then `why`,
+  /// when given, says which.  UTF-8 is taken as it is, with every byte that
+  /// is not part of a valid sequence replaced.
+  static std::optional<CodePage> Named(const std::string& name, std::string* why = nullptr);
 
   /// `bytes` in UTF-8; a byte the code page does not define becomes U+FFFD.
   std::string ToUtf8(std::string_view bytes) const;

@@ -115,6 +115,14 @@ bool RemoveIfSameFile(const std::string& path, const FileStamp& id) {
   return ::unlink(path.c_str()) == 0;
 }
 
+bool EmptyIfSameFile(const std::string& path, const FileStamp& id) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return false;
+  auto now = StampOfDescriptor(fd.Get());
+  if (!now || !now->SameFile(id) || !now->regular) return false;
+  return ::ftruncate(fd.Get(), 0) == 0;
+}
+
 bool SyncFile(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
 
 bool SyncFileSystem(int fd) { return ::syncfs(fd) == 0; }
@@ -187,6 +195,13 @@ std::vector<std::string> ListSubdirectories(const std::string& dir) {
     struct stat st {};
     return ::lstat((dir + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   });
+}
+
+std::string WhyNotListable(const std::string& dir) {
+  // Reading the names takes read permission, looking at the files they
+  // name search permission.
+  if (::access(dir.empty() ? "." : dir.c_str(), R_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
 }
 
 std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const std::string& name) {

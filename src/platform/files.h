@@ -84,6 +84,10 @@ bool IsDirectory(const std::string& path);
 /// in byte order of their names.
 std::vector<std::string> ListSubdirectories(const std::string& dir);
 
+/// Why the names in the directory `dir` cannot be listed and looked at, as
+/// the system says it ("Permission denied"); empty when they can.
+std::string WhyNotListable(const std::string& dir);
+
 /// What stat says of a file: which file it is (device and inode) and its
 /// state (size, modification time to the nanosecond).
 struct FileStamp {
@@ -110,6 +114,9 @@ std::optional<FileStamp> StampOfDescriptor(int fd);
 /// Removes `path` only when it still names the file `id` (not following a
 /// link): a file another program put under the name is left alone.
 bool RemoveIfSameFile(const std::string& path, const FileStamp& id);
+/// Empties the regular file `path` names (following links) only when it is
+/// the file `id`.
+bool EmptyIfSameFile(const std::string& path, const FileStamp& id);
 
 /// Why `path` cannot be opened for reading, as the system says it ("No such
 /// file or directory", "Permission denied", "Is a directory"...).

@@ -128,11 +128,16 @@ std::optional<FileStamp> StdioOutput::Stamp() const {
   return StampOfDescriptor(fileno(f_));
 }
 
-std::unique_ptr<ReportOutput> OpenAppendFile(const std::string& path) {
+std::unique_ptr<ReportOutput> OpenAppendFile(const std::string& path, bool* created) {
   // Write-only: a FIFO's reader that leaves makes the writes fail, as it
-  // should; the run never holds the read end itself.
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  // should; the run never holds the read end itself.  The file is first
+  // made afresh, so that the run knows whether it was there.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(path.c_str(), kFlags | O_EXCL, 0666);
+  const bool made = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags, 0666);
   if (fd < 0) return nullptr;
+  if (created) *created = made;
   std::FILE* f = ::fdopen(fd, "a");
   if (!f) {
     ::close(fd);

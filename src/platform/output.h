@@ -104,7 +104,8 @@ class MemoryOutput : public ReportOutput {
 };
 
 /// Opens an F= file for appending (created if missing); null on failure.
-std::unique_ptr<ReportOutput> OpenAppendFile(const std::string& path);
+/// `created`, when given, learns whether this call made the file.
+std::unique_ptr<ReportOutput> OpenAppendFile(const std::string& path, bool* created = nullptr);
 /// Starts the print spooler (lp, then lpr) with the report on its input;
 /// null when neither can be started.
 std::unique_ptr<ReportOutput> OpenPrintSpooler();

@@ -158,6 +158,18 @@ struct RunContext {
   std::string workFilePath;
   /// The name the F= switch gave the report file, for messages.
   std::string reportFileName;
+  /// The report output carries a document (JSON, SQL, DOT) or nothing at
+  /// all (the site): the run's messages and blank lines go to standard
+  /// error, never into it.
+  bool quietReportOutput = false;
+  /// The F= file as this run found it: made by the run, or its state when
+  /// opened; a document that is not written whole leaves it so.
+  bool reportFileCreated = false;
+  std::optional<FileStamp> reportFileAtOpen;
+  /// The document went out whole: written, flushed and closed.
+  bool documentWritten = false;
+  /// The files a model run could not read, named on standard error once.
+  std::set<std::string> unreadableNamed;
   FileStamp workFileId;
   UniqueFd workFileLock;
   /// The program file as the reformat opened it: it is replaced only when

@@ -78,7 +78,7 @@ void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int sta
   if (kind == FatalKind::MessageBox) {
     Console& con = rc.console;
     MoveTo(con, kAtBelowBox);
-    if (!rc.ToPrinter && !rc.ToFile) Emit(rc, "\n\n\n\n");
+    if (!rc.ToPrinter && !rc.ToFile && !rc.quietReportOutput) Emit(rc, "\n\n\n\n");
     MoveTo(con, kAtBoxTop);
     for (const std::string* line : {&kBoxTop, &kBoxMiddle, &kBoxMiddle, &kBoxBottom}) {
       con.Direct(*line);
@@ -95,6 +95,12 @@ void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int sta
   rc.out->Flush();
   CloseAndRestore(rc);
   EndRun(status);
+}
+
+void ReportUnreadable(RunContext& rc, const std::string& path) {
+  FailAndGoOn(rc);
+  if (!rc.unreadableNamed.insert(path).second) return;
+  ErrorPrintf(rc, "vexo: %s: %s\n", path.c_str(), WhyNotReadable(path).c_str());
 }
 
 void NormalEndBox(RunContext& rc) {
@@ -116,7 +122,7 @@ void OnBreak(RunContext& rc) {
   ReleaseRunMemory(rc);
   Console& con = rc.console;
   MoveTo(con, kAtBelowBox);
-  if (!rc.ToPrinter && !rc.ToFile) Emit(rc, "\n\n\n\n");
+  if (!rc.ToPrinter && !rc.ToFile && !rc.quietReportOutput) Emit(rc, "\n\n\n\n");
   MoveTo(con, kAtBoxTop);
   const std::string lines[] = {kBoxTop, BoxLine("User terminated"), BoxLine("Files processed:"), kBoxBottom};
   for (const std::string& line : lines) {

@@ -72,6 +72,11 @@ void ReleaseRunMemory(RunContext& rc);
 /// report output that failed, a file of the set that could not be read.
 inline void FailAndGoOn(RunContext& rc) { rc.exitStatus = kStatusError; }
 
+/// A file a model run needs that could not be read: "vexo: PATH: reason"
+/// on standard error (once for each path), and the run goes on to end
+/// with status 2.
+void ReportUnreadable(RunContext& rc, const std::string& path);
+
 /// Ends the run: cleanup, the error box for the message-box kind, then
 /// unwinding to the top with the status (2 unless given).
 [[noreturn]] void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int status = kStatusError);

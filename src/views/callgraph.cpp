@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -102,6 +103,12 @@ void DuplicatesList(const Model& model, std::vector<std::string>& out) {
 }
 
 }  // namespace
+
+std::string CallTargetText(const Reference& r) {
+  // A macro's target holds its '&' as written; a macro of an expression
+  // ("DO (cName)") has none.
+  return r.macro && r.target.empty() ? std::string("&?") : r.target;
+}
 
 std::string DefinitionLabel(const Model& model, int d) {
   const Definition& def = model.definitions[static_cast<size_t>(d)];
@@ -221,6 +228,22 @@ std::vector<int> MainPrograms(const Model& model) {
   return mains;
 }
 
+std::vector<int> CallGraphRoots(const Model& model) {
+  std::vector<bool> start(model.definitions.size(), false);
+  for (int d : Roots(model)) start[static_cast<size_t>(d)] = true;
+  // Main programs that are called (menus that call the main program back)
+  // are no roots, yet the graph starts from them too.
+  for (int d : MainPrograms(model)) {
+    const Definition& def = model.definitions[static_cast<size_t>(d)];
+    start[static_cast<size_t>(def.module ? def.entry : d)] = true;
+  }
+  std::vector<int> roots;
+  for (size_t d = 0; d < start.size(); ++d) {
+    if (start[d]) roots.push_back(static_cast<int>(d));
+  }
+  return roots;
+}
+
 namespace {
 
 /// Charts the tree from `root` into `out`, depth first.  The entries under
@@ -260,7 +283,7 @@ void ChartFrom(const Model& model, int root, const std::vector<std::vector<int>>
     const int next = forward ? r.to : r.from;
     if (next < 0) {
       // A call that leads nowhere in the model: a leaf.
-      std::string name = r.macro && r.target.empty() ? std::string("&?") : r.target;
+      std::string name = CallTargetText(r);
       name += CallMarks(r);
       name += where;
       out.push_back(Numbered(out.size() + 1, depth, name));
@@ -503,20 +526,26 @@ std::string Quoted(const std::string& s) {
 std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only,
                          const DotLinks* links, bool builtins) {
   auto shown = [&](size_t d) { return !only || (*only)[d]; };
-  auto text = [&](const std::string& s) { return links ? links->text(s) : s; };
+  auto text = [&](const std::string& s) { return links && links->text ? links->text(s) : s; };
+  // A file's name is taken as it is when it is UTF-8 already.
+  auto fileText = [&](const std::string& s) { return IsValidUtf8(s) ? s : text(s); };
+  auto label = [&](size_t d) {
+    const Definition& def = model.definitions[d];
+    return def.kind == DefinitionKind::Program ? fileText(DisplayName(model, static_cast<int>(d))) : text(def.name);
+  };
   std::string dot = "digraph calls {\n  rankdir=LR;\n  node [shape=box];\n";
   for (size_t f = 0; f < model.files.size(); ++f) {
     std::string nodes;
     for (size_t d = 0; d < model.definitions.size(); ++d) {
       const Definition& def = model.definitions[d];
       if (def.file != static_cast<int>(f) || !shown(d)) continue;
-      nodes += "    d" + std::to_string(d) + " [label=" + Quoted(text(DisplayName(model, static_cast<int>(d)))) +
+      nodes += "    d" + std::to_string(d) + " [label=" + Quoted(label(d)) +
                (reached && !(*reached)[d] ? ", style=dashed" : "") +
-               (links ? ", href=" + Quoted(links->href(static_cast<int>(d))) : "") + "];\n";
+               (links && links->href ? ", href=" + Quoted(links->href(static_cast<int>(d))) : "") + "];\n";
     }
     if (nodes.empty()) continue;
-    dot += "  subgraph cluster_" + std::to_string(f) + " {\n    label=" + Quoted(text(model.files[f].name)) + ";\n" +
-           nodes + "  }\n";
+    dot += "  subgraph cluster_" + std::to_string(f) + " {\n    label=" + Quoted(fileText(model.files[f].name)) +
+           ";\n" + nodes + "  }\n";
   }
   // One edge per calling pair, with its count; unresolved calls to nodes
   // of their own, drawn apart.
@@ -530,7 +559,7 @@ std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, c
       continue;
     }
     if (r.builtin && !builtins) continue;
-    std::string name = r.macro ? (r.target.empty() ? std::string("&?") : "&" + r.target) : r.target;
+    std::string name = CallTargetText(r);
     if (r.kind == ReferenceKind::Run) name.insert(0, "RUN ");
     auto [it, added] = unresolvedNodes.emplace(name, static_cast<int>(unresolvedNodes.size()));
     ++unresolvedEdges[{r.from, it->second}];

@@ -26,6 +26,12 @@ std::vector<int> Roots(const Model& model);
 /// only, when its first routine is called by nobody).
 std::vector<int> MainPrograms(const Model& model);
 
+/// Where --calls without a NAME starts: the main programs (as MainPrograms
+/// finds them, so the same as --unused's) and every other definition
+/// nobody calls (as Roots), in model order; a main program that is a file
+/// of routines is given by its first routine.
+std::vector<int> CallGraphRoots(const Model& model);
+
 /// The --calls view: a tree from each of `roots`.  Each routine's calls are
 /// charted once; a later occurrence refers to its first line ("[see N]").
 std::vector<std::string> CallsView(const Model& model, const std::vector<int>& roots);
@@ -49,8 +55,9 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
 /// pair with its count, unresolved calls apart.  `reached`, when given,
 /// draws the definitions it does not hold dashed (the --unused form);
 /// `only`, when given, limits the graph to those definitions.
-/// `links`, when given, gives each node the page it links to and turns
-/// users' texts into the picture's character set.
+/// `links`, when given, gives each node the page it links to (`href`, when
+/// set) and turns users' texts into UTF-8 (`text`; a file name that is
+/// UTF-8 already is kept as it is).
 struct DotLinks {
   std::function<std::string(int definition)> href;
   std::function<std::string(const std::string& text)> text;
@@ -63,6 +70,11 @@ std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, c
 std::vector<bool> Reached(const Model& model, const std::vector<int>& roots);
 /// The definitions from which `target` is reached (its callers, theirs...).
 std::vector<bool> Reaching(const Model& model, int target);
+
+/// What a call that leads nowhere in the model names, as the views show
+/// it: its target as written ("HELPER", "&CFUNC"), "&?" for a macro of an
+/// expression.
+std::string CallTargetText(const Reference& r);
 
 /// "NAME (FILE:LINE)" of a definition: its name, and where it stands.
 std::string DefinitionLabel(const Model& model, int d);

@@ -551,7 +551,7 @@ struct HtmlSite::Impl {
           if (!seen.insert(ref.to).second) continue;
           what = DefinitionLink(ref.to);
         } else {
-          what = "<span class=\"flag\">" + (ref.macro ? std::string("&amp;") + Text(ref.target) : Text(ref.target)) +
+          what = "<span class=\"flag\">" + Text(CallTargetText(ref)) +
                  (ref.kind == ReferenceKind::Run ? " (run)"
                   : ref.builtin                  ? " (built-in)"
                                                  : " (not found)") +
