@@ -477,6 +477,10 @@ TEST_F(DialectTest, RoutinesPassedByName) {
   RunResult unused = Run({"M.PRG", "--unused", "--dialect=CLIPPER"});
   EXPECT_NE(unused.report.find("Not reached:\n  UNUSED  M.PRG:18\n"), std::string::npos) << unused.report;
   EXPECT_NE(unused.report.find("Called but defined nowhere:\n  NOBODY: M.PRG:8\n"), std::string::npos);
+  // @ROW()+1, 5 SAY begins a command: ROW is called, not passed.
+  dir.Write("S.PRG", "@ROW()+1, 5 SAY x\n");
+  RunResult say = Run({"S.PRG", "--calls", "--dialect=CLIPPER"});
+  EXPECT_EQ(say.report, "   1  S.PRG\n   2    ROW (built-in)  S.PRG:1\n");
 }
 
 }  // namespace

@@ -1089,8 +1089,12 @@ class FileReader {
       }
       if (before > 0 && rest[before - 1] == ':') continue;
       if (before > 1 && rest[before - 1] == '>' && rest[before - 2] == '-') continue;
-      if (before > 0 && rest[before - 1] == '@' && !macro) {
-        // @name(): the routine itself, passed by reference.
+      size_t beforeAt = before > 0 ? before - 1 : 0;
+      while (beforeAt > 0 && (rest[beforeAt - 1] == ' ' || rest[beforeAt - 1] == '\t')) --beforeAt;
+      if (before > 0 && rest[before - 1] == '@' && !macro && beforeAt > 0 &&
+          (rest[beforeAt - 1] == '(' || rest[beforeAt - 1] == ',')) {
+        // @name() as an argument: the routine itself, passed by reference
+        // (@row, col SAY begins a command).
         AddReference(ReferenceKind::Callback, rest.substr(wordStart, end - wordStart), false, line);
         continue;
       }
