@@ -149,6 +149,12 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     if (!model.definitions.empty()) CallersView(model, 0);
     UnusedView(model, {}, {"F.DBF"}, [](const std::string&, const std::string&) { return false; });
     CallGraphDot(model, nullptr, nullptr);
+    // The file names the program writes, read as DOS reads them.
+    for (const Reference& r : model.references) {
+      DosName name = ReadDosName(r.target);
+      FoldPath((name.absolute ? "/" : "/app/") + name.Joined());
+      RelativeTo("/app/" + name.Joined(), "/app/sub");
+    }
   } else if (TARGET_IS("config")) {
     std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
     // The sections only the model's runs read, then the whole reading.

@@ -162,7 +162,7 @@ TEST(IndexTables, SameBaseThenOpenedWithThenTheOneThatCovers) {
   AddMultipleIndex(data, "X.MDX", "X.MDX", mdx);
   AddMultipleIndex(data, "INVOICE.MDX", "INVOICE.MDX", MdxRecord{"", 1, {MdxTagRecord{"AMOUNT", "AMOUNT"}}, {}});
   AddMultipleIndex(data, "GONE.MDX", "GONE.MDX", MdxRecord{"GONE", 1, {MdxTagRecord{"A", "A"}}, {}});
-  data.openedWith.emplace_back("CUSTNO", "CUSTOMER");
+  data.openedWith.emplace_back("CUSTNO.NTX", "CUSTOMER.DBF");
   AssignIndexTables(data);
 
   const int expected[] = {1, 0, 1, -1, 0, -1, -1, 0, 1, -1};

@@ -109,6 +109,23 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
   return found;
 }
 
+std::string FilespecDirectoryOf(const std::vector<std::string>& fileArgs, bool directory) {
+  if (fileArgs.empty()) return {};
+  if (directory) return fileArgs[0].empty() || fileArgs[0].back() == '/' ? fileArgs[0] : fileArgs[0] + "/";
+  // The files a shell expanded: the directory they all stand in.
+  std::string common, name;
+  SplitPath(fileArgs[0], common, name);
+  for (const std::string& arg : fileArgs) {
+    std::string dir;
+    SplitPath(arg, dir, name);
+    size_t n = 0;
+    while (n < common.size() && n < dir.size() && common[n] == dir[n]) ++n;
+    common.resize(n);
+  }
+  size_t slash = common.rfind('/');
+  return slash == std::string::npos ? std::string() : common.substr(0, slash + 1);
+}
+
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs) {
   std::vector<FileEntry> found;
   for (const std::string& filespec : fileArgs) {
@@ -499,6 +516,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     FailAndGoOn(rc);
   };
   rc.FileSet = directory ? BuildDirectoryFileSet(fileArgs[0], rc.opt.recursive, unlistable) : BuildFileSet(fileArgs);
+  rc.FilespecDirectory = FilespecDirectoryOf(fileArgs, directory);
   if (rc.FileSet.empty()) {
     ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
     EndRun(kStatusError);

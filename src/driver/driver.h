@@ -25,6 +25,9 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry);
 /// The files of the set: each file argument is searched as a DOS wildcard in
 /// its directory.
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs);
+/// The directory of the filespec: the directory given, or the one the
+/// files of the arguments all stand in (with its final '/', or empty).
+std::string FilespecDirectoryOf(const std::vector<std::string>& fileArgs, bool directory);
 /// Every file of a directory (hidden names left out), and with `recursive`
 /// of its subdirectories, in the set's order.  A directory whose names
 /// cannot be read is told to `unlistable` (the directory, and why).

@@ -59,6 +59,9 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string&) { o.builtins = true; }},
     {"recursive", 0, OptionValue::None, "", "a directory as the filespec of a view takes its subdirectories too",
      [](LongOptions& o, const std::string&) { o.recursive = true; }},
+    {"include", 0, OptionValue::Required, "DIR",
+     "names the programs write are looked up in DIR too (each --include adds one, in order)",
+     [](LongOptions& o, const std::string& v) { o.includeDirs.push_back(v); }},
     {"brief", 0, OptionValue::None, "", "tree chart: chart the calls of each program only once",
      [](LongOptions& o, const std::string&) { o.brief = true; }},
 };

@@ -136,7 +136,7 @@ void RunView(RunContext& rc) {
         Emit(rc, CallGraphDot(model, &reached, nullptr, &utf8, opt.builtins));
       } else {
         auto exists = [&disk](const std::string& dir, const std::string& name) {
-          return disk.Resolve(dir, name).has_value();
+          return disk.Locate(dir, name).where == DirectoryNames::Where::Found;
         };
         WriteLines(rc, "UNUSED FROM: " + shownName, UnusedView(model, from, otherFiles, exists));
       }

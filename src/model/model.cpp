@@ -266,6 +266,12 @@ class ProgramLines {
   bool atEnd_ = false;
 };
 
+/// NAME.EXT of a file as views show it ("sub/MAIN.PRG").
+std::string_view FileNameOf(std::string_view shown) {
+  size_t slash = shown.rfind('/');
+  return slash == std::string_view::npos ? shown : shown.substr(slash + 1);
+}
+
 /// A command word: the word itself, or its abbreviation of four letters or
 /// more.
 bool Is(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
@@ -281,8 +287,8 @@ class FileReader {
     // The file itself is a program: DO NAME runs it.
     Definition program;
     std::string base, ext;
-    SplitName(model.files[static_cast<size_t>(file)].name, base, ext);
-    program.name = base.substr(0, std::min(base.size(), kNameRoom));
+    SplitName(FileNameOf(model.files[static_cast<size_t>(file)].name), base, ext);
+    program.name = UpperAscii(base.substr(0, std::min(base.size(), kNameRoom)));
     program.kind = DefinitionKind::Program;
     program.file = file;
     current_ = program_ = static_cast<int>(model.definitions.size());
@@ -626,18 +632,55 @@ class FileReader {
       name.clear();
       return true;
     }
-    Word w;
-    if (!s.Next(w)) return false;
-    macro = w.macro;
-    size_t end = w.at + w.text.size();
+    size_t start = at;
+    if (at < text.size() && IsPathStart(text[at]) && HoldsAName(text, at)) {
+      // A name that begins with no letter: a path ("..\data\cust", "\x"),
+      // or a name of digits ("2nd", "1999").
+      macro = false;
+    } else {
+      Word w;
+      if (!s.Next(w)) return false;
+      macro = w.macro;
+      start = w.at;
+      at = w.at + w.text.size();
+    }
     // A name may go on with an extension or a path ("data\cust.dbf").
-    while (end < text.size() &&
-           (IsNameChar(text[end]) || text[end] == '.' || text[end] == '\\' || text[end] == '/' || text[end] == ':')) {
+    size_t end = at;
+    // ALIAS->NAME is no name of a file.
+    while (end < text.size() && IsFileNameChar(text[end]) &&
+           !(text[end] == '-' && end + 1 < text.size() && text[end + 1] == '>')) {
       ++end;
     }
-    name = std::string(text.substr(w.at, end - w.at));
+    name = std::string(text.substr(start, end - start));
     s.Seek(end);
     return true;
+  }
+
+  /// A file name that begins with no letter begins with a digit or the
+  /// marks of a path.
+  static bool IsPathStart(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '\\' || c == '/'; }
+
+  /// Whether the run of file name characters at `at` holds a letter or a
+  /// digit (a lone "/" is an operator).
+  static bool HoldsAName(std::string_view text, size_t at) {
+    for (; at < text.size() && IsFileNameChar(text[at]); ++at) {
+      if (IsNameChar(text[at])) return true;
+    }
+    return false;
+  }
+
+  /// The characters a file name written in a program may hold: those of
+  /// names, the point, the path separators, the drive colon, the other
+  /// marks a DOS name may hold, and the bytes above 127.
+  static bool IsFileNameChar(char c) {
+    static constexpr struct Table {
+      bool of[256] = {};
+      constexpr Table() {
+        for (int c = 0; c < 256; ++c) of[c] = (kNameCharClasses.of[c] & 2) != 0 || c >= 128;
+        for (char m : std::string_view(".\\/:$#@%{}~^!-")) of[static_cast<unsigned char>(m)] = true;
+      }
+    } kFileName;
+    return kFileName.of[static_cast<unsigned char>(c)];
   }
 
   /// Finds the word `word` from the scanner's position on; the scanner then
@@ -1189,7 +1232,7 @@ class CallResolver {
     builtins_.insert(cfg.BuiltinFunctions.begin(), cfg.BuiltinFunctions.end());
     for (size_t f = 0; f < model.files.size(); ++f) {
       std::string fb, fe;
-      SplitName(model.files[f].name, fb, fe);
+      SplitName(FileNameOf(model.files[f].name), fb, fe);
       fileByBase_.emplace(UpperAscii(fb), static_cast<int>(f));
     }
     programOf_.assign(model.files.size(), -1);
@@ -1206,7 +1249,8 @@ class CallResolver {
     isProcedureFile_.assign(model.files.size(), false);
     for (Reference& r : model.references) {
       if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
-      int f = FileOf(r.target);
+      // The file the name was found as, else the first of its base name.
+      int f = r.found >= 0 ? r.found : r.found == Reference::kOutside ? -1 : FileOf(r.target);
       if (f < 0) continue;
       procedureFiles_[static_cast<size_t>(r.file)].push_back({r.line, f});
       isProcedureFile_[static_cast<size_t>(f)] = true;
@@ -1336,7 +1380,7 @@ class CallResolver {
     // in the significant letters.
     const std::vector<int>& chosen = ExactFirst(candidates, target);
     if (namesFile) {
-      r.to = Pick(chosen, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
+      r.to = ProgramOf(chosen, r);
     } else {
       r.to = Routine(chosen, r);
     }
@@ -1450,8 +1494,21 @@ class CallResolver {
       });
     }
     if (found < 0 && cfg_.CompilerDialect) found = Pick(candidates, visibleRoutine);
-    if (found < 0) found = Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
+    if (found < 0) found = ProgramOf(candidates, r);
     return found;
+  }
+
+  /// The program file a DO reaches: the file its name was found as on
+  /// disk, else the first of the name (none for a name outside the
+  /// application).
+  int ProgramOf(const std::vector<int>& candidates, const Reference& r) const {
+    if (r.found == Reference::kOutside) return -1;
+    if (r.found >= 0) {
+      int d = Pick(candidates,
+                   [&](const Definition& def) { return def.kind == DefinitionKind::Program && def.file == r.found; });
+      if (d >= 0) return d;
+    }
+    return Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
   }
 
   Model& model_;

@@ -88,11 +88,21 @@ struct Reference {
   bool builtin = false;
   /// ::NAME( in a method: a method of its class or of the class's parents.
   bool self = false;
+  /// The file the name was found as on disk: into Model::files for a
+  /// program (DO, SET PROCEDURE), kNotLookedUp when it was not looked for
+  /// or not found, kOutside when the name leads out of the application.
+  int found = kNotLookedUp;
+  static constexpr int kNotLookedUp = -1;
+  static constexpr int kOutside = -2;
 };
 
 struct ModelFile {
-  std::string path;      // as on disk (directory and name)
-  std::string name;      // NAME.EXT in capitals, as reports show it
+  std::string path;  // as on disk (directory and name)
+  /// As views show it: its directory from the filespec's, as on disk, and
+  /// NAME.EXT in capitals ("sub/MAIN.PRG"; "MAIN.PRG" for a file of the
+  /// filespec's directory itself).  Two files whose names differ only in
+  /// letter case keep their own spelling.
+  std::string name;
   bool library = false;  // named by the configuration's `library`
 };
 

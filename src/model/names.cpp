@@ -514,10 +514,19 @@ class StatementNames {
 
   /// USE name [INDEX ...] [ALIAS a]
   void Use() {
-    if (t_.size() < 2 || t_[1].type != Token::Name || IsWord(t_[1], "in")) return;
-    // The base name: the last name before an extension (data\cust.dbf).
+    // A path may begin with its marks (..\data\cust, \cust), a name
+    // with a digit (1999).
     size_t k = 1;
-    std::string_view base = t_[1].text;
+    while (k < t_.size() && t_[k].type == Token::Op &&
+           t_[k].text.find_first_not_of(".\\/:") == std::string_view::npos) {
+      ++k;
+    }
+    if (k >= t_.size() || IsWord(t_[k], "in")) return;
+    const bool digits =
+        t_[k].type == Token::Other && !t_[k].text.empty() && t_[k].text[0] >= '0' && t_[k].text[0] <= '9';
+    if (t_[k].type != Token::Name && !digits) return;
+    // The base name: the last name before an extension (data\cust.dbf).
+    std::string_view base = t_[k].text;
     while (k + 2 < t_.size() && t_[k + 1].type == Token::Op &&
            (t_[k + 1].text == "\\" || t_[k + 1].text == "/" || t_[k + 1].text == ":") &&
            t_[k + 2].type == Token::Name) {
@@ -864,8 +873,15 @@ class NameBinder {
     GiveAliases();
     // Each file's opens, in line order (they were read in that order), with
     // the alias as a name of the table and the databases of the table's name.
+    // A USE whose database was found on disk opens that one database.
+    std::unordered_map<std::string, int> tableAt;
+    for (size_t t = 0; t < data.tables.size(); ++t) tableAt.emplace(data.tables[t].path, static_cast<int>(t));
     for (const TableOpen& o : model.opens) {
-      opensOf_[o.file].push_back(Open{o.line, names_.Find(o.alias), &o.table, &TablesOf(o.table), o.area});
+      const std::vector<int>* tables = &TablesOf(o.table);
+      auto used = data.usedAt.find({o.file, o.line});
+      auto found = used == data.usedAt.end() ? tableAt.end() : tableAt.find(used->second);
+      if (found != tableAt.end()) tables = &foundTables_.emplace_back(1, found->second);
+      opensOf_[o.file].push_back(Open{o.line, names_.Find(o.alias), &o.table, tables, o.area});
     }
     fieldsOf_.assign(names_.size(), nullptr);
     fieldListOf_.assign(names_.size(), UINT32_MAX);
@@ -1035,6 +1051,7 @@ class NameBinder {
   NameTable& names_;
   const std::vector<int> none_;
   std::unordered_map<std::string, std::vector<int>> byBase_;
+  std::deque<std::vector<int>> foundTables_;  // the one database of each USE found on disk
   std::unordered_map<std::string, std::vector<int>> byField_;
   std::unordered_map<int, std::vector<Open>> opensOf_;
   /// For each name: the databases that have a field of that name (and the

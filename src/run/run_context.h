@@ -47,6 +47,7 @@ struct LongOptions {
   bool quiet = false;                    // --quiet: no notes on standard error
   bool builtins = false;                 // --builtins: DOT graphs draw the built-in calls
   bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
+  std::vector<std::string> includeDirs;  // --include=DIR, in order: more directories of the application
   bool help = false;                     // --help or -h
   bool version = false;
   bool showConfig = false;
@@ -129,6 +130,9 @@ struct RunContext {
   std::string TitlePad;
   std::string PrintedTitle;
 
+  /// The directory of the filespec (with its final '/', or empty): views
+  /// name files by their paths from it.
+  std::string FilespecDirectory;
   /// The files of the run, ordered by extension and then base.
   std::vector<FileEntry> FileSet;
   std::vector<UndocumentedEntry> UndocumentedList;

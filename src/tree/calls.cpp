@@ -144,23 +144,18 @@ std::optional<std::string> DiskNames::Resolve(std::string_view name) {
   if (name.find('/') == std::string_view::npos) {
     // A name of the directory itself, as FindNameIgnoringCase finds it.
     if (std::optional<std::string> entry = Entry(base_, name)) return base_ + *entry;
-    if (name.find('\\') == std::string_view::npos) return std::nullopt;
+    if (name.find_first_of("\\:") == std::string_view::npos) return std::nullopt;
   }
+  // The parts as DOS reads them (a drive letter dropped), from the base.
   std::string path = base_;
-  size_t start = 0;
   bool any = false;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    if (end > start) {
-      if (any) path += '/';
-      // `path` is the directory of this part, ending in '/' (or empty).
-      std::optional<std::string> entry = Entry(path, name.substr(start, end - start));
-      if (!entry) return std::nullopt;
-      path += *entry;
-      any = true;
-    }
-    start = end + 1;
+  for (const std::string& part : ReadDosName(name).parts) {
+    if (any) path += '/';
+    // `path` is the directory of this part, ending in '/' (or empty).
+    std::optional<std::string> entry = Entry(path, part);
+    if (!entry) return std::nullopt;
+    path += *entry;
+    any = true;
   }
   if (!any) return std::nullopt;
   return path;

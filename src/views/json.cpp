@@ -178,6 +178,7 @@ void JsonDocument::AddProgram(const std::string& path, const Model& model, int f
     ref["target"] = r.macro ? Json(nullptr) : Json(impl_->Text(r.target));
     if (r.macro) ref["macro"] = true;
     if (r.builtin) ref["builtin"] = true;
+    if (r.found == Reference::kOutside) ref["outside"] = true;  // never read
     if (r.from >= 0) ref["in"] = impl_->Text(model.definitions[static_cast<size_t>(r.from)].name);
     if (IsCallKind(r.kind)) {
       if (r.to >= 0) {
