@@ -222,7 +222,10 @@ class StatementNames {
   }
 
   /// The work areas: 'A' for the first ten (1 to 10, A to J), 0 past them.
-  static char AreaOf(int number) { return number >= 1 && number <= 10 ? static_cast<char>('A' + number - 1) : 0; }
+  static char AreaOf(int number) {
+    static constexpr std::string_view kAreas = "ABCDEFGHIJ";
+    return number >= 1 && number <= 10 ? kAreas[static_cast<size_t>(number - 1)] : '\0';
+  }
 
   /// The opens of this file so far, the last first (the files are read one
   /// after another, so they stand at the end).

@@ -86,7 +86,12 @@ void CalledButDefinedNowhere(const Model& model, std::vector<std::string>& out) 
     std::string& line = places[r.target];
     line += (line.empty() ? " " : ", ") + Where(model, r.file, r.line);
   }
-  for (const auto& [name, where] : places) out.push_back("  " + name + ":" + where);
+  for (const auto& [name, where] : places) {
+    std::string line = "  " + name;
+    line += ':';
+    line += where;
+    out.push_back(std::move(line));
+  }
   if (places.empty()) out.push_back("  (none)");
 }
 
