@@ -578,6 +578,7 @@ struct HtmlSite::Impl {
       }
       const char* kind = def.kind == DefinitionKind::Program     ? "program"
                          : def.kind == DefinitionKind::Procedure ? "procedure"
+                         : def.kind == DefinitionKind::Method    ? "method"
                                                                  : "function";
       rows += "<tr><td>" + DefinitionLink(static_cast<int>(d)) + "</td><td>" + kind +
               (def.isStatic ? " (static)" : "") + "</td><td>" + (callers.empty() ? "\xE2\x80\x94" : callers) +
@@ -1265,7 +1266,9 @@ struct HtmlSite::Impl {
       std::string href = DefinitionHref(static_cast<int>(d));
       if (href.empty()) continue;
       entries.push_back({page.ToUtf8(def.name),
-                         std::string(def.kind == DefinitionKind::Procedure ? "procedure in " : "function in ") +
+                         std::string(def.kind == DefinitionKind::Procedure ? "procedure in "
+                                     : def.kind == DefinitionKind::Method  ? "method in "
+                                                                           : "function in ") +
                              FileNameText(app.model.files[static_cast<size_t>(def.file)].name, page),
                          href});
     }
