@@ -9,6 +9,7 @@
 
 #include "config/config.h"
 #include "datafiles/datafiles.h"
+#include "datafiles/memo.h"
 #include "fuzz_support.h"
 #include "model/dialect_signs.h"
 #include "model/tables.h"
@@ -183,6 +184,43 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     std::string key(reinterpret_cast<const char*>(data), std::min<size_t>(size, 300));
     if (!dataModel.tables.front().record.fields.empty()) {
       TranslateKey(key, dataModel.tables.front(), SqlTarget::PostgreSql, page, printer);
+    }
+  } else if (TARGET_IS("rows")) {
+    // The bytes as a table with its rows for both targets (the same bytes as
+    // its memo file, a DBT or an FPT), and as a text in every place.
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    auto table = InputFile::FromBytes(bytes);
+    DataModel dataModel;
+    AddTable(dataModel, "F.DBF", "F.DBF", ReadDatabaseRecord(*table));
+    CodePage page = *CodePage::Named("CP437");
+    SqlRows rows;
+    rows.keepDeleted = printer;
+    rows.keepBlanks = printer;
+    rows.openTable = [&bytes](const TableFile&) { return InputFile::FromBytes(bytes); };
+    rows.openMemo = [&bytes, printer](const TableFile&, std::string& name, bool& fox) {
+      name = "F.FPT";
+      fox = printer;
+      return InputFile::FromBytes(bytes);
+    };
+    for (SqlTarget target : {SqlTarget::PostgreSql, SqlTarget::Sqlite}) {
+      WriteSqlScript(dataModel, target, page, "0", &rows, [](std::string_view) {});
+    }
+    for (SqlPlace place :
+         {SqlPlace::Comment, SqlPlace::Identifier, SqlPlace::Literal, SqlPlace::SqliteLiteral, SqlPlace::CopyField}) {
+      SqlSafe(place, bytes);
+    }
+  } else if (TARGET_IS("memo")) {
+    // The bytes as a DBT and as an FPT, read at the blocks their first bytes
+    // name, and at every block of the file.
+    auto in = InputFile::FromBytes(std::string(reinterpret_cast<const char*>(data), size));
+    for (bool fox : {false, true}) {
+      MemoFile memo(*in, fox);
+      for (size_t i = 0; i + 4 <= std::min<size_t>(size, 64); i += 4) {
+        uint32_t block = static_cast<uint32_t>(data[i]) | static_cast<uint32_t>(data[i + 1]) << 8 |
+                         static_cast<uint32_t>(data[i + 2]) << 16 | static_cast<uint32_t>(data[i + 3]) << 24;
+        memo.Read(block);
+      }
+      for (uint64_t block = 0; block <= size / memo.BlockSize() + 1; ++block) memo.Read(block);
     }
   } else if (TARGET_IS("json")) {
     // The bytes read as every kind of record, all in one document.

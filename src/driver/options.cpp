@@ -46,6 +46,14 @@ const std::vector<OptionRow> kOptionTable = {
     {"sql", 0, OptionValue::Optional, "TARGET",
      "the databases and their indexes as an SQL schema for postgresql (the default) or sqlite",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Sql; o.sqlTarget = v.empty() ? "postgresql" : v; }},
+    {"csv", 0, OptionValue::Required, "DIR", "each table's rows as a CSV file written into DIR",
+     [](LongOptions& o, const std::string& v) { o.view = ViewMode::Csv; o.csvDirectory = v; }},
+    {"rows", 0, OptionValue::None, "", "--sql: each table's rows too, after its CREATE TABLE",
+     [](LongOptions& o, const std::string&) { o.rows = true; }},
+    {"deleted", 0, OptionValue::Required, "HOW", "--rows, --csv: skip deleted records (the default) or keep them",
+     [](LongOptions& o, const std::string& v) { o.deleted = LowerAscii(v); }},
+    {"keep-blanks", 0, OptionValue::None, "", "--rows, --csv: texts keep their trailing blanks",
+     [](LongOptions& o, const std::string&) { o.keepBlanks = true; }},
     {"html", 0, OptionValue::Required, "DIR", "the application as a site of linked HTML pages written into DIR",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Html; o.htmlDirectory = v; }},
     {"encoding", 0, OptionValue::Required, "NAME",
@@ -157,6 +165,10 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
     if (std::string(row->name) == "format" && value != "text" && value != "dot") {
       return "bad value '" + given + "' for option '--format' (text or dot)";
     }
+    if (std::string(row->name) == "deleted") value = LowerAscii(value);
+    if (std::string(row->name) == "deleted" && value != "keep" && value != "skip") {
+      return "bad value '" + given + "' for option '--deleted' (keep or skip)";
+    }
     if (std::string(row->name) == "sql" && !value.empty() && value != "sqlite" && value != "postgresql") {
       return "bad value '" + given + "' for option '--sql' (sqlite or postgresql)";
     }
@@ -207,6 +219,12 @@ std::optional<std::string> TakeLongOptions(const std::vector<std::string>& args,
   if (formatGiven && !callView)
     return std::string("option '--format' is taken with --calls, --callers and --unused only");
   if (opt.builtins && opt.format != "dot") return std::string("option '--builtins' is taken with --format=dot only");
+  // The modifiers of the rows, without theirs.
+  if (opt.rows && opt.view != ViewMode::Sql) return "option '--rows' is taken with --sql only";
+  if (!opt.rows && opt.view != ViewMode::Csv && (!opt.deleted.empty() || opt.keepBlanks)) {
+    return std::string("option '") + (opt.keepBlanks ? "--keep-blanks" : "--deleted") +
+           "' is taken with --sql --rows and --csv only";
+  }
   return std::nullopt;
 }
 

@@ -31,7 +31,7 @@ struct RunContext;
 enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
 
 /// The model views the long options choose; the last one given wins.
-enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html };
+enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html, Csv };
 
 /// What the long options asked for.
 struct LongOptions {
@@ -40,6 +40,10 @@ struct LongOptions {
   std::string format = "text";           // --format=text|dot
   std::string sqlTarget = "postgresql";  // --sql=sqlite|postgresql
   std::string htmlDirectory;             // --html=DIR
+  std::string csvDirectory;              // --csv=DIR
+  bool rows = false;                     // --rows: --sql copies the rows too
+  std::string deleted;                   // --deleted=keep|skip, empty when not given (skip)
+  bool keepBlanks = false;               // --keep-blanks: texts keep their trailing blanks
   std::string encoding;                  // --encoding=NAME, empty when not given (CP437)
   std::string configPath;                // --config=FILE, empty when not given
   std::string dialect;                   // --dialect=NAME, empty when not given
