@@ -14,6 +14,7 @@
 #include "datafiles/datafiles.h"
 #include "datafiles/memo.h"
 #include "fuzz_support.h"
+#include "model/dialect_signs.h"
 #include "model/tables.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
@@ -181,11 +182,13 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
     Configuration cfg;
     cfg.CompilerDialect = printer;
+    cfg.BuiltinFunctions = {"ACHOICE", "LEN"};
     Model model;
     model.withNames = true;
     auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
     AddProgramText(model, cfg, ModelFile{"F.PRG", "F.PRG"}, *in);
     ResolveCalls(model, cfg);
+    DialectSignsOfText(text);
     DataModel noTables;
     BindNames(model, noTables);
     SymbolsView(model, noTables);
@@ -202,6 +205,11 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     }
   } else if (TARGET_IS("config")) {
     std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    // The sections only the model's runs read, then the whole reading.
+    Configuration sections;
+    sections.DialectName = "CLIPPER";
+    auto modelIn = InputFile::FromBytes(text, InputFile::Mode::Text);
+    ReadModelSectionsFile(sections, *modelIn);
     FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
       auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
       rc.WholeConfiguration = printer;

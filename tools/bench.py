@@ -508,6 +508,14 @@ def main():
             print("%-22s %d files, %.1f MB" % ("  the site", len(pages),
                                              sum(os.path.getsize(os.path.join(site, p)) for p in pages) / 1e6))
 
+        # The model of a generated Harbour application of classes.
+        harbour = os.path.join(work, "harbour")
+        subprocess.run([sys.executable, os.path.join(HERE, "gen_app.py"), harbour, "--harbour", "--programs",
+                        str(args.programs)], check=True, stdout=subprocess.DEVNULL)
+        h_mine = "%s '*.PRG' --callers=MAIN.PRG %s" % (vexo, out)
+        m, r = median_seconds([h_mine, "cat *.PRG %s" % out], harbour, args.runs)
+        print("%-22s %9.3fs %9.3fs %6.2fx" % ("model build (Harbour)", m, r, m / r if r else 0))
+
         # The R run changes its files: each run reformats a fresh copy made
         # beforehand (copies made and removed just before a run would time
         # the file system's inode reuse, not the run), and is compared with

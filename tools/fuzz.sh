@@ -30,6 +30,7 @@ seed() {  # target -> the project's own files that start its corpus
     rows) ls examples/*.DBF ;; memo) ls examples/*.DBT ;;
     json) ls examples/*.DBF examples/*.MEM examples/*.FRM examples/*.VUE ;;
     html) ls examples/*.PRG examples/*.DBF examples/*.FMT ;;
+    model) ls examples/*.PRG fuzz/seeds/model/* ;;
     *) ls examples/*.PRG ;;
   esac 2>/dev/null || true
 }

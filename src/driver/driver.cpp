@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "driver/model_set.h"
 #include "driver/options.h"
 #include "driver/view_run.h"
+#include "model/dialect_signs.h"
 #include "platform/brk.h"
 #include "platform/format.h"
 #include "platform/owned_dir.h"
@@ -359,6 +361,49 @@ void ConfigurationStep(RunContext& rc, const std::string& programDir) {
   BuildHeadingLines(rc);
 }
 
+namespace {
+
+/// A model view's configuration: the sections only the model reads, and,
+/// with `dialect_detect = yes` and no --dialect, the dialect the
+/// application's files show (the configuration read again for it).
+void ChooseModelDialect(RunContext& rc, const std::string& programDir) {
+  ReadModelSections(rc.config);
+  if (!rc.opt.dialect.empty() || !rc.config.DialectDetect) return;
+  std::vector<std::string> programs;
+  std::vector<std::string> names;
+  std::set<std::string> dirs;
+  for (const FileEntry& e : rc.FileSet) {
+    names.push_back(e.name);
+    if (rc.config.InList(ExtKey::Program, e.MatchPattern())) programs.push_back(e.DiskPath());
+    dirs.insert(e.dir);
+  }
+  DialectSign sign = DialectSignsOf(programs, names);
+  // The link scripts and headers beside the set count too.
+  for (auto dir = dirs.begin(); dir != dirs.end() && sign != DialectSign::Harbour; ++dir) {
+    std::vector<std::string> beside;
+    for (const char* pattern : {"*.CH", "*.RMK", "*.LNK", "*.CLP", "*.HBP", "*.HBM", "*.HBC"}) {
+      for (std::string& name : SearchDirectory(*dir, pattern)) beside.push_back(std::move(name));
+    }
+    const DialectSign found = DialectSignsOf({}, beside);
+    if (found > sign) sign = found;
+  }
+  if (sign == DialectSign::None) return;
+  const std::string found = sign == DialectSign::Harbour ? "HARBOUR" : "CLIPPER";
+  const std::vector<std::string>& known = rc.config.KnownDialects;
+  if (EqualIgnoringCase(found, rc.config.DialectName) ||
+      std::none_of(known.begin(), known.end(), [&](const std::string& d) { return EqualIgnoringCase(d, found); })) {
+    return;
+  }
+  rc.opt.dialect = found;
+  ConfigurationStep(rc, programDir);
+  ReadModelSections(rc.config);
+  if (!rc.opt.quiet) {
+    ErrorPrintf(rc, "vexo: reading the application as %s; --dialect=NAME chooses another\n", found.c_str());
+  }
+}
+
+}  // namespace
+
 // ---- the file loop ---------------------------------------------------------
 
 bool IsSingleKeyIndexExtension(RunContext& rc, const FileEntry& e, const std::string& pattern) {
@@ -556,6 +601,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   // word sections: the whole file.
   if (!rc.opt.dialect.empty() || rc.opt.view != ViewMode::None) rc.WholeConfiguration = true;
   ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
+  if (rc.opt.view != ViewMode::None) ChooseModelDialect(rc, ProgramDirectory(rc.platform.programPath));
   LeaveOutTheReportFile(rc);
 
   const bool preview = rc.opt.diff || rc.opt.check;

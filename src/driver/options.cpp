@@ -67,6 +67,8 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string& v) { o.encoding = v; }},
     {"format", 0, OptionValue::Required, "FORM", "the form of --calls, --callers and --unused: text or dot",
      [](LongOptions& o, const std::string& v) { o.format = v; }},
+    {"builtins", 0, OptionValue::None, "", "with --format=dot, draw the calls of the dialect's built-in functions too",
+     [](LongOptions& o, const std::string&) { o.builtins = true; }},
     {"recursive", 0, OptionValue::None, "", "the filespec's directory (or the directory given) with its subdirectories, for every run",
      [](LongOptions& o, const std::string&) { o.recursive = true; }},
     {"diff", 0, OptionValue::None, "", "with R: write nothing, show the reformat's changes as a unified diff",
@@ -76,7 +78,7 @@ const std::vector<OptionRow> kOptionTable = {
     {"utf8", 0, OptionValue::None, "",
      "the text reports and views in UTF-8 (users' text from --encoding, VEXO's own characters from CP437)",
      [](LongOptions& o, const std::string&) { o.utf8 = true; }},
-    {"quiet", 0, OptionValue::None, "", "no \"Files processed\" line at the end (errors are still told)",
+    {"quiet", 0, OptionValue::None, "", "no \"Files processed\" line, progress or note of the dialect found (errors are still told)",
      [](LongOptions& o, const std::string&) { o.quiet = true; }},
     {"include", 0, OptionValue::Required, "DIR",
      "names the programs write are looked up in DIR too (each --include adds one, in order)",
@@ -229,6 +231,7 @@ std::optional<std::string> TakeLongOptions(const std::vector<std::string>& args,
   const bool callView = opt.view == ViewMode::Calls || opt.view == ViewMode::Callers || opt.view == ViewMode::Unused;
   if (formatGiven && !callView)
     return std::string("option '--format' is taken with --calls, --callers and --unused only");
+  if (opt.builtins && opt.format != "dot") return std::string("option '--builtins' is taken with --format=dot only");
   // The modifiers of the rows, without theirs.
   if (opt.rows && opt.view != ViewMode::Sql) return "option '--rows' is taken with --sql only";
   if (!opt.rows && opt.view != ViewMode::Csv && (!opt.deleted.empty() || opt.keepBlanks)) {

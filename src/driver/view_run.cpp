@@ -192,7 +192,7 @@ void RunView(RunContext& rc) {
       std::vector<int> roots = named >= 0 ? std::vector<int>{named} : CallGraphRoots(model);
       if (dot) {
         std::vector<bool> only = Reached(model, roots);
-        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8));
+        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8, opt.builtins));
       } else {
         WriteLines(rc, "CALL GRAPH: " + shownName, CallsView(model, roots));
       }
@@ -201,7 +201,7 @@ void RunView(RunContext& rc) {
     case ViewMode::Callers: {
       if (dot) {
         std::vector<bool> only = Reaching(model, named);
-        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8));
+        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8, opt.builtins));
       } else {
         WriteLines(rc, "CALLERS OF: " + shownName, CallersView(model, named));
       }
@@ -213,7 +213,7 @@ void RunView(RunContext& rc) {
       if (dot) {
         std::vector<int> starts = from.empty() ? MainPrograms(model) : from;
         std::vector<bool> reached = Reached(model, starts);
-        Emit(rc, CallGraphDot(model, &reached, nullptr, &utf8));
+        Emit(rc, CallGraphDot(model, &reached, nullptr, &utf8, opt.builtins));
       } else {
         auto exists = [&disk](const std::string& dir, const std::string& name) {
           return disk.Locate(dir, name).where == DirectoryNames::Where::Found;

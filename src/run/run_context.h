@@ -50,6 +50,8 @@ struct LongOptions {
   std::string configPath;                // --config=FILE, empty when not given
   std::string dialect;                   // --dialect=NAME, empty when not given
   bool brief = false;                    // --brief: the tree chart charts a program once
+  bool quiet = false;                    // --quiet: no notes on standard error
+  bool builtins = false;                 // --builtins: DOT graphs draw the built-in calls
   bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
   bool diff = false;                     // --diff: R prints what it would change, writes nothing
   bool check = false;                    // --check: R lists the programs it would change

@@ -649,6 +649,7 @@ struct HtmlSite::Impl {
       const Definition& def = model.definitions[d];
       const char* kind = def.kind == DefinitionKind::Program     ? "program"
                          : def.kind == DefinitionKind::Procedure ? "procedure"
+                         : def.kind == DefinitionKind::Method    ? "method"
                                                                  : "function";
       out.append("<tr><td>").append(DefinitionLink(static_cast<int>(d))).append("</td><td>").append(kind);
       if (def.isStatic) out += " (static)";
@@ -675,7 +676,7 @@ struct HtmlSite::Impl {
         } else {
           out += "<span class=\"flag\">";
           AppendText(out, CallTargetText(ref));
-          out.append(ref.kind == ReferenceKind::Run ? " (run)" : " (not found)").append("</span>");
+          out.append(ref.kind == ReferenceKind::Run ? " (run)" : ref.builtin ? " (built-in)" : " (not found)").append("</span>");
         }
         flush();
       }
@@ -718,7 +719,7 @@ struct HtmlSite::Impl {
           if (model.definitions[static_cast<size_t>(ref.to)].file == modelFile) continue;
           if (inCallees.insert(ref.to).second) callees.push_back(ref.to);
           p.edgesOut.emplace_back(d, ref.to);
-        } else if (!ref.macro && ref.kind != ReferenceKind::Run) {
+        } else if (!ref.macro && !ref.builtin && ref.kind != ReferenceKind::Run) {
           if (inOutside.insert(ref.target).second) outside.push_back(ref.target);
           p.edgesOutside.emplace_back(d, ref.target);
         }
@@ -1405,7 +1406,9 @@ struct HtmlSite::Impl {
       std::string href = DefinitionHref(static_cast<int>(d));
       if (href.empty()) continue;
       entries.push_back({page.ToUtf8(def.name),
-                         std::string(def.kind == DefinitionKind::Procedure ? "procedure in " : "function in ") +
+                         std::string(def.kind == DefinitionKind::Procedure ? "procedure in "
+                                     : def.kind == DefinitionKind::Method  ? "method in "
+                                                                           : "function in ") +
                              FileNameText(app.model.files[static_cast<size_t>(def.file)].name, page),
                          href});
     }

@@ -18,6 +18,7 @@ const char* DefinitionKindName(DefinitionKind kind) {
     case DefinitionKind::Program: return "program";
     case DefinitionKind::Procedure: return "procedure";
     case DefinitionKind::Function: return "function";
+    case DefinitionKind::Method: return "method";
   }
   return "program";
 }
@@ -163,6 +164,7 @@ struct Walk {
       w.Field("line", r.line);
       w.Field("target", r.macro ? std::nullopt : std::optional<UserText>(UserText{r.target}));
       if (r.macro) w.Field("macro", true);
+      if (r.builtin) w.Field("builtin", true);
       if (r.found == Reference::kOutside) w.Field("outside", true);  // never read
       if (r.from >= 0) w.Field("in", UserText{model.definitions[static_cast<size_t>(r.from)].name});
       if (!IsCallKind(r.kind)) return;
@@ -558,7 +560,18 @@ struct Walk {
       };
       if (!f.readable) {
         problem("the file cannot be read");
-      } else if (f.facts.kind != "program") {
+      } else if (f.facts.kind == "program") {
+        if (f.modelFile < 0) continue;
+        const size_t file = static_cast<size_t>(f.modelFile);
+        for (size_t i = referenceStart[file]; i < referenceStart[file + 1]; ++i) {
+          const vexo::Reference& r = app.model.references[references[i]];
+          if (!IsUnresolvedCall(r)) continue;
+          w.Object([&] {
+            w.Field("file", FileNameOf{f.facts.path});
+            w.Field("problem", UserText{"line " + std::to_string(r.line) + ": " + r.target + " is called but defined nowhere"});
+          });
+        }
+      } else {
         if (const std::vector<std::string>* problems = RecordProblems(f.record)) {
           for (const std::string& p : *problems) problem(p);
         }
