@@ -37,7 +37,7 @@ TEST(CommandLine, OptionsAndTheirMessages) {
       {"", "MAIN.PRG --config=none.cfg", "", "vexo: none.cfg: No such file or directory\n", 2},
       {"VEXO_CONFIG=none.cfg", "MAIN.PRG", "", "vexo: none.cfg: No such file or directory\n", 2},
       {"", "MAIN.PRG X --dialect=fox", "",
-       "vexo: --dialect=fox: the configuration has no such dialect (it has: dBASE_III_PLUS, CLIPPER)\n", 2},
+       "vexo: --dialect=fox: the configuration has no such dialect (it has: dBASE_III_PLUS, CLIPPER, HARBOUR)\n", 2},
       {"", "MAIN.PRG F=MAIN.PRG", "", "vexo: MAIN.PRG: the report file is one of the files being documented\n", 2},
   };
   for (const Case& c : cases) {

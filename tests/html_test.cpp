@@ -1,6 +1,8 @@
 // The HTML site: its page names, the listing it shows, its links, the
 // escaping of users' texts, and the rules of the directory it writes into.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 
 #include "data_fixtures.h"
 #include "listing_support.h"
+#include "platform/owned_dir.h"
 #include "platform/process.h"
 #include "test_support.h"
 #include "views/html.h"
@@ -75,6 +78,20 @@ PageLinks LinksOf(const std::string& html) {
   return p;
 }
 
+/// A link's path with its %XX escapes read.
+std::string UrlDecoded(const std::string& url) {
+  std::string out;
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size()) {
+      out += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += url[i];
+    }
+  }
+  return out;
+}
+
 /// The links of every page of the site that go nowhere; empty when all of
 /// them reach a page of the site and an id in it.
 std::vector<std::string> BrokenLinks(const std::string& dir) {
@@ -89,7 +106,7 @@ std::vector<std::string> BrokenLinks(const std::string& dir) {
   for (const auto& [name, page] : pages) {
     for (const std::string& t : page.targets) {
       size_t hash = t.find('#');
-      std::string file = hash == std::string::npos ? t : t.substr(0, hash);
+      std::string file = UrlDecoded(hash == std::string::npos ? t : t.substr(0, hash));
       std::string fragment = hash == std::string::npos ? "" : t.substr(hash + 1);
       if (file.empty()) file = name;
       if (file.find(':') != std::string::npos || file.find('/') != std::string::npos || !files.count(file)) {
@@ -281,6 +298,289 @@ TEST(HtmlSite, TheExampleApplicationInABrowser) {
   EXPECT_TRUE(std::filesystem::exists(shots + "/index.png"));
   EXPECT_TRUE(std::filesystem::exists(shots + "/program.png"));
   EXPECT_EQ(BrokenLinks(work / "site"), std::vector<std::string>{});
+}
+
+/// Each file of a directory: its inode and its change time, which a file
+/// rewritten or replaced does not keep.
+std::map<std::string, std::pair<ino_t, long>> Stamps(const std::string& dir) {
+  std::map<std::string, std::pair<ino_t, long>> stamps;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) == 0) {
+      stamps[e.path().filename()] = {st.st_ino,
+                                     static_cast<long>(st.st_ctim.tv_sec * 1000000000L + st.st_ctim.tv_nsec)};
+    }
+  }
+  return stamps;
+}
+
+TEST(HtmlSite, ASecondRunOverTheSameApplicationWritesNothing) {
+  TempDir work;
+  WriteShop(work);
+  std::string site = work / "site";
+  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir()).status, 0);
+  auto first = Stamps(site);
+  ASSERT_TRUE(first.count("index.html") && first.count("vexo-manifest.txt"));
+  ::usleep(20000);  // a rewrite would show in the change times
+  RunResult again = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(Stamps(site), first) << "no file, not even the manifest, is written again";
+
+  // REPORT.PRG's new line changes its page and the pages that show its
+  // lines (the name gshop's), and nothing else of the data files.
+  work.Write("REPORT.PRG", "? gShop\r\n? gShop\r\nRETURN\r\n");
+  ::usleep(20000);
+  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir()).status, 0);
+  auto third = Stamps(site);
+  EXPECT_NE(third["report.prg.html"], first["report.prg.html"]);
+  EXPECT_NE(third["name-gshop.html"], first["name-gshop.html"]);
+  EXPECT_EQ(third["cust.dbf.html"], first["cust.dbf.html"]);
+  EXPECT_EQ(third["byname.ndx.html"], first["byname.ndx.html"]);
+  EXPECT_EQ(third["vexo.css"], first["vexo.css"]);
+  EXPECT_NE(ReadFile(site + "/report.prg.html").find("id=\"L3\""), std::string::npos);
+  EXPECT_EQ(ReadFile(site + "/vexo-manifest.txt").find("Unfinished"), std::string::npos) << "the run finished";
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
+TEST(HtmlSite, ADirectoryInUseByAnotherRunIsLeftAlone) {
+  TempDir work;
+  WriteShop(work);
+  std::filesystem::create_directory(work / "site");
+  // Another run holds the directory: this process takes its lock.
+  UniqueFd held(::open((work / "site").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(held);
+  ASSERT_EQ(::flock(held.Get(), LOCK_EX | LOCK_NB), 0);
+  RunResult r = RunInDir(work.path(), {"*.*", "--html=site"}, ShippedConfigDir());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("vexo: site: in use by another run\n"), std::string::npos) << r.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(work / "site"));
+  // Once the other run is over, the directory is free.
+  held.Reset();
+  RunResult later = RunInDir(work.path(), {"*.*", "--html=site"}, ShippedConfigDir());
+  EXPECT_EQ(later.status, 0) << later.errors;
+  EXPECT_TRUE(std::filesystem::exists(work / "site/index.html"));
+}
+
+TEST(HtmlSite, ARunThatFailsHalfWayLeavesASiteTheNextRunFinishes) {
+  TempDir work;
+  WriteShop(work);
+  std::string site = work / "site";
+  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir()).status, 0);
+  // REPORT.PRG's page cannot be written: a directory stands where its
+  // temporary file goes.
+  work.Write("REPORT.PRG", "? gShop\r\n? 2\r\nRETURN\r\n");
+  std::filesystem::create_directory(site + "/.vexo-tmp-report.prg.html");
+  RunResult failed = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.errors.find("report.prg.html: "), std::string::npos) << failed.errors;
+  EXPECT_NE(ReadFile(site + "/vexo-manifest.txt").find("\n# Unfinished: "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(site + "/index.html")) << "a site half-written shows no front page";
+
+  std::filesystem::remove(site + "/.vexo-tmp-report.prg.html");
+  RunResult next = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  ASSERT_EQ(next.status, 0) << next.errors;
+  EXPECT_EQ(ReadFile(site + "/vexo-manifest.txt").find("Unfinished"), std::string::npos);
+  EXPECT_NE(ReadFile(site + "/report.prg.html").find("id=\"L2\""), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(site + "/index.html"));
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
+TEST(SiteDirectory, ARunStoppedHalfWayLooksUnfinishedAndTheNextFinishesIt) {
+  TempDir work;
+  std::string why;
+  {
+    OwnedDirectory dir;
+    ASSERT_TRUE(dir.Open(work / "d", why)) << why;
+    ASSERT_TRUE(dir.Begin({"a.html", "b.html", "index.html"}, why));
+    dir.SetFrontPage("index.html");
+    for (const char* name : {"a.html", "b.html", "index.html"}) ASSERT_TRUE(dir.Write(name, "one", why)) << why;
+    ASSERT_TRUE(dir.Finish(why)) << why;
+  }
+  EXPECT_EQ(
+      work.Read("d/vexo-manifest.txt"),
+      "# Files written by vexo --html; a later run replaces and removes only these.\na.html\nb.html\nindex.html\n");
+  {
+    // The next run writes a.html as it was and a new c.html, and stops
+    // while it writes the front page: the manifest tells it had put one
+    // file in place when it began changing the directory.
+    OwnedDirectory dir;
+    ASSERT_TRUE(dir.Open(work / "d", why)) << why;
+    EXPECT_FALSE(dir.EarlierUnfinished());
+    ASSERT_TRUE(dir.Begin({"a.html", "c.html", "index.html"}, why));
+    dir.SetFrontPage("index.html");
+    ASSERT_TRUE(dir.Write("a.html", "one", why));
+    EXPECT_FALSE(dir.Changed()) << "the same bytes are not written";
+    ASSERT_TRUE(dir.Write("c.html", "two", why));
+    EXPECT_TRUE(dir.Changed());
+    OwnedDirectory::File open;
+    ASSERT_TRUE(dir.Create("index.html", open, why));
+    ASSERT_TRUE(open.Add("half", why));
+  }  // stopped: the file being written is dropped
+  std::string manifest = work.Read("d/vexo-manifest.txt");
+  EXPECT_NE(manifest.find("\n# Unfinished: the run writing these files has put 1 of 3 in place;"), std::string::npos)
+      << manifest;
+  for (const char* name : {"\na.html\n", "\nb.html\n", "\nc.html\n", "\nindex.html\n"}) {
+    EXPECT_NE(manifest.find(name), std::string::npos) << name << " is still the site's";
+  }
+  EXPECT_FALSE(std::filesystem::exists(work / "d/index.html")) << "no front page of a site half-written";
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(work / "d")) entries += e.exists() ? 1 : 0;
+  EXPECT_EQ(entries, 4u) << "a.html, b.html, c.html and the manifest; no temporary file is left";
+  {
+    OwnedDirectory dir;
+    ASSERT_TRUE(dir.Open(work / "d", why)) << why;
+    EXPECT_TRUE(dir.EarlierUnfinished());
+    EXPECT_EQ(dir.Foreign({"a.html", "c.html", "index.html"}), std::vector<std::string>{});
+    ASSERT_TRUE(dir.Begin({"a.html", "c.html", "index.html"}, why));
+    for (const char* name : {"a.html", "c.html", "index.html"}) ASSERT_TRUE(dir.Write(name, "three", why)) << why;
+    ASSERT_TRUE(dir.Finish(why)) << why;
+  }
+  EXPECT_EQ(
+      work.Read("d/vexo-manifest.txt"),
+      "# Files written by vexo --html; a later run replaces and removes only these.\na.html\nc.html\nindex.html\n");
+  EXPECT_FALSE(std::filesystem::exists(work / "d/b.html"));
+  EXPECT_EQ(work.Read("d/index.html"), "three");
+}
+
+TEST(SiteDirectory, BytesComparedPieceByPiece) {
+  // Files longer than the piece held at a time: the same bytes leave the
+  // file as it is; bytes that differ late, or a longer or shorter file,
+  // give the new bytes whole.
+  std::string base;
+  for (int k = 0; base.size() < (700u << 10); ++k) base += std::to_string(k) + "\n";
+  std::string late = base;
+  late[late.size() - 3] = 'x';
+  // Each case is written over the one before it.
+  const std::pair<std::string, bool> cases[] = {
+      {base, true}, {late, false}, {base + "more", false}, {base.substr(0, 300000), false}, {base, false}};
+  TempDir work;
+  std::string why;
+  {
+    OwnedDirectory dir;
+    ASSERT_TRUE(dir.Open(work / "d", why));
+    ASSERT_TRUE(dir.Begin({"f.txt"}, why));
+    ASSERT_TRUE(dir.Write("f.txt", base, why));
+    ASSERT_TRUE(dir.Finish(why));
+  }
+  for (const auto& [bytes, unchanged] : cases) {
+    auto before = Stamps(work / "d");
+    ::usleep(20000);
+    OwnedDirectory dir;
+    ASSERT_TRUE(dir.Open(work / "d", why));
+    ASSERT_TRUE(dir.Begin({"f.txt"}, why));
+    OwnedDirectory::File file;
+    ASSERT_TRUE(dir.Create("f.txt", file, why));
+    for (size_t at = 0; at < bytes.size(); at += 100000) ASSERT_TRUE(file.Add(bytes.substr(at, 100000), why));
+    ASSERT_TRUE(file.Close(why)) << why;
+    ASSERT_TRUE(dir.Finish(why));
+    std::string now = work.Read("d/f.txt");
+    EXPECT_TRUE(now == bytes) << "the file holds the bytes of the run, " << now.size() << " of " << bytes.size();
+    EXPECT_EQ(before["f.txt"] == Stamps(work / "d")["f.txt"], unchanged) << bytes.size();
+    EXPECT_EQ(dir.Changed(), !unchanged);
+  }
+}
+
+TEST(SiteDirectory, PartsOfAFileAreItsOwner) {
+  const std::pair<const char*, const char*> parts[] = {
+      {"main.prg@2.html", "main.prg.html"},
+      {"a@10.html", "a.html"},
+      {"x@3", "x"},
+      {"a@1.html", ""},
+      {"a@02.html", ""},
+      {"a@.html", ""},
+      {"@2.html", ""},
+      {"a@2x.html", ""},
+      {"main.prg.html", ""},
+  };
+  for (const auto& [name, whole] : parts) EXPECT_EQ(OwnedDirectory::WholeOfPart(name), whole) << name;
+  EXPECT_EQ(OwnedDirectory::PartName("main.prg.html", 2), "main.prg@2.html");
+  EXPECT_EQ(OwnedDirectory::PartName("main.prg.html", 1), "main.prg.html");
+  EXPECT_EQ(OwnedDirectory::PartName("x", 3), "x@3");
+
+  // A part someone else put where a run would write one is refused, and a
+  // run may write parts only of its own files.
+  TempDir work;
+  work.Write("d/a@2.html", "mine");
+  std::string why;
+  OwnedDirectory dir;
+  ASSERT_TRUE(dir.Open(work / "d", why));
+  EXPECT_EQ(dir.Foreign({"a.html", "b.html"}), std::vector<std::string>{"a@2.html"});
+  EXPECT_EQ(dir.Foreign({"b.html"}), std::vector<std::string>{});
+  ASSERT_TRUE(dir.Begin({"b.html"}, why));
+  EXPECT_FALSE(dir.Write("a@2.html", "x", why));
+  EXPECT_TRUE(dir.Write("b@2.html", "x", why)) << why;
+  EXPECT_EQ(work.Read("d/a@2.html"), "mine");
+}
+
+TEST(HtmlSite, ALongListingGoesOnInParts) {
+  TempDir work;
+  // 12,001 lines: parts of 5,000 lines, 5,000 and 2,001; a call of SUB on
+  // line 7,000.
+  std::string text;
+  for (int k = 1; k <= 12001; ++k) text += k == 7000 ? "DO SUB\r\n" : "x = " + std::to_string(k) + "\r\n";
+  work.Write("MAIN.PRG", text);
+  work.Write("SUB.PRG", "RETURN\r\n");
+  std::string site = work / "site";
+  RunResult r = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::string one = ReadFile(site + "/main.prg.html");
+  std::string two = ReadFile(site + "/main.prg@2.html");
+  std::string three = ReadFile(site + "/main.prg@3.html");
+  EXPECT_FALSE(std::filesystem::exists(site + "/main.prg@4.html"));
+  // Each part holds its lines, numbered on from the part before.
+  EXPECT_NE(one.find("id=\"L5000\""), std::string::npos);
+  EXPECT_EQ(one.find("id=\"L5001\""), std::string::npos);
+  EXPECT_NE(one.find("<a href=\"main.prg%402.html\">The listing goes on from line 5001</a>"), std::string::npos);
+  EXPECT_NE(two.find("<pre class=\"listing\" style=\"counter-reset: line 5000\"><span class=\"l\" id=\"L5001\">"),
+            std::string::npos);
+  EXPECT_NE(two.find("id=\"L10000\""), std::string::npos);
+  EXPECT_EQ(two.find("id=\"L10001\""), std::string::npos);
+  EXPECT_NE(two.find("<a href=\"main.prg.html\">the lines before</a>"), std::string::npos);
+  EXPECT_NE(three.find("id=\"L12001\""), std::string::npos);
+  EXPECT_EQ(three.find("The listing goes on"), std::string::npos);
+  // The call's line links to SUB; SUB's caller links to the call's part.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(two, m, std::regex("<span class=\"l\" id=\"L7000\">[^\n]*\n")));
+  EXPECT_NE(m.str().find("href=\"sub.prg.html\""), std::string::npos) << m.str();
+  EXPECT_NE(ReadFile(site + "/sub.prg.html").find("href=\"main.prg%402.html#L7000\""), std::string::npos);
+  EXPECT_NE(ReadFile(site + "/name-x.html").find("href=\"main.prg%403.html#L12001\""), std::string::npos);
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+  EXPECT_NE(ReadFile(site + "/vexo-manifest.txt").find("\nmain.prg@3.html\n"), std::string::npos);
+
+  // Shorter, the program has one page again: its parts go.
+  work.Write("MAIN.PRG", "DO SUB\r\n");
+  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir()).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(site + "/main.prg@2.html"));
+  EXPECT_FALSE(std::filesystem::exists(site + "/main.prg@3.html"));
+  EXPECT_EQ(ReadFile(site + "/vexo-manifest.txt").find("@"), std::string::npos);
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
+TEST(HtmlSite, ASiteIsNoPartOfTheApplication) {
+  // The site in the application's own directory, and in a subdirectory
+  // of it read with --recursive: the next run gives the same pages, and
+  // lists none of the site's files.
+  TempDir work;
+  WriteShop(work);
+  work.Write("notes.txt", "mine");
+  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=."}, ShippedConfigDir()).status, 0);
+  std::string index = work.Read("index.html");
+  EXPECT_NE(index.find("notes.txt"), std::string::npos) << "the user's own files are still the application's";
+  ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=."}, ShippedConfigDir()).status, 0);
+  EXPECT_EQ(work.Read("index.html"), index);
+  EXPECT_EQ(index.find("vexo.css</a>"), std::string::npos);
+  EXPECT_EQ(index.find("vexo-manifest"), std::string::npos);
+
+  TempDir tree;
+  WriteShop(tree);
+  RunResult first = RunInDir(tree.path(), {".", "--recursive", "--html=doc/site"}, ShippedConfigDir());
+  ASSERT_EQ(first.status, 0) << first.errors;
+  std::string front = tree.Read("doc/site/index.html");
+  tree.Write("doc/site/mine.txt", "a note beside the pages");
+  RunResult second = RunInDir(tree.path(), {".", "--recursive", "--html=doc/site"}, ShippedConfigDir());
+  ASSERT_EQ(second.status, 0) << second.errors;
+  EXPECT_EQ(tree.Read("doc/site/index.html"), front);
+  EXPECT_EQ(front.find("site~"), std::string::npos);
 }
 
 TEST(RunProgram, OutputTimeLimitAndMissingPrograms) {

@@ -142,6 +142,9 @@ TEST_F(ModelTest, UnusedRoutinesAndFiles) {
             "Named by programs but not on disk:\n"
             "  ORDNO (an index)  index, UTIL.PRG:2\n"
             "\n"
+            "Called but defined nowhere:\n"
+            "  HELPER: MENU.PRG:10\n"
+            "\n"
             "Defined more than once:\n"
             "  TOTAL: MENU.PRG:9, UTIL.PRG:4\n");
   // From a routine: what it does not reach.
@@ -304,7 +307,10 @@ TEST_F(InterpretedModelTest, UnusedFromTheMainProgram) {
             "  (none)\n"
             "\n"
             "Named by programs but not on disk:\n"
-            "  SALES.FRM  report form, sub/REPORTS.PRG:2\n");
+            "  SALES.FRM  report form, sub/REPORTS.PRG:2\n"
+            "\n"
+            "Called but defined nowhere:\n"
+            "  (none)\n");
 }
 
 TEST_F(InterpretedModelTest, MainProgramOfMenusThatCallEachOther) {
@@ -331,7 +337,10 @@ TEST_F(InterpretedModelTest, DirectoryAsTheFilespec) {
   const std::string missing =
       "\n"
       "Named by programs but not on disk:\n"
-      "  SALES.FRM  report form, sub/REPORTS.PRG:2\n";
+      "  SALES.FRM  report form, sub/REPORTS.PRG:2\n"
+      "\n"
+      "Called but defined nowhere:\n"
+      "  (none)\n";
   // The directory's own files: the programs; sub/REPORTS.PRG is read as
   // MAIN calls it.
   RunResult flat = Run({".", "--unused=MAIN.PRG"});

@@ -199,6 +199,14 @@ TEST(SiteCheck, StaticPassFindsEachFaultOnItsLine) {
        {{"LATE.html", late}},
        4,
        "LATE.html:1: <meta charset> ends past the first 1024 bytes\n"},
+      {"a site its run left half-way",
+       {{"vexo-manifest.txt",
+         "# Files written by vexo --html; a later run replaces and removes only these.\n"
+         "# Unfinished: the run writing these files has put 1 of 3 in place; the next run finishes or rewrites "
+         "them.\nMAIN.html\nindex.html\n"}},
+       3,
+       "vexo-manifest.txt: unfinished: the run writing these files has put 1 of 3 in place; the next run "
+       "finishes or rewrites them.\n"},
       {"no title",
        {{"BARE.html", "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body></body></html>"}},
        4,

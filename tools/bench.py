@@ -27,6 +27,10 @@ documents are held to.
 (doubling; each run repeated up to 5 times within 3 s, R once), each document piped into a byte counter and each site
 removed after its run, and prints every run's time, its growth per doubling
 and its peak memory; it checks the free disk space first.
+
+Last, the migration (--sql --rows) of a generated table of --records
+records against pgdbf: rows per second, peak memory and the load time of
+each script into a private PostgreSQL.
 """
 
 import argparse
@@ -325,11 +329,134 @@ def print_scale(sizes, kinds, seconds, peaks):
         print("%-14s" % name + "".join("%10.1f" % mb for mb in peaks[name]))
 
 
+# ---------------------------------------------------------------------------
+# The migration: --sql --rows against pgdbf on one generated table.
+
+def write_migration_table(directory, records):
+    """CUST.DBF (dBASE III with memo) of `records` records: character,
+    numeric, date, logical and memo fields; every tenth record has a memo
+    in CUST.DBT, one in a hundred is deleted."""
+    import struct
+    fields = [(b"NAME", b"C", 30, 0), (b"AMOUNT", b"N", 12, 2), (b"SINCE", b"D", 8, 0), (b"OK", b"L", 1, 0),
+              (b"NOTES", b"M", 10, 0)]
+    length = 1 + sum(f[2] for f in fields)
+    header = struct.pack("<BBBBIHH20x", 0x83, 89, 3, 7, records, 32 + 32 * len(fields) + 1, length)
+    for name, kind, width, decimals in fields:
+        header += name.ljust(11, b"\0") + kind + b"\0" * 4 + bytes([width, decimals]) + b"\0" * 14
+    header += b"\r"
+    with open(os.path.join(directory, "CUST.DBF"), "wb") as dbf, open(os.path.join(directory, "CUST.DBT"), "wb") as dbt:
+        dbf.write(header)
+        memos = records // 10 + 1
+        dbt.write(struct.pack("<I", memos + 1) + b"\0" * 508)
+        block = 1
+        chunk = []
+        for i in range(records):
+            notes = b" " * 10
+            if i % 10 == 0:
+                text = b"Customer %d: call before delivery.\r\nSecond line of the note." % i
+                dbt.write((text + b"\x1a\x1a").ljust(512, b"\0"))
+                notes = b"%10d" % block
+                block += 1
+            flag = b"*" if i % 100 == 99 else b" "
+            name = (b"Customer number %d" % i).ljust(30)
+            amount = b"%12.2f" % ((i * 37 % 100000) / 100.0 - 300)
+            since = b"%04d%02d%02d" % (1980 + i % 40, 1 + i % 12, 1 + i % 28)
+            chunk.append(flag + name + amount + since + (b"T" if i % 3 else b"F") + notes)
+            if len(chunk) == 10000:
+                dbf.write(b"".join(chunk))
+                chunk = []
+        dbf.write(b"".join(chunk) + b"\x1a")
+
+
+def postgres_load_seconds(work, scripts):
+    """Loads each script into a database of a private server (Unix socket
+    only) and returns the seconds of each, or None when PostgreSQL is not
+    installed or does not start."""
+    import glob
+    import time
+    bins = sorted(glob.glob("/usr/lib/postgresql/*/bin/initdb"))
+    if not bins or not shutil.which("psql"):
+        return None
+    bin_dir = os.path.dirname(bins[-1])
+    data = os.path.join(work, "pg")
+    os.makedirs(data)
+    run_as = []
+    if os.geteuid() == 0:
+        shutil.chown(data, "postgres")
+        for s in scripts:
+            os.chmod(s, 0o644)
+        os.chmod(work, 0o755)
+        run_as = ["runuser", "-u", "postgres", "--"]
+    q = subprocess.DEVNULL
+    if subprocess.run(run_as + [bin_dir + "/initdb", "-D", data + "/d", "-A", "trust", "-U", "postgres", "-E", "UTF8",
+                                "--locale=C", "--no-sync"], stdout=q, stderr=q).returncode != 0:
+        return None
+    opts = "-c listen_addresses='' -k %s -c fsync=off" % data
+    if subprocess.run(run_as + [bin_dir + "/pg_ctl", "-D", data + "/d", "-w", "-l", data + "/log", "-o", opts, "start"],
+                      stdout=q, stderr=q).returncode != 0:
+        return None
+    seconds = []
+    try:
+        for k, script in enumerate(scripts):
+            db = "bench%d" % k
+            subprocess.run(["psql", "-X", "-q", "-h", data, "-U", "postgres", "-c", "CREATE DATABASE " + db],
+                           stdout=q, stderr=q, check=True)
+            start = time.perf_counter()
+            r = subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", data, "-U", "postgres", "-d", db,
+                                "-f", script], stdout=q, stderr=subprocess.PIPE, text=True)
+            seconds.append(time.perf_counter() - start if r.returncode == 0 else None)
+    finally:
+        subprocess.run(run_as + [bin_dir + "/pg_ctl", "-D", data + "/d", "-m", "immediate", "-w", "stop"],
+                       stdout=q, stderr=q)
+    return seconds
+
+
+def migration_bench(vexo, work, records, runs):
+    """Rows written per second by vexo --sql --rows and by pgdbf on the same
+    table, their peak memory, and the load time of each script."""
+    table = os.path.join(work, "migration")
+    os.makedirs(table)
+    write_migration_table(table, records)
+    mb = sum(os.path.getsize(os.path.join(table, n)) for n in os.listdir(table)) / 1e6
+    print()
+    print("migration: one table of %d records (%.0f MB with its memos)" % (records, mb))
+    mine = "%s CUST.DBF --sql --rows > ../vexo.sql 2>/dev/null" % vexo
+    commands = [mine, "%s CUST.DBF --sql=sqlite --rows > ../vexo-sqlite.sql 2>/dev/null" % vexo]
+    names = ["vexo --sql --rows", "vexo --sql=sqlite --rows"]
+    if shutil.which("pgdbf"):
+        commands.append("pgdbf -m CUST.DBT CUST.DBF > ../pgdbf.sql 2>/dev/null")
+        names.append("pgdbf")
+    else:
+        print("  (pgdbf is not installed: no reference)")
+    medians = median_seconds(commands, table, runs)
+    for name, command, m in zip(names, commands, medians):
+        kb = peak_kb(command, table)
+        print("  %-24s %8.3fs %10.0f rows/s  peak %6.1f MB" % (name, m, records / m if m else 0,
+                                                               (kb or 0) / 1024))
+    # Memory against the table's size: a table of a tenth of the records.
+    small = os.path.join(work, "migration-small")
+    os.makedirs(small)
+    write_migration_table(small, records // 10)
+    kb = peak_kb("%s CUST.DBF --sql --rows > /dev/null 2>&1" % vexo, small)
+    if kb:
+        print("  %-24s %10s peak %6.1f MB (a tenth of the records)" % ("vexo --sql --rows", "", kb / 1024))
+    scripts = [os.path.join(work, "vexo.sql")]
+    if shutil.which("pgdbf"):
+        scripts.append(os.path.join(work, "pgdbf.sql"))
+    loads = postgres_load_seconds(work, scripts)
+    if loads is None:
+        print("  (PostgreSQL is not installed or did not start: no load times)")
+    else:
+        for name, s in zip(["vexo", "pgdbf"], loads):
+            print("  load into PostgreSQL, %-6s %s" % (name, "failed" if s is None else "%.3fs" % s))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--vexo", default=os.path.join(HERE, "..", "build", "vexo"))
     parser.add_argument("--programs", type=int, default=2000)
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--records", type=int, default=1000000, help="records of the migration's table")
     parser.add_argument("--scale", action="store_true", help="growth from --scale-from to --scale-to programs")
     parser.add_argument("--scale-from", type=int, default=1000)
     parser.add_argument("--scale-to", type=int, default=32000)
@@ -380,6 +507,14 @@ def main():
             pages = os.listdir(site)
             print("%-22s %d files, %.1f MB" % ("  the site", len(pages),
                                              sum(os.path.getsize(os.path.join(site, p)) for p in pages) / 1e6))
+
+        # The model of a generated Harbour application of classes.
+        harbour = os.path.join(work, "harbour")
+        subprocess.run([sys.executable, os.path.join(HERE, "gen_app.py"), harbour, "--harbour", "--programs",
+                        str(args.programs)], check=True, stdout=subprocess.DEVNULL)
+        h_mine = "%s '*.PRG' --callers=MAIN.PRG %s" % (vexo, out)
+        m, r = median_seconds([h_mine, "cat *.PRG %s" % out], harbour, args.runs)
+        print("%-22s %9.3fs %9.3fs %6.2fx" % ("model build (Harbour)", m, r, m / r if r else 0))
 
         # The R run changes its files: each run reformats a fresh copy made
         # beforehand (copies made and removed just before a run would time
@@ -446,6 +581,8 @@ def main():
         base = medians["documentation \"*.*\""]
         print()
         print("documentation run, %d programs against %d: %.2fx" % (2 * args.programs, args.programs, m2 / base))
+
+        migration_bench(vexo, work, args.records, min(args.runs, 3))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -16,7 +16,9 @@ give no id twice.  Every href, src, xlink:href, srcset, action, poster and
 must name a file inside DIR (percent-decoded, no ".." or symbolic link out
 of it, no absolute path, no scheme, no "//host"), and its #fragment an id or
 <a name> of the target page.  data: URLs are allowed for pictures and other
-resources a page loads, never for a link a reader follows.
+resources a page loads, never for a link a reader follows.  A site whose
+vexo-manifest.txt is still marked unfinished (its run stopped half-way, or is
+still going) is a problem too.
 
 The browser pass starts one headless Chromium, talks to it over the DevTools
 pipe (fd 3 and 4, messages ended by NUL) and opens every page in turn from its
@@ -203,6 +205,20 @@ class Document(html.parser.HTMLParser):
                 self.ids[value] = line
         if tag == "a" and values.get("name"):
             self.anchors.add(values["name"])
+
+
+MANIFEST = "vexo-manifest.txt"
+UNFINISHED = "# Unfinished: "
+
+
+def check_manifest(root, problems):
+    """The manifest of a run that stopped before its end says so."""
+    path = os.path.join(root, MANIFEST)
+    if os.path.islink(path) or not os.path.isfile(path):
+        return
+    for line in pathlib.Path(path).read_bytes().decode("utf-8", errors="replace").splitlines():
+        if line.startswith(UNFINISHED):
+            problems.add(MANIFEST, "unfinished: " + line[len(UNFINISHED):])
 
 
 def site_files(root):
@@ -828,6 +844,7 @@ def check(options):
     site = Site(options.dir)
     if options.program and options.program not in site.pages:
         problems.add(options.program, "missing: no such page for --program")
+    check_manifest(options.dir, problems)
     site.check(problems)
     passes = "static"
     ran = True

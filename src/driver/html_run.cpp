@@ -31,6 +31,31 @@ bool DrawWithDot(const std::string& dot, std::string& svg, std::string& why) {
   return true;
 }
 
+/// The pages of the site, each put into the directory as it is made.
+class SitePages : public PageSink {
+ public:
+  SitePages(RunContext& rc, OwnedDirectory& dir, const std::string& directory)
+      : rc_(rc), dir_(dir), directory_(directory) {}
+  void Open(const std::string& name) override {
+    name_ = name;
+    if (!dir_.Create(name, file_, why_)) Fail();
+  }
+  void Add(std::string_view bytes) override {
+    if (!file_.Add(bytes, why_)) Fail();
+  }
+  void Close() override {
+    if (!file_.Close(why_)) Fail();
+  }
+
+ private:
+  [[noreturn]] void Fail() { ViewError(rc_, directory_ + "/" + name_ + ": " + why_); }
+  RunContext& rc_;
+  OwnedDirectory& dir_;
+  const std::string& directory_;
+  OwnedDirectory::File file_;
+  std::string name_, why_;
+};
+
 }  // namespace
 
 void RunHtmlSite(RunContext& rc) {
@@ -58,16 +83,14 @@ void RunHtmlSite(RunContext& rc) {
                       "); nothing written");
   }
   if (!dir.Begin(site.FileNames(), why)) ViewError(rc, directory + "/" + OwnedDirectory::kManifest + ": " + why);
+  dir.SetFrontPage(HtmlSite::kFrontPage);
 
   ListingSource listing = [&rc](const ApplicationFile& file, const std::function<void(const ListedLine&)>& each) {
     std::unique_ptr<InputFile> in = InputFile::Open(file.diskPath, InputFile::Mode::Text);
     if (in) ListProgramLines(rc, *in, each);
   };
-  site.Write(
-      [&](const std::string& name, std::string&& bytes) {
-        if (!dir.Write(name, bytes, why)) ViewError(rc, directory + "/" + name + ": " + why);
-      },
-      listing, DrawWithDot);
+  SitePages pages(rc, dir, directory);
+  site.Write(pages, listing, DrawWithDot);
   if (!dir.Finish(why)) ViewError(rc, directory + ": " + why);
 }
 

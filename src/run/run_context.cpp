@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "platform/cp437.h"
 #include "platform/format.h"
 #include "source/lines.h"
 
@@ -18,7 +19,23 @@ std::unique_ptr<InputFile> OpenProgramText(const RunContext& rc, const std::stri
   return InputFile::Open(path, InputFile::Mode::Text);
 }
 
-void Emit(RunContext& rc, std::string_view text) { rc.out->Write(text); }
+void Emit(RunContext& rc, std::string_view text) {
+  if (rc.utf8Users) {
+    rc.out->Write(rc.utf8Users->ToUtf8(text));
+  } else {
+    rc.out->Write(text);
+  }
+}
+
+void EmitRaw(RunContext& rc, std::string_view text) { rc.out->Write(text); }
+
+std::string UsersText(const RunContext& rc, std::string_view text) {
+  return rc.utf8Users ? rc.utf8Users->ToUtf8(text) : std::string(text);
+}
+
+std::string OwnText(const RunContext& rc, std::string_view text) {
+  return rc.utf8Users ? Cp437ToUtf8(text) : std::string(text);
+}
 
 bool ProgressDue(RunContext& rc) {
   if (!rc.platform.clockMs) return true;
@@ -42,7 +59,7 @@ void Printf(RunContext& rc, const char* fmt, ...) {
   va_start(ap, fmt);
   std::string s = VFormat(fmt, ap);
   va_end(ap);
-  rc.out->Write(s);
+  Emit(rc, s);
 }
 
 void ErrorPrintf(RunContext& rc, const char* fmt, ...) {

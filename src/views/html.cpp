@@ -5,11 +5,11 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <unordered_map>
 
 #include "datafiles/memory.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/owned_dir.h"
 #include "views/callgraph.h"
 #include "views/json.h"
 #include "views/symbols.h"
@@ -183,28 +183,46 @@ std::string Number(double value, int decimals) {
 
 /// One link of a program line: the word it is on, and where it goes.
 struct LineLink {
-  std::string word;  // in capitals
-  std::string href;
-  const char* kind;  // its class in the page: "c" a call, "f" a file, "v" a name
+  uint32_t line;
+  std::string word;         // in capitals
+  const std::string* href;  // one of the site's links, kept by the site
+  const char* kind;         // its class in the page: "c" a call, "f" a file, "v" a name
 };
+
+}  // namespace
+
+namespace {
+
+/// Appends `text` with &, <, >, " and ' written as HTML references.
+void AppendEscaped(std::string& out, std::string_view text) {
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* ref = nullptr;
+    switch (text[i]) {
+      case '&': ref = "&amp;"; break;
+      case '<': ref = "&lt;"; break;
+      case '>': ref = "&gt;"; break;
+      case '"': ref = "&quot;"; break;
+      case '\'': ref = "&#39;"; break;
+      default: continue;
+    }
+    out.append(text.data() + plain, i - plain);
+    out += ref;
+    plain = i + 1;
+  }
+  out.append(text.data() + plain, text.size() - plain);
+}
 
 }  // namespace
 
 std::string HtmlEscaped(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c; break;
-    }
-  }
+  AppendEscaped(out, text);
   return out;
 }
+
+std::string ListingPartName(const std::string& page, uint32_t part) { return OwnedDirectory::PartName(page, part); }
 
 std::string UrlEncoded(std::string_view name) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -249,8 +267,11 @@ struct HtmlSite::Impl {
   std::vector<SymbolEntry> symbols;
   std::vector<int> useEntry;                  // Model::names index -> symbols index
   std::vector<std::string> filePage;          // per Application::files: its page, "" for none
+  std::vector<std::string> definitionHref;    // per definition: the link to its line, "" for none
+  std::vector<std::string> pageHref;          // per Application::files: its page as a link
   std::vector<int> modelFileToApp;            // Model::files index -> Application::files index
   std::vector<std::string> symbolPage;        // per symbols entry
+  std::vector<std::string> symbolHref;        // per symbols entry: its page as a link
   std::map<std::string, int> byGroupAndBase;  // "group:BASE" -> Application::files index
   std::map<std::string, int> byPath;          // the path on disk -> Application::files index
   std::vector<std::string> fileNames;         // every file of the site
@@ -270,9 +291,14 @@ struct HtmlSite::Impl {
   /// Users' text: converted from the code page, control characters shown
   /// as their pictures, escaped.
   std::string Text(std::string_view raw) const {
+    std::string out;
+    AppendText(out, raw);
+    return out;
+  }
+  void AppendText(std::string& out, std::string_view raw) const {
     // Most texts are printable ASCII, the same in every code page.
     bool plain = std::all_of(raw.begin(), raw.end(), [](char c) { return c >= ' ' && c <= '~'; });
-    if (plain) return HtmlEscaped(raw);
+    if (plain) return AppendEscaped(out, raw);
     std::string utf8 = page.ToUtf8(raw);
     std::string shown;
     shown.reserve(utf8.size());
@@ -287,7 +313,7 @@ struct HtmlSite::Impl {
         shown += ch;
       }
     }
-    return HtmlEscaped(shown);
+    AppendEscaped(out, shown);
   }
   /// A file name: UTF-8 as it is when it is valid, else from the code page.
   std::string Name(const std::string& name) const { return Text(FileNameText(name, page)); }
@@ -297,24 +323,30 @@ struct HtmlSite::Impl {
   std::string Link(const std::string& href, const std::string& html) const {
     return "<a href=\"" + href + "\">" + html + "</a>";
   }
+  /// The part of a listing that shows line `line`: the one rule every link
+  /// to a line follows.
+  uint32_t PartOfLine(uint32_t line) const {
+    return line == 0 ? 1 : (line - 1) / std::max<uint32_t>(settings.listingPartLines, 1) + 1;
+  }
+  void AppendPageHref(std::string& out, int appFile, uint32_t line = 0) const {
+    size_t f = static_cast<size_t>(appFile);
+    uint32_t part = PartOfLine(line);
+    out += part == 1 ? pageHref[f] : UrlEncoded(ListingPartName(filePage[f], part));
+    if (line > 0) out.append("#L").append(std::to_string(line));
+  }
   std::string PageHref(int appFile, uint32_t line = 0) const {
-    std::string href = UrlEncoded(filePage[static_cast<size_t>(appFile)]);
-    if (line > 0) href += "#L" + std::to_string(line);
+    std::string href;
+    AppendPageHref(href, appFile, line);
     return href;
   }
-  std::string DefinitionHref(int d) const {
-    const Definition& def = app.model.definitions[static_cast<size_t>(d)];
-    int f = modelFileToApp[static_cast<size_t>(def.file)];
-    if (f < 0) return "";
-    return PageHref(f, def.line);
-  }
+  const std::string& DefinitionHref(int d) const { return definitionHref[static_cast<size_t>(d)]; }
   std::string DefinitionName(int d) const {
     const Definition& def = app.model.definitions[static_cast<size_t>(d)];
     if (def.kind == DefinitionKind::Program) return Name(app.model.files[static_cast<size_t>(def.file)].name);
     return Text(def.name);
   }
   std::string DefinitionLink(int d) const {
-    std::string href = DefinitionHref(d);
+    const std::string& href = DefinitionHref(d);
     return href.empty() ? DefinitionName(d) : Link(href, DefinitionName(d));
   }
   /// The file's path (relative to the filespec's directory) linked to its
@@ -341,16 +373,22 @@ struct HtmlSite::Impl {
     return f < 0 ? std::to_string(line) : Link(PageHref(f, line), std::to_string(line));
   }
 
-  std::string Page(const std::string& title, const std::string& body, bool search = false) const {
-    std::string html =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-        title + " \xC2\xB7 VEXO</title>\n<link rel=\"stylesheet\" href=\"vexo.css\">\n</head>\n<body>\n" +
-        "<header class=\"top\"><span class=\"app\">VEXO</span><nav><a href=\"index.html\">Application</a>"
-        "<a href=\"callgraph.html\">Call graph</a><a href=\"names.html\">Names</a></nav></header>\n<main>\n" +
-        body + "</main>\n<footer>Written by VEXO " + HtmlEscaped(settings.version) + "</footer>\n";
+  /// A page's start, up to its body.
+  std::string PageHead(const std::string& title) const {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+           title + " \xC2\xB7 VEXO</title>\n<link rel=\"stylesheet\" href=\"vexo.css\">\n</head>\n<body>\n" +
+           "<header class=\"top\"><span class=\"app\">VEXO</span><nav><a href=\"index.html\">Application</a>"
+           "<a href=\"callgraph.html\">Call graph</a><a href=\"names.html\">Names</a></nav></header>\n<main>\n";
+  }
+  /// A page's end, after its body.
+  std::string PageTail(bool search = false) const {
+    std::string html = "</main>\n<footer>Written by VEXO " + HtmlEscaped(settings.version) + "</footer>\n";
     if (search) html += "<script src=\"search-index.js\"></script>\n<script src=\"vexo.js\"></script>\n";
     return html + "</body>\n</html>\n";
+  }
+  std::string Page(const std::string& title, const std::string& body, bool search = false) const {
+    return PageHead(title) + body + PageTail(search);
   }
 
   std::string Problems(int f) const {
@@ -373,6 +411,20 @@ struct HtmlSite::Impl {
   }
 
   // ---- set-up ---------------------------------------------------------------
+
+  /// The links to each file's page and each definition's line, made once
+  /// for every page that shows them.
+  void PrepareLinks() {
+    const Model& model = app.model;
+    pageHref.resize(app.files.size());
+    for (size_t f = 0; f < app.files.size(); ++f) pageHref[f] = UrlEncoded(filePage[f]);
+    definitionHref.resize(model.definitions.size());
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      const Definition& def = model.definitions[d];
+      int f = modelFileToApp[static_cast<size_t>(def.file)];
+      if (f >= 0) definitionHref[d] = PageHref(f, def.line);
+    }
+  }
 
   void Prepare() {
     const Model& model = app.model;
@@ -406,12 +458,14 @@ struct HtmlSite::Impl {
       byGroupAndBase.emplace(key, static_cast<int>(f));
       byPath.emplace(file.diskPath, static_cast<int>(f));
     }
+    PrepareLinks();
     symbols = Symbols(model);
     useEntry.assign(model.names.size(), -1);
     symbolPage.resize(symbols.size());
     for (size_t s = 0; s < symbols.size(); ++s) {
       for (int u : symbols[s].uses) useEntry[static_cast<size_t>(u)] = static_cast<int>(s);
       symbolPage[s] = settle("name-" + PageNameOf(symbols[s].name));
+      symbolHref.push_back(UrlEncoded(symbolPage[s]));
       fileNames.push_back(symbolPage[s]);
     }
     callersOf.resize(model.definitions.size());
@@ -471,42 +525,75 @@ struct HtmlSite::Impl {
 
   // ---- program pages --------------------------------------------------------
 
-  /// The links of each line of a program file.
-  std::unordered_map<uint32_t, std::vector<LineLink>> LinksOf(int modelFile) const {
-    std::unordered_map<uint32_t, std::vector<LineLink>> links;
-    const Model& model = app.model;
-    for (int i : referencesIn[static_cast<size_t>(modelFile)]) {
-      const Reference& r = model.references[static_cast<size_t>(i)];
-      if (r.macro || r.target.empty()) continue;
-      std::string href;
-      const char* kind = "";
-      if (IsCallKind(r.kind) && r.to >= 0) {
-        href = DefinitionHref(r.to);
-        kind = "c";
-      } else if (int f = FileOfReference(r); f >= 0) {
-        href = PageHref(f);
-        kind = "f";
+  /// The links of a program file's lines, found line by line as the
+  /// listing goes: its references and name uses are walked in line order,
+  /// and only one line's links are held.
+  class LineLinks {
+   public:
+    LineLinks(const Impl& site, int modelFile) : site_(site) {
+      const Model& model = site.app.model;
+      refs_ = InLineOrder(site.referencesIn[static_cast<size_t>(modelFile)], sortedRefs_,
+                          [&](int i) { return model.references[static_cast<size_t>(i)].line; });
+      uses_ = InLineOrder(site.namesIn[static_cast<size_t>(modelFile)], sortedUses_,
+                          [&](int i) { return model.names[static_cast<size_t>(i)].line; });
+    }
+    /// The links of line `number`; lines are asked for in order.
+    const std::vector<LineLink>& Of(uint32_t number) {
+      const Model& model = site_.app.model;
+      line_.clear();
+      for (; r_ < refs_->size(); ++r_) {
+        const Reference& ref = model.references[static_cast<size_t>((*refs_)[r_])];
+        if (ref.line > number) break;
+        if (ref.line < number || ref.macro || ref.target.empty()) continue;
+        const std::string* href = nullptr;
+        const char* kind = "";
+        if (IsCallKind(ref.kind) && ref.to >= 0) {
+          href = &site_.DefinitionHref(ref.to);
+          kind = "c";
+        } else if (int f = site_.FileOfReference(ref); f >= 0) {
+          href = &site_.pageHref[static_cast<size_t>(f)];
+          kind = "f";
+        }
+        if (href && !href->empty()) line_.push_back(LineLink{ref.line, BaseOfTarget(ref.target), href, kind});
       }
-      if (!href.empty()) links[r.line].push_back(LineLink{BaseOfTarget(r.target), href, kind});
+      for (; u_ < uses_->size(); ++u_) {
+        size_t u = static_cast<size_t>((*uses_)[u_]);
+        const NameUse& use = model.names[u];
+        if (use.line > number) break;
+        if (use.line < number || site_.useEntry[u] < 0) continue;
+        line_.push_back(LineLink{use.line, use.name, &site_.symbolHref[static_cast<size_t>(site_.useEntry[u])], "v"});
+      }
+      return line_;
     }
-    for (int at : namesIn[static_cast<size_t>(modelFile)]) {
-      size_t u = static_cast<size_t>(at);
-      const NameUse& use = model.names[u];
-      if (useEntry[u] < 0) continue;
-      links[use.line].push_back(LineLink{use.name, UrlEncoded(symbolPage[static_cast<size_t>(useEntry[u])]), "v"});
+
+   private:
+    /// `list` when its entries are in line order already, else a copy in
+    /// line order (kept in `sorted`), entries of one line as they were.
+    template <class LineOf>
+    static const std::vector<int>* InLineOrder(const std::vector<int>& list, std::vector<int>& sorted, LineOf lineOf) {
+      auto before = [&](int a, int b) { return lineOf(a) < lineOf(b); };
+      if (std::is_sorted(list.begin(), list.end(), before)) return &list;
+      sorted = list;
+      std::stable_sort(sorted.begin(), sorted.end(), before);
+      return &sorted;
     }
-    return links;
-  }
+    const Impl& site_;
+    const std::vector<int>* refs_;
+    const std::vector<int>* uses_;
+    std::vector<int> sortedRefs_, sortedUses_;
+    size_t r_ = 0, u_ = 0;
+    std::vector<LineLink> line_;
+  };
 
   /// A listed line with its words linked: outside quotes and before a
   /// comment, a word that names the line's call, file or name.
-  std::string LinkedLine(std::string_view text, const std::vector<LineLink>* links) const {
-    if (!links) return Text(text);
+  /// `links` to `end` are the line's.
+  void AppendLinkedLine(std::string& html, std::string_view text, const LineLink* links, const LineLink* end) const {
+    if (links == end) return AppendText(html, text);
     size_t start = text.find_first_not_of(" \t");
     if (start != std::string_view::npos && (text[start] == '*' || UpperAscii(text.substr(start, 5)) == "NOTE ")) {
-      return Text(text);
+      return AppendText(html, text);
     }
-    std::string html;
     size_t plain = 0;  // the start of the text not yet written
     char quote = 0;
     for (size_t i = 0; i < text.size();) {
@@ -527,62 +614,76 @@ struct HtmlSite::Impl {
         ++i;
         continue;
       }
-      size_t end = i;
-      while (end < text.size() && ((text[end] >= 'A' && text[end] <= 'Z') || (text[end] >= 'a' && text[end] <= 'z') ||
-                                   (text[end] >= '0' && text[end] <= '9') || text[end] == '_')) {
-        ++end;
+      size_t wordEnd = i;
+      while (wordEnd < text.size() &&
+             ((text[wordEnd] >= 'A' && text[wordEnd] <= 'Z') || (text[wordEnd] >= 'a' && text[wordEnd] <= 'z') ||
+              (text[wordEnd] >= '0' && text[wordEnd] <= '9') || text[wordEnd] == '_')) {
+        ++wordEnd;
       }
-      std::string word = UpperAscii(text.substr(i, end - i));
+      std::string word = UpperAscii(text.substr(i, wordEnd - i));
       const LineLink* found = nullptr;
-      for (const LineLink& l : *links) {
-        if (l.word == word && (!found || (*found->kind == 'v' && *l.kind != 'v'))) found = &l;
+      for (const LineLink* l = links; l != end; ++l) {
+        if (l->word == word && (!found || (*found->kind == 'v' && *l->kind != 'v'))) found = l;
       }
       if (found) {
-        html += Text(text.substr(plain, i - plain));
-        html += "<a class=\"" + std::string(found->kind) + "\" href=\"" + found->href + "\">" +
-                Text(text.substr(i, end - i)) + "</a>";
-        plain = end;
+        AppendText(html, text.substr(plain, i - plain));
+        html.append("<a class=\"").append(found->kind).append("\" href=\"").append(*found->href).append("\">");
+        AppendText(html, text.substr(i, wordEnd - i));
+        html += "</a>";
+        plain = wordEnd;
       }
-      i = end;
+      i = wordEnd;
     }
-    return html + Text(text.substr(plain));
+    AppendText(html, text.substr(plain));
   }
 
-  std::string RoutinesBox(int modelFile) const {
+  /// The routines of a program with their callers and calls, appended to
+  /// `out`; `flush` is called whenever `out` has grown long.
+  void AppendRoutinesBox(std::string& out, int modelFile, const std::function<void()>& flush) const {
     const Model& model = app.model;
-    std::string rows;
+    out +=
+        "<h2>Routines, their callers and their calls</h2>\n<table>\n<tr><th>Routine</th><th>Kind</th>"
+        "<th>Called by</th><th>Calls</th></tr>\n";
     for (int at : definitionsIn[static_cast<size_t>(modelFile)]) {
       size_t d = static_cast<size_t>(at);
       const Definition& def = model.definitions[d];
-      std::string callers, calls;
-      std::set<int> seen;
-      for (int r : callersOf[d]) {
-        const Reference& ref = model.references[static_cast<size_t>(r)];
-        callers +=
-            (callers.empty() ? "" : ", ") + DefinitionLink(ref.from) + " (" + PlaceLink(ref.file, ref.line) + ")";
-      }
-      for (int r : callsOf[d]) {
-        const Reference& ref = model.references[static_cast<size_t>(r)];
-        std::string what;
-        if (ref.to >= 0) {
-          if (!seen.insert(ref.to).second) continue;
-          what = DefinitionLink(ref.to);
-        } else {
-          what = "<span class=\"flag\">" + Text(CallTargetText(ref)) +
-                 (ref.kind == ReferenceKind::Run ? " (run)" : " (not found)") + "</span>";
-        }
-        calls += (calls.empty() ? "" : ", ") + what;
-      }
       const char* kind = def.kind == DefinitionKind::Program     ? "program"
                          : def.kind == DefinitionKind::Procedure ? "procedure"
+                         : def.kind == DefinitionKind::Method    ? "method"
                                                                  : "function";
-      rows += "<tr><td>" + DefinitionLink(static_cast<int>(d)) + "</td><td>" + kind +
-              (def.isStatic ? " (static)" : "") + "</td><td>" + (callers.empty() ? "\xE2\x80\x94" : callers) +
-              "</td><td>" + (calls.empty() ? "\xE2\x80\x94" : calls) + "</td></tr>\n";
+      out.append("<tr><td>").append(DefinitionLink(static_cast<int>(d))).append("</td><td>").append(kind);
+      if (def.isStatic) out += " (static)";
+      out += "</td><td>";
+      bool any = false;
+      for (int r : callersOf[d]) {
+        const Reference& ref = model.references[static_cast<size_t>(r)];
+        if (any) out += ", ";
+        any = true;
+        out.append(DefinitionLink(ref.from)).append(" (").append(PlaceLink(ref.file, ref.line)).append(")");
+        flush();
+      }
+      if (!any) out += "\xE2\x80\x94";
+      out += "</td><td>";
+      any = false;
+      std::set<int> seen;
+      for (int r : callsOf[d]) {
+        const Reference& ref = model.references[static_cast<size_t>(r)];
+        if (ref.to >= 0 && !seen.insert(ref.to).second) continue;
+        if (any) out += ", ";
+        any = true;
+        if (ref.to >= 0) {
+          out += DefinitionLink(ref.to);
+        } else {
+          out += "<span class=\"flag\">";
+          AppendText(out, CallTargetText(ref));
+          out.append(ref.kind == ReferenceKind::Run ? " (run)" : ref.builtin ? " (built-in)" : " (not found)").append("</span>");
+        }
+        flush();
+      }
+      if (!any) out += "\xE2\x80\x94";
+      out += "</td></tr>\n";
     }
-    return "<h2>Routines, their callers and their calls</h2>\n<table>\n<tr><th>Routine</th><th>Kind</th>"
-           "<th>Called by</th><th>Calls</th></tr>\n" +
-           rows + "</table>\n";
+    out += "</table>\n";
   }
 
   /// What a program's picture shows: its callers in other files, its
@@ -618,7 +719,7 @@ struct HtmlSite::Impl {
           if (model.definitions[static_cast<size_t>(ref.to)].file == modelFile) continue;
           if (inCallees.insert(ref.to).second) callees.push_back(ref.to);
           p.edgesOut.emplace_back(d, ref.to);
-        } else if (!ref.macro && ref.kind != ReferenceKind::Run) {
+        } else if (!ref.macro && !ref.builtin && ref.kind != ReferenceKind::Run) {
           if (inOutside.insert(ref.target).second) outside.push_back(ref.target);
           p.edgesOutside.emplace_back(d, ref.target);
         }
@@ -629,13 +730,13 @@ struct HtmlSite::Impl {
 
   /// The picture of a program's calls: its callers, its routines and what
   /// they call, in three columns.
-  std::string ProgramPicture(int modelFile) const {
+  void AppendProgramPicture(std::string& out, int modelFile, const std::function<void()>& flush) const {
     const PictureParts p = PartsOfPicture(modelFile);
     const std::vector<int>& own = p.own;
     const std::vector<int>& callers = p.callers;
     const std::vector<int>& callees = p.callees;
     const std::vector<std::string>& outside = p.outside;
-    if (callers.empty() && callees.empty() && outside.empty()) return "";
+    if (callers.empty() && callees.empty() && outside.empty()) return;
     const int boxW = 200, boxH = 22, gap = 8, colGap = 90, top = 24;
     auto rowY = [&](size_t k) { return top + static_cast<int>(k) * (boxH + gap); };
     auto shown = [](size_t n) { return std::min(n, kPictureColumn); };
@@ -644,11 +745,12 @@ struct HtmlSite::Impl {
     rows = std::max<size_t>(rows, 1) + (cut ? 1 : 0);  // room for an "and N more" box
     const int width = 3 * boxW + 2 * colGap + 20;
     const int height = rowY(rows) + 10;
-    std::string svg = "<svg class=\"calls\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-                      std::to_string(width) + " " + std::to_string(height) + "\" width=\"" + std::to_string(width) +
-                      "\" height=\"" + std::to_string(height) +
-                      "\" role=\"img\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
-                      "font-size=\"12\">\n";
+    out += "<h2>Calls in a picture</h2>\n<div class=\"picture\">\n";
+    std::string& svg = out;
+    svg += "<svg class=\"calls\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(width) + " " +
+           std::to_string(height) + "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" role=\"img\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
+           "font-size=\"12\">\n";
     const int x[3] = {10, 10 + boxW + colGap, 10 + 2 * (boxW + colGap)};
     const char* heads[3] = {"Called by", "Routines", "Calls"};
     for (int c = 0; c < 3; ++c) {
@@ -666,6 +768,7 @@ struct HtmlSite::Impl {
       svg += "<line x1=\"" + std::to_string(x[fromColumn] + boxW) + "\" y1=\"" +
              std::to_string(rowY(fromRow) + boxH / 2) + "\" x2=\"" + std::to_string(x[fromColumn + 1]) + "\" y2=\"" +
              std::to_string(rowY(toRow) + boxH / 2) + "\" stroke=\"#999999\"/>\n";
+      flush();
     };
     auto rowOf = [](const std::vector<int>& list, int d) {
       return static_cast<size_t>(std::find(list.begin(), list.end(), d) - list.begin());
@@ -702,7 +805,7 @@ struct HtmlSite::Impl {
       }
     }
     more(2, callees.size() + outside.size());
-    return "<h2>Calls in a picture</h2>\n<div class=\"picture\">\n" + svg + "</svg>\n</div>\n";
+    out += "</svg>\n</div>\n";
   }
 
   std::string PictureName(int d) const {
@@ -714,44 +817,75 @@ struct HtmlSite::Impl {
     return Name(name);
   }
 
-  std::string ProgramPage(int f, const ListingSource& listing) const {
+  /// A program's page, and the parts of a long listing, handed to `sink`
+  /// as they are made: no more than a line and a bounded piece are held.
+  void ProgramPage(int f, const ListingSource& listing, PageSink& sink) const {
     const ApplicationFile& file = app.files[static_cast<size_t>(f)];
-    std::string body = Heading(f, "program");
+    const std::string& pageName = filePage[static_cast<size_t>(f)];
+    const std::string title = Name(file.facts.name);
+    std::string out = PageHead(title) + Heading(f, "program");
     if (!file.heading.empty()) {
       std::string heading;
       for (std::string_view line : file.heading) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         heading += Text(line) + "\n";
       }
-      body += "<pre class=\"heading\">" + heading + "</pre>\n";
+      out += "<pre class=\"heading\">" + heading + "</pre>\n";
     }
-    body += RoutinesBox(file.modelFile);
-    body += ProgramPicture(file.modelFile);
-    auto links = LinksOf(file.modelFile);
+    constexpr size_t kPiece = 64u << 10;
+    sink.Open(pageName);
+    auto flush = [&] {
+      if (out.size() >= kPiece) {
+        sink.Add(out);
+        out.clear();
+      }
+    };
+    AppendRoutinesBox(out, file.modelFile, flush);
+    AppendProgramPicture(out, file.modelFile, flush);
+    LineLinks links(*this, file.modelFile);
     std::string indentStep = Own(std::string(1, settings.verticalLine)) +
                              std::string(static_cast<size_t>(std::max(settings.tabLength - 1, 0)), ' ');
-    body += "<h2>Listing</h2>\n<pre class=\"listing\">";
+    out += "<h2>Listing</h2>\n<pre class=\"listing\">";
+    const uint32_t perPart = std::max<uint32_t>(settings.listingPartLines, 1);
     uint32_t number = 0;
     listing(file, [&](const ListedLine& l) {
       ++number;
+      if (number > 1 && (number - 1) % perPart == 0) {
+        // The listing goes on in its next part.
+        uint32_t part = PartOfLine(number);
+        std::string next = UrlEncoded(ListingPartName(pageName, part));
+        out += "</pre>\n<p><a href=\"" + next + "\">The listing goes on from line " + std::to_string(number) +
+               "</a></p>\n" + PageTail();
+        sink.Add(out);
+        sink.Close();
+        out = PageHead(title + " (part " + std::to_string(part) + ")") + "<h1>" + title +
+              "</h1>\n<p class=\"meta\">program \xC2\xB7 part " + std::to_string(part) + " of the listing, from line " +
+              std::to_string(number) + " \xC2\xB7 <a href=\"" + UrlEncoded(ListingPartName(pageName, part - 1)) +
+              "\">the lines before</a> \xC2\xB7 <a href=\"" + UrlEncoded(pageName) +
+              "\">the program</a></p>\n<pre class=\"listing\" style=\"counter-reset: line " +
+              std::to_string(number - 1) + "\">";
+        sink.Open(ListingPartName(pageName, part));
+      }
       std::string n = std::to_string(number);
-      body.append("<span class=\"l\" id=\"L")
+      out.append("<span class=\"l\" id=\"L")
           .append(n)
           .append("\"><a class=\"n\" href=\"#L")
           .append(n)
           .append("\"></a>");
       if (l.depth > 0) {
-        body += "<span class=\"i\">";
-        for (int k = 0; k < l.depth; ++k) body += indentStep;
-        body += "</span>";
+        out += "<span class=\"i\">";
+        for (int k = 0; k < l.depth; ++k) out += indentStep;
+        out += "</span>";
       }
-      auto found = links.find(number);
-      body += LinkedLine(l.text, found == links.end() ? nullptr : &found->second);
-      if (l.cut) body += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";
-      body += "\n</span>";
+      const std::vector<LineLink>& here = links.Of(number);
+      AppendLinkedLine(out, l.text, here.data(), here.data() + here.size());
+      if (l.cut) out += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";
+      out += "\n</span>";
+      flush();
     });
-    body += "</pre>\n";
-    return Page(Name(file.facts.name), body);
+    out += "</pre>\n" + PageTail();
+    sink.Add(out);
+    sink.Close();
   }
 
   // ---- data file pages ------------------------------------------------------
@@ -1059,8 +1193,18 @@ struct HtmlSite::Impl {
         }
         if (use.alias) kind += " as " + model.AliasOf(use).text() + "->" + use.name.text();
         if (use.macro) kind += " (macro)";
-        body += "<tr><td>" + program + "</td><td class=\"num\">" + LineNumberLink(file, use.line) + "</td><td>" +
-                Text(kind) + "</td></tr>\n";
+        body.append("<tr><td>").append(program).append("</td><td class=\"num\">");
+        std::string number = std::to_string(use.line);
+        if (f >= 0) {
+          body += "<a href=\"";
+          AppendPageHref(body, f, use.line);
+          body.append("\">").append(number).append("</a>");
+        } else {
+          body += number;
+        }
+        body += "</td><td>";
+        AppendText(body, kind);
+        body += "</td></tr>\n";
       }
     }
     return Page(Text(e.name), body + "</table>\n");
@@ -1262,7 +1406,9 @@ struct HtmlSite::Impl {
       std::string href = DefinitionHref(static_cast<int>(d));
       if (href.empty()) continue;
       entries.push_back({page.ToUtf8(def.name),
-                         std::string(def.kind == DefinitionKind::Procedure ? "procedure in " : "function in ") +
+                         std::string(def.kind == DefinitionKind::Procedure ? "procedure in "
+                                     : def.kind == DefinitionKind::Method  ? "method in "
+                                                                           : "function in ") +
                              FileNameText(app.model.files[static_cast<size_t>(def.file)].name, page),
                          href});
     }
@@ -1283,42 +1429,42 @@ HtmlSite::~HtmlSite() = default;
 
 const std::vector<std::string>& HtmlSite::FileNames() const { return impl_->fileNames; }
 
-void HtmlSite::Write(const PageSink& sink, const ListingSource& listing, const GraphDrawer& draw) const {
+void HtmlSite::Write(PageSink& sink, const ListingSource& listing, const GraphDrawer& draw) const {
   const Impl& s = *impl_;
-  sink("vexo.css", kStyleSheet);
-  sink("vexo.js", kSearchScript);
-  sink("search-index.js", s.SearchIndex());
-  sink("index.html", s.FrontPage());
-  std::string dot = s.WholeDot();
-  sink("callgraph.html", s.CallGraphPage(dot, draw));
-  sink("callgraph.dot", std::move(dot));
-  sink("names.html", s.NamesPage());
+  // The pages of the files and names first, and the front page last: a
+  // site stopped half-way has no front page to mislead its reader.
   for (size_t f = 0; f < s.app.files.size(); ++f) {
     if (s.filePage[f].empty()) continue;
     const ApplicationFile& file = s.app.files[f];
     int at = static_cast<int>(f);
-    std::string page;
     if (file.facts.kind == "program") {
-      page = s.ProgramPage(at, listing);
-    } else {
-      page = std::visit(
-          [&](const auto& r) -> std::string {
-            using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, DatabaseRecord>) return s.DatabasePage(at, r);
-            if constexpr (std::is_same_v<T, IndexRecord>) return s.IndexPage(at, r);
-            if constexpr (std::is_same_v<T, MdxRecord>) return s.MdxPage(at, r);
-            if constexpr (std::is_same_v<T, MemoryRecord>) return s.MemoryPage(at, r);
-            if constexpr (std::is_same_v<T, ReportFormRecord>) return s.ReportFormPage(at, r);
-            if constexpr (std::is_same_v<T, LabelFormRecord>) return s.LabelFormPage(at, r);
-            if constexpr (std::is_same_v<T, ViewRecord>) return s.ViewPage(at, r);
-            if constexpr (std::is_same_v<T, ScreenRecord>) return s.ScreenPage(at, r);
-            return s.Page(s.Name(file.facts.name), s.Heading(at, LabelOf(file.facts.kind).one));
-          },
-          file.record);
+      s.ProgramPage(at, listing, sink);
+      continue;
     }
-    sink(s.filePage[f], std::move(page));
+    sink.Whole(s.filePage[f], std::visit(
+                                  [&](const auto& r) -> std::string {
+                                    using T = std::decay_t<decltype(r)>;
+                                    if constexpr (std::is_same_v<T, DatabaseRecord>) return s.DatabasePage(at, r);
+                                    if constexpr (std::is_same_v<T, IndexRecord>) return s.IndexPage(at, r);
+                                    if constexpr (std::is_same_v<T, MdxRecord>) return s.MdxPage(at, r);
+                                    if constexpr (std::is_same_v<T, MemoryRecord>) return s.MemoryPage(at, r);
+                                    if constexpr (std::is_same_v<T, ReportFormRecord>) return s.ReportFormPage(at, r);
+                                    if constexpr (std::is_same_v<T, LabelFormRecord>) return s.LabelFormPage(at, r);
+                                    if constexpr (std::is_same_v<T, ViewRecord>) return s.ViewPage(at, r);
+                                    if constexpr (std::is_same_v<T, ScreenRecord>) return s.ScreenPage(at, r);
+                                    return s.Page(s.Name(file.facts.name), s.Heading(at, LabelOf(file.facts.kind).one));
+                                  },
+                                  file.record));
   }
-  for (size_t k = 0; k < s.symbols.size(); ++k) sink(s.symbolPage[k], s.SymbolPage(k));
+  for (size_t k = 0; k < s.symbols.size(); ++k) sink.Whole(s.symbolPage[k], s.SymbolPage(k));
+  sink.Whole("names.html", s.NamesPage());
+  std::string dot = s.WholeDot();
+  sink.Whole("callgraph.html", s.CallGraphPage(dot, draw));
+  sink.Whole("callgraph.dot", dot);
+  sink.Whole("vexo.css", kStyleSheet);
+  sink.Whole("vexo.js", kSearchScript);
+  sink.Whole("search-index.js", s.SearchIndex());
+  sink.Whole(kFrontPage, s.FrontPage());
 }
 
 }  // namespace vexo

@@ -5,6 +5,7 @@
 // one at a time and handed to a sink, so that the site of a large
 // application is never held whole.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ struct SiteSettings {
   char verticalLine = '|';  // the listing's indentation mark (code page 437)
   int tabLength = 2;        // the listing's indentation step
   int graphLimit = 300;     // the most routines drawn in one picture of the whole application
+  /// The most lines of a listing one page shows: a longer listing goes on
+  /// in parts, "main.prg@2.html" and so on.
+  uint32_t listingPartLines = 5000;
 };
 
 /// A program's lines as the listing shows them (ListProgramLines).
@@ -28,8 +32,38 @@ using ListingSource =
     std::function<void(const ApplicationFile& file, const std::function<void(const ListedLine&)>& each)>;
 /// Draws a DOT graph as SVG; false with `why` when it cannot.
 using GraphDrawer = std::function<bool(const std::string& dot, std::string& svg, std::string& why)>;
-/// Receives each page: its file name in the site and its bytes.
-using PageSink = std::function<void(const std::string& name, std::string&& bytes)>;
+/// Receives the pages one at a time: each is opened by its file name in
+/// the site, its bytes are added piece by piece, and it is closed.
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  virtual void Open(const std::string& name) = 0;
+  virtual void Add(std::string_view bytes) = 0;
+  virtual void Close() = 0;
+  /// One page whole.
+  void Whole(const std::string& name, std::string_view bytes) {
+    Open(name);
+    Add(bytes);
+    Close();
+  }
+};
+
+/// A sink that hands each page whole to a function.
+class WholePageSink : public PageSink {
+ public:
+  using Each = std::function<void(const std::string& name, std::string&& bytes)>;
+  explicit WholePageSink(Each each) : each_(std::move(each)) {}
+  void Open(const std::string& name) override {
+    name_ = name;
+    bytes_.clear();
+  }
+  void Add(std::string_view bytes) override { bytes_.append(bytes); }
+  void Close() override { each_(name_, std::move(bytes_)); }
+
+ private:
+  Each each_;
+  std::string name_, bytes_;
+};
 
 class HtmlSite {
  public:
@@ -39,10 +73,14 @@ class HtmlSite {
   HtmlSite& operator=(const HtmlSite&) = delete;
 
   /// Every file the site is made of: its own pages, then a page per file,
-  /// then a page per name.
+  /// then a page per name.  A long listing adds parts of its program's page
+  /// (ListingPartName), not named here.
   const std::vector<std::string>& FileNames() const;
-  /// Makes every page and hands it to `sink`.
-  void Write(const PageSink& sink, const ListingSource& listing, const GraphDrawer& draw) const;
+  /// The page readers start from, made last.
+  static constexpr const char* kFrontPage = "index.html";
+  /// Makes every page and hands it to `sink`: the pages of the files and
+  /// names first, the front page last.
+  void Write(PageSink& sink, const ListingSource& listing, const GraphDrawer& draw) const;
 
  private:
   struct Impl;
@@ -55,6 +93,9 @@ class HtmlSite {
 /// ".html".  Two files whose names agree so get "-2", "-3"... before the
 /// suffix, in the file set's order.
 std::string PageNameOf(std::string_view path);
+
+/// The page of part `part` (from 1) of the listing whose page is `page`.
+std::string ListingPartName(const std::string& page, uint32_t part);
 
 /// `text` with &, <, >, " and ' written as HTML references.
 std::string HtmlEscaped(std::string_view text);
