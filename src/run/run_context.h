@@ -50,13 +50,12 @@ struct LongOptions {
   std::string configPath;                // --config=FILE, empty when not given
   std::string dialect;                   // --dialect=NAME, empty when not given
   bool brief = false;                    // --brief: the tree chart charts a program once
-  bool quiet = false;                    // --quiet: no notes on standard error
+  bool quiet = false;                    // --quiet: no "Files processed", progress or notes on standard error
   bool builtins = false;                 // --builtins: DOT graphs draw the built-in calls
   bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
   bool diff = false;                     // --diff: R prints what it would change, writes nothing
   bool check = false;                    // --check: R lists the programs it would change
   bool utf8 = false;                     // --utf8: the text reports and views in UTF-8
-  bool quiet = false;                    // --quiet: no "Files processed" line
   std::vector<std::string> includeDirs;  // --include=DIR, in order: more directories of the application
   bool help = false;                     // --help or -h
   bool version = false;

@@ -676,7 +676,10 @@ struct HtmlSite::Impl {
         } else {
           out += "<span class=\"flag\">";
           AppendText(out, CallTargetText(ref));
-          out.append(ref.kind == ReferenceKind::Run ? " (run)" : ref.builtin ? " (built-in)" : " (not found)").append("</span>");
+          out.append(ref.kind == ReferenceKind::Run ? " (run)"
+                     : ref.builtin                  ? " (built-in)"
+                                                    : " (not found)")
+              .append("</span>");
         }
         flush();
       }
