@@ -468,6 +468,13 @@ struct HtmlSite::Impl {
       symbolHref.push_back(UrlEncoded(symbolPage[s]));
       fileNames.push_back(symbolPage[s]);
     }
+    IndexModel();
+  }
+
+  /// Each file's definitions, names and references, each routine's callers
+  /// and calls, and the program lines that open each table.
+  void IndexModel() {
+    const Model& model = app.model;
     callersOf.resize(model.definitions.size());
     callsOf.resize(model.definitions.size());
     referencesIn.resize(model.files.size());
@@ -676,7 +683,10 @@ struct HtmlSite::Impl {
         } else {
           out += "<span class=\"flag\">";
           AppendText(out, CallTargetText(ref));
-          out.append(ref.kind == ReferenceKind::Run ? " (run)" : ref.builtin ? " (built-in)" : " (not found)").append("</span>");
+          out.append(ref.kind == ReferenceKind::Run ? " (run)"
+                     : ref.builtin                  ? " (built-in)"
+                                                    : " (not found)")
+              .append("</span>");
         }
         flush();
       }

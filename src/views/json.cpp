@@ -568,7 +568,8 @@ struct Walk {
           if (!IsUnresolvedCall(r)) continue;
           w.Object([&] {
             w.Field("file", FileNameOf{f.facts.path});
-            w.Field("problem", UserText{"line " + std::to_string(r.line) + ": " + r.target + " is called but defined nowhere"});
+            w.Field("problem",
+                    UserText{"line " + std::to_string(r.line) + ": " + r.target + " is called but defined nowhere"});
           });
         }
       } else {
