@@ -300,8 +300,10 @@ TEST_F(LspApplication, DiagnosticsAfterInitialize) {
           Published("MAIN.PRG",
                     {Diagnostic(7, 2, 8, 2, "HELPER: no routine or program of that name in the application"),
                      Diagnostic(8, 4, 10, 2, "ORDERS: no such database on disk")}),
-          Published("OTHER.PRG", {Diagnostic(0, 10, 17, 2, "ADDCUST is defined more than once (also PROCS.PRG:1)"),
-                                  Diagnostic(0, 10, 17, 4, "ADDCUST is never reached from the main programs", true)}),
+          // Read as Clipper (the folder shows it): OTHER.PRG, a file of
+          // routines nobody calls, runs its first routine.
+          Published("OTHER.PRG",
+                    Json::array({Diagnostic(0, 10, 17, 2, "ADDCUST is defined more than once (also PROCS.PRG:1)")})),
           Published("PROCS.PRG",
                     {dup, Diagnostic(9, 9, 15, 4, "UNUSED is never reached from the main programs", true)}),
       }));
@@ -470,7 +472,7 @@ TEST_F(LspApplication, TheDiskChangedUnderTheServer) {
 TEST_F(LspApplication, ColumnsOfACodePageLine) {
   // ? "╔══╗" + Tax(1) in CP437: Tax stands at byte 11, UTF-16 column 11,
   // UTF-8 column 19.
-  Write("BOX.PRG", "? \"\xC9\xCD\xCD\xBB\" + Tax(1)\r\n");
+  Write("BOX.PRG", "? \"\xC9\xCD\xCD\xBB\" + Tax(1)\r\n? CDOW(DATE())\r\n");
   for (bool utf8 : {false, true}) {
     auto s = Start(utf8 ? R"({"general":{"positionEncodings":["utf-8"]}})" : "{}");
     int at = utf8 ? 19 : 11;
@@ -480,6 +482,9 @@ TEST_F(LspApplication, ColumnsOfACodePageLine) {
   }
   // An editor's text with a character CP437 lacks, and not the disk's.
   auto s = Start();
+  // A built-in function of the dialect the folder is read as.
+  EXPECT_EQ(s->Exchange({At(4, "textDocument/hover", "BOX.PRG", 1, 3)}),
+            std::vector<Json>{Hovered(4, "CDOW \u2014 a built-in function of the dialect CLIPPER", 1, 2, 6)});
   Json open = {
       {"jsonrpc", "2.0"},
       {"method", "textDocument/didOpen"},
@@ -573,7 +578,7 @@ TEST_F(LspApplication, FormattingIsTheReformatRuns) {
   // The R run over a copy of the procedure file.
   std::filesystem::create_directory(tmp / "r");
   std::filesystem::copy_file(dir + "/PROCS.PRG", tmp / "r/PROCS.PRG");
-  Outcome r = RunBinary(tmp / "r", "PROCS.PRG R", "VEXO_CONFIG='" + ShippedConfigPath() + "'");
+  Outcome r = RunBinary(tmp / "r", "--dialect=CLIPPER PROCS.PRG R", "VEXO_CONFIG='" + ShippedConfigPath() + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string reformatted = Apply(tmp.Read("r/PROCS.PRG"), Json::array());
   std::string original = tmp.Read("app/PROCS.PRG");
@@ -644,7 +649,8 @@ TEST_F(LspApplication, Neovim) {
   // The formatting is the R run's text of the file.
   std::filesystem::create_directory(tmp / "r");
   std::filesystem::copy_file(dir + "/PROCS.PRG", tmp / "r/PROCS.PRG");
-  ASSERT_EQ(RunBinary(tmp / "r", "PROCS.PRG R", "VEXO_CONFIG='" + ShippedConfigPath() + "'").status, 0);
+  ASSERT_EQ(RunBinary(tmp / "r", "--dialect=CLIPPER PROCS.PRG R", "VEXO_CONFIG='" + ShippedConfigPath() + "'").status,
+            0);
   std::string reformatted = tmp.Read("r/PROCS.PRG");
   reformatted.erase(std::remove(reformatted.begin(), reformatted.end(), '\r'), reformatted.end());
   if (!reformatted.empty() && reformatted.back() == '\n') reformatted.pop_back();

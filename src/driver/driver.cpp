@@ -777,4 +777,6 @@ int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRout
   return status;
 }
 
+void ChooseDialectOfTheSet(RunContext& rc, const std::string& programDir) { ChooseModelDialect(rc, programDir); }
+
 }  // namespace vexo

@@ -48,6 +48,7 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
   RunContext rc(p);
   rc.opt.view = ViewMode::Lsp;
   rc.opt.recursive = true;
+  rc.opt.quiet = true;  // the dialect the folder shows is not told on each build
   rc.opt.dialect = request.dialect;
   rc.opt.encoding = request.encoding;
   rc.opt.configPath = request.config;
@@ -71,6 +72,8 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
     if (rc.FileSet.empty()) {
       ErrorPrintf(rc, "vexo: %s: no files found\n", request.folder.c_str());
     } else {
+      ChooseDialectOfTheSet(rc, programDir);
+      model.dialect = rc.config.DialectName;
       model.app = ModelOfTheFolder(rc);
       model.config = rc.config;
     }

@@ -540,7 +540,7 @@ LanguageServer::Place LanguageServer::PlaceOf(const Json& params) {
 
 namespace {
 
-enum class TargetKind { None, Routine, File, Variable, Field };
+enum class TargetKind { None, Routine, File, Variable, Field, BuiltIn };
 
 struct Target {
   TargetKind kind = TargetKind::None;
@@ -612,6 +612,11 @@ Target TargetAt(const Application& app, const std::vector<size_t>& uses, int fil
         (EqualIgnoringCase(r.target, word) || SameRoutineName(r.target, word, model.significantLength))) {
       t.kind = TargetKind::Routine;
       t.definition = r.to;
+      t.reference = &r;
+      return t;
+    }
+    if (IsRoutineCall(r) && r.builtin && EqualIgnoringCase(r.target, word)) {
+      t.kind = TargetKind::BuiltIn;
       t.reference = &r;
       return t;
     }
@@ -689,6 +694,7 @@ const char* KindWord(const Definition& d) {
     case DefinitionKind::Program: return "program";
     case DefinitionKind::Procedure: return d.isStatic ? "static procedure" : "procedure";
     case DefinitionKind::Function: return d.isStatic ? "static function" : "function";
+    case DefinitionKind::Method: return "method";
   }
   return "";
 }
@@ -710,6 +716,7 @@ Json LanguageServer::GoToDefinition(const Json& params) {
       if (decl == SIZE_MAX) return nullptr;
       return UseLocation(app, decl);
     }
+    case TargetKind::BuiltIn:
     case TargetKind::None: break;
   }
   return nullptr;
@@ -883,6 +890,10 @@ Json LanguageServer::Hover(const Json& params) {
       break;
     }
     case TargetKind::Variable: text = VariableHover(app, map, t.use); break;
+    case TargetKind::BuiltIn:
+      text = map.ToUtf8(t.reference->target) + " \u2014 a built-in function of the dialect";
+      if (!p.folder->model.dialect.empty()) text += " " + p.folder->model.dialect;
+      break;
     case TargetKind::File: {
       if (t.path.empty()) return nullptr;
       text = map.ToUtf8(Relative(t.path, app.base));
@@ -1280,7 +1291,7 @@ void LanguageServer::PublishDiagnostics() {
       all[UriOfPath(path)].push_back(std::move(d));
     };
     for (const Reference& r : model.references) {
-      if (IsRoutineCall(r) && r.to < 0) {
+      if (IsRoutineCall(r) && r.to < 0 && !r.builtin) {
         add(r.file, r.line, r.target, 2, r.target + ": no routine or program of that name in the application", false);
       } else if (r.kind == ReferenceKind::Use && !r.macro && !r.target.empty()) {
         std::string base = BaseName(r.target);
