@@ -1,6 +1,7 @@
 #include "driver/model_set.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -378,17 +379,20 @@ class DataFiles {
         cfg_.CompilerDialect
             ? std::vector<ExtKey>{ExtKey::ClipperIndex, ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index}
             : std::vector<ExtKey>{ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index, ExtKey::ClipperIndex};
-    // The table each routine's last USE found, for the indexes it opens.
-    std::map<std::pair<int, int>, std::string> inUse;
+    // The table each routine's last USE found, for the indexes it opens,
+    // as the place of its path in `paths` (-1: none found).
+    std::map<std::pair<int, int>, int> inUse;
     // Each program's directory (as the place of its name in `dirs`), and
     // what each name looked for from each directory found (the same name
-    // finds the same files again).
+    // finds the same files again), as the place of the path in `paths`.
     std::vector<int> dirOf(model.files.size(), -1);
     std::vector<std::string> dirs;
     std::unordered_map<std::string, int> dirIds;
-    std::vector<std::unordered_map<std::string, std::string>> lookedFrom;
+    std::vector<std::unordered_map<std::string, int>> lookedFrom;
+    std::vector<std::string> paths;
+    std::unordered_map<std::string, int> pathIds;
     std::string lookup;
-    std::set<std::pair<std::string, std::string>> pairsSeen;
+    std::unordered_set<uint64_t> pairsSeen;
     for (const Reference& r : model.references) {
       if (r.macro || r.target.empty() || r.file < 0 || r.found == Reference::kOutside) continue;
       if (r.kind != ReferenceKind::Use && r.kind != ReferenceKind::Index) continue;
@@ -406,7 +410,7 @@ class DataFiles {
       const std::string& dir = dirs[static_cast<size_t>(dirId)];
       lookup.assign(1, r.kind == ReferenceKind::Use ? 'u' : 'i');
       lookup += r.target;
-      std::unordered_map<std::string, std::string>& looked = lookedFrom[static_cast<size_t>(dirId)];
+      std::unordered_map<std::string, int>& looked = lookedFrom[static_cast<size_t>(dirId)];
       auto known = looked.find(lookup);
       if (known == looked.end()) {
         std::string path;
@@ -419,18 +423,27 @@ class DataFiles {
         } else {
           path = Find(dir, r.target, singles);
         }
-        known = looked.emplace(lookup, path).first;
+        int id = -1;
+        if (!path.empty()) {
+          auto [at, added] = pathIds.emplace(path, static_cast<int>(paths.size()));
+          if (added) paths.push_back(std::move(path));
+          id = at->second;
+        }
+        known = looked.emplace(lookup, id).first;
       }
-      const std::string& path = known->second;
+      const int pathId = known->second;
       if (r.kind == ReferenceKind::Use) {
-        inUse[{r.file, r.from}] = path;
-        if (!path.empty()) data.usedAt.emplace(std::make_pair(r.file, r.line), path);
+        inUse[{r.file, r.from}] = pathId;
+        if (pathId >= 0) data.usedAt.emplace(std::make_pair(r.file, r.line), paths[static_cast<size_t>(pathId)]);
         continue;
       }
       // Only whether a pair was opened together counts: each once.
       auto it = inUse.find({r.file, r.from});
-      if (it != inUse.end() && !path.empty() && !it->second.empty() && pairsSeen.emplace(path, it->second).second) {
-        data.openedWith.emplace_back(path, it->second);
+      if (it == inUse.end() || pathId < 0 || it->second < 0) continue;
+      const uint64_t pair = (static_cast<uint64_t>(static_cast<uint32_t>(pathId)) << 32) |
+                            static_cast<uint32_t>(it->second);
+      if (pairsSeen.insert(pair).second) {
+        data.openedWith.emplace_back(paths[static_cast<size_t>(pathId)], paths[static_cast<size_t>(it->second)]);
       }
     }
   }
