@@ -852,6 +852,16 @@ class FileReader {
   bool ClassStatement(std::string_view text, Words& s, const Word& first, uint32_t line) {
     const std::string_view w = first.text;
     if (first.macro) return false;
+    // Outside a declaration only these words begin a class statement: any
+    // other statement is left as it is, its second word not read.
+    if (!inClass_) {
+      static constexpr std::string_view kOpeners[] = {"endclass", "end",    "class", "create",
+                                                      "method",   "access", "assign"};
+      if (std::none_of(std::begin(kOpeners), std::end(kOpeners),
+                       [&](std::string_view o) { return IsExactly(w, o); })) {
+        return false;
+      }
+    }
     const size_t mark = s.Position();
     Word second;
     const bool hasSecond = s.Next(second) && !second.macro;
