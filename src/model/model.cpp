@@ -756,8 +756,9 @@ class FileReader {
     }
     if (callsFrom != kNoCalls) Calls(text, callsFrom, line);
     // A statement of the file's body before its first routine.
-    if (before == current_ && current_ == program_ && !first.macro && !IsDeclarationWord(first.text)) {
-      model_.definitions[static_cast<size_t>(program_)].body = true;
+    if (before == current_ && current_ == program_ && !first.macro) {
+      bool& body = model_.definitions[static_cast<size_t>(program_)].body;
+      if (!body && !IsDeclarationWord(first.text)) body = true;
     }
   }
 
