@@ -224,6 +224,28 @@ TEST(HtmlSite, PagesLinkCallsFilesAndNames) {
             before);
 }
 
+TEST(HtmlSite, TwoDigitYearsAndCounts) {
+  // The stored year byte: two digits below 80 are the 2000s, 80 to 99 the
+  // 1980s and 1990s, 100 and over years since 1900.
+  const std::pair<int, int> years[] = {{0, 2000},  {5, 2005},   {79, 2079},  {80, 1980},
+                                       {99, 1999}, {100, 2000}, {126, 2026}, {255, 2155}};
+  for (const auto& [stored, year] : years) EXPECT_EQ(UpdateYearOf(stored), year) << stored;
+
+  TempDir work;
+  std::string dbf = DatabaseFile({{"NAME", 'C', 10}}, 1);
+  dbf[1] = '\0';  // the year byte: 2000
+  work.Write("CUST.DBF", dbf);
+  work.Write("MAIN.PRG", "USE CUST\r\nRETURN\r\n");
+  std::string site = work / "site";
+  RunResult r = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::string cust = ReadFile(site + "/cust.dbf.html");
+  EXPECT_NE(cust.find("<tr><th>Last update</th><td>2000-03-07</td></tr>"), std::string::npos) << cust;
+  EXPECT_NE(cust.find(">MAIN.PRG</a>: line <a href=\"main.prg.html#L1\">1</a></li>"), std::string::npos) << cust;
+  std::string index = ReadFile(site + "/index.html");
+  EXPECT_NE(index.find("<span class=\"what\">1 record, 1 field</span>"), std::string::npos);
+}
+
 TEST(HtmlSite, NamesThatAgreeGetSuffixesAndTheScreenMapIsUtf8) {
   TempDir work;
   work.Write("MAIN.PRG", "DO main\r\n");

@@ -311,6 +311,11 @@ std::string GroupOfKind(const std::string& kind) {
   return kind;
 }
 
+/// "1 record", "2 records".
+std::string Counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string Number(double value, int decimals) {
   char text[64];
   int n = std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 15), value);
@@ -1036,8 +1041,8 @@ struct HtmlSite::Impl {
       std::string places;
       for (uint32_t line : list) places += (places.empty() ? "" : ", ") + LineNumberLink(file, line);
       int f = modelFileToApp[static_cast<size_t>(file)];
-      html += "<li>" + (f >= 0 ? FileLink(f) : Name(model.files[static_cast<size_t>(file)].name)) + ": lines " +
-              places + "</li>\n";
+      html += "<li>" + (f >= 0 ? FileLink(f) : Name(model.files[static_cast<size_t>(file)].name)) +
+              (list.size() == 1 ? ": line " : ": lines ") + places + "</li>\n";
     }
     return html + "</ul>\n";
   }
@@ -1058,7 +1063,7 @@ struct HtmlSite::Impl {
     const ApplicationFile& file = app.files[static_cast<size_t>(f)];
     std::string body = Heading(f, "database");
     std::string date =
-        IsoDateText(1900 + std::clamp(r.year, 0, 255), std::clamp(r.month, 0, 99), std::clamp(r.day, 0, 99));
+        IsoDateText(UpdateYearOf(std::clamp(r.year, 0, 255)), std::clamp(r.month, 0, 99), std::clamp(r.day, 0, 99));
     body += "<table>\n<tr><th>Kind</th><td>" + HtmlEscaped(DatabaseVersionName(r.version)) +
             "</td></tr>\n<tr><th>Records</th><td class=\"num\">" + std::to_string(r.records) +
             "</td></tr>\n<tr><th>Last update</th><td>" + date +
@@ -1434,15 +1439,15 @@ struct HtmlSite::Impl {
         [&](const auto& r) -> std::string {
           using T = std::decay_t<decltype(r)>;
           if constexpr (std::is_same_v<T, DatabaseRecord>) {
-            return std::to_string(r.records) + " records, " + std::to_string(r.fields.size()) + " fields";
+            return Counted(r.records, "record", "records") + ", " + Counted(r.fields.size(), "field", "fields");
           } else if constexpr (std::is_same_v<T, IndexRecord>) {
             return "on <span class=\"mono\">" + Text(r.key) + "</span>";
           } else if constexpr (std::is_same_v<T, MdxRecord>) {
-            return std::to_string(r.tags.size()) + " tags";
+            return Counted(r.tags.size(), "tag", "tags");
           } else if constexpr (std::is_same_v<T, MemoryRecord>) {
-            return std::to_string(r.variables.size()) + " variables";
+            return Counted(r.variables.size(), "variable", "variables");
           } else if constexpr (std::is_same_v<T, ScreenRecord>) {
-            return std::to_string(r.commands.size()) + " commands";
+            return Counted(r.commands.size(), "command", "commands");
           } else {
             if (file.facts.kind == "undocumented") return Text(file.facts.group);
             return "";
@@ -1456,9 +1461,9 @@ struct HtmlSite::Impl {
     std::map<std::string, int> counts;
     for (const ApplicationFile& file : app.files) ++counts[file.facts.kind];
     std::string body = "<h1>The application at a glance</h1>\n";
-    body += "<p class=\"meta\">" + std::to_string(app.files.size()) + " files, " +
-            std::to_string(model.definitions.size()) + " routines and programs, " + std::to_string(symbols.size()) +
-            " names.</p>\n";
+    body += "<p class=\"meta\">" + Counted(app.files.size(), "file", "files") + ", " +
+            Counted(model.definitions.size(), "routine or program", "routines and programs") + ", " +
+            Counted(symbols.size(), "name", "names") + ".</p>\n";
     body +=
         "<div id=\"search\" hidden><label for=\"search-text\">Find a file, routine, name or text of the code: "
         "</label><input id=\"search-text\" type=\"search\" autocomplete=\"off\"> <label><input "

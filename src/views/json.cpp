@@ -197,7 +197,7 @@ void JsonDocument::AddDatabase(const std::string& path, const DatabaseRecord& r)
   // The date of the last update; null when it is no date.
   Json date = nullptr;
   if (r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31) {
-    date = IsoDateText(1900 + r.year, r.month, r.day);
+    date = IsoDateText(UpdateYearOf(r.year), r.month, r.day);
   }
   Json fields = Json::array();
   for (const FieldRecord& f : r.fields) {
