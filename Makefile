@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build setup-build setup-test demo test asan bench package install uninstall clean
+.PHONY: all build setup-build setup-package setup-test demo test asan bench bench-scale package install uninstall clean
 
 all: build
 
@@ -19,11 +19,16 @@ build: $(BUILD)/CMakeCache.txt
 setup-build:
 	tools/setup.sh build
 
+setup-package:
+	tools/setup.sh package
+
 setup-test:
 	tools/setup.sh test
 
+# Only the program: the tests are built by `make test`.
 demo: setup-build
-	$(MAKE) build
+	$(MAKE) $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target vexo
 	./$(BUILD)/vexo "examples/*.*"
 
 test: setup-test
@@ -36,6 +41,12 @@ bench: setup-test
 	$(MAKE) build
 	python3 tools/bench.py --vexo $(BUILD)/vexo
 
+# Every run from 1,000 to 32,000 programs: its growth per doubling and peak
+# memory (long, and about 4 GB of disk at the top; not part of CI).
+bench-scale: setup-test
+	$(MAKE) build
+	python3 tools/bench.py --vexo $(BUILD)/vexo --scale
+
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVEXO_SANITIZE=ON -DVEXO_WERROR=ON -DCMAKE_BUILD_TYPE=Debug"
 
@@ -45,7 +56,7 @@ install: build
 
 # A Debian package (build/vexo_VERSION_ARCH.deb); tools/check_package.sh
 # unpacks it and runs what it holds.
-package: setup-build
+package: setup-package
 	$(MAKE) build
 	cd $(BUILD) && cpack -G DEB
 

@@ -3,17 +3,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
 #include "config/config.h"
 #include "datafiles/datafiles.h"
+#include "datafiles/memo.h"
 #include "fuzz_support.h"
+#include "model/dialect_signs.h"
 #include "model/tables.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "programs/listing.h"
 #include "programs/programs.h"
 #include "run/run_context.h"
 #include "screen/screen.h"
@@ -23,9 +29,21 @@
 #include "views/json.h"
 #include "views/sql.h"
 #include "views/symbols.h"
+#include "views/tags.h"
 #include "xref/xref.h"
 
 namespace vexo {
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
 
 bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
 #define TARGET_IS(name) (target == name)
@@ -85,6 +103,37 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
           ReplaceWithReformatted(rc);
         },
         printer);
+  } else if (TARGET_IS("preview")) {
+    // --diff over the input, and the in-memory reformat held against the
+    // text R writes for the same bytes.
+    FuzzOneFile(
+        data, size, "F.PRG",
+        [](RunContext& rc) {
+          rc.mode = RunMode::Reformat;
+          rc.opt.diff = true;
+          PreviewReformat(rc);
+          rc.OpenQuote = 0;
+          rc.ContinuationPending = false;
+          std::string before = ReadWhole(rc.entry->DiskPath());
+          std::string inMemory = ReformattedText(rc, before);
+          rc.OpenQuote = 0;
+          rc.ContinuationPending = false;
+          rc.opt.diff = false;
+          ListOrReformat(rc);
+          ReplaceWithReformatted(rc);
+          FinishReformats(rc);
+          if (ReadWhole(rc.entry->DiskPath()) != inMemory) std::abort();
+        },
+        printer);
+  } else if (TARGET_IS("tags")) {
+    // A program's CLASS and METHOD lines, and the line texts of Emacs.
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<Tag> tags = ClassTags(text, "F.PRG");
+    for (Tag& t : tags) t.lineText = TagLineText(text, t.line, t.name, t.offset);
+    uint64_t offset = 0;
+    (void)TagLineText(text, 3, "X", offset);
+    (void)CtagsFile(tags, "1");
+    (void)EtagsFile(tags);
   } else if (TARGET_IS("xref")) {
     FuzzOneFile(
         data, size, "F.PRG",
@@ -133,11 +182,13 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
     Configuration cfg;
     cfg.CompilerDialect = printer;
+    cfg.BuiltinFunctions = {"ACHOICE", "LEN"};
     Model model;
     model.withNames = true;
     auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
     AddProgramText(model, cfg, ModelFile{"F.PRG", "F.PRG"}, *in);
     ResolveCalls(model, cfg);
+    DialectSignsOfText(text);
     DataModel noTables;
     BindNames(model, noTables);
     SymbolsView(model, noTables);
@@ -146,8 +197,19 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     if (!model.definitions.empty()) CallersView(model, 0);
     UnusedView(model, {}, {"F.DBF"}, [](const std::string&, const std::string&) { return false; });
     CallGraphDot(model, nullptr, nullptr);
+    // The file names the program writes, read as DOS reads them.
+    for (const Reference& r : model.references) {
+      DosName name = ReadDosName(r.target);
+      FoldPath((name.absolute ? "/" : "/app/") + name.Joined());
+      RelativeTo("/app/" + name.Joined(), "/app/sub");
+    }
   } else if (TARGET_IS("config")) {
     std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    // The sections only the model's runs read, then the whole reading.
+    Configuration sections;
+    sections.DialectName = "CLIPPER";
+    auto modelIn = InputFile::FromBytes(text, InputFile::Mode::Text);
+    ReadModelSectionsFile(sections, *modelIn);
     FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
       auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
       rc.WholeConfiguration = printer;
@@ -170,29 +232,83 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     if (!dataModel.tables.front().record.fields.empty()) {
       TranslateKey(key, dataModel.tables.front(), SqlTarget::PostgreSql, page, printer);
     }
+  } else if (TARGET_IS("rows")) {
+    // The bytes as a table with its rows for both targets (the same bytes as
+    // its memo file, a DBT or an FPT), and as a text in every place.
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    auto table = InputFile::FromBytes(bytes);
+    DataModel dataModel;
+    AddTable(dataModel, "F.DBF", "F.DBF", ReadDatabaseRecord(*table));
+    CodePage page = *CodePage::Named("CP437");
+    SqlRows rows;
+    rows.keepDeleted = printer;
+    rows.keepBlanks = printer;
+    rows.openTable = [&bytes](const TableFile&) { return InputFile::FromBytes(bytes); };
+    rows.openMemo = [&bytes, printer](const TableFile&, std::string& name, bool& fox) {
+      name = "F.FPT";
+      fox = printer;
+      return InputFile::FromBytes(bytes);
+    };
+    for (SqlTarget target : {SqlTarget::PostgreSql, SqlTarget::Sqlite}) {
+      WriteSqlScript(dataModel, target, page, "0", &rows, [](std::string_view) {});
+    }
+    for (SqlPlace place :
+         {SqlPlace::Comment, SqlPlace::Identifier, SqlPlace::Literal, SqlPlace::SqliteLiteral, SqlPlace::CopyField}) {
+      SqlSafe(place, bytes);
+    }
+  } else if (TARGET_IS("memo")) {
+    // The bytes as a DBT and as an FPT, read at the blocks their first bytes
+    // name, and at every block of the file.
+    auto in = InputFile::FromBytes(std::string(reinterpret_cast<const char*>(data), size));
+    for (bool fox : {false, true}) {
+      MemoFile memo(*in, fox);
+      for (size_t i = 0; i + 4 <= std::min<size_t>(size, 64); i += 4) {
+        uint32_t block = static_cast<uint32_t>(data[i]) | static_cast<uint32_t>(data[i + 1]) << 8 |
+                         static_cast<uint32_t>(data[i + 2]) << 16 | static_cast<uint32_t>(data[i + 3]) << 24;
+        memo.Read(block);
+      }
+      for (uint64_t block = 0; block <= size / memo.BlockSize() + 1; ++block) memo.Read(block);
+    }
   } else if (TARGET_IS("json")) {
     // The bytes read as every kind of record, all in one document.
     std::string bytes(reinterpret_cast<const char*>(data), size);
     auto in = InputFile::FromBytes(bytes);
     auto text = InputFile::FromBytes(bytes, InputFile::Mode::Text);
     CodePage page = *CodePage::Named(printer ? "CP850" : "CP437");
-    JsonDocument doc(page, JsonRunFacts{"0", bytes.substr(0, 20), "CFG", bytes.substr(0, 8), "CP437"});
-    doc.AddFile(JsonFileFacts{bytes.substr(0, 12), "F", "undocumented", bytes.substr(0, 30), size, ""});
-    doc.AddDatabase("F.DBF", ReadDatabaseRecord(*in));
-    doc.AddIndex("F.NTX", ReadIndexRecord(*in, IndexKind::Clipper), JsonTable{"", bytes.substr(0, 5)});
-    doc.AddMultipleIndex("F.MDX", ReadMdxRecord(*in), {});
-    doc.AddMemoryFile("F.MEM", ReadMemoryRecord(*in));
-    doc.AddReportForm("F.FRM", ReadReportFormRecord(*in));
-    doc.AddLabelForm("F.LBL", ReadLabelFormRecord(*in));
-    doc.AddView("F.VUE", ReadViewRecord(*in));
-    doc.AddScreen("F.FMT", ReadScreenRecord(*text));
+    Application app;
+    app.codePage = page;
+    app.encoding = "CP437";
+    auto add = [&](const std::string& path, const std::string& kind, FileRecord record) {
+      ApplicationFile& f = app.files.emplace_back();
+      f.facts = FileFacts{path, path, kind, "", size, ""};
+      f.readable = true;
+      f.record = std::move(record);
+      return &f;
+    };
+    ApplicationFile& odd = app.files.emplace_back();
+    odd.facts = FileFacts{bytes.substr(0, 12), "F", "undocumented", bytes.substr(0, 30), size, ""};
+    add("F.DBF", "database", ReadDatabaseRecord(*in));
+    add("F.NTX", "clipper_index", ReadIndexRecord(*in, IndexKind::Clipper))->tables = {
+        IndexTable{"", bytes.substr(0, 5)}};
+    add("F.MDX", "dbase4_index", ReadMdxRecord(*in));
+    add("F.MEM", "memory", ReadMemoryRecord(*in));
+    add("F.FRM", "reportform", ReadReportFormRecord(*in));
+    add("F.LBL", "labelform", ReadLabelFormRecord(*in));
+    add("F.VUE", "vue_file", ReadViewRecord(*in));
+    add("F.FMT", "format", ReadScreenRecord(*text));
     Configuration cfg;
-    Model model;
     auto program = InputFile::FromBytes(bytes, InputFile::Mode::Text);
-    AddProgramText(model, cfg, ModelFile{"F.PRG", "F.PRG"}, *program);
-    ResolveCalls(model, cfg);
-    if (!model.files.empty()) doc.AddProgram("F.PRG", model, 0, {bytes.substr(0, 40)});
-    doc.Text();
+    AddProgramText(app.model, cfg, ModelFile{"F.PRG", "F.PRG"}, *program);
+    ResolveCalls(app.model, cfg);
+    BindNames(app.model, app.data);
+    if (!app.model.files.empty()) {
+      ApplicationFile* prg = add("F.PRG", "program", {});
+      prg->modelFile = 0;
+      prg->heading = {bytes.substr(0, 40)};
+    }
+    size_t written = 0;
+    WriteJsonDocument(app, JsonRunFacts{"0", bytes.substr(0, 20), "CFG", bytes.substr(0, 8), "CP437"},
+                      [&written](std::string_view piece) { written += piece.size(); });
   } else if (TARGET_IS("html")) {
     // The bytes as a program, a database and a screen format of one site,
     // every page made in memory.

@@ -26,7 +26,7 @@ TEST(CommandLine, OptionsAndTheirMessages) {
     std::string err;
     int status;
   } cases[] = {
-      {"", "--version", "vexo " VEXO_VERSION "\n", "", 0},
+      {"", "--version", "vexo " VEXO_VERSION "\n...", "", 0},
       {"", "-h", "Usage: vexo FILESPEC [SWITCH...] [OPTION...]\n...", "", 0},
       {"", "MAIN.PRG --xref", "", "vexo: unknown option '--xref' (see vexo --help)\n", 2},
       {"", "--brief=1 MAIN.PRG T", "", "vexo: option '--brief' takes no value (see vexo --help)\n", 2},
@@ -37,7 +37,7 @@ TEST(CommandLine, OptionsAndTheirMessages) {
       {"", "MAIN.PRG --config=none.cfg", "", "vexo: none.cfg: No such file or directory\n", 2},
       {"VEXO_CONFIG=none.cfg", "MAIN.PRG", "", "vexo: none.cfg: No such file or directory\n", 2},
       {"", "MAIN.PRG X --dialect=fox", "",
-       "vexo: --dialect=fox: the configuration has no such dialect (it has: dBASE_III_PLUS, CLIPPER)\n", 2},
+       "vexo: --dialect=fox: the configuration has no such dialect (it has: dBASE_III_PLUS, CLIPPER, HARBOUR)\n", 2},
       {"", "MAIN.PRG F=MAIN.PRG", "", "vexo: MAIN.PRG: the report file is one of the files being documented\n", 2},
   };
   for (const Case& c : cases) {

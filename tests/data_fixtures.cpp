@@ -23,10 +23,78 @@ std::string DatabaseFile(const std::vector<FieldSpec>& fields, uint32_t records,
     // A character field wider than 255 keeps its high byte in the decimals.
     d += static_cast<char>(f.width & 0xFF);
     d += static_cast<char>(f.type == 'C' ? f.width >> 8 : f.decimals);
-    d += std::string(14, '\0');
+    d += static_cast<char>(f.flags);
+    d += std::string(13, '\0');
     t += d;
   }
   return t + "\r";
+}
+
+std::string TableWithRows(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records,
+                          unsigned char version, unsigned char driver) {
+  std::string t = DatabaseFile(fields, static_cast<uint32_t>(records.size()), version);
+  t[29] = static_cast<char>(driver);
+  if (version >= 0x30 && version <= 0x32) {
+    t += std::string(263, '\0');
+    Put(t, 8, Le16(static_cast<unsigned>(t.size())));
+  }
+  for (const std::string& r : records) t += r;
+  return t + "\x1A";
+}
+
+std::vector<uint32_t> MemoBlocks(const std::vector<std::string>& memos, unsigned blockSize, unsigned headLength,
+                                 unsigned firstBlock) {
+  std::vector<uint32_t> blocks;
+  uint32_t at = firstBlock;
+  for (const std::string& m : memos) {
+    blocks.push_back(at);
+    at += static_cast<uint32_t>((headLength + m.size() + blockSize - 1) / blockSize);
+  }
+  return blocks;
+}
+
+namespace {
+
+std::string Be32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+          static_cast<char>(v & 0xFF)};
+}
+
+}  // namespace
+
+std::string Dbt3File(const std::vector<std::string>& memos) {
+  std::string f(512, '\0');
+  std::vector<std::string> ended;
+  for (const std::string& m : memos) ended.push_back(m + "\x1A\x1A");
+  std::vector<uint32_t> blocks = MemoBlocks(ended, 512, 0, 1);
+  for (size_t i = 0; i < memos.size(); ++i) Put(f, blocks[i] * 512u, ended[i]);
+  if (f.size() % 512 != 0) f.resize(f.size() + 512 - f.size() % 512, '\0');
+  Put(f, 0, Le32(static_cast<uint32_t>(f.size() / 512)));
+  return f;
+}
+
+std::string Dbt4File(const std::vector<std::string>& memos, unsigned blockSize) {
+  std::string f(blockSize, '\0');
+  Put(f, 20, Le16(blockSize));
+  std::vector<uint32_t> blocks = MemoBlocks(memos, blockSize, 8, 1);
+  for (size_t i = 0; i < memos.size(); ++i) {
+    Put(f, blocks[i] * blockSize,
+        std::string("\xFF\xFF\x08\x00", 4) + Le32(static_cast<uint32_t>(memos[i].size() + 8)) + memos[i]);
+  }
+  Put(f, 0, Le32(static_cast<uint32_t>((f.size() + blockSize - 1) / blockSize)));
+  return f;
+}
+
+std::string FptFile(const std::vector<std::string>& memos, unsigned blockSize, const std::vector<uint32_t>& types) {
+  std::string f(512, '\0');
+  Put(f, 6, std::string{static_cast<char>(blockSize >> 8), static_cast<char>(blockSize & 0xFF)});
+  std::vector<uint32_t> blocks = MemoBlocks(memos, blockSize, 8, (512 + blockSize - 1) / blockSize);
+  for (size_t i = 0; i < memos.size(); ++i) {
+    uint32_t type = i < types.size() ? types[i] : 1;
+    Put(f, blocks[i] * blockSize, Be32(type) + Be32(static_cast<uint32_t>(memos[i].size())) + memos[i]);
+  }
+  Put(f, 0, Be32(static_cast<uint32_t>((f.size() + blockSize - 1) / blockSize)));
+  return f;
 }
 
 std::string NdxFile(const std::string& key, bool unique) {

@@ -365,7 +365,12 @@ namespace {
 TEST_F(DriverTest, HelpAndVersionGoToStandardOutput) {
   RunResult v = Run({"--version"});
   EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.report, "vexo " VEXO_VERSION "\n");
+  EXPECT_EQ(v.report, "vexo " VEXO_VERSION
+                      "\n"
+                      "Copyright (C) 2027 The VEXO developers\n"
+                      "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                      "This is free software: you are free to change and redistribute it.\n"
+                      "There is NO WARRANTY, to the extent permitted by law.\n");
   RunResult h = Run({"--help"});
   EXPECT_EQ(h.status, 0);
   EXPECT_EQ(h.report.rfind("Usage: vexo FILESPEC", 0), 0u);
@@ -389,7 +394,7 @@ TEST_F(DriverTest, ShortHelpAndOptionsAnywhere) {
   // An option after the filespec and the switches.
   dir.Write("MAIN.PRG", "x\n");
   RunResult v = Run({"MAIN.PRG", "X", "--version"});
-  EXPECT_EQ(v.report, "vexo " VEXO_VERSION "\n");
+  EXPECT_EQ(v.report.rfind("vexo " VEXO_VERSION "\nCopyright", 0), 0u);
   EXPECT_TRUE(rec.calls.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "data_fixtures.h"
 #include "platform/files.h"
 #include "test_support.h"
+#include "views/json_writer.h"
 
 namespace vexo {
 namespace {
@@ -136,6 +137,13 @@ TEST(JsonDocument, DocumentRulesAndDeterminism) {
   RunResult first = RunInDir(dir.path(), {"*.*", "--json"}, ShippedConfigDir());
   RunResult second = RunInDir(dir.path(), {"--json", "*.*"}, ShippedConfigDir());
   EXPECT_EQ(first.report, second.report);
+  // The document's members in their order, every section there.
+  std::vector<std::string> members;
+  const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(first.report);
+  for (const auto& item : ordered.items()) members.push_back(item.key());
+  EXPECT_EQ(members, (std::vector<std::string>{"vexo", "run", "files", "programs", "databases", "indexes",
+                                               "multipleIndexes", "memoryFiles", "reportForms", "labelForms", "views",
+                                               "screens", "symbols", "problems"}));
   EXPECT_EQ(RunInDir(dir.path(), {"*.*", "--json", "P"}, ShippedConfigDir()).status, 2);
   RunResult none = RunInDir(dir.path(), {"*.XYZ", "--json"}, ShippedConfigDir());
   EXPECT_EQ(none.status, 2);
@@ -190,6 +198,108 @@ TEST(JsonDocument, ValidAgainstItsSchema) {
   Json broken = Json::parse(fixture.report);
   broken["files"][0]["kind"] = "spreadsheet";
   EXPECT_NE(Validate(broken.dump()), "");
+}
+
+/// What `write` makes of a writer, in one text, and the pieces the sink got.
+template <class F>
+std::string Written(F&& write, std::vector<size_t>* pieces = nullptr, const char* page = "CP437") {
+  std::string out;
+  CodePage codePage = *CodePage::Named(page);
+  JsonWriter w(codePage, [&](std::string_view piece) {
+    out += piece;
+    if (pieces) pieces->push_back(piece.size());
+  });
+  write(w);
+  w.Finish();
+  return out;
+}
+
+TEST(JsonWriter, LaysOutOneMemberALine) {
+  std::string text = Written([](JsonWriter& w) {
+    w.Object([&] {
+      w.Field("a", 1).Field("b", -2.5).Field("c", 2.0).Field("d", false);
+      w.Array("empty", [] {});
+      w.Object("none", [] {});
+      w.Field("absent", std::optional<int>());
+      w.Array("list", [&] {
+        w.Value(true);
+        w.Object([&] { w.Field("n", nullptr).Field("u", uint64_t{18446744073709551615u}); });
+        w.Array([&] { w.Value(std::optional<std::string_view>("x")); });
+      });
+    });
+  });
+  EXPECT_EQ(text,
+            "{\n"
+            "  \"a\": 1,\n"
+            "  \"b\": -2.5,\n"
+            "  \"c\": 2.0,\n"
+            "  \"d\": false,\n"
+            "  \"empty\": [],\n"
+            "  \"none\": {},\n"
+            "  \"absent\": null,\n"
+            "  \"list\": [\n"
+            "    true,\n"
+            "    {\n"
+            "      \"n\": null,\n"
+            "      \"u\": 18446744073709551615\n"
+            "    },\n"
+            "    [\n"
+            "      \"x\"\n"
+            "    ]\n"
+            "  ]\n"
+            "}\n");
+}
+
+TEST(JsonWriter, EscapesAndConvertsTexts) {
+  struct Case {
+    const char* what;
+    std::function<void(JsonWriter&)> write;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"escapes", [](JsonWriter& w) { w.Value("q\"b\\s/\b\f\n\r\t\x01\x1f\x7f"); },
+       "\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\""},
+      {"UTF-8 kept", [](JsonWriter& w) { w.Value("caf\xC3\xA9 \xE2\x82\xAC"); }, "\"caf\xC3\xA9 \xE2\x82\xAC\""},
+      {"no UTF-8 replaced",
+       [](JsonWriter& w) {
+         w.Value(
+             "a\xFF"
+             "b\xC3");
+       },
+       "\"a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\""},
+      // 0x82 is e acute in CP437, 0xC3 a box corner (U+251C), 0xA9 a reversed not (U+2310).
+      {"users' text", [](JsonWriter& w) { w.Value(UserText{"\x82\"\xC3\xA9"}); },
+       "\"\xC3\xA9\\\"\xE2\x94\x9C\xE2\x8C\x90\""},
+      {"users' ASCII", [](JsonWriter& w) { w.Value(UserText{"NAME\t1"}); }, "\"NAME\\t1\""},
+      {"a UTF-8 file name", [](JsonWriter& w) { w.Value(FileNameOf{"\xC3\xA9.PRG"}); }, "\"\xC3\xA9.PRG\""},
+      {"a code page file name", [](JsonWriter& w) { w.Value(FileNameOf{"\x82.PRG"}); }, "\"\xC3\xA9.PRG\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Written(c.write), c.expected + "\n") << c.what;
+  }
+  // With UTF-8 as the code page, users' bytes of no sequence are replaced one by one.
+  EXPECT_EQ(Written([](JsonWriter& w) { w.Value(UserText{"\xC3\xA9\xFF\xFE"}); }, nullptr, "UTF-8"),
+            "\"\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\"\n");
+}
+
+TEST(JsonWriter, HandsTheDocumentOverInPieces) {
+  // A document far larger than the writer's buffer reaches the sink in
+  // pieces of bounded size, whole.
+  std::vector<size_t> pieces;
+  std::string text = Written(
+      [](JsonWriter& w) {
+        w.Array([&] {
+          for (int i = 0; i < 100000; ++i) w.Value("0123456789");
+        });
+      },
+      &pieces);
+  // "[", each element a line of 12 characters after its "\n  " (",\n  " but the first), "\n]\n".
+  EXPECT_EQ(text.size(), 1 + (3 + 12) + 99999 * (4 + 12) + 3);
+  EXPECT_GT(pieces.size(), 10u);
+  EXPECT_LT(*std::max_element(pieces.begin(), pieces.end()), size_t{1} << 17);
+  EXPECT_EQ(text.substr(0, 18), "[\n  \"0123456789\",\n");
+  EXPECT_EQ(text.substr(text.size() - 17), "  \"0123456789\"\n]\n");
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(ModelRunSafetyTest, DirectoriesThatCannotBeReadUnderRecursive) {
   SKIP_WITHOUT_PERMISSIONS(r);
   EXPECT_EQ(r->status, kStatusError);
   EXPECT_EQ(r->errors, "vexo: ./listonly: Permission denied\nvexo: ./locked: Permission denied\n");
-  EXPECT_EQ(r->report, "   1  C.PRG\n   2  MAIN.PRG\n");
+  EXPECT_EQ(r->report, "   1  open/C.PRG\n   2  MAIN.PRG\n");
 }
 
 // ---- a configuration that is not whole -------------------------------------

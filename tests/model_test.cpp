@@ -142,6 +142,9 @@ TEST_F(ModelTest, UnusedRoutinesAndFiles) {
             "Named by programs but not on disk:\n"
             "  ORDNO (an index)  index, UTIL.PRG:2\n"
             "\n"
+            "Called but defined nowhere:\n"
+            "  HELPER: MENU.PRG:10\n"
+            "\n"
             "Defined more than once:\n"
             "  TOTAL: MENU.PRG:9, UTIL.PRG:4\n");
   // From a routine: what it does not reach.
@@ -286,9 +289,9 @@ TEST_F(InterpretedModelTest, CallsFromTheMainProgram) {
             "   4    MENU.PRG  MAIN.PRG:3\n"
             "   5      MAIN.PRG  MENU.PRG:4  [recursive, see 1]\n"
             "   6      CENTER  MENU.PRG:6  [see 3]\n"
-            "   7    REPORTS.PRG  MAIN.PRG:4\n"
-            "   8      SALES (report form)  REPORTS.PRG:2\n"
-            "   9      CENTER  REPORTS.PRG:3  [see 3]\n");
+            "   7    sub/REPORTS.PRG  MAIN.PRG:4\n"
+            "   8      SALES (report form)  sub/REPORTS.PRG:2\n"
+            "   9      CENTER  sub/REPORTS.PRG:3  [see 3]\n");
 }
 
 TEST_F(InterpretedModelTest, UnusedFromTheMainProgram) {
@@ -304,7 +307,10 @@ TEST_F(InterpretedModelTest, UnusedFromTheMainProgram) {
             "  (none)\n"
             "\n"
             "Named by programs but not on disk:\n"
-            "  SALES.FRM  report form, REPORTS.PRG:2\n");
+            "  SALES.FRM  report form, sub/REPORTS.PRG:2\n"
+            "\n"
+            "Called but defined nowhere:\n"
+            "  (none)\n");
 }
 
 TEST_F(InterpretedModelTest, MainProgramOfMenusThatCallEachOther) {
@@ -331,9 +337,12 @@ TEST_F(InterpretedModelTest, DirectoryAsTheFilespec) {
   const std::string missing =
       "\n"
       "Named by programs but not on disk:\n"
-      "  SALES.FRM  report form, REPORTS.PRG:2\n";
-  // The directory's own files: the programs; REPORTS.PRG is read as MAIN
-  // calls it.
+      "  SALES.FRM  report form, sub/REPORTS.PRG:2\n"
+      "\n"
+      "Called but defined nowhere:\n"
+      "  (none)\n";
+  // The directory's own files: the programs; sub/REPORTS.PRG is read as
+  // MAIN calls it.
   RunResult flat = Run({".", "--unused=MAIN.PRG"});
   EXPECT_EQ(flat.status, 0) << flat.errors;
   EXPECT_EQ(flat.report, unused + "  (none)\n" + missing);
@@ -341,7 +350,7 @@ TEST_F(InterpretedModelTest, DirectoryAsTheFilespec) {
   // by nobody.
   RunResult deep = Run({".", "--recursive", "--unused=MAIN.PRG"});
   EXPECT_EQ(deep.status, 0) << deep.errors;
-  EXPECT_EQ(deep.report, unused + "  OLD.NTX\n" + missing);
+  EXPECT_EQ(deep.report, unused + "  sub/OLD.NTX\n" + missing);
 }
 
 }  // namespace

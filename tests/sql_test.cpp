@@ -162,7 +162,7 @@ TEST(IndexTables, SameBaseThenOpenedWithThenTheOneThatCovers) {
   AddMultipleIndex(data, "X.MDX", "X.MDX", mdx);
   AddMultipleIndex(data, "INVOICE.MDX", "INVOICE.MDX", MdxRecord{"", 1, {MdxTagRecord{"AMOUNT", "AMOUNT"}}, {}});
   AddMultipleIndex(data, "GONE.MDX", "GONE.MDX", MdxRecord{"GONE", 1, {MdxTagRecord{"A", "A"}}, {}});
-  data.openedWith.emplace_back("CUSTNO", "CUSTOMER");
+  data.openedWith.emplace_back("CUSTNO.NTX", "CUSTOMER.DBF");
   AssignIndexTables(data);
 
   const int expected[] = {1, 0, 1, -1, 0, -1, -1, 0, 1, -1};
@@ -173,6 +173,79 @@ TEST(IndexTables, SameBaseThenOpenedWithThenTheOneThatCovers) {
   EXPECT_EQ(data.indexes[5].why, "no database of the set has every field of its key (NOSUCH, NAME)");
   EXPECT_EQ(data.indexes[6].why.rfind("its key expression cannot be read", 0), 0u);
   EXPECT_EQ(data.indexes[9].why, "its database GONE is not in the set");
+}
+
+struct SafeCase {
+  SqlPlace place;
+  std::string text;
+  std::string safe;
+};
+const SafeCase kSafe[] = {
+    {SqlPlace::Comment, "x\nDROP TABLE cust;--.ntx", "x?DROP TABLE cust;--.ntx"},
+    {SqlPlace::Comment, "z\n\\! :> PWNED\n.ntx", "z?\\! :> PWNED?.ntx"},
+    {SqlPlace::Comment, "a\rb\x7F\xC2\x85\xC3\xA9", "a?b??\xC3\xA9"},  // CR, DEL, C1 NEL; the e acute stays
+    {SqlPlace::Comment, "\xE9t\xC3", "\xEF\xBF\xBDt\xEF\xBF\xBD"},     // not UTF-8
+    {SqlPlace::Identifier, "x\nDROP TABLE cust;--.ntx", "\"x_DROP TABLE cust;--.ntx\""},
+    {SqlPlace::Identifier, "z\n\\! :> PWNED\n.ntx", "\"z_\\! :> PWNED_.ntx\""},
+    {SqlPlace::Identifier, "a\"b", "\"a\"\"b\""},
+    {SqlPlace::Identifier, "tablesample", "\"tablesample\""},
+    {SqlPlace::Identifier, "pragma", "\"pragma\""},
+    {SqlPlace::Identifier, "cust_no2", "cust_no2"},
+    {SqlPlace::Identifier, "Cust", "\"Cust\""},
+    {SqlPlace::Identifier, "2nd", "\"2nd\""},
+    {SqlPlace::Literal, "it's", "'it''s'"},
+    {SqlPlace::Literal, "a\\'); DROP TABLE cust; --", "'a\\''); DROP TABLE cust; --'"},
+    {SqlPlace::Literal, std::string("a\nb\0c", 5),
+     "'a\nb\xEF\xBF\xBD"
+     "c'"},
+    {SqlPlace::SqliteLiteral, "it's", "'it''s'"},
+    {SqlPlace::SqliteLiteral, "a\r\nb", "('a' || char(13) || char(10) || 'b')"},
+    {SqlPlace::SqliteLiteral, "\t", "char(9)"},
+    {SqlPlace::SqliteLiteral, "", "''"},
+    {SqlPlace::CopyField, "a\\b\tc\nd\re", "a\\\\b\\tc\\nd\\re"},
+    {SqlPlace::CopyField, "\\.", "\\\\."},
+    {SqlPlace::CopyField, "\\N", "\\\\N"},
+};
+
+TEST(SqlSafe, EachPlaceKeepsTextData) {
+  for (const SafeCase& c : kSafe) {
+    EXPECT_EQ(SqlSafe(c.place, c.text), c.safe) << c.text;
+  }
+  // A name is cut to 63 bytes, never inside a character.
+  EXPECT_EQ(SqlSafe(SqlPlace::Identifier, std::string(70, 'a')), std::string(63, 'a'));
+  EXPECT_EQ(SqlSafe(SqlPlace::Identifier, std::string(62, 'a') + "\xC3\xA9"), std::string(62, 'a'));
+  EXPECT_EQ(SqlSafe(SqlPlace::Identifier, std::string(61, 'a') + "\xC3\xA9"),
+            "\"" + std::string(61, 'a') + "\xC3\xA9\"");
+}
+
+TEST(SqlSafe, EveryByteInEveryPlace) {
+  const std::string kBad = "\xEF\xBF\xBD";
+  for (int b = 0; b < 256; ++b) {
+    std::string one(1, static_cast<char>(b));
+    bool control = b < 0x20 || b == 0x7F;
+    bool high = b >= 0x80;
+    std::string plain = high ? kBad : one;
+    EXPECT_EQ(SqlSafe(SqlPlace::Comment, "a" + one), "a" + (control ? std::string("?") : plain)) << b;
+    std::string name = "z" + (control ? std::string("_") : plain);
+    bool bare = (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_' || control;
+    std::string quotedName = "\"" + (b == '"' ? std::string("z\"\"") : name) + "\"";
+    EXPECT_EQ(SqlSafe(SqlPlace::Identifier, "z" + one), bare ? name : quotedName) << b;
+    std::string literal = b == 0 ? kBad : b == '\'' ? "''" : plain;
+    EXPECT_EQ(SqlSafe(SqlPlace::Literal, one), "'" + literal + "'") << b;
+    std::string sqlite = control && b != 0 ? "char(" + std::to_string(b) + ")" : "'" + literal + "'";
+    EXPECT_EQ(SqlSafe(SqlPlace::SqliteLiteral, one), sqlite) << b;
+  }
+  // The COPY field: the escapes of the text format, every other byte as in
+  // a literal.
+  const std::pair<int, const char*> kEscapes[] = {{'\\', "\\\\"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"},
+                                                  {'\b', "\\b"},  {'\f', "\\f"}, {'\v', "\\v"}, {0, "\xEF\xBF\xBD"}};
+  for (int b = 0; b < 256; ++b) {
+    std::string expected = b >= 0x80 ? kBad : std::string(1, static_cast<char>(b));
+    for (auto [byte, escape] : kEscapes) {
+      if (byte == b) expected = escape;
+    }
+    EXPECT_EQ(SqlSafe(SqlPlace::CopyField, std::string(1, static_cast<char>(b))), expected) << b;
+  }
 }
 
 TEST(SqlSchema, NamesAreQuotedOrRenamedAndSaidSo) {
@@ -297,6 +370,42 @@ TEST(SqlRun, TheProgramsNameTheirDatabasesAndIndexes) {
   EXPECT_NE(r.report.find("CREATE INDEX orders_bycode_2 ON orders (code);"), std::string::npos);
   EXPECT_NE(r.report.find("--   the name orders_bycode is taken: it is called orders_bycode_2\n"), std::string::npos);
   EXPECT_EQ(r.report.find("unused"), std::string::npos);
+}
+
+TEST(SqlRun, RowOptionsNeedTheirModeAndTakeTheirValues) {
+  TempDir dir;
+  std::vector<std::string> records(130, " ***");
+  records.push_back("  12");
+  dir.Write("T.DBF", TableWithRows({{"N", 'N', 3}}, records));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"*.DBF", "--rows"},
+                                               {"*.DBF", "--json", "--rows"},
+                                               {"*.DBF", "--sql", "--keep-blanks"},
+                                               {"*.DBF", "--sql", "--deleted=keep"},
+                                               {"*.DBF", "--sql", "--rows", "--deleted=maybe"}}) {
+    RunResult r = SqlRunIn(dir, args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_EQ(r.report, "") << args.back();
+    EXPECT_NE(r.errors.find("vexo: "), std::string::npos) << args.back();
+  }
+  RunResult r = SqlRunIn(dir, {"*.DBF", "--sql=SQLITE", "--rows", "--deleted=Skip"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  // The first 100 problems of the field, then their count.
+  EXPECT_NE(r.report.find("-- problem: record 100, field N: \"***\" is no number\n-- problem: field N: 130 problems "
+                          "in all\n"),
+            std::string::npos)
+      << r.report;
+  EXPECT_EQ(r.report.find("record 101,"), std::string::npos);
+  EXPECT_NE(r.report.find("-- T.DBF: 131 rows\n"), std::string::npos);
+  // A table whose one field is the null flags has no column: no rows either.
+  dir.Write("F.DBF", TableWithRows({{"_NullFlags", '0', 1}}, {" \x01"}, 0x30));
+  RunResult flags = SqlRunIn(dir, {"F.DBF", "--sql", "--rows"});
+  EXPECT_EQ(flags.status, 0);
+  EXPECT_EQ(flags.report.find("COPY"), std::string::npos);
+  EXPECT_NE(flags.report.find("-- no table: no field of it could be read\n"), std::string::npos);
+  // Without --rows, nothing of them.
+  RunResult schema = SqlRunIn(dir, {"*.DBF", "--sql=sqlite"});
+  EXPECT_EQ(schema.report.find("INSERT"), std::string::npos);
+  EXPECT_NE(schema.report.find("-- Schema only: no rows are copied.\n"), std::string::npos);
 }
 
 }  // namespace

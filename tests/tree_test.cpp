@@ -591,7 +591,7 @@ TEST_F(TreeTest, BriefChartsAProgramOnce) {
       "MAIN.PRG (End)\n\n\n\n\n";
   RunResult whole = RunInDir(dir.path(), {"MAIN.PRG", "T"}, ConfigDir());
   EXPECT_EQ(whole.report, TreeHeading("MAIN.PRG") + full);
-  for (const std::string& n : whole.console->Notices()) EXPECT_NE(n, kTreeShortenedNote);
+  for (const std::string& n : whole.console->Notices()) EXPECT_EQ(n.find(kTreeShortenedNote), std::string::npos);
 
   const std::string brief =
       "MAIN.PRG\n"
@@ -604,7 +604,7 @@ TEST_F(TreeTest, BriefChartsAProgramOnce) {
   RunResult shortened = RunInDir(dir.path(), {"--brief", "MAIN.PRG", "T"}, ConfigDir());
   EXPECT_EQ(shortened.status, 0) << shortened.errors;
   EXPECT_EQ(shortened.report, TreeHeading("MAIN.PRG") + brief);
-  EXPECT_EQ(shortened.console->Notices().back(), kTreeShortenedNote);
+  EXPECT_EQ(shortened.console->Notices().back(), std::string("vexo: ") + kTreeShortenedNote);
   rc.opt.brief = true;
   EXPECT_EQ(Chart(), brief);
 }
@@ -626,7 +626,7 @@ TEST_F(TreeTest, ChartOfSharedCalleesStaysBounded) {
   EXPECT_GT(lines, kTreeFullChartLines);
   EXPECT_LE(lines, kTreeFullChartLines + 3 * kPrograms + 6);
   EXPECT_NE(body.find(std::string(".PRG") + kTreeChartedAboveLabel + "\n"), std::string::npos);
-  EXPECT_EQ(run.console.Notices().back(), kTreeShortenedNote);
+  EXPECT_EQ(run.console.Notices().back(), std::string("vexo: ") + kTreeShortenedNote);
   // The first 100,000 lines hold no shortened line.
   size_t at = 0;
   for (size_t n = 0; n < kTreeFullChartLines; ++n) at = body.find('\n', at) + 1;
@@ -646,17 +646,26 @@ TEST(TreeProgress, LineCountIsRedrawnAtAPaceAndEndsOnItsFigure) {
   dir.Write("MAIN.PRG", text);
   TestRun run;
   int64_t now = 0;
-  // A clock that moves one millisecond each time it is read.
-  run.platform.clockMs = [&now] { return now++; };
+  int reads = 0;
+  // A clock that moves ten milliseconds each time it is read.
+  run.platform.clockMs = [&] {
+    ++reads;
+    return (now += 10) - 10;
+  };
   TreeChartRun(run.rc, dir / "MAIN.PRG");
   const std::string& log = run.console.StreamLog();
   int draws = 0;
   for (size_t at = log.find("\b\b\b\b"); at != std::string::npos; at = log.find("\b\b\b\b", at + 4)) ++draws;
-  // Lines 1, 51, 101 ... 951, then the final 1000.
-  EXPECT_EQ(draws, 21);
+  // The clock is read on lines 32, 64 ... 992 (at 0, 10 ... 300 ms); the
+  // count is drawn 50 ms apart: lines 32, 192, 352 ... 992, then the final
+  // 1000.
+  EXPECT_EQ(reads, 31);
+  EXPECT_EQ(draws, 8);
   EXPECT_NE(log.find("\b\b\b\b1000"), std::string::npos);
-  EXPECT_NE(log.find("\b\b\b\b 951"), std::string::npos);
-  EXPECT_EQ(log.find("\b\b\b\b 952"), std::string::npos);
+  EXPECT_NE(log.find("\b\b\b\b  32"), std::string::npos);
+  EXPECT_NE(log.find("\b\b\b\b 192"), std::string::npos);
+  EXPECT_NE(log.find("\b\b\b\b 992"), std::string::npos);
+  EXPECT_EQ(log.find("\b\b\b\b 960"), std::string::npos);
 }
 
 }  // namespace

@@ -10,7 +10,17 @@ trap 'rm -rf "$stage"' EXIT
 dpkg-deb -x "$deb" "$stage"
 test -x "$stage/usr/bin/vexo"
 test -f "$stage/usr/share/vexo/VEXO.CFG"
-test -f "$stage/usr/share/man/man1/vexo.1"
+test -f "$stage/usr/share/man/man1/vexo.1.gz"
+test -f "$stage/usr/share/doc/vexo/copyright"
+test -f "$stage/usr/share/doc/vexo/changelog.gz"
+test -f "$stage/usr/share/bash-completion/completions/vexo"
+# The examples without the checkout's own files (.gitattributes).
+if ls -A "$stage/usr/share/doc/vexo/examples" | grep -q '^\.'; then
+  echo "check_package: hidden files among the examples" >&2
+  exit 1
+fi
+# The dependencies dpkg-shlibdeps found, with their versions.
+dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' || { echo "check_package: Depends without versions" >&2; exit 1; }
 # Stripped: no debugging sections are left.
 if command -v readelf >/dev/null 2>&1 && readelf -S "$stage/usr/bin/vexo" | grep -q debug_info; then
   echo "check_package: the packaged program is not stripped" >&2

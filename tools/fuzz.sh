@@ -27,8 +27,10 @@ seed() {  # target -> the project's own files that start its corpus
     ntx) ls examples/*.NTX ;; mdx) ls examples/*.MDX ;; memory) ls examples/*.MEM ;;
     reportform) ls examples/*.FRM ;; labelform) ls examples/*.LBL ;; view) ls examples/*.VUE ;;
     screen) ls examples/*.FMT ;; config) ls config/VEXO.CFG ;; sql) ls examples/*.DBF examples/*.NTX ;;
+    rows) ls examples/*.DBF ;; memo) ls examples/*.DBT ;;
     json) ls examples/*.DBF examples/*.MEM examples/*.FRM examples/*.VUE ;;
     html) ls examples/*.PRG examples/*.DBF examples/*.FMT ;;
+    model) ls examples/*.PRG fuzz/seeds/model/* ;;
     *) ls examples/*.PRG ;;
   esac 2>/dev/null || true
 }

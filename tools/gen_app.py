@@ -22,6 +22,13 @@ What the programs hold, so that every kind of run has work to do:
     * and NOTE comment lines, && end-of-line comments, and now and then a
     line longer than 254 bytes.
 
+With --harbour it writes a Harbour application of classes instead: N
+programs C00001.PRG ..., each declaring a class (CREATE CLASS ... INHERIT
+another, VAR, METHOD, ACCESS, INLINE lines) and implementing its methods
+(METHOD name() CLASS cls) with ::calls, calls of other classes' functions
+(Cxxxxx():New()), hb_ functions, hash literals, FOR EACH and SWITCH, and a
+MAIN.PRG; no data files.
+
 Standard library only; the binary file writers are those of gen_tables.py and
 gen_forms.py.
 """
@@ -276,6 +283,74 @@ class App:
             yield "L%04d.LBL" % k, self.label_form(k)
 
 
+class HarbourApp:
+    """A Harbour application of N classes, one a file."""
+
+    METHODS = ("New", "Paint", "Refresh", "Load", "Save", "Close", "Resize", "Validate")
+
+    def __init__(self, programs, seed):
+        self.n = programs
+        self.rnd = random.Random(seed)
+
+    def pick(self, seq):
+        return seq[self.rnd.randrange(len(seq))]
+
+    def other(self, me):
+        return self.rnd.randint(1, self.n) if self.n > 1 else me
+
+    def body(self, me, out):
+        for _ in range(self.rnd.randint(6, 14)):
+            r = self.rnd.random()
+            if r < 0.25:
+                out.append("   ::%s()" % self.pick(self.METHODS))
+            elif r < 0.40:
+                out.append("   oItem := C%05d():New( ::nTop, \"%s\" )" % (self.other(me), self.pick(WORDS)))
+            elif r < 0.55:
+                out.append("   cText := hb_ntos( ::nTop ) + AllTrim( Str( nCount ) )  // %s" % self.pick(WORDS))
+            elif r < 0.65:
+                out.append("   hData := { \"%s\" => ::nTop, \"%s\" => Len( ::aItems ) }"
+                           % (self.pick(WORDS), self.pick(WORDS)))
+            elif r < 0.78:
+                out.append("   FOR EACH xItem IN ::aItems")
+                out.append("      IF hb_IsObject( xItem )")
+                out.append("         xItem:%s()" % self.pick(self.METHODS))
+                out.append("      ENDIF")
+                out.append("   NEXT")
+            elif r < 0.90:
+                out.append("   SWITCH ::nTop")
+                out.append("   CASE %d" % self.rnd.randrange(9))
+                out.append("      ::%s()" % self.pick(self.METHODS))
+                out.append("      EXIT")
+                out.append("   OTHERWISE")
+                out.append("      nCount++")
+                out.append("   ENDSWITCH")
+            else:
+                out.append("   /* %s */ ::nTop += %d" % (self.pick(WORDS), self.rnd.randrange(99)))
+
+    def program(self, me):
+        cls = "C%05d" % me
+        out = ["#include \"hbclass.ch\"", "", "CREATE CLASS %s INHERIT C%05d" % (cls, self.other(me)),
+               "   VAR nTop INIT 0", "   VAR aItems INIT {}", "   CLASSDATA nCount"]
+        methods = self.METHODS[:self.rnd.randint(4, len(self.METHODS))]
+        for m in methods:
+            out.append("   METHOD %s( xArg )%s" % (m, " CONSTRUCTOR" if m == "New" else ""))
+        out.append("   ACCESS Count INLINE Len( ::aItems )")
+        out.append("ENDCLASS")
+        for m in methods:
+            out += ["", "METHOD %s( xArg ) CLASS %s" % (m, cls), "   LOCAL oItem, cText, hData, xItem, nCount := 0"]
+            self.body(me, out)
+            out.append("   RETURN Self")
+        return out
+
+    def main_program(self):
+        return ["PROCEDURE Main()", "   LOCAL oApp := C%05d():New( 1 )" % 1, "   oApp:Paint()", "   RETURN"]
+
+    def files(self):
+        for me in range(1, self.n + 1):
+            yield "C%05d.PRG" % me, text_bytes(self.program(me))
+        yield "MAIN.PRG", text_bytes(self.main_program())
+
+
 def text_bytes(lines):
     return (CRLF.join(lines) + CRLF).encode("cp437")
 
@@ -285,13 +360,15 @@ def main():
     parser.add_argument("directory")
     parser.add_argument("--programs", type=int, default=2000, help="number of programs (default 2000)")
     parser.add_argument("--seed", type=int, default=1989, help="random seed (default 1989)")
+    parser.add_argument("--harbour", action="store_true", help="a Harbour application of classes")
     args = parser.parse_args()
     if not 1 <= args.programs <= 99999:
         parser.error("--programs must be between 1 and 99999")
     os.makedirs(args.directory, exist_ok=True)
     total = 0
     count = 0
-    for name, data in App(args.programs, args.seed).files():
+    app = HarbourApp(args.programs, args.seed) if args.harbour else App(args.programs, args.seed)
+    for name, data in app.files():
         with open(os.path.join(args.directory, name), "wb") as f:
             f.write(data)
         total += len(data)

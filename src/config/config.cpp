@@ -529,6 +529,64 @@ void ReadConfigurationFile(RunContext& rc, InputFile& in) {
   reader.CheckEntries();
 }
 
+void ReadModelSectionsFile(Configuration& cfg, InputFile& in) {
+  cfg.BuiltinFunctions.clear();
+  cfg.DialectDetect = false;
+  cfg.KnownDialects.clear();
+  // More names than any dialect has are not kept.
+  constexpr size_t kMostFunctions = 65536;
+  bool beforeWords = true;  // no word section seen yet
+  bool inSection = false;   // within a functions section
+  bool loading = false;     // ... of the chosen dialect
+  std::string line;
+  while (in.ReadLine(line, kLinePiece)) {
+    std::string_view rest = std::string_view(line).substr(SkipBlanks(line));
+    if (rest.size() < 2 || rest[0] == '*') continue;
+    Tokens tokens(rest);
+    std::optional<std::string_view> first = tokens.Next(kKeySet);
+    if (!first) continue;
+    if (inSection) {
+      if (EqualIgnoringCase(*first, "functions_end")) {
+        inSection = loading = false;
+      } else if (loading && cfg.BuiltinFunctions.size() < kMostFunctions) {
+        Tokens word(rest);
+        if (std::optional<std::string_view> name = word.Next(kUdfSet)) {
+          cfg.BuiltinFunctions.push_back(UpperAscii(name->substr(0, kKeywordRoom)));
+        }
+      }
+      continue;
+    }
+    if (EqualIgnoringCase(*first, "functions_start")) {
+      inSection = true;
+      for (int k = 0; k < 64; ++k) {
+        std::optional<std::string_view> dialect = tokens.Next(kWordSet);
+        if (!dialect) break;
+        loading = loading || EqualIgnoringCase(*dialect, cfg.DialectName);
+      }
+    } else if (EqualIgnoringCase(*first, "controlwords_start") || EqualIgnoringCase(*first, "keywords_start")) {
+      beforeWords = false;
+      std::optional<std::string_view> dialect = tokens.Next(kWordSet);
+      if (dialect && cfg.KnownDialects.size() < 64 &&
+          std::none_of(cfg.KnownDialects.begin(), cfg.KnownDialects.end(),
+                       [&](const std::string& d) { return EqualIgnoringCase(d, *dialect); })) {
+        cfg.KnownDialects.emplace_back(*dialect);
+      }
+    } else if (beforeWords && EqualIgnoringCase(*first, "dialect_detect")) {
+      std::optional<std::string_view> value = tokens.Next(kValueSet);
+      cfg.DialectDetect = value && EqualIgnoringCase(*value, "yes");
+    }
+  }
+  std::sort(cfg.BuiltinFunctions.begin(), cfg.BuiltinFunctions.end());
+  cfg.BuiltinFunctions.erase(std::unique(cfg.BuiltinFunctions.begin(), cfg.BuiltinFunctions.end()),
+                             cfg.BuiltinFunctions.end());
+}
+
+void ReadModelSections(Configuration& cfg) {
+  if (cfg.Path.empty()) return;
+  std::unique_ptr<InputFile> file = InputFile::Open(cfg.Path, InputFile::Mode::Text);
+  if (file) ReadModelSectionsFile(cfg, *file);
+}
+
 void ReadConfiguration(RunContext& rc, const std::string& programDir) {
   rc.config = Configuration{};
   ConfigurationSearch search;

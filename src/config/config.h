@@ -43,4 +43,13 @@ class InputFile;
 /// ReadConfiguration, which tests and fuzzing call directly.
 void ReadConfigurationFile(RunContext& rc, InputFile& in);
 
+/// Reads the sections only the model's runs read from the configuration
+/// file `cfg.Path`: the key `dialect_detect` (before the first word
+/// section) and the built-in functions of `cfg.DialectName`, from each
+/// "functions_start NAME..." section that names it, up to its
+/// "functions_end".  A file that cannot be read leaves both unset.
+void ReadModelSections(Configuration& cfg);
+/// The same from an open file (tests and fuzzing).
+void ReadModelSectionsFile(Configuration& cfg, InputFile& in);
+
 }  // namespace vexo

@@ -102,6 +102,7 @@ DatabaseRecord ReadDatabaseRecord(InputFile& in) {
   r.headerLength = Word(head + 8);
   r.recordLength = Word(head + 10);
   if (got < sizeof head) r.problems.push_back("the file ends inside its header");
+  in.ReadAt(29, &r.languageDriver, 1);
   // At most 2047 descriptors fit a 16-bit header length.
   int fields = r.headerLength < 63 ? 0 : (r.headerLength - 31) / 32;
   bool terminated = false;
@@ -132,6 +133,7 @@ DatabaseRecord ReadDatabaseRecord(InputFile& in) {
       f.decimals = 0;
     }
     f.mdxTag = d[31] == 1;
+    f.flags = d[18];
     f.offset = offset;
     offset += f.width;
     if (!IsKnownFieldType(f.type)) {

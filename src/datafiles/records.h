@@ -20,8 +20,9 @@ struct FieldRecord {
   unsigned char type = 0;
   unsigned width = 0;  // a long character field's decimal byte is its high byte
   unsigned decimals = 0;
-  unsigned offset = 0;  // of its first byte in the record (the deletion flag is byte 0)
-  bool mdxTag = false;  // the production MDX has a tag on it
+  unsigned offset = 0;      // of its first byte in the record (the deletion flag is byte 0)
+  bool mdxTag = false;      // the production MDX has a tag on it
+  unsigned char flags = 0;  // Visual FoxPro: 1 system, 2 nullable, 4 binary
 };
 
 struct DatabaseRecord {
@@ -31,6 +32,7 @@ struct DatabaseRecord {
   unsigned long records = 0;
   uint16_t headerLength = 0;
   uint16_t recordLength = 0;
+  unsigned char languageDriver = 0;  // byte 29: the code page of the texts, 0 when none is named
   /// The descriptors wholly in the file, up to the header's terminator.
   std::vector<FieldRecord> fields;
   std::vector<std::string> problems;

@@ -54,8 +54,13 @@ std::string BaseDirectory(const std::vector<FileEntry>& set) {
   return slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
 }
 
-std::string Relative(const std::string& path, const std::string& base) {
-  return path.compare(0, base.size(), base) == 0 ? path.substr(base.size()) : path;
+/// The path of a file from the filespec's directory (a file reached
+/// through an --include or library directory beside it: "../lib/X.PRG").
+std::string Relative(const std::string& path, const std::string& base, DirectoryNames& disk) {
+  if (path.compare(0, base.size(), base) == 0) return path.substr(base.size());
+  std::string dir, name;
+  SplitPath(path, dir, name);
+  return disk.DirectoryShown(path) + name;
 }
 
 /// Size and modification time (UTC ISO 8601) of a file.
@@ -116,11 +121,11 @@ void ReadRecord(ApplicationFile& f, InputFile& in, const Application& app) {
 
 /// A file of the set: its facts, and its record or its program.
 ApplicationFile ReadSetFile(RunContext& rc, const FileEntry& e, const Application& app,
-                            const std::map<std::string, int>& modelFiles) {
+                            const std::map<std::string, int>& modelFiles, DirectoryNames& disk) {
   ApplicationFile f;
   f.diskPath = e.DiskPath();
-  f.facts.path = Relative(f.diskPath, app.base);
-  f.facts.name = e.name;
+  f.facts.path = Relative(f.diskPath, app.base, disk);
+  f.facts.name = disk.DirectoryShown(f.diskPath) + e.name;
   std::unique_ptr<InputFile> in = InputFile::Open(f.diskPath, InputFile::Mode::Binary);
   f.facts.kind = KindOf(rc.config, e, in.get());
   if (f.facts.kind == "undocumented") f.facts.group = GroupOf(rc.config, e);
@@ -142,10 +147,11 @@ ApplicationFile ReadSetFile(RunContext& rc, const FileEntry& e, const Applicatio
 }
 
 /// A file the set's programs name, found beside them: no file of the set.
-ApplicationFile FileBeside(const Application& app, const std::string& path, const std::string& name, const char* kind) {
+ApplicationFile FileBeside(const Application& app, const std::string& path, const std::string& name, const char* kind,
+                           DirectoryNames& disk) {
   ApplicationFile f;
   f.diskPath = path;
-  f.facts.path = Relative(path, app.base);
+  f.facts.path = Relative(path, app.base, disk);
   f.facts.name = name;
   f.facts.kind = kind;
   f.inSet = false;
@@ -166,7 +172,11 @@ Application ReadApplication(RunContext& rc) {
   app.model = ModelOfTheSet(rc, otherFiles, disk, true);
   app.data = DataModelOfTheSet(rc, disk, &app.model);
   BindNames(app.model, app.data);
-  app.base = BaseDirectory(rc.FileSet);
+  app.base = rc.FilespecDirectory;
+  // A set made by hand, not from a filespec: the directory of its files.
+  for (const FileEntry& e : rc.FileSet) {
+    if (e.dir.compare(0, app.base.size(), app.base) != 0) app.base = BaseDirectory(rc.FileSet);
+  }
 
   std::map<std::string, int> modelFiles;
   for (size_t i = 0; i < app.model.files.size(); ++i) {
@@ -174,7 +184,7 @@ Application ReadApplication(RunContext& rc) {
   }
   std::set<std::string> known;
   for (const FileEntry& e : rc.FileSet) {
-    app.files.push_back(ReadSetFile(rc, e, app, modelFiles));
+    app.files.push_back(ReadSetFile(rc, e, app, modelFiles, disk));
     known.insert(app.files.back().diskPath);
   }
   // The programs the set's programs call, found beside them: the
@@ -182,7 +192,7 @@ Application ReadApplication(RunContext& rc) {
   for (size_t i = 0; i < app.model.files.size(); ++i) {
     const std::string& path = app.model.files[i].path;
     if (!known.insert(path).second) continue;
-    ApplicationFile f = FileBeside(app, path, app.model.files[i].name, "program");
+    ApplicationFile f = FileBeside(app, path, app.model.files[i].name, "program", disk);
     f.readable = true;
     f.modelFile = static_cast<int>(i);
     f.heading = HeadingOf(path);
@@ -191,7 +201,7 @@ Application ReadApplication(RunContext& rc) {
   // And the databases and indexes they open, found beside them.
   auto beside = [&](const std::string& path, const std::string& name, const char* kind) {
     if (!known.insert(path).second) return;
-    ApplicationFile f = FileBeside(app, path, name, kind);
+    ApplicationFile f = FileBeside(app, path, name, kind, disk);
     std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
     f.readable = in != nullptr;
     if (in) ReadRecord(f, *in, app);
@@ -204,6 +214,15 @@ Application ReadApplication(RunContext& rc) {
                        : i.kind == IndexKind::FoxBase ? "fox_index"
                                                       : "dbase3_index";
     beside(i.path, i.name, kind);
+  }
+  // Files whose names differ only in letter case keep their own spelling.
+  std::map<std::string, int> named;
+  for (const ApplicationFile& f : app.files) ++named[f.facts.name];
+  for (ApplicationFile& f : app.files) {
+    if (named[f.facts.name] < 2) continue;
+    std::string dir, name;
+    SplitPath(f.diskPath, dir, name);
+    f.facts.name = disk.DirectoryShown(f.diskPath) + name;
   }
   return app;
 }

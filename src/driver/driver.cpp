@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "driver/model_set.h"
 #include "driver/options.h"
 #include "driver/view_run.h"
+#include "model/dialect_signs.h"
 #include "platform/brk.h"
 #include "platform/format.h"
 #include "platform/owned_dir.h"
@@ -82,7 +84,7 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry) {
 }
 
 std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recursive,
-                                             const UnlistableDirectory& unlistable) {
+                                             const UnlistableDirectory& unlistable, const std::string& pattern) {
   std::vector<FileEntry> found;
   std::vector<std::string> dirs{root.empty() || root.back() == '/' ? root : root + "/"};
   std::set<std::pair<uint64_t, uint64_t>> visited;
@@ -98,7 +100,7 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
       continue;
     }
     OwnedFiles own(dir);
-    for (const std::string& name : SearchDirectory(dir, "*")) {
+    for (const std::string& name : SearchDirectory(dir, pattern)) {
       if (!own.Holds(name)) found.push_back(MakeFileEntry(dir, name));
     }
     if (!recursive || visited.size() >= kMostDirectories) continue;
@@ -112,6 +114,23 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& root, bool recur
   std::stable_sort(found.begin(), found.end(),
                    [](const FileEntry& a, const FileEntry& b) { return CompareEntries(a, b) < 0; });
   return found;
+}
+
+std::string FilespecDirectoryOf(const std::vector<std::string>& fileArgs, bool directory) {
+  if (fileArgs.empty()) return {};
+  if (directory) return fileArgs[0].empty() || fileArgs[0].back() == '/' ? fileArgs[0] : fileArgs[0] + "/";
+  // The files a shell expanded: the directory they all stand in.
+  std::string common, name;
+  SplitPath(fileArgs[0], common, name);
+  for (const std::string& arg : fileArgs) {
+    std::string dir;
+    SplitPath(arg, dir, name);
+    size_t n = 0;
+    while (n < common.size() && n < dir.size() && common[n] == dir[n]) ++n;
+    common.resize(n);
+  }
+  size_t slash = common.rfind('/');
+  return slash == std::string::npos ? std::string() : common.substr(0, slash + 1);
 }
 
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs, bool leaveOutOwned) {
@@ -242,6 +261,10 @@ void RefuseOutputsNotTaken(RunContext& rc, const std::vector<std::string>& switc
   if (rc.opt.view == ViewMode::Html) {
     if (printer) ViewError(rc, "--html writes only into its directory: P is not taken with it");
     if (file) ViewError(rc, "--html writes only into its directory: F= is not taken with it");
+  } else if (rc.opt.view == ViewMode::Tags || rc.opt.view == ViewMode::Etags) {
+    const std::string option = rc.opt.view == ViewMode::Tags ? "--tags" : "--etags";
+    if (printer) ViewError(rc, option + " writes only its file: P is not taken with it");
+    if (file) ViewError(rc, option + " writes only its file: F= is not taken with it");
   } else if (const char* option = DocumentOption(rc.opt); option && printer) {
     ViewError(rc, std::string(option) + " writes a document: P is not taken with it");
   }
@@ -249,10 +272,24 @@ void RefuseOutputsNotTaken(RunContext& rc, const std::vector<std::string>& switc
 
 }  // namespace
 
+/// A word taken as the F or S switch whose value does not follow a
+/// separator ("foo.txt", "summary.txt") is most often meant as something
+/// else: the user is told what it does.
+void SayWhatAStrayWordDoes(RunContext& rc, const std::string& arg) {
+  const char letter = UpperChar(arg[0]);
+  if ((letter != 'F' && letter != 'S') || arg.size() < 2 || kSeparators.find(arg[1]) != std::string_view::npos) return;
+  std::string shown = arg;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  ErrorPrintf(rc, "vexo: '%s' is taken as the switch %c=%s\n", shown.c_str(), letter, shown.c_str() + 1);
+}
+
 void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
   RefuseOutputsNotTaken(rc, switches);
   for (const std::string& arg : switches) {
     if (arg.empty()) continue;
+    SayWhatAStrayWordDoes(rc, arg);
     for (const SwitchRow& row : kSwitches) {
       if (row.letter == UpperChar(arg[0])) {
         row.apply(rc, arg);
@@ -262,6 +299,11 @@ void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
   }
   // The printer is started once every switch is known, and only when the
   // report does not go to a file.
+  if (rc.ToPrinter && (rc.opt.diff || rc.opt.check)) {
+    ViewError(
+        rc, std::string(rc.opt.diff ? "--diff writes a document" : "--check lists names") + ": P is not taken with it");
+  }
+  if (rc.ownedOutput && rc.utf8Users) rc.ownedOutput->TakeUtf8();
   if (rc.ToPrinter && !rc.ToFile) {
     auto printer = rc.platform.openPrinter ? rc.platform.openPrinter() : nullptr;
     if (!printer) FatalExit(rc, FatalKind::MessageBox, "Unable to open printer\n");
@@ -318,6 +360,49 @@ void ConfigurationStep(RunContext& rc, const std::string& programDir) {
   }
   BuildHeadingLines(rc);
 }
+
+namespace {
+
+/// A model view's configuration: the sections only the model reads, and,
+/// with `dialect_detect = yes` and no --dialect, the dialect the
+/// application's files show (the configuration read again for it).
+void ChooseModelDialect(RunContext& rc, const std::string& programDir) {
+  ReadModelSections(rc.config);
+  if (!rc.opt.dialect.empty() || !rc.config.DialectDetect) return;
+  std::vector<std::string> programs;
+  std::vector<std::string> names;
+  std::set<std::string> dirs;
+  for (const FileEntry& e : rc.FileSet) {
+    names.push_back(e.name);
+    if (rc.config.InList(ExtKey::Program, e.MatchPattern())) programs.push_back(e.DiskPath());
+    dirs.insert(e.dir);
+  }
+  DialectSign sign = DialectSignsOf(programs, names);
+  // The link scripts and headers beside the set count too.
+  for (auto dir = dirs.begin(); dir != dirs.end() && sign != DialectSign::Harbour; ++dir) {
+    std::vector<std::string> beside;
+    for (const char* pattern : {"*.CH", "*.RMK", "*.LNK", "*.CLP", "*.HBP", "*.HBM", "*.HBC"}) {
+      for (std::string& name : SearchDirectory(*dir, pattern)) beside.push_back(std::move(name));
+    }
+    const DialectSign found = DialectSignsOf({}, beside);
+    if (found > sign) sign = found;
+  }
+  if (sign == DialectSign::None) return;
+  const std::string found = sign == DialectSign::Harbour ? "HARBOUR" : "CLIPPER";
+  const std::vector<std::string>& known = rc.config.KnownDialects;
+  if (EqualIgnoringCase(found, rc.config.DialectName) ||
+      std::none_of(known.begin(), known.end(), [&](const std::string& d) { return EqualIgnoringCase(d, found); })) {
+    return;
+  }
+  rc.opt.dialect = found;
+  ConfigurationStep(rc, programDir);
+  ReadModelSections(rc.config);
+  if (!rc.opt.quiet) {
+    ErrorPrintf(rc, "vexo: reading the application as %s; --dialect=NAME chooses another\n", found.c_str());
+  }
+}
+
+}  // namespace
 
 // ---- the file loop ---------------------------------------------------------
 
@@ -420,6 +505,53 @@ void WriteToStandardOutput(RunContext& rc, const std::string& text) {
   rc.platform.standardOutput->Flush();
 }
 
+/// The file set of the filespec words; true when it is a directory.  A
+/// directory as the filespec is every file in it; with --recursive, it and a
+/// pattern's directory are searched with their subdirectories.
+bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
+  const bool directory = fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
+  std::string dir, pattern = "*";
+  if (directory) {
+    dir = fileArgs[0].back() == '/' ? fileArgs[0] : fileArgs[0] + "/";
+  } else if (!fileArgs.empty()) {
+    SplitPath(fileArgs[0], dir, pattern);
+  }
+  rc.FilespecDirectory = FilespecDirectoryOf(fileArgs, directory);
+  if (directory || (rc.opt.recursive && fileArgs.size() == 1)) {
+    auto unlistable = [&rc](const std::string& where, const std::string& why) {
+      ErrorPrintf(rc, "vexo: %s: %s\n", where.c_str(), why.c_str());
+      FailAndGoOn(rc);
+    };
+    rc.FileSet = BuildDirectoryFileSet(dir, rc.opt.recursive, unlistable, pattern);
+  } else {
+    rc.FileSet = BuildFileSet(fileArgs, rc.opt.view != ViewMode::None);
+  }
+  if (rc.FileSet.empty()) {
+    ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
+    EndRun(kStatusError);
+  }
+  return directory;
+}
+
+/// R with --diff or --check: only with R, the diff as a document.
+void CheckPreview(RunContext& rc) {
+  rc.utf8Users.reset();  // the diff holds the files' own bytes
+  const char* option = rc.opt.diff ? "--diff" : "--check";
+  if (rc.mode != RunMode::Reformat || rc.opt.view != ViewMode::None) {
+    ViewError(rc, std::string(option) + " is taken with R only");
+  }
+  if (rc.opt.diff) RequireDocumentOutput(rc, option);
+}
+
+void EndOfPreview(RunContext& rc) {
+  // Only the diff or the names went to the report.
+  rc.UndocumentedList.clear();
+  EndOfViewRun(rc);
+  if (rc.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange) {
+    rc.exitStatus = kStatusWouldChange;
+  }
+}
+
 void Run(RunContext& rc, const std::vector<std::string>& args) {
   Console& con = rc.console;
   // The long options are taken out and checked before anything else; the
@@ -430,8 +562,8 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     EndRun(kStatusError);
   }
   if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
-  if (rc.opt.version) return WriteToStandardOutput(rc, "vexo " VEXO_VERSION "\n");
-  rc.quietReportOutput = DocumentOption(rc.opt) != nullptr || rc.opt.view == ViewMode::Html;
+  if (rc.opt.version) return WriteToStandardOutput(rc, VersionText());
+  rc.quietReportOutput = DocumentOption(rc.opt) != nullptr || rc.opt.view == ViewMode::Html || rc.opt.diff;
   if (rc.opt.showConfig) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
     if (search.found.empty()) {
@@ -443,6 +575,10 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   if (words.empty()) {
     ShowUsage(rc);
     return;
+  }
+  if (rc.opt.utf8) {
+    rc.utf8Users = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
+    rc.platform.standardOutput->TakeUtf8();
   }
   MoveTo(con, kAtBelowBox);
   con.Stream("\n\n\n\n\n");
@@ -456,20 +592,8 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   // the files of the set; the switches follow.
   size_t firstSwitch = 1;
   while (firstSwitch < words.size() && IsRegularFile(words[firstSwitch])) ++firstSwitch;
-  std::vector<std::string> fileArgs(words.begin(), words.begin() + static_cast<long>(firstSwitch));
-  // A model view takes a directory as its filespec: every file in it (and
-  // in its subdirectories with --recursive).
-  const bool directory = rc.opt.view != ViewMode::None && fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
-  auto unlistable = [&rc](const std::string& dir, const std::string& why) {
-    ErrorPrintf(rc, "vexo: %s: %s\n", dir.c_str(), why.c_str());
-    FailAndGoOn(rc);
-  };
-  rc.FileSet = directory ? BuildDirectoryFileSet(fileArgs[0], rc.opt.recursive, unlistable)
-                         : BuildFileSet(fileArgs, rc.opt.view != ViewMode::None);
-  if (rc.FileSet.empty()) {
-    ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
-    EndRun(kStatusError);
-  }
+  const bool directory =
+      TakeFileSet(rc, std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(firstSwitch)));
 
   rc.ToPrinter = false;
   ParseSwitches(rc, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
@@ -477,7 +601,11 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   // word sections: the whole file.
   if (!rc.opt.dialect.empty() || rc.opt.view != ViewMode::None) rc.WholeConfiguration = true;
   ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
+  if (rc.opt.view != ViewMode::None) ChooseModelDialect(rc, ProgramDirectory(rc.platform.programPath));
   LeaveOutTheReportFile(rc);
+
+  const bool preview = rc.opt.diff || rc.opt.check;
+  if (preview) CheckPreview(rc);
 
   if (rc.opt.view != ViewMode::None) {
     // A view replaces the switches' run.
@@ -487,10 +615,15 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   }
 
   if (rc.mode == RunMode::TreeChart) {
+    if (directory) {
+      ViewError(rc, words[0] + " is a directory: the tree chart needs its main program named (" +
+                        (words[0].back() == '/' ? words[0] : words[0] + "/") + "MAIN.PRG T)");
+    }
     rc.routines->TreeChartRun(rc, words[0]);
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
   ProcessFileSet(rc);
+  if (preview) return EndOfPreview(rc);
   FinishReformats(rc);
   EndOfRun(rc);
 }
@@ -503,6 +636,10 @@ void DispatchProgram(RunContext& rc) {
     case RunMode::Reformat:
       MoveTo(rc.console, kAtBoxLineNumber);
       rc.console.Stream("Line: ");
+      if (rc.opt.diff || rc.opt.check) {
+        PreviewReformat(rc);
+        break;
+      }
       r.ListOrReformat(rc);
       ReplaceWithReformatted(rc);
       break;
@@ -530,6 +667,8 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
     return;
   }
   std::optional<ExtKey> kind = rc.config.KindOf(e.MatchPattern());
+  // A reformat that only looks writes nothing of the other files.
+  if (rc.mode == RunMode::Reformat && (rc.opt.diff || rc.opt.check) && kind != ExtKey::Program) return;
   if (!kind) return undocumented();
   switch (*kind) {
     case ExtKey::Database: r.ListDatabase(rc); break;

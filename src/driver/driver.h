@@ -27,14 +27,18 @@ void InsertFileSorted(std::vector<FileEntry>& set, FileEntry entry);
 /// names in their directory (a site, the tables of a migration) and the
 /// manifest are left out.
 std::vector<FileEntry> BuildFileSet(const std::vector<std::string>& fileArgs, bool leaveOutOwned = false);
-/// Every file of a directory (hidden names left out), and with `recursive`
-/// of its subdirectories, in the set's order.  The files VEXO wrote there
-/// are left out, and a subdirectory of VEXO's output is not entered.  A
-/// directory whose names cannot be read is told to `unlistable` (the
-/// directory, and why).
+/// The directory of the filespec: the directory given, or the one the
+/// files of the arguments all stand in (with its final '/', or empty).
+std::string FilespecDirectoryOf(const std::vector<std::string>& fileArgs, bool directory);
+/// Every file of a directory that matches `pattern` (hidden names left out),
+/// and with `recursive` of its subdirectories, in the set's order.  The files
+/// VEXO wrote there are left out, and a subdirectory of VEXO's output is not
+/// entered.  A directory whose names cannot be read is told to `unlistable`
+/// (the directory, and why).
 using UnlistableDirectory = std::function<void(const std::string& directory, const std::string& why)>;
 std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool recursive,
-                                             const UnlistableDirectory& unlistable = {});
+                                             const UnlistableDirectory& unlistable = {},
+                                             const std::string& pattern = "*");
 
 /// Chooses and calls the report routine for the open file.
 void DispatchFile(RunContext& rc, const FileEntry& entry);

@@ -12,53 +12,9 @@ void RunJsonDocument(RunContext& rc) {
   Application app = ReadApplication(rc);
   const Configuration& cfg = rc.config;
   const std::string& base = app.base;
-  JsonDocument doc(*app.codePage,
-                   JsonRunFacts{VEXO_VERSION, cfg.DialectName, cfg.Path, base.empty() ? "./" : base, app.encoding});
-  for (const ApplicationFile& f : app.files) {
-    const std::string& path = f.facts.path;
-    if (!f.inSet) {
-      // The document holds the programs the set's programs call; the data
-      // files they open are known by the programs' references.
-      if (f.modelFile >= 0) doc.AddProgram(path, app.model, f.modelFile, f.heading);
-      continue;
-    }
-    doc.AddFile(f.facts);
-    if (!f.readable) {
-      doc.AddProblem(path, "the file cannot be read");
-      continue;
-    }
-    if (f.facts.kind == "program") {
-      if (f.modelFile >= 0) doc.AddProgram(path, app.model, f.modelFile, f.heading);
-      continue;
-    }
-    if (const std::vector<std::string>* problems = RecordProblems(f.record)) {
-      for (const std::string& p : *problems) doc.AddProblem(path, p);
-    }
-    std::visit(
-        [&](const auto& r) {
-          using T = std::decay_t<decltype(r)>;
-          if constexpr (std::is_same_v<T, DatabaseRecord>) {
-            doc.AddDatabase(path, r);
-          } else if constexpr (std::is_same_v<T, IndexRecord>) {
-            doc.AddIndex(path, r, f.tables.empty() ? IndexTable{} : f.tables.front());
-          } else if constexpr (std::is_same_v<T, MdxRecord>) {
-            doc.AddMultipleIndex(path, r, f.tables);
-          } else if constexpr (std::is_same_v<T, MemoryRecord>) {
-            doc.AddMemoryFile(path, r);
-          } else if constexpr (std::is_same_v<T, ReportFormRecord>) {
-            doc.AddReportForm(path, r);
-          } else if constexpr (std::is_same_v<T, LabelFormRecord>) {
-            doc.AddLabelForm(path, r);
-          } else if constexpr (std::is_same_v<T, ViewRecord>) {
-            doc.AddView(path, r);
-          } else if constexpr (std::is_same_v<T, ScreenRecord>) {
-            doc.AddScreen(path, r);
-          }
-        },
-        f.record);
-  }
-  doc.AddSymbols(app.model, app.data);
-  doc.Write([&rc](std::string_view piece) { Emit(rc, piece); });
+  WriteJsonDocument(app,
+                    JsonRunFacts{VEXO_VERSION, cfg.DialectName, cfg.Path, base.empty() ? "./" : base, app.encoding},
+                    [&rc](std::string_view piece) { Emit(rc, piece); });
 }
 
 }  // namespace vexo

@@ -14,6 +14,11 @@
 
 namespace vexo {
 
+/// Confines the lookups of `disk` to the application: the filespec's
+/// directory, the --include directories (and, as ModelOfTheSet finds them,
+/// the directories of the configuration's libraries).  Once for a run.
+void ConfineToApplication(RunContext& rc, DirectoryNames& disk);
+
 /// "vexo: MESSAGE" on standard error, and the run ends with status 2.
 [[noreturn]] void ViewError(RunContext& rc, const std::string& message);
 

@@ -21,7 +21,7 @@ namespace {
 const std::vector<OptionRow> kOptionTable = {
     {"help", 'h', OptionValue::None, "", "show this text and end",
      [](LongOptions& o, const std::string&) { o.help = true; }},
-    {"version", 0, OptionValue::None, "", "show the version (one line) and end",
+    {"version", 0, OptionValue::None, "", "show the version, copyright and licence, and end",
      [](LongOptions& o, const std::string&) { o.version = true; }},
     {"show-config", 0, OptionValue::None, "", "show the path of the VEXO.CFG a run would read, and end",
      [](LongOptions& o, const std::string&) { o.showConfig = true; }},
@@ -46,15 +46,43 @@ const std::vector<OptionRow> kOptionTable = {
     {"sql", 0, OptionValue::Optional, "TARGET",
      "the databases and their indexes as an SQL schema for postgresql (the default) or sqlite",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Sql; o.sqlTarget = v.empty() ? "postgresql" : v; }},
+    {"csv", 0, OptionValue::Required, "DIR", "each table's rows as a CSV file written into DIR",
+     [](LongOptions& o, const std::string& v) { o.view = ViewMode::Csv; o.csvDirectory = v; }},
+    {"rows", 0, OptionValue::None, "", "--sql: each table's rows too, after its CREATE TABLE",
+     [](LongOptions& o, const std::string&) { o.rows = true; }},
+    {"deleted", 0, OptionValue::Required, "HOW", "--rows, --csv: skip deleted records (the default) or keep them",
+     [](LongOptions& o, const std::string& v) { o.deleted = LowerAscii(v); }},
+    {"keep-blanks", 0, OptionValue::None, "", "--rows, --csv: texts keep their trailing blanks",
+     [](LongOptions& o, const std::string&) { o.keepBlanks = true; }},
     {"html", 0, OptionValue::Required, "DIR", "the application as a site of linked HTML pages written into DIR",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Html; o.htmlDirectory = v; }},
+    {"tags", 0, OptionValue::Optional, "FILE",
+     "write a ctags file for Vim (default: tags in the filespec's directory)",
+     [](LongOptions& o, const std::string& v) { o.view = ViewMode::Tags; o.tagsFile = v; }},
+    {"etags", 0, OptionValue::Optional, "FILE",
+     "write an Emacs TAGS file (default: TAGS in the filespec's directory)",
+     [](LongOptions& o, const std::string& v) { o.view = ViewMode::Etags; o.tagsFile = v; }},
     {"encoding", 0, OptionValue::Required, "NAME",
      "the code page of the application's texts in documents (default CP437)",
      [](LongOptions& o, const std::string& v) { o.encoding = v; }},
     {"format", 0, OptionValue::Required, "FORM", "the form of --calls, --callers and --unused: text or dot",
      [](LongOptions& o, const std::string& v) { o.format = v; }},
-    {"recursive", 0, OptionValue::None, "", "a directory as the filespec of a view takes its subdirectories too",
+    {"builtins", 0, OptionValue::None, "", "with --format=dot, draw the calls of the dialect's built-in functions too",
+     [](LongOptions& o, const std::string&) { o.builtins = true; }},
+    {"recursive", 0, OptionValue::None, "", "the filespec's directory (or the directory given) with its subdirectories, for every run",
      [](LongOptions& o, const std::string&) { o.recursive = true; }},
+    {"diff", 0, OptionValue::None, "", "with R: write nothing, show the reformat's changes as a unified diff",
+     [](LongOptions& o, const std::string&) { o.diff = true; }},
+    {"check", 0, OptionValue::None, "", "with R: write nothing, list the programs it would change (status 1)",
+     [](LongOptions& o, const std::string&) { o.check = true; }},
+    {"utf8", 0, OptionValue::None, "",
+     "the text reports and views in UTF-8 (users' text from --encoding, VEXO's own characters from CP437)",
+     [](LongOptions& o, const std::string&) { o.utf8 = true; }},
+    {"quiet", 0, OptionValue::None, "", "no \"Files processed\" line, progress or note of the dialect found (errors are still told)",
+     [](LongOptions& o, const std::string&) { o.quiet = true; }},
+    {"include", 0, OptionValue::Required, "DIR",
+     "names the programs write are looked up in DIR too (each --include adds one, in order)",
+     [](LongOptions& o, const std::string& v) { o.includeDirs.push_back(v); }},
     {"brief", 0, OptionValue::None, "", "tree chart: chart the calls of each program only once",
      [](LongOptions& o, const std::string&) { o.brief = true; }},
 };
@@ -150,6 +178,10 @@ std::optional<std::string> ParseOptionWords(const std::vector<std::string>& opti
     if (std::string(row->name) == "format" && value != "text" && value != "dot") {
       return "bad value '" + given + "' for option '--format' (text or dot)";
     }
+    if (std::string(row->name) == "deleted") value = LowerAscii(value);
+    if (std::string(row->name) == "deleted" && value != "keep" && value != "skip") {
+      return "bad value '" + given + "' for option '--deleted' (keep or skip)";
+    }
     if (std::string(row->name) == "sql" && !value.empty() && value != "sqlite" && value != "postgresql") {
       return "bad value '" + given + "' for option '--sql' (sqlite or postgresql)";
     }
@@ -199,6 +231,13 @@ std::optional<std::string> TakeLongOptions(const std::vector<std::string>& args,
   const bool callView = opt.view == ViewMode::Calls || opt.view == ViewMode::Callers || opt.view == ViewMode::Unused;
   if (formatGiven && !callView)
     return std::string("option '--format' is taken with --calls, --callers and --unused only");
+  if (opt.builtins && opt.format != "dot") return std::string("option '--builtins' is taken with --format=dot only");
+  // The modifiers of the rows, without theirs.
+  if (opt.rows && opt.view != ViewMode::Sql) return "option '--rows' is taken with --sql only";
+  if (!opt.rows && opt.view != ViewMode::Csv && (!opt.deleted.empty() || opt.keepBlanks)) {
+    return std::string("option '") + (opt.keepBlanks ? "--keep-blanks" : "--deleted") +
+           "' is taken with --sql --rows and --csv only";
+  }
   return std::nullopt;
 }
 
@@ -244,6 +283,15 @@ std::string HelpText() {
       "Exit status: 0 done, 1 out of memory, 2 error, 130 interrupted, 141 (SIGPIPE)\n"
       "the reader of the report went away.  See vexo(1).\n";
   return text;
+}
+
+std::string VersionText() {
+  return "vexo " VEXO_VERSION
+         "\n"
+         "Copyright (C) 2027 The VEXO developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace vexo

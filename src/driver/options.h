@@ -41,4 +41,7 @@ std::optional<std::string> TakeLongOptions(const std::vector<std::string>& args,
 /// The --help text.
 std::string HelpText();
 
+/// The text of --version: the version, the copyright and the licence.
+std::string VersionText();
+
 }  // namespace vexo

@@ -7,8 +7,10 @@
 #include "driver/html_run.h"
 #include "driver/json_run.h"
 #include "driver/model_set.h"
+#include "driver/tags_run.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/owned_dir.h"
 #include "report/page.h"
 #include "run/status.h"
 #include "views/callgraph.h"
@@ -41,6 +43,8 @@ void WriteLines(RunContext& rc, const std::string& title, const std::vector<std:
   if (rc.ToPrinter) Printf(rc, "\n\nPage %3d\n\f", rc.page.PageNumber);
 }
 
+SqlRows RowSettings(RunContext& rc, const CodePage& codePage, DirectoryNames& disk);
+
 void RunSqlSchema(RunContext& rc) {
   RequireDocumentOutput(rc, "--sql");
   std::optional<CodePage> codePage = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
@@ -50,7 +54,77 @@ void RunSqlSchema(RunContext& rc) {
   if (data.tables.empty() && data.indexes.empty()) ViewError(rc, "the file set holds no database or index file");
   rc.FilesProcessed = static_cast<int>(data.tables.size() + data.indexes.size());
   SqlTarget target = rc.opt.sqlTarget == "sqlite" ? SqlTarget::Sqlite : SqlTarget::PostgreSql;
-  Emit(rc, SqlSchema(data, target, *codePage, VEXO_VERSION));
+  auto emit = [&rc](std::string_view piece) { Emit(rc, piece); };
+  if (!rc.opt.rows) return WriteSqlScript(data, target, *codePage, VEXO_VERSION, nullptr, emit);
+  SqlRows rows = RowSettings(rc, *codePage, disk);
+  WriteSqlScript(data, target, *codePage, VEXO_VERSION, &rows, emit);
+}
+
+/// --csv=DIR: a CSV file of each table's rows, into a directory VEXO owns.
+void RunCsvTables(RunContext& rc) {
+  if (rc.ToPrinter) ViewError(rc, "--csv writes only into its directory: P is not taken with it");
+  if (rc.ownedOutput) ViewError(rc, "--csv writes only into its directory: F= is not taken with it");
+  std::optional<CodePage> codePage = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
+  if (!codePage) ViewError(rc, "the code page " + rc.opt.encoding + " is not known");
+  DirectoryNames disk;
+  DataModel data = DataModelOfTheSet(rc, disk);
+  std::vector<std::string> names = CsvFileNames(data, *codePage);
+  if (names.empty()) ViewError(rc, "the file set holds no database with fields");
+  rc.FilesProcessed = static_cast<int>(data.tables.size());
+  const std::string& directory = rc.opt.csvDirectory;
+  for (const std::string& name : names) {
+    if (!OwnedDirectory::PlainName(name)) ViewError(rc, "a table's name cannot be a file's: " + name);
+  }
+  OwnedDirectory dir;
+  std::string why;
+  if (!dir.Open(directory, why)) ViewError(rc, directory + ": " + why);
+  std::vector<std::string> foreign = dir.Foreign(names);
+  if (!foreign.empty()) {
+    std::string list;
+    for (size_t k = 0; k < foreign.size() && k < 5; ++k) list += (k ? ", " : "") + foreign[k];
+    ViewError(rc, directory + ": " + list + " not written by VEXO (its " + OwnedDirectory::kManifest +
+                      " does not name them); nothing written");
+  }
+  if (!dir.Begin(names, why)) ViewError(rc, directory + "/" + OwnedDirectory::kManifest + ": " + why);
+  SqlRows rows = RowSettings(rc, *codePage, disk);
+  WriteCsvTables(
+      data, *codePage, rows,
+      [&](const std::string& name, std::string&& bytes) {
+        if (!dir.Write(name, bytes, why)) ViewError(rc, directory + "/" + name + ": " + why);
+      },
+      [&rc](const std::string& table, const std::string& problem) {
+        std::string line = SqlSafe(SqlPlace::Comment, table + ": " + problem);
+        ErrorPrintf(rc, "vexo: %s\n", line.c_str());
+      });
+  if (!dir.Finish(why)) ViewError(rc, directory + ": " + why);
+}
+
+/// The settings of the rows: the modifiers, and how the tables and their
+/// memo files are opened.
+SqlRows RowSettings(RunContext& rc, const CodePage& codePage, DirectoryNames& disk) {
+  SqlRows rows;
+  rows.keepDeleted = rc.opt.deleted == "keep";
+  rows.keepBlanks = rc.opt.keepBlanks;
+  if (!rc.opt.encoding.empty()) rows.encoding = &codePage;
+  rows.openTable = [](const TableFile& t) { return InputFile::Open(t.path); };
+  rows.openMemo = [&disk](const TableFile& t, std::string& name, bool& fox) -> std::unique_ptr<InputFile> {
+    std::string dir, file;
+    SplitPath(t.path, dir, file);
+    // FoxPro's tables keep their memos in an .FPT, dBASE's in a .DBT.
+    unsigned char v = t.record.version;
+    bool foxFirst = v == 0xF5 || v == 0xFB || (v >= 0x30 && v <= 0x32);
+    for (bool fpt : {foxFirst, !foxFirst}) {
+      std::optional<std::string> found = disk.Resolve(dir, t.base + (fpt ? ".FPT" : ".DBT"));
+      if (!found) continue;
+      if (auto in = InputFile::Open(*found)) {
+        name = *found;
+        fox = fpt;
+        return in;
+      }
+    }
+    return nullptr;
+  };
+  return rows;
 }
 
 /// --uses and --symbols: the model with its names, tied to the databases of
@@ -83,9 +157,15 @@ void RunNameView(RunContext& rc) {
 
 void RunView(RunContext& rc) {
   const LongOptions& opt = rc.opt;
+  // The documents are UTF-8 of their own; only the text views are converted.
+  if (opt.view == ViewMode::Json || opt.view == ViewMode::Sql || opt.view == ViewMode::Html || opt.format == "dot") {
+    rc.utf8Users.reset();
+  }
   if (opt.view == ViewMode::Sql) return RunSqlSchema(rc);
+  if (opt.view == ViewMode::Csv) return RunCsvTables(rc);
   if (opt.view == ViewMode::Json) return RunJsonDocument(rc);
   if (opt.view == ViewMode::Html) return RunHtmlSite(rc);
+  if (opt.view == ViewMode::Tags || opt.view == ViewMode::Etags) return RunTagsFile(rc);
   if (opt.view == ViewMode::Uses || opt.view == ViewMode::Symbols) return RunNameView(rc);
   const bool dot = opt.format == "dot";
   if (dot) RequireDocumentOutput(rc, "--format=dot");
@@ -112,7 +192,7 @@ void RunView(RunContext& rc) {
       std::vector<int> roots = named >= 0 ? std::vector<int>{named} : CallGraphRoots(model);
       if (dot) {
         std::vector<bool> only = Reached(model, roots);
-        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8));
+        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8, opt.builtins));
       } else {
         WriteLines(rc, "CALL GRAPH: " + shownName, CallsView(model, roots));
       }
@@ -121,7 +201,7 @@ void RunView(RunContext& rc) {
     case ViewMode::Callers: {
       if (dot) {
         std::vector<bool> only = Reaching(model, named);
-        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8));
+        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8, opt.builtins));
       } else {
         WriteLines(rc, "CALLERS OF: " + shownName, CallersView(model, named));
       }
@@ -133,10 +213,10 @@ void RunView(RunContext& rc) {
       if (dot) {
         std::vector<int> starts = from.empty() ? MainPrograms(model) : from;
         std::vector<bool> reached = Reached(model, starts);
-        Emit(rc, CallGraphDot(model, &reached, nullptr, &utf8));
+        Emit(rc, CallGraphDot(model, &reached, nullptr, &utf8, opt.builtins));
       } else {
         auto exists = [&disk](const std::string& dir, const std::string& name) {
-          return disk.Resolve(dir, name).has_value();
+          return disk.Locate(dir, name).where == DirectoryNames::Where::Found;
         };
         WriteLines(rc, "UNUSED FROM: " + shownName, UnusedView(model, from, otherFiles, exists));
       }
@@ -144,8 +224,11 @@ void RunView(RunContext& rc) {
     }
     case ViewMode::None:
     case ViewMode::Sql:
+    case ViewMode::Csv:
     case ViewMode::Json:
     case ViewMode::Html:
+    case ViewMode::Tags:
+    case ViewMode::Etags:
     case ViewMode::Uses:
     case ViewMode::Symbols: break;
   }

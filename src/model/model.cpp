@@ -33,9 +33,15 @@ bool IsCallKind(ReferenceKind kind) {
     case ReferenceKind::Format:
     case ReferenceKind::ReportForm:
     case ReferenceKind::LabelForm:
-    case ReferenceKind::Run: return true;
+    case ReferenceKind::Run:
+    case ReferenceKind::Callback: return true;
     default: return false;
   }
+}
+
+bool IsUnresolvedCall(const Reference& r) {
+  return (r.kind == ReferenceKind::Call || r.kind == ReferenceKind::Callback) && r.to < 0 && !r.builtin && !r.macro &&
+         !r.target.empty();
 }
 
 const char* ReferenceKindName(ReferenceKind kind) {
@@ -49,6 +55,7 @@ const char* ReferenceKindName(ReferenceKind kind) {
     case ReferenceKind::ReportForm: return "report form";
     case ReferenceKind::LabelForm: return "label form";
     case ReferenceKind::Run: return "run";
+    case ReferenceKind::Callback: return "callback";
     case ReferenceKind::Use: return "use";
     case ReferenceKind::Index: return "index";
     case ReferenceKind::AppendFrom: return "append from";
@@ -259,6 +266,12 @@ class ProgramLines {
   bool atEnd_ = false;
 };
 
+/// NAME.EXT of a file as views show it ("sub/MAIN.PRG").
+std::string_view FileNameOf(std::string_view shown) {
+  size_t slash = shown.rfind('/');
+  return slash == std::string_view::npos ? shown : shown.substr(slash + 1);
+}
+
 /// A command word: the word itself, or its abbreviation of four letters or
 /// more.
 bool Is(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
@@ -274,11 +287,11 @@ class FileReader {
     // The file itself is a program: DO NAME runs it.
     Definition program;
     std::string base, ext;
-    SplitName(model.files[static_cast<size_t>(file)].name, base, ext);
-    program.name = base.substr(0, std::min(base.size(), kNameRoom));
+    SplitName(FileNameOf(model.files[static_cast<size_t>(file)].name), base, ext);
+    program.name = UpperAscii(base.substr(0, std::min(base.size(), kNameRoom)));
     program.kind = DefinitionKind::Program;
     program.file = file;
-    current_ = static_cast<int>(model.definitions.size());
+    current_ = program_ = static_cast<int>(model.definitions.size());
     model.definitions.push_back(std::move(program));
   }
 
@@ -323,11 +336,22 @@ class FileReader {
       // character that is no blank or tab (both passes skip those alike).
       size_t lead = sameStart ? std::min(spaces, code.size()) : 0;
       while (lead < code.size() && (code[lead] == ' ' || code[lead] == '\t')) ++lead;
+      statementLiterals_.clear();
+      for (auto& [at, text] : lineLiterals_) {
+        if (at >= lead) statementLiterals_.emplace_back(at - lead, std::move(text));
+      }
       Statement(code.substr(lead), number);
       return;
     }
-    if (statement_.empty()) statementLine_ = number;
+    if (statement_.empty()) {
+      statementLine_ = number;
+      statementLiterals_.clear();
+    }
     if (statement_.size() < kStatementRoom) {
+      for (auto& [at, text] : lineLiterals_) {
+        if (at < code.size() && statementLiterals_.size() < kMostLiterals)
+          statementLiterals_.emplace_back(statement_.size() + at, std::move(text));
+      }
       statement_.append(code.substr(0, std::min(code.size(), kStatementRoom - statement_.size())));
       if (continued) statement_ += ' ';
     }
@@ -336,17 +360,44 @@ class FileReader {
     statement_.clear();
   }
 
-  /// A preprocessor line is read for its #include of a file, nothing else.
+  /// A preprocessor line is read for its #include of a file, the name a
+  /// #define gives, and the branches of #if / #ifdef / #ifndef; nothing
+  /// else (#command and #translate lines hold no calls).
   void Preprocessor(std::string_view raw, size_t spaces, uint32_t number) {
     size_t at = SkipBlanks(raw, spaces);
     if (at >= raw.size() || raw[at] != '#') return;
     std::string_view rest = raw.substr(at + 1);
     rest = rest.substr(SkipBlanks(rest));
+    size_t wordEnd = 0;
+    while (wordEnd < rest.size() && IsNameChar(rest[wordEnd])) ++wordEnd;
+    const std::string_view directive = rest.substr(0, wordEnd);
+    if (IsExactly(directive, "define")) {
+      std::string_view name = rest.substr(wordEnd);
+      name = name.substr(SkipBlanks(name));
+      size_t end = 0;
+      while (end < name.size() && IsNameChar(name[end])) ++end;
+      if (end > 0 && IsNameStart(name[0]) && model_.defines.size() < kMostDefines) {
+        model_.defines.insert(UpperAscii(name.substr(0, std::min(end, kNameRoom))));
+      }
+      return;
+    }
+    if (IsExactly(directive, "if") || IsExactly(directive, "ifdef") || IsExactly(directive, "ifndef")) {
+      if (ifs_.size() < kDeepestIf) ifs_.push_back({++ifGroups_, 0});
+      return;
+    }
+    if ((IsExactly(directive, "else") || IsExactly(directive, "elif")) && !ifs_.empty()) {
+      ++ifs_.back().second;
+      return;
+    }
+    if (IsExactly(directive, "endif")) {
+      if (!ifs_.empty()) ifs_.pop_back();
+      return;
+    }
     if (rest.size() < 7 || !IsExactly(rest.substr(0, 7), "include")) return;
     rest = rest.substr(7);
     rest = rest.substr(SkipBlanks(rest));
-    if (rest.empty() || (rest[0] != '"' && rest[0] != '<')) return;
-    char close = rest[0] == '"' ? '"' : '>';
+    if (rest.empty() || (rest[0] != '"' && rest[0] != '\'' && rest[0] != '<')) return;
+    char close = rest[0] == '<' ? '>' : rest[0];
     size_t end = rest.find(close, 1);
     if (end == std::string_view::npos || end == 1) return;
     AddReference(ReferenceKind::Include, rest.substr(1, end - 1), false, number);
@@ -423,6 +474,7 @@ class FileReader {
   /// `spaces`: the blanks and tabs the line begins with.
   std::string_view Clean(std::string_view raw, size_t spaces, std::string& out) {
     out.clear();
+    lineLiterals_.clear();
     size_t i = 0;
     char previous = ' ';  // the last character of code before here
     if (!inBlockComment_ && !inText_) {
@@ -442,6 +494,7 @@ class FileReader {
   /// by character (runs of plain code whole).
   void CleanFrom(std::string_view raw, size_t i, std::string& out, char previous) {
     char quote = 0;
+    size_t literalFrom = 0;
     for (; i < raw.size(); ++i) {
       if (!quote && !inBlockComment_) {
         size_t run = PlainRun(raw, i);
@@ -461,6 +514,7 @@ class FileReader {
       }
       if (quote) {
         if (c == quote) {
+          NoteLiteral(raw.substr(literalFrom, i - literalFrom), out.size() - 1);
           out += c;
           quote = 0;
         }
@@ -477,6 +531,7 @@ class FileReader {
       if (c == '"' || c == '\'') {
         quote = c;
         out += c;
+        literalFrom = i + 1;
         continue;
       }
       // A bracket is a string unless it follows a name, a closing bracket
@@ -488,6 +543,70 @@ class FileReader {
       }
       out += c;
       if (!IsWhite(static_cast<unsigned char>(c))) previous = c;
+    }
+  }
+
+  /// A string of the line that could name a routine (a name, no longer
+  /// than names are kept), by the place of its opening quote in the clean
+  /// text.
+  void NoteLiteral(std::string_view text, size_t at) {
+    if (text.empty() || text.size() > kNameRoom || !IsNameStart(text[0]) || lineLiterals_.size() >= kMostLiterals)
+      return;
+    for (char c : text) {
+      if (!IsNameChar(c)) return;
+    }
+    lineLiterals_.emplace_back(at, std::string(text));
+  }
+
+  /// The routine a string at `at` of the statement names, or null.
+  const std::string* LiteralAt(size_t at) const {
+    for (const auto& [place, text] : statementLiterals_) {
+      if (place == at) return &text;
+    }
+    return nullptr;
+  }
+
+  /// NAME( of a built-in that takes a routine's name as a string: the
+  /// argument that names it (1 for the first), else 0.
+  static int CallbackArgument(std::string_view name) {
+    static constexpr struct {
+      std::string_view name;
+      int argument;
+    } kTakers[] = {{"achoice", 7}, {"dbedit", 6}, {"memoedit", 7}};
+    for (const auto& taker : kTakers) {
+      if (EqualIgnoringCase(name, taker.name)) return taker.argument;
+    }
+    return 0;
+  }
+
+  /// The string at the `argument`th argument of the call whose "(" is at
+  /// `open`: a routine named by name.
+  void CallbackIn(std::string_view text, size_t open, int argument, uint32_t line) {
+    int depth = 0;
+    int at = 1;
+    size_t start = open + 1;
+    for (size_t i = open; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '(' || c == '{' || c == '[') ++depth;
+      if (c == ')' || c == '}' || c == ']') {
+        if (--depth == 0) break;
+      }
+      if (depth == 1 && c == ',') {
+        if (++at > argument) break;
+        start = i + 1;
+      }
+      if (at == argument && depth == 1 && (c == '"' || c == '\'') && i >= start) {
+        // The argument must be the string alone.
+        if (SkipBlanks(text, start) != i) return;
+        const std::string* name = LiteralAt(i);
+        if (!name) return;
+        const size_t close = text.find(c, i + 1);
+        if (close == std::string_view::npos) return;
+        const size_t after = SkipBlanks(text, close + 1);
+        if (after < text.size() && text[after] != ',' && text[after] != ')') return;
+        AddReference(ReferenceKind::Callback, *name, false, line);
+        return;
+      }
     }
   }
 
@@ -513,18 +632,55 @@ class FileReader {
       name.clear();
       return true;
     }
-    Word w;
-    if (!s.Next(w)) return false;
-    macro = w.macro;
-    size_t end = w.at + w.text.size();
+    size_t start = at;
+    if (at < text.size() && IsPathStart(text[at]) && HoldsAName(text, at)) {
+      // A name that begins with no letter: a path ("..\data\cust", "\x"),
+      // or a name of digits ("2nd", "1999").
+      macro = false;
+    } else {
+      Word w;
+      if (!s.Next(w)) return false;
+      macro = w.macro;
+      start = w.at;
+      at = w.at + w.text.size();
+    }
     // A name may go on with an extension or a path ("data\cust.dbf").
-    while (end < text.size() &&
-           (IsNameChar(text[end]) || text[end] == '.' || text[end] == '\\' || text[end] == '/' || text[end] == ':')) {
+    size_t end = at;
+    // ALIAS->NAME is no name of a file.
+    while (end < text.size() && IsFileNameChar(text[end]) &&
+           !(text[end] == '-' && end + 1 < text.size() && text[end + 1] == '>')) {
       ++end;
     }
-    name = std::string(text.substr(w.at, end - w.at));
+    name = std::string(text.substr(start, end - start));
     s.Seek(end);
     return true;
+  }
+
+  /// A file name that begins with no letter begins with a digit or the
+  /// marks of a path.
+  static bool IsPathStart(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '\\' || c == '/'; }
+
+  /// Whether the run of file name characters at `at` holds a letter or a
+  /// digit (a lone "/" is an operator).
+  static bool HoldsAName(std::string_view text, size_t at) {
+    for (; at < text.size() && IsFileNameChar(text[at]); ++at) {
+      if (IsNameChar(text[at])) return true;
+    }
+    return false;
+  }
+
+  /// The characters a file name written in a program may hold: those of
+  /// names, the point, the path separators, the drive colon, the other
+  /// marks a DOS name may hold, and the bytes above 127.
+  static bool IsFileNameChar(char c) {
+    static constexpr struct Table {
+      bool of[256] = {};
+      constexpr Table() {
+        for (int c = 0; c < 256; ++c) of[c] = (kNameCharClasses.of[c] & 2) != 0 || c >= 128;
+        for (char m : std::string_view(".\\/:$#@%{}~^!-")) of[static_cast<unsigned char>(m)] = true;
+      }
+    } kFileName;
+    return kFileName.of[static_cast<unsigned char>(c)];
   }
 
   /// Finds the word `word` from the scanner's position on; the scanner then
@@ -589,8 +745,52 @@ class FileReader {
         for (char c : std::string_view("sieptfdorlucaSIEPTFDORLUCA")) of[static_cast<unsigned char>(c)] = true;
       }
     } kInitials;
+    if (cfg_.CompilerDialect && ClassStatement(text, s, first, line)) return;
+    const int before = current_;
     size_t callsFrom = kInitials.of[static_cast<unsigned char>(first.text[0])] ? Command(text, s, first.text, line) : 0;
+    // IF (x), ELSEIF (x), CASE (x): a statement word is no call, whatever
+    // routine bears its name.
+    if (callsFrom == 0 && !first.macro) {
+      const size_t after = SkipBlanks(text, first.at + first.text.size());
+      if (after < text.size() && text[after] == '(' && IsStatementWord(first.text)) callsFrom = after;
+    }
     if (callsFrom != kNoCalls) Calls(text, callsFrom, line);
+    // A statement of the file's body before its first routine.
+    if (before == current_ && current_ == program_ && !first.macro && !IsDeclarationWord(first.text)) {
+      model_.definitions[static_cast<size_t>(program_)].body = true;
+    }
+  }
+
+  /// Whether `w` is a word that begins a statement of the language's own
+  /// (IF, ELSEIF, CASE, WHILE...) or a control word of the dialect; an
+  /// interpreter takes their abbreviations of four letters or more too.
+  bool IsStatementWord(std::string_view w) const {
+    static constexpr std::string_view kWords[] = {"if",      "elseif", "else",  "endif",     "case",   "otherwise",
+                                                  "endcase", "while",  "enddo", "for",       "next",   "return",
+                                                  "switch",  "until",  "with",  "endswitch", "recover"};
+    const bool abbreviations = !cfg_.CompilerDialect;
+    auto matches = [&](std::string_view word) {
+      return abbreviations ? IsAbbreviationOf(w, word) : EqualIgnoringCase(w, word);
+    };
+    for (std::string_view word : kWords) {
+      if (matches(word)) return true;
+    }
+    for (const WordEntry& e : cfg_.ControlWordList) {
+      if (e.word.find(' ') == std::string::npos && matches(e.word)) return true;
+    }
+    return false;
+  }
+
+  /// The declarations and directives a file of routines may hold before
+  /// its first routine without having a body of its own.
+  static bool IsDeclarationWord(std::string_view w) {
+    static constexpr std::string_view kWords[] = {"static",   "memvar",  "field",   "external",  "request",
+                                                  "announce", "dynamic", "thread",  "procedure", "function",
+                                                  "init",     "exit",    "declare", "local"};
+    for (std::string_view word : kWords) {
+      if (EqualIgnoringCase(w, word)) return true;
+    }
+    return false;
   }
 
   /// The statement's command, first word `w`, the scanner after it: its
@@ -614,8 +814,10 @@ class FileReader {
         break;
       case 'o':
         if (!IsExactly(w, "on")) break;
-        if (FindWord(s, "do")) FileAfter(text, s, ReferenceKind::OnEvent, line);
-        return kNoCalls;
+        if (!FindWord(s, "do")) return kNoCalls;
+        // ON ... DO name WITH args: the arguments' calls.
+        FileAfter(text, s, ReferenceKind::OnEvent, line);
+        return s.Position();
       case 'r':
         if (Is(w, "report")) return Form(text, s, ReferenceKind::ReportForm, line);
         if (IsExactly(w, "run")) return Run(text, s, line);
@@ -639,6 +841,105 @@ class FileReader {
       default: break;
     }
     return 0;
+  }
+
+  /// The statements of classes: CLASS / CREATE CLASS name [FROM a, b] ...
+  /// ENDCLASS declares a class (its class function) whose lines hold no
+  /// calls, but for the code of an INLINE method; METHOD name [CLASS cls]
+  /// (ACCESS, ASSIGN too) outside a declaration begins the method
+  /// CLS:NAME, of the file's last class when no CLASS names one.  False
+  /// for any other statement (the scanner where it was).
+  bool ClassStatement(std::string_view text, Words& s, const Word& first, uint32_t line) {
+    const std::string_view w = first.text;
+    if (first.macro) return false;
+    const size_t mark = s.Position();
+    Word second;
+    const bool hasSecond = s.Next(second) && !second.macro;
+    if (IsExactly(w, "endclass") || (IsExactly(w, "end") && hasSecond && IsExactly(second.text, "class"))) {
+      if (!inClass_) s.Seek(mark);
+      const bool was = inClass_;
+      inClass_ = false;
+      return was;
+    }
+    bool declares = IsExactly(w, "class") && hasSecond;
+    Word name = second;
+    if (!declares && IsExactly(w, "create") && hasSecond && IsExactly(second.text, "class")) {
+      declares = s.Next(name) && !name.macro;
+    }
+    if (declares) {
+      DeclareClass(s, name, line);
+      return true;
+    }
+    const bool method = IsExactly(w, "method") || IsExactly(w, "access") || IsExactly(w, "assign");
+    if (inClass_ && (Is(w, "function") || Is(w, "procedure") || IsExactly(w, "static") || IsExactly(w, "init") ||
+                     IsExactly(w, "exit"))) {
+      // A routine ends a declaration that has no ENDCLASS.
+      inClass_ = false;
+    }
+    if (inClass_) {
+      // A declaration's line: only an INLINE method's code holds calls.
+      if (!(method || IsExactly(w, "message")) || !hasSecond) return true;
+      Word word;
+      while (s.Next(word)) {
+        if (word.macro || !IsExactly(word.text, "inline")) continue;
+        DefineMethod(className_, second.text, line);
+        inClass_ = true;
+        Calls(text, word.at + word.text.size(), line);
+        current_ = classFunction_;
+        break;
+      }
+      return true;
+    }
+    if (!method || !hasSecond) {
+      s.Seek(mark);
+      return false;
+    }
+    // METHOD [PROCEDURE | FUNCTION] name[(...)] [CLASS cls]
+    if (IsExactly(second.text, "procedure") || IsExactly(second.text, "function")) {
+      if (!s.Next(name) || name.macro) return true;
+    }
+    std::string_view cls = className_;
+    Word word;
+    while (s.Next(word)) {
+      if (word.macro || !IsExactly(word.text, "class")) continue;
+      Word owner;
+      if (s.Next(owner) && !owner.macro) cls = owner.text;
+      break;
+    }
+    if (cls.empty()) {
+      s.Seek(mark);
+      return false;
+    }
+    const std::string owner(cls);
+    DefineMethod(owner, name.text, line);
+    return true;
+  }
+
+  /// CLASS name [FROM | INHERIT a, b]: the class function, and the parents.
+  void DeclareClass(Words& s, const Word& name, uint32_t line) {
+    Define(name.text, DefinitionKind::Function, false, line);
+    classFunction_ = current_;
+    inClass_ = true;
+    className_ = UpperAscii(name.text.substr(0, std::min(name.text.size(), kNameRoom)));
+    std::vector<std::string>& parents = model_.classParents[className_];
+    Word word;
+    bool inList = false;
+    while (s.Next(word) && parents.size() < 64) {
+      if (word.macro) continue;
+      if (IsExactly(word.text, "from") || IsExactly(word.text, "inherit")) {
+        inList = true;
+      } else if (inList) {
+        parents.push_back(UpperAscii(word.text.substr(0, std::min(word.text.size(), kNameRoom))));
+      }
+    }
+  }
+
+  /// The method CLS:NAME begins.
+  void DefineMethod(std::string_view cls, std::string_view name, uint32_t line) {
+    std::string full(cls);
+    full += ':';
+    full += name;
+    Define(full, DefinitionKind::Method, false, line);
   }
 
   /// PROCEDURE name, FUNCTION name, and either after STATIC, INIT or EXIT:
@@ -715,6 +1016,11 @@ class FileReader {
   size_t Run(std::string_view text, const Words& s, uint32_t line) {
     std::string_view rest = text.substr(s.Position());
     rest = rest.substr(SkipBlanks(rest));
+    if (!rest.empty() && rest[0] == '(') {
+      // RUN (expr): the command is known when the program runs.
+      AddReference(ReferenceKind::Run, {}, true, line);
+      return s.Position();
+    }
     size_t end = 0;
     while (end < rest.size() && !IsWhite(static_cast<unsigned char>(rest[end]))) ++end;
     AddReference(ReferenceKind::Run, rest.substr(0, end), false, line);
@@ -776,12 +1082,23 @@ class FileReader {
   void Define(Words& s, DefinitionKind kind, bool isStatic, uint32_t line) {
     Word name;
     if (!s.Next(name) || name.macro) return;
+    Define(name.text, kind, isStatic, line);
+  }
+
+  void Define(std::string_view name, DefinitionKind kind, bool isStatic, uint32_t line) {
+    // The routines of a file stand after its class declarations' end.
+    inClass_ = false;
     Definition d;
-    d.name = UpperAscii(name.text.substr(0, std::min(name.text.size(), kNameRoom)));
+    d.name = UpperAscii(name.substr(0, std::min(name.size(), kNameRoom)));
     d.kind = kind;
     d.isStatic = isStatic;
     d.file = file_;
     d.line = line;
+    if (!ifs_.empty()) {
+      // (The duplicates' check compares the files too.)
+      d.ifGroup = ifs_.back().first;
+      d.ifBranch = ifs_.back().second;
+    }
     current_ = static_cast<int>(model_.definitions.size());
     model_.definitions.push_back(std::move(d));
   }
@@ -807,9 +1124,27 @@ class FileReader {
       // obj:method( and alias->( are no calls.
       size_t before = wordStart;
       while (before > 0 && (rest[before - 1] == ' ' || rest[before - 1] == '\t')) --before;
+      if (before > 1 && rest[before - 1] == ':' && rest[before - 2] == ':' && !macro) {
+        // ::name( : a method of the class the statement stands in.
+        AddReference(ReferenceKind::Call, rest.substr(wordStart, end - wordStart), false, line);
+        model_.references.back().self = true;
+        continue;
+      }
       if (before > 0 && rest[before - 1] == ':') continue;
       if (before > 1 && rest[before - 1] == '>' && rest[before - 2] == '-') continue;
+      size_t beforeAt = before > 0 ? before - 1 : 0;
+      while (beforeAt > 0 && (rest[beforeAt - 1] == ' ' || rest[beforeAt - 1] == '\t')) --beforeAt;
+      if (before > 0 && rest[before - 1] == '@' && !macro && beforeAt > 0 &&
+          (rest[beforeAt - 1] == '(' || rest[beforeAt - 1] == ',')) {
+        // @name() as an argument: the routine itself, passed by reference
+        // (@row, col SAY begins a command).
+        AddReference(ReferenceKind::Callback, rest.substr(wordStart, end - wordStart), false, line);
+        continue;
+      }
       AddReference(ReferenceKind::Call, rest.substr(wordStart, end - wordStart), macro, line);
+      if (const int argument = macro ? 0 : CallbackArgument(rest.substr(wordStart, end - wordStart))) {
+        CallbackIn(text, from + open, argument, line);
+      }
     }
   }
 
@@ -818,6 +1153,20 @@ class FileReader {
   int file_;
   bool slashComments_;
   int current_ = -1;
+  int program_ = -1;  // the file's own definition
+  /// The #if blocks open: each one's group and the branch being read.
+  std::vector<std::pair<uint32_t, uint32_t>> ifs_;
+  uint32_t ifGroups_ = 0;
+  static constexpr size_t kDeepestIf = 256;
+  static constexpr size_t kMostDefines = 1 << 20;
+  /// The strings of the line, and of the statement, that could name a
+  /// routine: (place in the clean text, the string).
+  std::vector<std::pair<size_t, std::string>> lineLiterals_;
+  std::vector<std::pair<size_t, std::string>> statementLiterals_;
+  static constexpr size_t kMostLiterals = 4096;
+  bool inClass_ = false;   // within CLASS ... ENDCLASS
+  std::string className_;  // the file's last class declared
+  int classFunction_ = -1;
   bool inText_ = false;
   bool inBlockComment_ = false;
   std::string statement_;
@@ -869,14 +1218,21 @@ class CallResolver {
     // Each name key's id is its place in byName_: the keys in the order of
     // their first definitions.
     for (size_t i = 0; i < model.definitions.size(); ++i) {
-      CandidatesOf(NameKey(model.definitions[i].name, model.significantLength)).push_back(static_cast<int>(i));
+      const Definition& def = model.definitions[i];
+      // A method is reached through its class only.
+      if (def.kind == DefinitionKind::Method) {
+        methods_.emplace(def.name, static_cast<int>(i));
+        continue;
+      }
+      CandidatesOf(NameKey(def.name, model.significantLength)).push_back(static_cast<int>(i));
     }
     // The dialect's own words (a udf name is always a call).
     for (const WordEntry& e : cfg.KeywordArray) keywords_.insert(UpperAscii(e.word));
     for (const std::string& u : cfg.UdfNames) keywords_.erase(UpperAscii(u));
+    builtins_.insert(cfg.BuiltinFunctions.begin(), cfg.BuiltinFunctions.end());
     for (size_t f = 0; f < model.files.size(); ++f) {
       std::string fb, fe;
-      SplitName(model.files[f].name, fb, fe);
+      SplitName(FileNameOf(model.files[f].name), fb, fe);
       fileByBase_.emplace(UpperAscii(fb), static_cast<int>(f));
     }
     programOf_.assign(model.files.size(), -1);
@@ -893,7 +1249,8 @@ class CallResolver {
     isProcedureFile_.assign(model.files.size(), false);
     for (Reference& r : model.references) {
       if (r.kind != ReferenceKind::SetProcedure || r.macro) continue;
-      int f = FileOf(r.target);
+      // The file the name was found as, else the first of its base name.
+      int f = r.found >= 0 ? r.found : r.found == Reference::kOutside ? -1 : FileOf(r.target);
       if (f < 0) continue;
       procedureFiles_[static_cast<size_t>(r.file)].push_back({r.line, f});
       isProcedureFile_[static_cast<size_t>(f)] = true;
@@ -905,8 +1262,12 @@ class CallResolver {
   void ResolveAll() {
     for (Reference& r : model_.references) {
       bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
-                         r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent;
-      if (routineCall && !r.macro) Resolve(r);
+                         r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent ||
+                         r.kind == ReferenceKind::Callback;
+      if (r.self)
+        ResolveSelf(r);
+      else if (routineCall && !r.macro)
+        Resolve(r);
     }
   }
 
@@ -924,12 +1285,28 @@ class CallResolver {
         else if (!def.isStatic)
           routines.push_back(d);
       }
-      if (routines.size() > 1) model_.duplicates.push_back(routines);
+      if (routines.size() > 1 && !InExclusiveBranches(routines)) model_.duplicates.push_back(routines);
       if (programs.size() > 1) model_.duplicates.push_back(programs);
     }
   }
 
  private:
+  /// Whether every two of `definitions` stand in different branches of
+  /// one #if of one file.
+  bool InExclusiveBranches(const std::vector<int>& definitions) const {
+    constexpr size_t kMostCompared = 16;
+    if (definitions.size() > kMostCompared) return false;
+    for (size_t i = 0; i < definitions.size(); ++i) {
+      const Definition& a = model_.definitions[static_cast<size_t>(definitions[i])];
+      if (a.ifGroup == 0) return false;
+      for (size_t j = i + 1; j < definitions.size(); ++j) {
+        const Definition& b = model_.definitions[static_cast<size_t>(definitions[j])];
+        if (b.file != a.file || b.ifGroup != a.ifGroup || b.ifBranch == a.ifBranch) return false;
+      }
+    }
+    return true;
+  }
+
   /// The definitions of a name key (capitals, cut to the significant
   /// length), added when new.
   std::vector<int>& CandidatesOf(const std::string& key) {
@@ -974,19 +1351,106 @@ class CallResolver {
     bool namesFile = dot != std::string_view::npos && dot != 0;
     if (namesFile) target = target.substr(0, dot);
     const std::vector<int>& candidates = Candidates(target.substr(0, std::min(target.size(), significant_)));
+    if (r.kind == ReferenceKind::Call && candidates.empty() && !model_.defines.empty() &&
+        model_.defines.count(std::string(target)) != 0) {
+      r.to = kNotACall;  // a #define's pseudo-function
+      return;
+    }
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
-      // A word of the dialect's own, not defined in the set: no call.  The
+      // A built-in function of the dialect, not defined in the set: a
+      // built-in call; another word of the dialect's own: no call.  The
       // targets are in capitals as read (else a copy in capitals).
       std::string upper;
       if (HasSmallLetter(target)) target = upper = UpperAscii(target);
-      if (keywords_.find(target) != keywords_.end()) r.to = kNotACall;
+      if (builtins_.find(target) != builtins_.end()) {
+        r.builtin = true;
+      } else if (keywords_.find(target) != keywords_.end()) {
+        r.to = kNotACall;
+      } else if (!cfg_.CompilerDialect && target.size() >= 4) {
+        // An interpreter takes a word's abbreviation of four letters or
+        // more for the word (SUBS for SUBSTR, STOR for STORE).
+        if (IsBuiltinAbbreviation(target))
+          r.builtin = true;
+        else if (cfg_.IsKeyword(target))
+          r.to = kNotACall;
+      }
       return;
     }
+    // A definition of the call's exact name wins over those that only agree
+    // in the significant letters.
+    const std::vector<int>& chosen = ExactFirst(candidates, target);
     if (namesFile) {
-      r.to = Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
+      r.to = ProgramOf(chosen, r);
     } else {
-      r.to = Routine(candidates, r);
+      r.to = Routine(chosen, r);
     }
+  }
+
+  /// ::NAME( in a method of class C: C:NAME, else the first its parents
+  /// (and theirs, breadth first) define; no call when none of the set does.
+  void ResolveSelf(Reference& r) {
+    r.to = kNotACall;
+    if (r.from < 0) return;
+    const std::string& from = model_.definitions[static_cast<size_t>(r.from)].name;
+    const size_t colon = from.find(':');
+    if (colon == std::string::npos) return;
+    const int found = MethodOf(from.substr(0, colon + 1) + r.target, 0);
+    if (found >= 0) r.to = found;
+  }
+
+  /// The method CLS:NAME of `key`: the class's own, else the first its
+  /// parents reach, each parent's line whole before the next (-1 for
+  /// none).  Each key is looked up once; a ring of classes ends where it
+  /// closes.
+  int MethodOf(const std::string& key, int depth) {
+    constexpr int kPending = -2;
+    constexpr int kDeepest = 256;
+    auto [memo, added] = methodOf_.emplace(key, kPending);
+    if (!added) return memo->second == kPending ? -1 : memo->second;
+    int found = -1;
+    auto own = methods_.find(key);
+    if (own != methods_.end()) {
+      found = own->second;
+    } else if (depth < kDeepest) {
+      const size_t colon = key.find(':');
+      auto parents = model_.classParents.find(key.substr(0, colon));
+      if (parents != model_.classParents.end()) {
+        const std::string name = key.substr(colon);
+        for (size_t k = 0; k < parents->second.size() && found < 0; ++k) {
+          found = MethodOf(parents->second[k] + name, depth + 1);
+        }
+      }
+    }
+    methodOf_[key] = found;
+    return found;
+  }
+
+  /// Whether `word` (capitals) begins one of the dialect's built-in
+  /// functions.
+  bool IsBuiltinAbbreviation(std::string_view word) const {
+    const std::vector<std::string>& all = cfg_.BuiltinFunctions;
+    auto it = std::lower_bound(all.begin(), all.end(), word,
+                               [](const std::string& a, std::string_view b) { return std::string_view(a) < b; });
+    return it != all.end() && std::string_view(*it).substr(0, word.size()) == word;
+  }
+
+  /// The candidates named exactly `target` (letter case ignored) when some
+  /// are and others are not, else all of them.
+  const std::vector<int>& ExactFirst(const std::vector<int>& candidates, std::string_view target) {
+    bool someExact = false;
+    bool someOther = false;
+    for (int d : candidates) {
+      if (EqualIgnoringCase(model_.definitions[static_cast<size_t>(d)].name, target))
+        someExact = true;
+      else
+        someOther = true;
+    }
+    if (!someExact || !someOther) return candidates;
+    exact_.clear();
+    for (int d : candidates) {
+      if (EqualIgnoringCase(model_.definitions[static_cast<size_t>(d)].name, target)) exact_.push_back(d);
+    }
+    return exact_;
   }
 
   /// The first of `candidates` that `accept` takes, or -1.
@@ -1030,8 +1494,21 @@ class CallResolver {
       });
     }
     if (found < 0 && cfg_.CompilerDialect) found = Pick(candidates, visibleRoutine);
-    if (found < 0) found = Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
+    if (found < 0) found = ProgramOf(candidates, r);
     return found;
+  }
+
+  /// The program file a DO reaches: the file its name was found as on
+  /// disk, else the first of the name (none for a name outside the
+  /// application).
+  int ProgramOf(const std::vector<int>& candidates, const Reference& r) const {
+    if (r.found == Reference::kOutside) return -1;
+    if (r.found >= 0) {
+      int d = Pick(candidates,
+                   [&](const Definition& def) { return def.kind == DefinitionKind::Program && def.file == r.found; });
+      if (d >= 0) return d;
+    }
+    return Pick(candidates, [](const Definition& d) { return d.kind == DefinitionKind::Program; });
   }
 
   Model& model_;
@@ -1045,10 +1522,14 @@ class CallResolver {
   std::vector<int> placeOfName_;
   int unnamed_ = -1;
   std::unordered_set<std::string, KeyHash, std::equal_to<>> keywords_;
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> builtins_;  // the dialect's functions
   std::unordered_map<std::string, int> fileByBase_;
   std::vector<int> programOf_;                                         // the program definition of each file
   std::vector<std::vector<std::pair<uint32_t, int>>> procedureFiles_;  // (line, file) of each file's SET PROCEDURE
   std::vector<bool> isProcedureFile_;
+  std::vector<int> exact_;                         // ExactFirst's choice
+  std::unordered_map<std::string, int> methods_;   // CLASS:NAME to its definition
+  std::unordered_map<std::string, int> methodOf_;  // MethodOf's answers
 };
 
 /// A compiled dialect's program file of routines only: its first routine
@@ -1056,13 +1537,17 @@ class CallResolver {
 void MarkModules(Model& model) {
   std::vector<bool> hasCode(model.definitions.size(), false);
   for (const Reference& r : model.references) {
-    if (r.from >= 0) hasCode[static_cast<size_t>(r.from)] = true;
+    // An #include is no code of the file's own.
+    if (r.from >= 0 && r.kind != ReferenceKind::Include) hasCode[static_cast<size_t>(r.from)] = true;
   }
   for (size_t d = 0; d < model.definitions.size(); ++d) {
     Definition& def = model.definitions[d];
-    if (def.kind != DefinitionKind::Program || hasCode[d]) continue;
+    if (def.kind != DefinitionKind::Program || hasCode[d] || def.body) continue;
+    // Its first routine that is neither a class's function nor a method.
     for (size_t e = d + 1; e < model.definitions.size() && model.definitions[e].file == def.file; ++e) {
-      if (model.definitions[e].kind != DefinitionKind::Program) {
+      const Definition& routine = model.definitions[e];
+      if (routine.kind == DefinitionKind::Method || model.classParents.count(routine.name) != 0) continue;
+      if (routine.kind != DefinitionKind::Program) {
         def.module = true;
         def.entry = static_cast<int>(e);
         break;
@@ -1073,9 +1558,48 @@ void MarkModules(Model& model) {
 
 }  // namespace
 
+/// A class's function reaches its methods (which messages its objects are
+/// sent is not known) and its parents' functions: one call of each, at the
+/// method's line and at the class's.
+void AddClassCalls(Model& model) {
+  if (model.classParents.empty()) return;
+  std::unordered_map<std::string, int> classFunction;
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.kind == DefinitionKind::Function && model.classParents.count(def.name) != 0) {
+      classFunction.emplace(def.name, static_cast<int>(d));
+    }
+  }
+  auto call = [&model](int from, int to, uint32_t line) {
+    const Definition& target = model.definitions[static_cast<size_t>(to)];
+    Reference& r = model.references.emplace_back();
+    r.kind = ReferenceKind::Call;
+    r.target = target.name;
+    r.file = model.definitions[static_cast<size_t>(from)].file;
+    r.line = line;
+    r.from = from;
+    r.to = to;
+  };
+  for (const auto& [cls, d] : classFunction) {
+    for (const std::string& parent : model.classParents[cls]) {
+      auto it = classFunction.find(parent);
+      if (it != classFunction.end() && it->second != d)
+        call(d, it->second, model.definitions[static_cast<size_t>(d)].line);
+    }
+  }
+  const size_t count = model.definitions.size();
+  for (size_t m = 0; m < count; ++m) {
+    const Definition& def = model.definitions[m];
+    if (def.kind != DefinitionKind::Method) continue;
+    auto it = classFunction.find(def.name.substr(0, def.name.find(':')));
+    if (it != classFunction.end()) call(it->second, static_cast<int>(m), def.line);
+  }
+}
+
 void ResolveCalls(Model& model, const Configuration& cfg) {
   CallResolver resolver(model, cfg);
   resolver.ResolveAll();
+  AddClassCalls(model);
   // Calls to the dialect's own words are no references at all.
   model.references.erase(std::remove_if(model.references.begin(), model.references.end(),
                                         [](const Reference& r) { return r.to == kNotACall; }),

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/names.h"
@@ -16,7 +17,9 @@ namespace vexo {
 struct Configuration;
 class InputFile;
 
-enum class DefinitionKind { Program, Procedure, Function };
+/// A Method is a class's method implementation (or INLINE method), named
+/// CLASS:NAME; a class declaration defines its class function.
+enum class DefinitionKind { Program, Procedure, Function, Method };
 
 /// A program file (DO NAME runs it) or a PROCEDURE / FUNCTION in one.
 struct Definition {
@@ -25,11 +28,19 @@ struct Definition {
   bool isStatic = false;  // STATIC: visible only in its own file
   int file = -1;          // index into Model::files
   uint32_t line = 0;      // 0 for a program file
+  /// The #if ... #endif of its file it stands in (1 on; 0 for none) and
+  /// its branch there: two definitions in different branches of one are
+  /// no duplicate.
+  uint32_t ifGroup = 0;
+  uint32_t ifBranch = 0;
   /// A program file of a compiled dialect that holds only routines: its
   /// first routine (`entry`) is what running it runs, and its routines
   /// stand for it.
   bool module = false;
   int entry = -1;
+  /// A program file whose body, before its first routine, holds
+  /// statements other than declarations: the body is what running it runs.
+  bool body = false;
 };
 
 enum class ReferenceKind {
@@ -43,6 +54,7 @@ enum class ReferenceKind {
   ReportForm,    // REPORT FORM name
   LabelForm,     // LABEL FORM name
   Run,           // RUN or !: an external command
+  Callback,      // a routine named in a string to ACHOICE, DBEDIT..., or @name()
   // data
   Use,          // USE name (INDEX names become Index references)
   Index,        // INDEX ON ... TO name, SET INDEX TO name, USE ... INDEX name
@@ -56,6 +68,10 @@ enum class ReferenceKind {
 
 /// True for the kinds that call a routine or a program.
 bool IsCallKind(ReferenceKind kind);
+struct Reference;
+/// A call by name of a routine that neither the application nor the
+/// dialect defines (macros, external commands and built-in calls are not).
+bool IsUnresolvedCall(const Reference& r);
 /// A short lower-case name of the kind ("do", "call", "set key", "use"...).
 const char* ReferenceKindName(ReferenceKind kind);
 
@@ -67,11 +83,26 @@ struct Reference {
   uint32_t line = 0;  // the first line of a continued statement
   int from = -1;      // the definition the statement stands in
   int to = -1;        // the definition a call resolves to, or -1
+  /// A call of one of the dialect's built-in functions that no routine of
+  /// the application defines (`to` is -1).
+  bool builtin = false;
+  /// ::NAME( in a method: a method of its class or of the class's parents.
+  bool self = false;
+  /// The file the name was found as on disk: into Model::files for a
+  /// program (DO, SET PROCEDURE), kNotLookedUp when it was not looked for
+  /// or not found, kOutside when the name leads out of the application.
+  int found = kNotLookedUp;
+  static constexpr int kNotLookedUp = -1;
+  static constexpr int kOutside = -2;
 };
 
 struct ModelFile {
-  std::string path;      // as on disk (directory and name)
-  std::string name;      // NAME.EXT in capitals, as reports show it
+  std::string path;  // as on disk (directory and name)
+  /// As views show it: its directory from the filespec's, as on disk, and
+  /// NAME.EXT in capitals ("sub/MAIN.PRG"; "MAIN.PRG" for a file of the
+  /// filespec's directory itself).  Two files whose names differ only in
+  /// letter case keep their own spelling.
+  std::string name;
   bool library = false;  // named by the configuration's `library`
 };
 
@@ -83,6 +114,11 @@ struct Model {
   /// file-set order (visible names only: two STATIC routines of different
   /// files are no clash).
   std::vector<std::vector<int>> duplicates;
+  /// The names #define gives (constants and pseudo-functions), in
+  /// capitals: neither calls nor variables.
+  std::unordered_set<std::string> defines;
+  /// The parents (INHERIT / FROM) of each class declared, in capitals.
+  std::unordered_map<std::string, std::vector<std::string>> classParents;
 
   /// The definitions whose name matches `name` (significant length and
   /// letter case as the dialect says).

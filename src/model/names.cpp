@@ -59,6 +59,7 @@ constexpr CommandWord kCommandWords[] = {
     {"local", false, CommandAction::Declare, Declaration::Local},
     {"static", false, CommandAction::Declare, Declaration::Static},
     {"memvar", false, CommandAction::Declare, Declaration::Memvar},
+    {"menu", true, CommandAction::To},  // MENU TO choice
     {"field", false, CommandAction::Declare, Declaration::Field},
     {"parameters", false, CommandAction::Declare, Declaration::Parameter},
     {"declare", false, CommandAction::Declare, Declaration::Private},
@@ -181,11 +182,17 @@ class StatementNames {
       case CommandAction::To: To(1); return true;
       case CommandAction::Do: Do(); return true;
       case CommandAction::SelectAlias:
+        if (SelectArea()) return true;
         if (!more || t_[1].type != Token::Name) return false;
         SelectAlias();
         return true;
       case CommandAction::Macros:
         if (command.word == "copy" && !(more && IsWord(t_[1], "file"))) return false;
+        // RUN (expr): the command is an expression.
+        if (command.word == "run" && more && IsOp(t_[1], "(")) {
+          Expression(1, t_.size(), false);
+          return true;
+        }
         Macros(1);
         return true;
       case CommandAction::Set:
@@ -210,7 +217,82 @@ class StatementNames {
     open.file = file_;
     open.line = line_;
     open.alias = UpperAscii(t_[1].text);
+    open.area = CurrentArea();
     opens_.push_back(std::move(open));
+  }
+
+  /// The work areas: 'A' for the first ten (1 to 10, A to J), 0 past them.
+  static char AreaOf(int number) {
+    static constexpr std::string_view kAreas = "ABCDEFGHIJ";
+    return number >= 1 && number <= 10 ? kAreas[static_cast<size_t>(number - 1)] : '\0';
+  }
+
+  /// The opens of this file so far, the last first (the files are read one
+  /// after another, so they stand at the end).
+  template <typename Visit>
+  void OpensOfTheFile(Visit&& visit) const {
+    for (size_t k = opens_.size(); k-- > 0 && opens_[k].file == file_;) {
+      if (!visit(opens_[k])) return;
+    }
+  }
+
+  /// The area of the file's last USE or SELECT: 'A' before any.
+  char CurrentArea() const {
+    char area = 'A';
+    OpensOfTheFile([&](const TableOpen& o) {
+      area = o.area;
+      return false;
+    });
+    return area;
+  }
+
+  /// The first area none of the file's USEs has taken (SELECT 0, USE ... NEW).
+  char FreeArea() const {
+    bool taken[10] = {};
+    OpensOfTheFile([&](const TableOpen& o) {
+      if (o.area >= 'A' && o.area <= 'J' && !o.table.empty()) taken[o.area - 'A'] = true;
+      return true;
+    });
+    for (int k = 0; k < 10; ++k) {
+      if (!taken[k]) return AreaOf(k + 1);
+    }
+    return 0;
+  }
+
+  /// SELECT n or SELECT letter (A to J, no alias of a USE of the file): the
+  /// database of that area is in use here, when the file opened one there.
+  bool SelectArea() {
+    if (t_.size() != 2) return false;
+    char area = 0;
+    const std::string_view w = t_[1].text;
+    if (t_[1].type == Token::Other && !w.empty() && w.size() <= 2 &&
+        std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      const int number = std::stoi(std::string(w));
+      area = number == 0 ? FreeArea() : AreaOf(number);
+    } else if (t_[1].type == Token::Name && w.size() == 1 && UpperChar(w[0]) >= 'A' && UpperChar(w[0]) <= 'J') {
+      bool isAlias = false;
+      OpensOfTheFile([&](const TableOpen& o) {
+        isAlias = isAlias || EqualIgnoringCase(o.alias, w);
+        return !isAlias;
+      });
+      if (isAlias) return false;
+      area = UpperChar(w[0]);
+    } else {
+      return false;
+    }
+    TableOpen open;
+    open.file = file_;
+    open.line = line_;
+    open.area = area;
+    // The area's database, as the file's last USE there opened it.
+    OpensOfTheFile([&](const TableOpen& o) {
+      if (o.area != area || o.table.empty()) return true;
+      open.table = o.table;
+      open.alias = o.alias;
+      return false;
+    });
+    opens_.push_back(std::move(open));
+    return true;
   }
 
   /// REPORT FORM file [FOR cond], COPY TO file [FOR cond], APPEND FROM file:
@@ -346,6 +428,11 @@ class StatementNames {
       if (with < end) {
         // The field: the last name before WITH (scope words are keywords).
         for (size_t k = with; k-- > i;) {
+          // REPLACE &f WITH: the macro's variable is read.
+          if (t_[k].type == Token::Macro) {
+            Add(t_[k].text, UseKind::Read, {}, true);
+            break;
+          }
           if (t_[k].type != Token::Name) continue;
           std::string_view alias;
           if (k >= 2 && IsOp(t_[k - 1], "->") && t_[k - 2].type == Token::Name) alias = t_[k - 2].text;
@@ -430,10 +517,19 @@ class StatementNames {
 
   /// USE name [INDEX ...] [ALIAS a]
   void Use() {
-    if (t_.size() < 2 || t_[1].type != Token::Name || IsWord(t_[1], "in")) return;
-    // The base name: the last name before an extension (data\cust.dbf).
+    // A path may begin with its marks (..\data\cust, \cust), a name
+    // with a digit (1999).
     size_t k = 1;
-    std::string_view base = t_[1].text;
+    while (k < t_.size() && t_[k].type == Token::Op &&
+           t_[k].text.find_first_not_of(".\\/:") == std::string_view::npos) {
+      ++k;
+    }
+    if (k >= t_.size() || IsWord(t_[k], "in")) return;
+    const bool digits =
+        t_[k].type == Token::Other && !t_[k].text.empty() && t_[k].text[0] >= '0' && t_[k].text[0] <= '9';
+    if (t_[k].type != Token::Name && !digits) return;
+    // The base name: the last name before an extension (data\cust.dbf).
+    std::string_view base = t_[k].text;
     while (k + 2 < t_.size() && t_[k + 1].type == Token::Op &&
            (t_[k + 1].text == "\\" || t_[k + 1].text == "/" || t_[k + 1].text == ":") &&
            t_[k + 2].type == Token::Name) {
@@ -447,6 +543,7 @@ class StatementNames {
     open.alias = open.table;
     size_t alias = Find(k + 1, t_.size(), "alias");
     if (alias + 1 < t_.size() && t_[alias + 1].type == Token::Name) open.alias = UpperAscii(t_[alias + 1].text);
+    open.area = Find(k + 1, t_.size(), "new") < t_.size() ? FreeArea() : CurrentArea();
     opens_.push_back(std::move(open));
   }
 
@@ -779,8 +876,15 @@ class NameBinder {
     GiveAliases();
     // Each file's opens, in line order (they were read in that order), with
     // the alias as a name of the table and the databases of the table's name.
+    // A USE whose database was found on disk opens that one database.
+    std::unordered_map<std::string, int> tableAt;
+    for (size_t t = 0; t < data.tables.size(); ++t) tableAt.emplace(data.tables[t].path, static_cast<int>(t));
     for (const TableOpen& o : model.opens) {
-      opensOf_[o.file].push_back(Open{o.line, names_.Find(o.alias), &o.table, &TablesOf(o.table)});
+      const std::vector<int>* tables = &TablesOf(o.table);
+      auto used = data.usedAt.find({o.file, o.line});
+      auto found = used == data.usedAt.end() ? tableAt.end() : tableAt.find(used->second);
+      if (found != tableAt.end()) tables = &foundTables_.emplace_back(1, found->second);
+      opensOf_[o.file].push_back(Open{o.line, names_.Find(o.alias), &o.table, tables, o.area});
     }
     fieldsOf_.assign(names_.size(), nullptr);
     fieldListOf_.assign(names_.size(), UINT32_MAX);
@@ -789,9 +893,16 @@ class NameBinder {
 
   /// Binds every use; the uses kept move to the front, in place.
   void Run() {
+    // A #define's name is neither a variable nor a field.
+    std::vector<bool> defined(names_.size(), false);
+    for (const std::string& d : model_.defines) {
+      NameRef name = names_.Find(d);
+      if (!name.empty()) defined[name.id()] = true;
+    }
     size_t kept = 0;
     for (size_t i = 0; i < model_.names.size(); ++i) {
       NameUse& u = model_.names[i];
+      if (!model_.defines.empty() && !u.name.empty() && defined[u.name.id()]) continue;
       const std::vector<int>& candidates = CandidatesOf(u.name);
       if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
       OpensBefore(u);
@@ -807,6 +918,7 @@ class NameBinder {
     NameRef alias;
     const std::string* table;
     const std::vector<int>* tables;
+    char area;
   };
 
   /// The database each alias stands for: as the first USE that gives it.
@@ -819,7 +931,7 @@ class NameBinder {
       if (!o.table.empty()) aliasTable.emplace(o.alias, o.table);
     }
     for (TableOpen& o : model_.opens) {
-      if (!o.table.empty()) continue;
+      if (!o.table.empty() || o.alias.empty()) continue;  // a work area of no known database: none
       auto it = aliasTable.find(o.alias);
       o.table = it != aliasTable.end() ? it->second : o.alias;
     }
@@ -880,6 +992,16 @@ class NameBinder {
       const Open& o = (*opens_)[k];
       if (o.alias == aliasName && !o.table->empty()) of = o.tables;
     }
+    // A->NAME to J->NAME: the database the program opened last in that
+    // work area, when no USE gave that alias.
+    const std::string& alias = aliasName.text();
+    if (!of && alias.size() == 1 && alias[0] >= 'A' && alias[0] <= 'J' &&
+        model_.aliasTables.find(alias) == model_.aliasTables.end()) {
+      for (size_t k = 0; k < before_; ++k) {
+        const Open& o = (*opens_)[k];
+        if (o.area == alias[0] && !o.table->empty()) of = o.tables;
+      }
+    }
     if (!of) {
       const std::vector<int>*& given = aliasOf_[aliasName.id()];
       if (!given) {
@@ -932,6 +1054,7 @@ class NameBinder {
   NameTable& names_;
   const std::vector<int> none_;
   std::unordered_map<std::string, std::vector<int>> byBase_;
+  std::deque<std::vector<int>> foundTables_;  // the one database of each USE found on disk
   std::unordered_map<std::string, std::vector<int>> byField_;
   std::unordered_map<int, std::vector<Open>> opensOf_;
   /// For each name: the databases that have a field of that name (and the

@@ -183,6 +183,9 @@ struct TableOpen {
   uint32_t line = 0;
   std::string table;  // the base name in capitals; empty for a SELECT of an alias until BindNames
   std::string alias;  // in capitals: the ALIAS, else the base name
+  /// The work area it stands in, 'A' to 'J' (SELECT n, SELECT letter, USE
+  /// ... NEW), or 0 past them.
+  char area = 'A';
 };
 
 /// Reads the names of one statement (comments out, strings emptied), as

@@ -46,7 +46,12 @@ inline Token CutOne(std::string_view s, size_t& i) {
   if (c == '&' && i + 1 < s.size() && IsNameStart(s[i + 1])) {
     i = NameEnd(s, i + 1);
     Token t{Token::Macro, s.substr(start + 1, i - start - 1)};
-    if (i < s.size() && s[i] == '.') ++i;  // &name. ends the macro
+    if (i < s.size() && s[i] == '.') {
+      // &name. ends the macro's variable; the letters after it belong to
+      // the macro's text (&prefix.suffix), not to a name of their own.
+      ++i;
+      while (i < s.size() && IsNameChar(s[i])) ++i;
+    }
     return t;
   }
   if (c >= '0' && c <= '9') {

@@ -9,10 +9,18 @@ namespace vexo {
 
 namespace {
 
+/// NAME of "DIR/NAME.EXT" in capitals.
 std::string BaseOf(const std::string& name) {
+  size_t slash = name.rfind('/');
   std::string base, ext;
-  SplitName(name, base, ext);
+  SplitName(slash == std::string::npos ? name : name.substr(slash + 1), base, ext);
   return UpperAscii(base);
+}
+
+/// The directory of a path on disk, with its final '/' (or empty).
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 void AddProblems(DataModel& data, const std::string& name, const std::vector<std::string>& problems) {
@@ -25,17 +33,24 @@ std::string NameList(const std::vector<std::string>& names) {
   return text;
 }
 
-/// What the rule looks up, made once: each table's field names, and the
-/// (index, table) pairs the programs open.
+/// What the rule looks up, made once: the tables that have each field
+/// name, each table's directory, and the (index, table) pairs the programs
+/// open.
 struct Lookup {
   std::vector<std::unordered_set<std::string>> fields;
+  std::unordered_map<std::string, std::vector<int>> tablesWith;
+  std::vector<std::string> directories;
   std::unordered_set<std::string> opened;
 
   explicit Lookup(const DataModel& data) {
-    for (const TableFile& t : data.tables) {
+    for (size_t t = 0; t < data.tables.size(); ++t) {
       std::unordered_set<std::string> names;
-      for (const FieldRecord& f : t.record.fields) names.insert(UpperAscii(f.name));
+      for (const FieldRecord& f : data.tables[t].record.fields) {
+        std::string name = UpperAscii(f.name);
+        if (names.insert(name).second) tablesWith[name].push_back(static_cast<int>(t));
+      }
       fields.push_back(std::move(names));
+      directories.push_back(DirectoryOf(data.tables[t].path));
     }
     for (const auto& [index, table] : data.openedWith) {
       std::string pair = index;
@@ -45,14 +60,44 @@ struct Lookup {
     }
   }
 
-  bool Covers(size_t table, const std::vector<std::string>& names) const {
+  /// The tables whose fields cover every name, in the set's order: those
+  /// of the name with the fewest tables, each checked for the others.
+  std::vector<int> Covering(const std::vector<std::string>& names) const {
+    const std::vector<int>* fewest = nullptr;
     for (const std::string& n : names) {
-      if (fields[table].count(n) == 0) return false;
+      auto it = tablesWith.find(n);
+      if (it == tablesWith.end()) return {};
+      if (!fewest || it->second.size() < fewest->size()) fewest = &it->second;
     }
-    return true;
+    std::vector<int> covering;
+    if (!fewest) return covering;
+    for (int t : *fewest) {
+      bool all = true;
+      for (const std::string& n : names) all = all && fields[static_cast<size_t>(t)].count(n) != 0;
+      if (all) covering.push_back(t);
+    }
+    return covering;
   }
 };
 
+/// The one table of `tables` that `accept` takes, or -1 (none, or more
+/// than one).
+template <typename Accept>
+int OnlyOne(const std::vector<int>& tables, Accept&& accept) {
+  int found = -1;
+  for (int t : tables) {
+    if (!accept(t)) continue;
+    if (found >= 0) return -1;
+    found = t;
+  }
+  return found;
+}
+
+/// A single-key index: among the tables whose fields cover its key's
+/// fields, the one of its own base name in its own directory; else the
+/// only one of its own directory; else the only one the programs open it
+/// with; else the first of its own base name; else the only one of the
+/// set.
 void AssignSingle(const DataModel& data, const Lookup& lookup, IndexOfTable& index) {
   KeyParse parsed = ParseKeyExpression(index.key);
   if (!parsed.ok) {
@@ -64,30 +109,37 @@ void AssignSingle(const DataModel& data, const Lookup& lookup, IndexOfTable& ind
     index.why = "its key names no field";
     return;
   }
-  std::vector<int> covering;
-  for (size_t t = 0; t < data.tables.size(); ++t) {
-    const TableFile& table = data.tables[t];
-    if (!lookup.Covers(t, names)) continue;
-    if (table.base == index.base) {
-      index.table = static_cast<int>(t);
+  const std::vector<int> covering = lookup.Covering(names);
+  const std::string dir = DirectoryOf(index.path);
+  auto table = [&](int t) -> const TableFile& { return data.tables[static_cast<size_t>(t)]; };
+  auto ownDirectory = [&](int t) { return lookup.directories[static_cast<size_t>(t)] == dir; };
+  for (int t : covering) {
+    if (ownDirectory(t) && table(t).base == index.base) {
+      index.table = t;
       return;
     }
-    covering.push_back(static_cast<int>(t));
   }
-  std::vector<int> opened;
-  for (int t : covering) {
-    if (lookup.opened.count(index.base + '\n' + data.tables[static_cast<size_t>(t)].base)) opened.push_back(t);
+  int found = OnlyOne(covering, ownDirectory);
+  if (found < 0) {
+    found = OnlyOne(covering, [&](int t) { return lookup.opened.count(index.path + '\n' + table(t).path) != 0; });
   }
-  if (opened.size() == 1) {
-    index.table = opened.front();
-  } else if (covering.size() == 1) {
-    index.table = covering.front();
+  if (found < 0) {
+    for (int t : covering) {
+      if (table(t).base == index.base) {
+        found = t;
+        break;
+      }
+    }
+  }
+  if (found < 0 && covering.size() == 1) found = covering.front();
+  if (found >= 0) {
+    index.table = found;
   } else if (covering.empty()) {
     index.why = "no database of the set has every field of its key (" + NameList(names) + ")";
   } else {
     std::vector<std::string> tables;
     tables.reserve(covering.size());
-    for (int t : covering) tables.push_back(data.tables[static_cast<size_t>(t)].name);
+    for (int t : covering) tables.push_back(table(t).name);
     index.why = "several databases of the set have every field of its key: " + NameList(tables);
   }
 }
@@ -149,7 +201,14 @@ void AssignIndexTables(DataModel& data) {
     }
     const std::string& named = index.database;
     index.why.clear();
+    // The table of that name in the file's own directory first.
+    const std::string dir = DirectoryOf(index.path);
     for (const std::string& wanted : {named, index.base}) {
+      for (size_t t = 0; t < data.tables.size() && index.table < 0; ++t) {
+        if (!wanted.empty() && data.tables[t].base == wanted && lookup.directories[t] == dir) {
+          index.table = static_cast<int>(t);
+        }
+      }
       for (size_t t = 0; t < data.tables.size() && index.table < 0; ++t) {
         if (!wanted.empty() && data.tables[t].base == wanted) index.table = static_cast<int>(t);
       }

@@ -2,6 +2,8 @@
 // readers found them, and the one rule that gives every index its table.
 // The SQL schema (and the other documents) read it.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,10 +41,13 @@ struct IndexOfTable {
 struct DataModel {
   std::vector<TableFile> tables;
   std::vector<IndexOfTable> indexes;
-  /// (index, table) base names in capitals: the programs open the index
-  /// with that table (USE table INDEX index, or SET INDEX TO or INDEX ON
+  /// (index, table) paths as on disk: the programs open the index with
+  /// that table (USE table INDEX index, or SET INDEX TO or INDEX ON
   /// ... TO index after USE table in the same routine).
   std::vector<std::pair<std::string, std::string>> openedWith;
+  /// The database each USE of a program was found as: (file, line) of the
+  /// USE in the model, and the database's path as on disk.
+  std::map<std::pair<int, uint32_t>, std::string> usedAt;
   /// The problems of every file read, each with the file's name.
   std::vector<std::pair<std::string, std::string>> problems;
 };
@@ -53,12 +58,13 @@ void AddIndex(DataModel& data, const std::string& path, const std::string& name,
 void AddMultipleIndex(DataModel& data, const std::string& path, const std::string& name, const MdxRecord& record);
 
 /// Gives every index its table.  A tag of a multiple index belongs to the
-/// table its header names, else to the table of the file's own base name.
-/// A single-key index belongs to the table of its own base name when that
-/// table's fields cover every field the key names; else to the one table
-/// the programs open it with whose fields cover them; else to the one
-/// table of the set whose fields cover them; else to none, and `why` says
-/// why.
+/// table its header names, else to the table of the file's own base name
+/// (one of its own directory first).  A single-key index belongs, among
+/// the tables whose fields cover every field the key names, to the one of
+/// its own base name in its own directory; else to the only one of its own
+/// directory; else to the only one the programs open it with; else to the
+/// first of its own base name; else to the only one of the set; else to
+/// none, and `why` says why.
 void AssignIndexTables(DataModel& data);
 
 }  // namespace vexo

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/brk.h"
 #include "platform/cp437.h"
@@ -190,6 +192,8 @@ void TerminalConsole::Direct(std::string_view text) {
   }
 }
 
+bool TerminalDrawsBox(const char* term) { return term && *term && std::string_view(term) != "dumb"; }
+
 std::unique_ptr<Console> OpenSystemConsole() {
   // A report that goes into a pipe usually ends on the same terminal: the
   // box would be drawn over it, so the plain messages are used.
@@ -197,6 +201,7 @@ std::unique_ptr<Console> OpenSystemConsole() {
   if (::fstat(STDOUT_FILENO, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode))) {
     return std::make_unique<PlainConsole>();
   }
+  if (!TerminalDrawsBox(std::getenv("TERM"))) return std::make_unique<PlainConsole>();
   int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 && isatty(fd)) return std::make_unique<TerminalConsole>(fd, LocaleIsUtf8());
   if (fd >= 0) ::close(fd);

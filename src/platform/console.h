@@ -149,8 +149,12 @@ class TerminalConsole : public Console {
   CursorModel cursor_;
 };
 
-/// Opens the console of a real run: the terminal when /dev/tty opens, the
-/// plain console otherwise.
+/// Whether a terminal of the type `term` ($TERM) is drawn on: not when the
+/// type is unset, empty or "dumb".
+bool TerminalDrawsBox(const char* term);
+
+/// Opens the console of a real run: the terminal when /dev/tty opens and
+/// $TERM allows drawing, the plain console otherwise.
 std::unique_ptr<Console> OpenSystemConsole();
 
 }  // namespace vexo

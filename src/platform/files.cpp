@@ -298,6 +298,7 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, Mode mode) {
   }
   std::unique_ptr<InputFile> in(new InputFile(fd, mode, {}));
   in->openedTime_ = st.st_mtime;
+  in->opened_ = st;
   return in;
 }
 

@@ -225,6 +225,11 @@ class InputFile {
   Mode GetMode() const { return mode_; }
   /// The stamp of the open file (nothing for a file in memory).
   std::optional<FileStamp> Stamp() const;
+  /// What the system said of the file when it was opened (its permissions,
+  /// owner, size, stamp); null for a file in memory.
+  const struct stat* Opened() const { return fd_ < 0 ? nullptr : &opened_; }
+  /// The bytes of a file in memory (empty for a file on disk).
+  std::string_view MemoryBytes() const { return memory_; }
 
  private:
   InputFile(int fd, Mode mode, std::string memory);
@@ -245,6 +250,7 @@ class InputFile {
   /// The modification time seen when the file was opened (the reports show
   /// that one: no second look at the file for its title).
   time_t openedTime_ = 0;
+  struct stat opened_ {};
   std::string memory_;             // the bytes of a file in memory
   std::unique_ptr<char[]> block_;  // the block buffer of a file on disk
   const char* data_;               // the bytes at hand

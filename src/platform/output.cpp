@@ -80,11 +80,17 @@ void StdioOutput::WriteScreen(std::string_view text) {
   PollBreak();
   // A terminal wider than 80 columns does not wrap by itself: wrap where the
   // 80-column screen would.
-  for (char c : text) {
+  auto continuation = [this](char c) { return textIsUtf8_ && (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     Raw(std::string_view(&c, 1));
     if (c == '\n' || c == '\r' || c == '\f') {
       column_ = 0;
+    } else if (continuation(c)) {
+      continue;  // the character's column was counted at its first byte
     } else if (++column_ >= 80) {
+      // The whole character stands before the line end.
+      while (i + 1 < text.size() && continuation(text[i + 1])) Raw(text.substr(++i, 1));
       Raw("\n");
       column_ = 0;
     }

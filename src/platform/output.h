@@ -40,6 +40,9 @@ class ReportOutput {
   /// The system's error number of the first failed write, 0 when none is
   /// known.
   virtual int ErrorNumber() const { return 0; }
+  /// From here on the text written is UTF-8: a terminal shows it as it is,
+  /// with no conversion from code page 437.
+  virtual void TakeUtf8() {}
 };
 
 /// Output onto a C stream (standard output or an opened file).
@@ -60,6 +63,10 @@ class StdioOutput : public ReportOutput {
   /// instead of being a write failure.
   void StopOnClosedPipe(bool stop) { stopOnClosedPipe_ = stop; }
   int ErrorNumber() const override { return error_; }
+  void TakeUtf8() override {
+    utf8_ = false;
+    textIsUtf8_ = true;
+  }
 
  private:
   void Raw(std::string_view text);
@@ -67,6 +74,7 @@ class StdioOutput : public ReportOutput {
   bool owned_;
   bool terminal_;
   bool utf8_;
+  bool textIsUtf8_ = false;  // the text is UTF-8: a continuation byte takes no column
   bool failed_ = false;
   bool stopOnClosedPipe_ = false;
   bool pipeClosed_ = false;  // EPIPE seen: later text is dropped

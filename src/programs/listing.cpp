@@ -156,7 +156,12 @@ void WriteIndentation(Listing& l) {
   }
   for (size_t left = levels; left > 0;) {
     size_t k = std::min(left, perChunk);
-    Out(l, std::string_view(chunk.data(), k * step.size()));
+    std::string_view piece(chunk.data(), k * step.size());
+    if (l.reformat) {
+      Out(l, piece);
+    } else {
+      EmitRaw(rc, OwnText(rc, piece));  // the listing's nesting marks
+    }
     left -= k;
   }
 }
@@ -199,9 +204,15 @@ void WriteStatement(Listing& l, std::string statement, bool recase) {
     whole.clear();
     AppendDecimal(whole, l.ListingLineNumber, 4);
     whole += "  ";
+    const size_t marks = whole.size();
     for (size_t k = 0; k < levels; ++k) {
       whole += rc.config.vertical_line;
       whole.append(step - 1, ' ');
+    }
+    if (rc.utf8Users) {
+      // The nesting marks are VEXO's own characters, the statement users' text.
+      EmitRaw(rc, whole.substr(0, marks) + OwnText(rc, std::string_view(whole).substr(marks)) + UsersText(rc, text));
+      return;
     }
     whole.append(text);
     Emit(rc, whole);
@@ -440,6 +451,14 @@ void HandleLine(Listing& l, LineSource& src, const std::string& line) {
 
 // ---- the work file ------------------------------------------------------------
 
+/// The line end of the first line, and where a Ctrl-Z ends the text, of
+/// the bytes of a whole program file.
+void ShapeOf(std::string_view bytes, bool& crlf, size_t& textEnd) {
+  textEnd = std::min(bytes.find(kCtrlZ), bytes.size());
+  size_t nl = bytes.substr(0, textEnd).find('\n');
+  crlf = nl != std::string_view::npos && nl > 0 && bytes[nl - 1] == '\r';
+}
+
 /// What the reformatter must know of the program file's bytes: the line end
 /// of its first line, and where a Ctrl-Z ends its text (the bytes from there
 /// on are carried over unchanged).
@@ -449,7 +468,45 @@ struct SourceShape {
   uint64_t tailOffset = 0;
   uint64_t size = 0;
   std::unique_ptr<InputFile> bytes;
+  /// A program below kWholeCap is read once, whole: its bytes are kept here
+  /// and `bytes` stays empty.
+  std::string whole;
+  bool inMemory = false;
+  bool readShort = false;
+  /// The bytes once they are the text input's own (`whole` is moved there).
+  std::string_view view;
 };
+
+/// A program of at most this many bytes is read once and kept in memory for
+/// its shape, its text and the comparison; a larger one is read in pieces.
+constexpr uint64_t kWholeCap = 16u << 20;
+
+/// Reads the already open program file `file` whole when it is small
+/// enough; its shape comes from the same bytes.
+bool ReadWholeSource(InputFile& file, SourceShape& shape) {
+  const struct stat* st = file.Opened();
+  if (!st || static_cast<uint64_t>(st->st_size) > kWholeCap) return false;
+  file.Rewind();
+  shape.whole.reserve(static_cast<size_t>(st->st_size));
+  char buf[65536];
+  for (size_t n; (n = file.Read(buf, sizeof buf)) > 0;) {
+    shape.whole.append(buf, n);
+    if (shape.whole.size() > kWholeCap) {
+      shape.whole.clear();
+      return false;
+    }
+  }
+  size_t textEnd = 0;
+  ShapeOf(shape.whole, shape.crlf, textEnd);
+  shape.hasTail = textEnd < shape.whole.size();
+  shape.tailOffset = textEnd;
+  shape.size = shape.whole.size();
+  shape.inMemory = true;
+  // Fewer bytes than the file held when it was opened: a read that failed
+  // (or a file cut meanwhile) is never taken for the whole text.
+  shape.readShort = shape.whole.size() != static_cast<uint64_t>(st->st_size);
+  return true;
+}
 
 bool ExamineSource(const std::string& path, SourceShape& shape) {
   shape.bytes = InputFile::Open(path, InputFile::Mode::Binary);
@@ -500,8 +557,8 @@ class WorkFile {
   /// file of the name is removed first; one that another run holds locked
   /// is busy.  On failure `why` says what went wrong.
   static std::unique_ptr<WorkFile> Create(const std::string& dir, const std::string& path, const struct stat* like,
-                                          bool crlf, InputFile* original, UniqueFd& lock, bool& unnamed,
-                                          std::string& why) {
+                                          bool crlf, InputFile* original, const std::string_view* originalBytes,
+                                          UniqueFd& lock, bool& unnamed, std::string& why) {
     bool nameFree = true;
     if (!ClearWorkFileName(path, why, &nameFree)) return nullptr;
     // Whatever still stands at the name (a link, a directory) is met the way
@@ -553,7 +610,8 @@ class WorkFile {
     w->f_ = f;
     w->crlf_ = crlf;
     w->original_ = original;
-    w->same_ = w->original_ != nullptr;
+    w->originalBytes_ = originalBytes;
+    w->same_ = w->original_ != nullptr || w->originalBytes_ != nullptr;
     w->unnamed_ = unnamed;
     return w;
   }
@@ -594,7 +652,9 @@ class WorkFile {
   /// with its batch, later).
   bool Close() {
     Drain();
-    if (same_) {
+    if (same_ && originalBytes_) {
+      same_ = compared_ == originalBytes_->size();
+    } else if (same_) {
       char extra;
       same_ = original_->ReadAt(compared_, &extra, 1) == 0;
     }
@@ -627,6 +687,12 @@ class WorkFile {
   }
 
   void Compare(std::string_view bytes) {
+    if (originalBytes_) {
+      std::string_view held = *originalBytes_;
+      same_ = compared_ + bytes.size() <= held.size() && held.substr(compared_, bytes.size()) == bytes;
+      compared_ += bytes.size();
+      return;
+    }
     char buf[65536];
     while (same_ && !bytes.empty()) {
       size_t want = std::min(bytes.size(), sizeof buf);
@@ -640,9 +706,10 @@ class WorkFile {
   std::FILE* f_ = nullptr;
   bool crlf_ = false;
   int error_ = 0;
-  std::string held_;               // bytes not yet compared and written
-  InputFile* original_ = nullptr;  // the program file's bytes, for the comparison
-  uint64_t compared_ = 0;          // how many of them were compared
+  std::string held_;                                 // bytes not yet compared and written
+  InputFile* original_ = nullptr;                    // the program file's bytes, for the comparison
+  const std::string_view* originalBytes_ = nullptr;  // or those bytes in memory
+  uint64_t compared_ = 0;                            // how many of them were compared
   bool same_ = false;
   bool unnamed_ = false;
 };
@@ -650,6 +717,10 @@ class WorkFile {
 /// Carries the bytes from the Ctrl-Z on over unchanged.
 void CopyTail(SourceShape& shape, WorkFile& work) {
   if (!shape.hasTail) return;
+  if (shape.inMemory) {
+    work.Raw(shape.view.substr(static_cast<size_t>(shape.tailOffset)));
+    return;
+  }
   uint64_t offset = shape.tailOffset;
   char buf[65536];
   while (offset < shape.size) {
@@ -671,7 +742,7 @@ void FinishWorkFile(RunContext& rc, WorkFile& work, SourceShape& shape, InputFil
   // The text read must have ended where the text of the file ends: at its
   // Ctrl-Z (read) or at its last byte; anything else is a read error.
   uint64_t expected = shape.hasTail ? shape.tailOffset + 1 : shape.size;
-  bool readWhole = in.Tell() == expected;
+  bool readWhole = in.Tell() == expected && !shape.readShort;
   CopyTail(shape, work);
   bool written = work.Close();
   if (readWhole && written && !work.Unchanged()) return;
@@ -687,6 +758,19 @@ void FinishWorkFile(RunContext& rc, WorkFile& work, SourceShape& shape, InputFil
   FailAndGoOn(rc);
 }
 
+/// Every line of `in` through the engine, to the report or to `l.work`.
+void HandleLines(Listing& l, InputFile& in) {
+  LineSource src(l, in);
+  if (l.reformat) {
+    l.restOfLine = [&l, &src](bool recase, bool skipBlanks) {
+      src.StreamRest(recase, skipBlanks, [&l](std::string_view text) { Out(l, text); });
+    };
+  }
+  std::string line;
+  while (src.Next(line)) HandleLine(l, src, line);
+  src.ShowFinalLineNumber();
+}
+
 }  // namespace
 
 void ListOrReformat(RunContext& rc) {
@@ -700,7 +784,14 @@ void ListOrReformat(RunContext& rc) {
 
   std::unique_ptr<InputFile> in;
   SourceShape shape;
-  if (rc.entry) {
+  // The reformat reads the program the run has open once, whole, when it
+  // is small enough; otherwise it opens it for its text and its bytes.
+  if (rc.entry && l.reformat && rc.input && ReadWholeSource(*rc.input, shape)) {
+    // The bytes become the text input's own, read as text up to the Ctrl-Z;
+    // the comparison and the tail read the same bytes there.
+    in = InputFile::FromBytes(std::move(shape.whole), InputFile::Mode::Text);
+    shape.view = in->MemoryBytes();
+  } else if (rc.entry) {
     in = InputFile::Open(rc.entry->DiskPath(), InputFile::Mode::Text);
     if (in && l.reformat && !ExamineSource(rc.entry->DiskPath(), shape)) in.reset();
   }
@@ -719,12 +810,21 @@ void ListOrReformat(RunContext& rc) {
   } else {
     std::string path = rc.entry->dir + kWorkFileName;
     struct stat like {};
-    bool known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
-    rc.sourceStamp = in->Stamp();
+    bool known = false;
+    if (shape.inMemory) {
+      // The file as it was opened: the stamp the replacement checks, and
+      // the permissions the new text takes.
+      like = *rc.input->Opened();
+      known = true;
+      rc.sourceStamp = StampOf(like);
+    } else {
+      known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
+      rc.sourceStamp = in->Stamp();
+    }
     std::string why;
     bool unnamed = rc.platform.unnamedWorkFiles;
     work = WorkFile::Create(rc.entry->dir, path, known ? &like : nullptr, shape.crlf, shape.bytes.get(),
-                            rc.workFileLock, unnamed, why);
+                            shape.inMemory ? &shape.view : nullptr, rc.workFileLock, unnamed, why);
     if (!work) {
       ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.entry->dir.c_str(), kWorkFileName, why.c_str());
       FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");
@@ -738,15 +838,7 @@ void ListOrReformat(RunContext& rc) {
     l.work = [&work](std::string_view text) { work->Text(text); };
   }
 
-  LineSource src(l, *in);
-  if (l.reformat) {
-    l.restOfLine = [&l, &src](bool recase, bool skipBlanks) {
-      src.StreamRest(recase, skipBlanks, [&l](std::string_view text) { Out(l, text); });
-    };
-  }
-  std::string line;
-  while (src.Next(line)) HandleLine(l, src, line);
-  src.ShowFinalLineNumber();
+  HandleLines(l, *in);
 
   CursorPos cursor = rc.console.ReadCursor();
   MoveTo(rc.console, kAtBelowBoxText);
@@ -802,6 +894,38 @@ void ListProgramLines(RunContext& rc, InputFile& in, const std::function<void(co
   while (src.Next(line)) HandleLine(l, src, line);
   if (!text.empty() || l.depth > 0) end();
   rc.IndentLevel = 0;
+}
+
+std::string ReformattedText(RunContext& rc, std::string_view bytes) {
+  Listing l(rc);
+  l.reformat = true;
+  PageState& page = rc.page;
+  rc.IndentLevel = 0;
+  page.PageNumber = 1;
+  page.TextWidth = static_cast<int16_t>(page.PageWidth - 8);
+  l.textWidth = page.TextWidth;
+  page.WrapIndent = 6;
+  bool crlf = false;
+  size_t textEnd = 0;
+  ShapeOf(bytes, crlf, textEnd);
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 8);
+  l.work = [&text, crlf](std::string_view piece) {
+    if (!crlf) {
+      text.append(piece);
+      return;
+    }
+    for (size_t k; (k = piece.find('\n')) != std::string_view::npos; piece.remove_prefix(k + 1)) {
+      text.append(piece.substr(0, k));
+      text.append("\r\n");
+    }
+    text.append(piece);
+  };
+  auto in = InputFile::FromBytes(std::string(bytes.substr(0, textEnd)), InputFile::Mode::Text);
+  HandleLines(l, *in);
+  text.append(bytes.substr(textEnd));
+  rc.IndentLevel = 0;
+  return text;
 }
 
 }  // namespace vexo

@@ -106,6 +106,13 @@ struct ListedLine {
 /// of `each`, however long it is.
 void ListProgramLines(RunContext& rc, InputFile& in, const std::function<void(const ListedLine&)>& each);
 
+/// The whole new text the reformatter makes of a program file's bytes, in
+/// the file's own line ends, the bytes from a Ctrl-Z on as they are.  The
+/// run's words, cases and the state a reformat carries from one file to the
+/// next (an open string, a pending continuation) come from `rc`.  Nothing is
+/// written anywhere.
+std::string ReformattedText(RunContext& rc, std::string_view bytes);
+
 /// The name of the backup of a program file: its directory and base as on
 /// disk, with ".BAK" in the letter case of the file's own extension.
 std::string BackupPath(const FileEntry& entry);

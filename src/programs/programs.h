@@ -29,6 +29,10 @@ void ReplaceWithReformatted(RunContext& rc);
 /// Carries out the replacements still waiting for their batch; called at
 /// the end of the file set and at an early end of the run.
 void FinishReformats(RunContext& rc);
+/// R with --diff or --check: the current program's reformat made in memory;
+/// when it differs from the file, its diff (--diff) or its name goes to the
+/// report and the run's count of programs to reformat grows.
+void PreviewReformat(RunContext& rc);
 /// Every line of the current file that holds the search text.
 void SearchFile(RunContext& rc, const std::string& text);
 /// The page check of the search listing.

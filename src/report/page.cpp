@@ -94,14 +94,14 @@ bool PrintedForm(const RunContext& rc) { return rc.ToPrinter || rc.ToFile || !rc
 void PrintPageTop(RunContext& rc) {
   if (PrintedForm(rc)) {
     Printf(rc, "\n%s\n", rc.PrintedTitle.c_str());
-    Printf(rc, "%s\n", rc.RuleLine.c_str());
+    EmitRaw(rc, OwnText(rc, rc.RuleLine) + "\n");
     return;
   }
   bool shortTitle = rc.PrintedTitle.size() < 80;
   Emit(rc, "\n");
-  rc.out->WriteScreen(rc.PrintedTitle);
+  rc.out->WriteScreen(UsersText(rc, rc.PrintedTitle));
   if (shortTitle) Emit(rc, "\n");
-  rc.out->WriteScreen(rc.RuleLine);
+  rc.out->WriteScreen(OwnText(rc, rc.RuleLine));
   if (shortTitle) Emit(rc, "\n");
 }
 
@@ -109,13 +109,13 @@ void PrintTitleTail(RunContext& rc) {
   if (PrintedForm(rc)) {
     Printf(rc, "%s", rc.TitlePad.c_str());
     Printf(rc, "   Last modified: %s\n", rc.FileDateText.c_str());
-    Printf(rc, "%s\n\n", rc.RuleLine.c_str());
+    EmitRaw(rc, OwnText(rc, rc.RuleLine) + "\n\n");
   } else {
-    rc.out->WriteScreen(rc.TitlePad);
+    rc.out->WriteScreen(UsersText(rc, rc.TitlePad));
     rc.out->WriteScreen(Format("  Last modified: %s", rc.FileDateText.c_str()));
     // The line end that the console stream writes on the same screen.
     rc.out->WriteScreen("\n");
-    rc.out->WriteScreen(rc.RuleLine);
+    rc.out->WriteScreen(OwnText(rc, rc.RuleLine));
     Emit(rc, "\n");
     if (rc.PrintedTitle.size() < 80) Emit(rc, "\n");
   }
@@ -197,21 +197,21 @@ bool PageBreak(RunContext& rc, PagedReport report) {
 void PrintViewPageTitle(RunContext& rc, const std::string& label) {
   PrintPageTop(rc);
   Printf(rc, "%s\n", label.c_str());
-  Printf(rc, "%s\n\n", rc.RuleLine.c_str());
+  EmitRaw(rc, OwnText(rc, rc.RuleLine) + "\n\n");
   rc.page.LineCount = 6;
 }
 
 void PrintIndexesTitle(RunContext& rc) {
   PrintPageTop(rc);
   Printf(rc, "INDEXES%54sLast Modified\n", "");
-  Printf(rc, "%s\n\n", rc.RuleLine.c_str());
+  EmitRaw(rc, OwnText(rc, rc.RuleLine) + "\n\n");
   rc.page.LineCount = 8;
 }
 
 void PrintUndocumentedTitle(RunContext& rc) {
   PrintPageTop(rc);
   Emit(rc, "UNDOCUMENTED FILES\n");
-  Printf(rc, "%s\n\n", rc.RuleLine.c_str());
+  EmitRaw(rc, OwnText(rc, rc.RuleLine) + "\n\n");
 }
 
 }  // namespace vexo

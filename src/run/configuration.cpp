@@ -1,5 +1,7 @@
 #include "run/configuration.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "source/tokens.h"
 
@@ -33,6 +35,14 @@ bool Configuration::IsKeyword(std::string_view word) const {
   if (KeywordArray.empty()) return false;
   LoweredWord lowered(word);
   return keywordIndex.Contains(lowered.View());
+}
+
+bool Configuration::IsBuiltinFunction(std::string_view name) const {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return std::binary_search(BuiltinFunctions.begin(), BuiltinFunctions.end(), upper);
 }
 
 void Configuration::Release() {

@@ -71,6 +71,18 @@ struct Configuration {
   bool IsKeyword(std::string_view word) const;
   std::vector<ExtensionGroup> ExtensionGroupList;
 
+  /// Read by the model's runs only, from the sections the word sections'
+  /// reading never meets: the dialect's built-in functions (capitals,
+  /// sorted, each once), and whether the dialect may be found from the
+  /// application (`dialect_detect`).
+  std::vector<std::string> BuiltinFunctions;
+  bool DialectDetect = false;
+  /// Every dialect the file's word sections name (as the model's runs read
+  /// them), in their order.
+  std::vector<std::string> KnownDialects;
+  /// Whether `name` (any letter case) is one of BuiltinFunctions.
+  bool IsBuiltinFunction(std::string_view name) const;
+
   const std::string& List(ExtKey key) const { return ExtensionLists[static_cast<size_t>(key)]; }
   /// True when "/EXT/" (extension without its point) occurs in the key's list.
   bool InList(ExtKey key, const std::string& pattern) const;

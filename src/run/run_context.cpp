@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "platform/cp437.h"
 #include "platform/format.h"
 #include "source/lines.h"
 
@@ -10,7 +11,23 @@ namespace vexo {
 RunContext::RunContext(Platform& p)
     : platform(p), console(*p.console), out(p.standardOutput), errors(*p.standardError) {}
 
-void Emit(RunContext& rc, std::string_view text) { rc.out->Write(text); }
+void Emit(RunContext& rc, std::string_view text) {
+  if (rc.utf8Users) {
+    rc.out->Write(rc.utf8Users->ToUtf8(text));
+  } else {
+    rc.out->Write(text);
+  }
+}
+
+void EmitRaw(RunContext& rc, std::string_view text) { rc.out->Write(text); }
+
+std::string UsersText(const RunContext& rc, std::string_view text) {
+  return rc.utf8Users ? rc.utf8Users->ToUtf8(text) : std::string(text);
+}
+
+std::string OwnText(const RunContext& rc, std::string_view text) {
+  return rc.utf8Users ? Cp437ToUtf8(text) : std::string(text);
+}
 
 bool ProgressDue(RunContext& rc) {
   if (!rc.platform.clockMs) return true;
@@ -34,7 +51,7 @@ void Printf(RunContext& rc, const char* fmt, ...) {
   va_start(ap, fmt);
   std::string s = VFormat(fmt, ap);
   va_end(ap);
-  rc.out->Write(s);
+  Emit(rc, s);
 }
 
 void ErrorPrintf(RunContext& rc, const char* fmt, ...) {

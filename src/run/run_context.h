@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/output.h"
 #include "run/configuration.h"
@@ -31,7 +32,7 @@ struct RunContext;
 enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
 
 /// The model views the long options choose; the last one given wins.
-enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html };
+enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html, Csv, Tags, Etags };
 
 /// What the long options asked for.
 struct LongOptions {
@@ -40,11 +41,22 @@ struct LongOptions {
   std::string format = "text";           // --format=text|dot
   std::string sqlTarget = "postgresql";  // --sql=sqlite|postgresql
   std::string htmlDirectory;             // --html=DIR
+  std::string csvDirectory;              // --csv=DIR
+  bool rows = false;                     // --rows: --sql copies the rows too
+  std::string deleted;                   // --deleted=keep|skip, empty when not given (skip)
+  bool keepBlanks = false;               // --keep-blanks: texts keep their trailing blanks
+  std::string tagsFile;                  // --tags=FILE, --etags=FILE; empty for the default name
   std::string encoding;                  // --encoding=NAME, empty when not given (CP437)
   std::string configPath;                // --config=FILE, empty when not given
   std::string dialect;                   // --dialect=NAME, empty when not given
   bool brief = false;                    // --brief: the tree chart charts a program once
+  bool quiet = false;                    // --quiet: no "Files processed", progress or notes on standard error
+  bool builtins = false;                 // --builtins: DOT graphs draw the built-in calls
   bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
+  bool diff = false;                     // --diff: R prints what it would change, writes nothing
+  bool check = false;                    // --check: R lists the programs it would change
+  bool utf8 = false;                     // --utf8: the text reports and views in UTF-8
+  std::vector<std::string> includeDirs;  // --include=DIR, in order: more directories of the application
   bool help = false;                     // --help or -h
   bool version = false;
   bool showConfig = false;
@@ -118,6 +130,12 @@ struct RunContext {
   bool WholeConfiguration = false;
   std::string MatchText;
   int FilesProcessed = 0;  // counted in full: a set may hold more than 65,535 files
+  /// --utf8: the code page users' text is converted from on its way to the
+  /// report; nothing when the report takes the bytes as they are (no --utf8,
+  /// or a document, which is UTF-8 already or the files' own bytes).
+  std::optional<CodePage> utf8Users;
+  /// R with --diff or --check: the programs the reformat would change.
+  int ProgramsToReformat = 0;
   bool IndexRun = false;
   bool IndexTitleShown = false;
 
@@ -127,6 +145,9 @@ struct RunContext {
   std::string TitlePad;
   std::string PrintedTitle;
 
+  /// The directory of the filespec (with its final '/', or empty): views
+  /// name files by their paths from it.
+  std::string FilespecDirectory;
   /// The files of the run, ordered by extension and then base.
   std::vector<FileEntry> FileSet;
   std::vector<UndocumentedEntry> UndocumentedList;
@@ -207,6 +228,13 @@ void WrapLine(RunContext& rc, std::string& line);
 
 /// Report text through the report output.
 void Emit(RunContext& rc, std::string_view text);
+/// Writes text already in the report's form (converted by the two below).
+void EmitRaw(RunContext& rc, std::string_view text);
+/// With --utf8, users' text in UTF-8 from the run's code page, and VEXO's
+/// own characters (frames, chart and box characters) in UTF-8 from code page
+/// 437; without it, the text as it is.
+std::string UsersText(const RunContext& rc, std::string_view text);
+std::string OwnText(const RunContext& rc, std::string_view text);
 /// Formatted report text; the template is always a literal.
 void Printf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 /// Formatted text on the standard error stream.

@@ -113,7 +113,7 @@ void NormalEndBox(RunContext& rc) {
   con.Stream(std::string(48, ' '));
   MoveTo(con, kAtBoxFirstFigure);
   con.Stream(Format("%4d\n\n\n", rc.FilesProcessed));
-  con.Notice(Format("Files processed: %d", rc.FilesProcessed));
+  if (!rc.opt.quiet) con.Notice(Format("Files processed: %d", rc.FilesProcessed));
 }
 
 void OnBreak(RunContext& rc) {
@@ -134,7 +134,7 @@ void OnBreak(RunContext& rc) {
   MoveTo(con, kAtBoxSecondFigure);
   con.Stream(Format("%4d\n\n\n", rc.FilesProcessed));
   con.Notice("User terminated");
-  con.Notice(Format("Files processed: %d", rc.FilesProcessed));
+  if (!rc.opt.quiet) con.Notice(Format("Files processed: %d", rc.FilesProcessed));
   rc.out->Flush();
   CloseAndRestore(rc);
   EndRun(kStatusBreak);

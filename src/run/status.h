@@ -34,6 +34,8 @@ inline void MoveTo(Console& console, ConsolePlace place) { console.SetCursor(pla
 constexpr int kStatusOk = 0;
 constexpr int kStatusOutOfMemory = 1;
 constexpr int kStatusError = 2;
+/// R with --check found a program the reformat would change.
+constexpr int kStatusWouldChange = 1;
 constexpr int kStatusBreak = 130;
 /// The reader of the standard output went away; main ends by SIGPIPE.
 constexpr int kStatusPipe = 141;

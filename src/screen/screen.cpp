@@ -85,7 +85,8 @@ void ListScreenCommands(RunContext& rc) {
 void MapScreenFormat(RunContext& rc) {
   rc.page.LineCount = 0;
   ScreenGrid grid;
-  ReadScreenCommands(*rc.input, grid);
+  ScreenGrid own{};
+  ReadScreenCommands(*rc.input, grid, rc.utf8Users ? &own : nullptr);
 
   PrintFileTitle(rc, FileTitle::Screen);
   // The report shows the screen as it is, except in the printed layout:
@@ -108,10 +109,19 @@ void MapScreenFormat(RunContext& rc) {
                          kScreenCols);
     // On the screen a full row moves the cursor to the next line by itself;
     // the cursor is then set back onto the line after the row.
+    std::string converted;
+    if (rc.utf8Users) {
+      for (int c = 0; c < kScreenCols; ++c) {
+        const size_t cell = static_cast<size_t>(r) * kScreenCols + static_cast<size_t>(c);
+        std::string_view one(row.data() + c, 1);
+        converted += own[cell] >= 128 ? OwnText(rc, one) : UsersText(rc, one);
+      }
+      row = converted;
+    }
     if (onScreen) {
       rc.out->WriteScreen(row);
     } else {
-      Emit(rc, row);
+      EmitRaw(rc, row);
     }
     Emit(rc, "\n");
     if (!rc.ToPrinter) {

@@ -24,8 +24,10 @@ using ScreenGrid = std::array<unsigned char, kScreenCells>;
 void MapScreenFormat(RunContext& rc);
 
 /// Fills `grid` with blanks and draws every @ command of `in` read before
-/// the first READ (all of them when there is none).
-void ReadScreenCommands(InputFile& in, ScreenGrid& grid);
+/// the first READ (all of them when there is none).  With `own`, a cell of
+/// it is 128 or more where the map's own box drawing is what shows in that
+/// cell of `grid` (not a text or code of the file).
+void ReadScreenCommands(InputFile& in, ScreenGrid& grid, ScreenGrid* own = nullptr);
 
 enum class ScreenCommandKind { Say, Get, Box, Replicate };
 

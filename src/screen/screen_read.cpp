@@ -185,9 +185,21 @@ bool ReadScreenFile(InputFile& in, bool throughRead, const std::function<void(co
   return false;
 }
 
-void ReadScreenCommands(InputFile& in, ScreenGrid& grid) {
+void ReadScreenCommands(InputFile& in, ScreenGrid& grid, ScreenGrid* own) {
   grid.fill(' ');
-  ReadScreenFile(in, false, [&grid](const ScreenCommand& c) { DrawScreenCommand(grid, c); });
+  if (own) own->fill(0);
+  ReadScreenFile(in, false, [&grid, own](const ScreenCommand& c) {
+    DrawScreenCommand(grid, c);
+    if (!own) return;
+    // The same cells on the second grid: boxes in their codes, the file's
+    // texts and codes as 1.
+    ScreenCommand mark = c;
+    if (mark.kind != ScreenCommandKind::Box) {
+      mark.text.assign(mark.text.size(), '\1');
+      if (mark.code >= 1 && mark.code <= 255) mark.code = 1;
+    }
+    DrawScreenCommand(*own, mark);
+  });
 }
 
 ScreenRecord ReadScreenRecord(InputFile& in) {

@@ -20,7 +20,7 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-size_t NameHash::operator()(std::string_view s) const noexcept {
+size_t NameHash::operator()(std::string_view s) const {
   // FNV-1a over the upper-case bytes.
   uint64_t h = 14695981039346656037ull;
   for (char c : s) {
@@ -32,61 +32,102 @@ size_t NameHash::operator()(std::string_view s) const noexcept {
 
 // ---- CallList ---------------------------------------------------------------
 
+uint32_t CallList::IdOf(std::string_view name) const {
+  auto it = ids_.find(name);
+  return it == ids_.end() ? kNoName : it->second;
+}
+
+uint32_t CallList::Intern(std::string_view name) {
+  auto it = ids_.find(name);
+  if (it != ids_.end()) return it->second;
+  if (ids_.size() >= kNoName - 1) throw std::bad_alloc();
+  const auto id = static_cast<uint32_t>(ids_.size());
+  ids_.emplace(std::string(name), id);
+  asProgram_.push_back(id);
+  firstByProc_.push_back(kNoName);
+  firstByFile_.push_back(kNoName);
+  if (!HasPoint(name)) {
+    const uint32_t program = Intern(std::string(name) + ".prg");
+    asProgram_[id] = program;
+  }
+  return id;
+}
+
 void CallList::IndexCallee(size_t i) {
-  NameMap<std::vector<size_t>>& run = calleesInRun_[runOf_[i]];
-  auto it = run.find(records_[i].callee);
-  if (it == run.end()) it = run.emplace(records_[i].callee, std::vector<size_t>()).first;
-  std::vector<size_t>& at = it->second;
-  at.insert(std::lower_bound(at.begin(), at.end(), i), i);
+  auto [it, fresh] = inRun_.try_emplace(RunKey(runOf_[i], calleeOf_[i]), InRun{i, 0});
+  InRun& in = it->second;
+  ++in.count;
+  if (in.last < i) in.last = i;
 }
 
 void CallList::UnindexCallee(size_t i) {
-  NameMap<std::vector<size_t>>& run = calleesInRun_[runOf_[i]];
-  auto it = run.find(records_[i].callee);
-  if (it == run.end()) return;
-  std::vector<size_t>& at = it->second;
-  auto pos = std::lower_bound(at.begin(), at.end(), i);
-  if (pos != at.end() && *pos == i) at.erase(pos);
-  if (at.empty()) run.erase(it);
+  auto it = inRun_.find(RunKey(runOf_[i], calleeOf_[i]));
+  if (it == inRun_.end()) return;
+  InRun& in = it->second;
+  if (--in.count == 0) {
+    inRun_.erase(it);
+    return;
+  }
+  if (in.last != i) return;
+  // The callee's last call in the run before this one.  (The run's records
+  // change their callees in order, the first first: a later call of the
+  // same callee is seldom left behind.)
+  for (size_t k = i; k-- > runStart_[runOf_[i]];) {
+    if (calleeOf_[k] == calleeOf_[i]) {
+      in.last = k;
+      return;
+    }
+  }
 }
 
 size_t CallList::Append(CallRecord record) {
+  const uint32_t proc = Intern(record.proc);
+  const uint32_t file = Intern(record.file);
+  const uint32_t callee = Intern(record.callee);
+  return Append(std::move(record), proc, file, callee);
+}
+
+size_t CallList::Append(CallRecord record, uint32_t proc, uint32_t file, uint32_t callee) {
   size_t i = records_.size();
-  if (i >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  if (i >= std::numeric_limits<uint32_t>::max() - 1) throw std::bad_alloc();
   record.number = static_cast<uint32_t>(i);
   records_.push_back(std::move(record));
-  const CallRecord& r = records_.back();
-  if (firstByProc_.find(r.proc) == firstByProc_.end()) firstByProc_.emplace(r.proc, i);
-  if (firstByFile_.find(r.file) == firstByFile_.end()) firstByFile_.emplace(r.file, i);
-  if (i == 0 || !SameName(records_[i - 1].file, r.file)) calleesInRun_.emplace_back();
-  runOf_.push_back(calleesInRun_.size() - 1);
+  if (firstByProc_[proc] == kNoName) firstByProc_[proc] = static_cast<uint32_t>(i);
+  if (firstByFile_[file] == kNoName) firstByFile_[file] = static_cast<uint32_t>(i);
+  if (i == 0 || fileOf_.back() != file) runStart_.push_back(i);
+  fileOf_.push_back(file);
+  calleeOf_.push_back(callee);
+  runOf_.push_back(runStart_.size() - 1);
   IndexCallee(i);
   return i;
 }
 
 void CallList::SetCallee(size_t i, std::string callee) {
   if (records_[i].callee == callee) return;
+  const uint32_t id = Intern(callee);
+  SetCallee(i, std::move(callee), id);
+}
+
+void CallList::SetCallee(size_t i, std::string callee, uint32_t id) {
+  if (records_[i].callee == callee) return;
   UnindexCallee(i);
+  calleeOf_[i] = id;
   records_[i].callee = std::move(callee);
   IndexCallee(i);
 }
 
-std::optional<size_t> CallList::FindCallByProc(std::string_view name) const {
-  auto it = firstByProc_.find(name);
-  if (it == firstByProc_.end()) return std::nullopt;
-  return it->second;
-}
-
-std::optional<size_t> CallList::FindCallByFile(std::string_view name) const {
-  auto it = firstByFile_.find(name);
-  if (it == firstByFile_.end()) return std::nullopt;
-  return it->second;
-}
-
 std::optional<size_t> CallList::FindCallByName(std::string_view name) const {
-  std::optional<size_t> found = FindCallByProc(name);
-  if (!HasPoint(name)) {
-    std::optional<size_t> asProgram = FindCallByProc(std::string(name) + ".prg");
+  const uint32_t id = IdOf(name);
+  if (id != kNoName) return FirstOfName(id);
+  // A name never met: its program name may have been.
+  if (HasPoint(name)) return std::nullopt;
+  return FindCallByProc(std::string(name) + ".prg");
+}
+
+std::optional<size_t> CallList::FirstOfName(uint32_t id) const {
+  std::optional<size_t> found = FirstOfProc(id);
+  if (asProgram_[id] != id) {
+    std::optional<size_t> asProgram = FirstOfProc(asProgram_[id]);
     if (asProgram && (!found || *asProgram < *found)) found = asProgram;
   }
   return found;
@@ -98,16 +139,24 @@ std::optional<size_t> CallList::FindCallByNumber(uint32_t number) const {
 }
 
 bool CallList::IsRecordedCall(std::string_view file, std::string_view proc, const std::string* name) const {
-  std::optional<size_t> r = FindCallByProc(proc);
+  const uint32_t procId = IdOf(proc);
+  if (!name) return FirstOfProc(procId).has_value();
+  const uint32_t fileId = IdOf(file);
+  const uint32_t callee = IdOf(*name);
+  if (fileId == kNoName || callee == kNoName) return false;  // no record stands in it, or calls it
+  return IsRecordedCall(fileId, procId, callee);
+}
+
+bool CallList::IsRecordedCall(uint32_t file, uint32_t proc, uint32_t callee) const {
+  std::optional<size_t> r = FirstOfProc(proc);
   if (!r) return false;
-  if (!name) return true;
+  if (callee == kNoName) return true;
   // The records from r onwards that stand in the same file are the rest of
   // r's run; one of them calls the name when the last such call is at r or
   // behind it.
-  if (!SameName(records_[*r].file, file)) return false;
-  const NameMap<std::vector<size_t>>& run = calleesInRun_[runOf_[*r]];
-  auto it = run.find(*name);
-  return it != run.end() && it->second.back() >= *r;
+  if (fileOf_[*r] != file) return false;
+  auto it = inRun_.find(RunKey(runOf_[*r], callee));
+  return it != inRun_.end() && it->second.last >= *r;
 }
 
 // ---- DiskNames --------------------------------------------------------------
@@ -144,23 +193,18 @@ std::optional<std::string> DiskNames::Resolve(std::string_view name) {
   if (name.find('/') == std::string_view::npos) {
     // A name of the directory itself, as FindNameIgnoringCase finds it.
     if (std::optional<std::string> entry = Entry(base_, name)) return base_ + *entry;
-    if (name.find('\\') == std::string_view::npos) return std::nullopt;
+    if (name.find_first_of("\\:") == std::string_view::npos) return std::nullopt;
   }
+  // The parts as DOS reads them (a drive letter dropped), from the base.
   std::string path = base_;
-  size_t start = 0;
   bool any = false;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    if (end > start) {
-      if (any) path += '/';
-      // `path` is the directory of this part, ending in '/' (or empty).
-      std::optional<std::string> entry = Entry(path, name.substr(start, end - start));
-      if (!entry) return std::nullopt;
-      path += *entry;
-      any = true;
-    }
-    start = end + 1;
+  for (const std::string& part : ReadDosName(name).parts) {
+    if (any) path += '/';
+    // `path` is the directory of this part, ending in '/' (or empty).
+    std::optional<std::string> entry = Entry(path, part);
+    if (!entry) return std::nullopt;
+    path += *entry;
+    any = true;
   }
   if (!any) return std::nullopt;
   return path;

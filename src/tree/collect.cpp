@@ -57,7 +57,12 @@ std::optional<std::string> FirstWord(std::string_view line, Tokens& tokens) {
 class FileReader {
  public:
   FileReader(RunContext& rc, TreeCollection& tc, std::string fileName)
-      : rc_(rc), tc_(tc), fileName_(std::move(fileName)), entryOrigin_(tc.CurrentOrigin) {}
+      : rc_(rc),
+        tc_(tc),
+        fileName_(std::move(fileName)),
+        fileId_(tc.calls.Intern(fileName_)),
+        procId_(tc.calls.Intern(tc.CurrentProc)),
+        entryOrigin_(tc.CurrentOrigin) {}
 
   void Read(InputFile& in) {
     std::string line;
@@ -75,7 +80,8 @@ class FileReader {
  private:
   void ShowLine() {
     ++lineNumber_;
-    if (ProgressDue(rc_)) DrawLine();
+    // The clock is read every 32 lines (every line when there is none).
+    if ((!rc_.platform.clockMs || (lineNumber_ & 31) == 0) && ProgressDue(rc_)) DrawLine();
   }
   void DrawLine() {
     ConsolePrintf(rc_, "\b\b\b\b%4d", lineNumber_);
@@ -93,9 +99,12 @@ class FileReader {
     const std::string& t = *first;
     if (WordStartsText(t)) return SkipTextBlock(in);
     if (CompareAbbrev("procedure", t) == 0) {
-      if (auto name = tokens.Next(kNameDelims)) tc_.CurrentProc = std::string(*name);
-      if (!tc_.calls.IsRecordedCall(fileName_, tc_.CurrentProc, nullptr)) {
-        MakeRecord(CallKind::Procedure, tc_.CurrentProc);
+      if (auto name = tokens.Next(kNameDelims)) {
+        tc_.CurrentProc = std::string(*name);
+        procId_ = tc_.calls.Intern(tc_.CurrentProc);
+      }
+      if (!tc_.calls.IsRecordedCall(fileId_, procId_, CallList::kNoName)) {
+        MakeRecord(CallKind::Procedure, tc_.CurrentProc, procId_);
       }
     } else if (CompareAbbrev("run", t) == 0 || t[0] == '!') {
       if (auto name = tokens.Next(kNameDelims)) Call(CallKind::Run, *name);
@@ -192,12 +201,12 @@ class FileReader {
 
   /// A call record, unless this procedure already calls the name.
   void Call(CallKind kind, std::string_view name) {
-    std::string callee(name);
-    if (tc_.calls.IsRecordedCall(fileName_, tc_.CurrentProc, &callee)) return;
-    MakeRecord(kind, callee);
+    const uint32_t callee = tc_.calls.Intern(name);
+    if (tc_.calls.IsRecordedCall(fileId_, procId_, callee)) return;
+    MakeRecord(kind, name, callee);
   }
 
-  void MakeRecord(CallKind kind, const std::string& callee) {
+  void MakeRecord(CallKind kind, std::string_view callee, uint32_t calleeId) {
     if (tc_.allocationHook) tc_.allocationHook(false);
     CallRecord r;
     r.kind = kind;
@@ -206,12 +215,14 @@ class FileReader {
     r.proc = UpperAscii(tc_.CurrentProc);
     r.callee = UpperAscii(callee);
     if (!tc_.ProcFileName.empty()) r.procFile = UpperAscii(tc_.ProcFileName);
-    tc_.calls.Append(std::move(r));
+    tc_.calls.Append(std::move(r), procId_, fileId_, calleeId);
   }
 
   RunContext& rc_;
   TreeCollection& tc_;
   std::string fileName_;
+  uint32_t fileId_;
+  uint32_t procId_;  // tc_.CurrentProc's
   CallOrigin entryOrigin_;
   int lineNumber_ = 0;
   bool namedProcedureFile_ = false;
@@ -234,23 +245,34 @@ void ReadProcedureFiles(RunContext& rc, TreeCollection& tc) {
 
 }  // namespace
 
-void CollectCalls(RunContext& rc, TreeCollection& tc, const std::string& name) {
-  std::string fileName = WithExtension(name, ".prg");
+namespace {
+
+/// CollectCalls for a program file's name, `recorded` when records stand in
+/// it already.  False when the file cannot be opened.
+bool CollectFile(RunContext& rc, TreeCollection& tc, const std::string& fileName, bool recorded) {
   tc.CurrentProc = fileName;
-  if (tc.calls.FindCallByFile(fileName)) return;
+  if (recorded) return true;
   auto barren = tc.barrenFiles.find(fileName);
   if (barren != tc.barrenFiles.end()) {
     if (barren->second > 0) ConsolePrintf(rc, "\b\b\b\b%4d", barren->second);
-    return;
+    return true;
   }
   std::unique_ptr<InputFile> in = tc.disk.Open(fileName);
-  if (!in) return;
+  if (!in) return false;
   size_t before = tc.calls.size();
   FileReader reader(rc, tc, fileName);
   reader.Read(*in);
   if (tc.calls.size() == before && !reader.NamedProcedureFile()) {
     tc.barrenFiles[fileName] = reader.LineNumber();
   }
+  return true;
+}
+
+}  // namespace
+
+void CollectCalls(RunContext& rc, TreeCollection& tc, const std::string& name) {
+  std::string fileName = WithExtension(name, ".prg");
+  CollectFile(rc, tc, fileName, tc.calls.FindCallByFile(fileName).has_value());
 }
 
 bool CollectProgramTree(RunContext& rc, TreeCollection& tc, const std::string& mainName) {
@@ -276,18 +298,34 @@ bool CollectProgramTree(RunContext& rc, TreeCollection& tc, const std::string& m
 
     // Breadth-first over the list itself: every record's callee is read in
     // turn, which appends the records of the files it reaches behind it.
+    // A record's callee is in capitals: one id, one text.  What the disk
+    // said of it is kept by its id: whether its file failed to open (a
+    // failure the disk lookups keep for the run), and whether the program
+    // file the record is to name opens (-1 not yet asked).
     tc.CurrentOrigin = CallOrigin::Call;
+    std::vector<int8_t> noFile, opens;
     for (size_t i = 0;; ++i) {
       ReadProcedureFiles(rc, tc);
       if (i >= tc.calls.size()) break;
       std::string callee = tc.calls[i].callee;
       ShowScanning(rc, callee, tc.CallsProcessed);
       ++tc.CallsProcessed;
-      CollectCalls(rc, tc, callee);
+      const uint32_t id = tc.calls.CalleeId(i);
+      const uint32_t program = tc.calls.AsProgram(id);
+      if (noFile.size() < tc.calls.Names()) {
+        noFile.resize(tc.calls.Names(), 0);
+        opens.resize(tc.calls.Names(), -1);
+      }
+      if (noFile[id]) {
+        tc.CurrentProc = WithExtension(callee, ".prg");
+      } else if (!CollectFile(rc, tc, WithExtension(callee, ".prg"), tc.calls.FirstOfFile(program).has_value())) {
+        noFile[id] = 1;
+      }
       std::string diskName = WithExtension(callee, ".PRG");
-      if (tc.disk.CanOpen(diskName)) {
+      if (opens[id] < 0) opens[id] = tc.disk.CanOpen(diskName) ? 1 : 0;
+      if (opens[id] == 1) {
         tc.calls.SetOrigin(i, CallOrigin::Disk);
-        tc.calls.SetCallee(i, diskName);
+        tc.calls.SetCallee(i, diskName, program);
       }
       MoveTo(rc.console, kAtBoxSecondLine);
     }
@@ -303,10 +341,11 @@ void MarkExternalCalls(CallList& calls) {
   for (size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].kind != CallKind::Do) continue;
     const std::string& callee = calls[i].callee;
-    if (!calls.FindCallByName(callee)) {
+    const uint32_t id = calls.CalleeId(i);
+    if (!calls.FirstOfName(id)) {
       calls.SetKind(i, CallKind::External);
-    } else if (!HasPoint(callee) && calls.FindCallByFile(callee + ".prg")) {
-      calls.SetCallee(i, callee + ".PRG");
+    } else if (!HasPoint(callee) && calls.FirstOfFile(calls.AsProgram(id))) {
+      calls.SetCallee(i, callee + ".PRG", calls.AsProgram(id));
     }
   }
 }

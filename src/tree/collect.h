@@ -62,7 +62,9 @@ inline bool HasPoint(std::string_view name) { return name.find('.') != std::stri
 /// map keyed by names can be asked with any text.
 struct NameHash {
   using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept;
+  // Not noexcept: the standard library's maps then keep each key's hash
+  // beside it, and a lookup hashes the asked name only.
+  size_t operator()(std::string_view s) const;
 };
 struct NameEqual {
   using is_transparent = void;
@@ -71,45 +73,85 @@ struct NameEqual {
 template <typename T>
 using NameMap = std::unordered_map<std::string, T, NameHash, NameEqual>;
 
-/// The records in order of creation, with hash indexes that give the same
-/// answers as searching the list from its head.
+/// The records in order of creation, with indexes that give the same
+/// answers as searching the list from its head.  Each name the list meets
+/// gets an id, letter case ignored: the run looks its records up by ids,
+/// with no name hashed again.
 class CallList {
  public:
+  static constexpr uint32_t kNoName = UINT32_MAX;
+
   size_t size() const { return records_.size(); }
   bool empty() const { return records_.empty(); }
   const CallRecord& operator[](size_t i) const { return records_[i]; }
 
+  /// The id of a name, case ignored; kNoName when the list never met it.
+  uint32_t IdOf(std::string_view name) const;
+  /// The id of a name, given one when it is new.
+  uint32_t Intern(std::string_view name);
+  /// The id of the name with ".prg" added when it has no point; its own id
+  /// when it has one.
+  uint32_t AsProgram(uint32_t id) const { return asProgram_[id]; }
+  uint32_t CalleeId(size_t i) const { return calleeOf_[i]; }
+  /// The number of ids given.
+  size_t Names() const { return asProgram_.size(); }
+
   /// Appends a record; its number becomes its position.  Returns the position.
   size_t Append(CallRecord record);
+  /// The same, with the ids of its proc, file and callee known.
+  size_t Append(CallRecord record, uint32_t proc, uint32_t file, uint32_t callee);
   void SetCallee(size_t i, std::string callee);
+  /// The same, with the new callee's id known.
+  void SetCallee(size_t i, std::string callee, uint32_t id);
   void SetKind(size_t i, CallKind kind) { records_[i].kind = kind; }
   void SetOrigin(size_t i, CallOrigin origin) { records_[i].origin = origin; }
 
   /// The first record whose proc equals the name, case ignored.
-  std::optional<size_t> FindCallByProc(std::string_view name) const;
+  std::optional<size_t> FindCallByProc(std::string_view name) const { return FirstOfProc(IdOf(name)); }
+  std::optional<size_t> FirstOfProc(uint32_t id) const { return First(firstByProc_, id); }
   /// The first record whose file equals the name, case ignored.
-  std::optional<size_t> FindCallByFile(std::string_view name) const;
+  std::optional<size_t> FindCallByFile(std::string_view name) const { return FirstOfFile(IdOf(name)); }
+  std::optional<size_t> FirstOfFile(uint32_t id) const { return First(firstByFile_, id); }
   /// The first record whose proc equals the name, or the name with ".prg"
   /// added when it has no point.
   std::optional<size_t> FindCallByName(std::string_view name) const;
+  std::optional<size_t> FirstOfName(uint32_t id) const;
   /// The position of the record with this number.
   std::optional<size_t> FindCallByNumber(uint32_t number) const;
   /// True when the first record of `proc` exists and, with no name given,
   /// always; with a name, when that record or one after it within the same
   /// run of records of `file` calls the name.
   bool IsRecordedCall(std::string_view file, std::string_view proc, const std::string* name) const;
+  /// The same by ids; `callee` kNoName when no name is given.
+  bool IsRecordedCall(uint32_t file, uint32_t proc, uint32_t callee) const;
 
  private:
+  static std::optional<size_t> First(const std::vector<uint32_t>& first, uint32_t id) {
+    if (id == kNoName || first[id] == kNoName) return std::nullopt;
+    return first[id];
+  }
+  /// The key of a callee in a run of same-file records.
+  static uint64_t RunKey(size_t run, uint32_t callee) { return (static_cast<uint64_t>(run) << 32) | callee; }
   void IndexCallee(size_t i);
   void UnindexCallee(size_t i);
 
   std::deque<CallRecord> records_;
-  NameMap<size_t> firstByProc_;
-  NameMap<size_t> firstByFile_;
-  /// For each record, the run of same-file records it belongs to.
+  NameMap<uint32_t> ids_;
+  /// By id: AsProgram's answer, and the first record of that proc and file.
+  std::vector<uint32_t> asProgram_, firstByProc_, firstByFile_;
+  /// By record: the ids of its file and callee, and its run of same-file
+  /// records.
+  std::vector<uint32_t> fileOf_, calleeOf_;
   std::vector<size_t> runOf_;
-  /// For each run, each callee's positions within it, ascending.
-  std::vector<NameMap<std::vector<size_t>>> calleesInRun_;
+  /// By run: its first record.
+  std::vector<size_t> runStart_;
+  /// For each run and callee, the callee's last position within the run
+  /// and how many of its records call it.
+  struct InRun {
+    size_t last;
+    size_t count;
+  };
+  std::unordered_map<uint64_t, InRun> inRun_;
 };
 
 /// Finds called programs and procedure files on disk relative to the main

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,6 +46,22 @@ class ChartLine {
   void AppendKept(std::string_view s) {
     if (keptCount_ < kept_.size()) kept_[keptCount_++] = {text_.size(), text_.size() + s.size()};
     text_ += s;
+  }
+  /// The line as the report takes it: with --utf8 the names are users' text
+  /// and the rest (marks, labels) VEXO's own.
+  std::string ForReport(const RunContext& rc) const {
+    if (!rc.utf8Users) return text_;
+    std::string out;
+    size_t at = 0;
+    for (size_t k = 0; k < keptCount_; ++k) {
+      size_t from = std::min(kept_[k].first, text_.size()), to = std::min(kept_[k].second, text_.size());
+      if (from < at) continue;
+      out += OwnText(rc, std::string_view(text_).substr(at, from - at));
+      out += UsersText(rc, std::string_view(text_).substr(from, to - from));
+      at = to;
+    }
+    out += OwnText(rc, std::string_view(text_).substr(at));
+    return out;
   }
   void DropLineEnd() {
     if (!text_.empty() && text_.back() == '\n') text_.pop_back();
@@ -103,7 +118,8 @@ const char* CallLabel(const CallRecord& r) {
 
 class TreeWalk {
  public:
-  TreeWalk(RunContext& rc, const CallList& calls, bool brief) : rc_(rc), calls_(calls), brief_(brief) {}
+  TreeWalk(RunContext& rc, const CallList& calls, bool brief)
+      : rc_(rc), calls_(calls), brief_(brief), charted_(calls.size(), false) {}
 
   bool Shortened() const { return shortened_; }
 
@@ -121,7 +137,7 @@ class TreeWalk {
       if (AdvanceCall()) break;
     }
     pending_.MarkEndBranch(cfg.branch_line, cfg.endbranch_line);
-    Emit(rc_, pending_.text());
+    EmitRaw(rc_, pending_.ForReport(rc_));
     Printf(rc_, "%s (End)\n\n\n\n\n", mainName.c_str());
   }
 
@@ -169,13 +185,10 @@ class TreeWalk {
   /// procedure file) the program file.
   std::optional<size_t> FindCalled(const CallRecord& rec) const {
     const Configuration& cfg = rc_.config;
-    std::optional<size_t> found = calls_.FindCallByProc(rec.callee);
-    if (!found && cfg.CompilerDialect) found = calls_.FindCallByName(rec.callee);
-    if (!found && !cfg.CompilerDialect && !rec.procFile) {
-      std::string asFile = rec.callee;
-      if (!HasPoint(asFile)) asFile += ".prg";
-      found = calls_.FindCallByFile(asFile);
-    }
+    const uint32_t callee = calls_.CalleeId(rec.number);
+    std::optional<size_t> found = calls_.FirstOfProc(callee);
+    if (!found && cfg.CompilerDialect) found = calls_.FirstOfName(callee);
+    if (!found && !cfg.CompilerDialect && !rec.procFile) found = calls_.FirstOfFile(calls_.AsProgram(callee));
     return found;
   }
 
@@ -216,7 +229,7 @@ class TreeWalk {
     // Past the bound (or from the start when brief), a program already
     // charted in full is one line: the chart then grows with the calls, not
     // with the paths through them.
-    if ((brief_ || linesWritten_ >= kTreeFullChartLines) && charted_.count(*found)) {
+    if ((brief_ || linesWritten_ >= kTreeFullChartLines) && charted_[*found]) {
       pending_.DropLineEnd();
       pending_.Append(kTreeChartedAboveLabel);
       pending_.Append('\n');
@@ -269,7 +282,7 @@ class TreeWalk {
       if (path_.empty()) return true;
       pos_ = *calls_.FindCallByNumber(path_.back().number);
       // The calls the path entry led to are all charted.
-      if (path_.back().target != kNoTarget) charted_.insert(path_.back().target);
+      if (path_.back().target != kNoTarget) charted_[path_.back().target] = true;
       path_.pop_back();
     }
   }
@@ -283,7 +296,7 @@ class TreeWalk {
 
   void WritePending() {
     if (pending_.empty()) return;
-    Emit(rc_, pending_.text());
+    EmitRaw(rc_, pending_.ForReport(rc_));
     ++rc_.page.LineCount;
     ++linesWritten_;
     TreePageBreak(rc_);
@@ -305,7 +318,7 @@ class TreeWalk {
   bool brief_;
   bool shortened_ = false;
   size_t linesWritten_ = 0;
-  std::unordered_set<size_t> charted_;  // records whose calls were charted in full
+  std::vector<bool> charted_;  // by record: its calls were charted in full
 };
 
 const std::string kBoxTop = "\xDA" + std::string(46, '\xC4') + "\xBF";
@@ -373,8 +386,8 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   con.Stream(kBoxBottom);
   MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Calls processed:          %4d\n\n\n", tc.CallsProcessed);
-  con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
-  if (shortened) con.Notice(kTreeShortenedNote);
+  if (!rc.opt.quiet) con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
+  if (shortened) con.Notice(std::string("vexo: ") + kTreeShortenedNote);
 
   if (rc.ToPrinter) Emit(rc, "\f");
   rc.out->Flush();

@@ -39,12 +39,19 @@ std::vector<std::vector<int>> CallsFrom(const Model& model) {
 /// DO or name(), and whether it is resolved.
 std::string CallMarks(const Reference& r) {
   std::vector<std::string> marks;
-  if (r.kind != ReferenceKind::Do && r.kind != ReferenceKind::Call) marks.push_back(ReferenceKindName(r.kind));
+  if (r.kind == ReferenceKind::Callback)
+    marks.push_back("by name");
+  else if (r.kind != ReferenceKind::Do && r.kind != ReferenceKind::Call)
+    marks.push_back(ReferenceKindName(r.kind));
   if (r.macro) marks.push_back("macro");
   if (r.kind == ReferenceKind::Run) {
     marks.push_back("external");
+  } else if (r.builtin) {
+    marks.push_back("built-in");
+  } else if (r.found == Reference::kOutside) {
+    marks.push_back("outside the application");
   } else if ((r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call || r.kind == ReferenceKind::SetKey ||
-              r.kind == ReferenceKind::OnEvent) &&
+              r.kind == ReferenceKind::OnEvent || r.kind == ReferenceKind::Callback) &&
              r.to < 0) {
     marks.push_back("unresolved");
   }
@@ -66,6 +73,41 @@ std::string Numbered(size_t number, int depth, const std::string& text) {
   line.append(static_cast<size_t>(std::min(depth, kDrawnLevels)) * 2, ' ');
   if (depth > kDrawnLevels) line += "[" + std::to_string(depth) + "] ";
   return line + text;
+}
+
+/// The routines the application calls that neither it nor the dialect
+/// defines, by name, each with the places of its calls.
+void CalledButDefinedNowhere(const Model& model, std::vector<std::string>& out) {
+  out.push_back("");
+  out.push_back("Called but defined nowhere:");
+  std::map<std::string, std::string> places;
+  for (const Reference& r : model.references) {
+    if (!IsUnresolvedCall(r)) continue;
+    std::string& line = places[r.target];
+    line += (line.empty() ? " " : ", ") + Where(model, r.file, r.line);
+  }
+  for (const auto& [name, where] : places) {
+    std::string line = "  " + name;
+    line += ':';
+    line += where;
+    out.push_back(std::move(line));
+  }
+  if (places.empty()) out.push_back("  (none)");
+}
+
+/// The names programs write that lead out of the application, never
+/// looked at: each with its text and where it stands.
+void OutsideList(const Model& model, std::vector<std::string>& out) {
+  bool any = false;
+  for (const Reference& r : model.references) {
+    if (r.found != Reference::kOutside) continue;
+    if (!any) {
+      out.push_back("");
+      out.push_back("Outside the application (not read):");
+      any = true;
+    }
+    out.push_back("  " + r.target + "  " + ReferenceKindName(r.kind) + ", " + Where(model, r.file, r.line));
+  }
 }
 
 void DuplicatesList(const Model& model, std::vector<std::string>& out) {
@@ -96,28 +138,64 @@ std::string DefinitionLabel(const Model& model, int d) {
   return def.name + "  " + Where(model, def.file, def.line);
 }
 
+namespace {
+
+/// The files of the model that `wanted` names: by its path from the
+/// filespec's directory ('\\' or '/' between the parts) when it has a
+/// directory, else by NAME.EXT; with or without its extension when
+/// `orBase`.  Letter case is ignored, but a file of the very spelling is
+/// taken alone (two files whose names differ only in case).
+std::vector<int> FilesNamed(const Model& model, const std::string& written, bool orBase) {
+  const std::string wanted = ReadDosName(written).Joined();
+  const bool withPath = wanted.find('/') != std::string::npos;
+  std::vector<int> found, exact;
+  for (size_t f = 0; f < model.files.size(); ++f) {
+    std::string shown = model.files[f].name;
+    if (!withPath) shown = shown.substr(shown.rfind('/') + 1);
+    std::string base, ext;
+    SplitName(shown, base, ext);
+    if (EqualIgnoringCase(shown, wanted) || (orBase && EqualIgnoringCase(base, wanted))) {
+      found.push_back(static_cast<int>(f));
+      if (shown == wanted || (orBase && base == wanted)) exact.push_back(static_cast<int>(f));
+    }
+  }
+  return exact.size() == 1 && found.size() > 1 ? exact : found;
+}
+
+}  // namespace
+
 int FindNamed(const Model& model, const std::string& name, std::string& error) {
   std::vector<int> found;
-  size_t colon = name.find(':');
+  // FILE:NAME ("S:FOO" too); a drive letter before a path ("C:\\X.PRG") is
+  // no file.
+  size_t colon = name.rfind(':');
+  if (colon == 1 && name.size() > 2 && (name[2] == '\\' || name[2] == '/')) colon = std::string::npos;
   std::string base, ext;
-  SplitName(name, base, ext);
+  SplitName(name.substr(name.find_last_of("/\\") + 1), base, ext);
   if (colon != std::string::npos) {
+    // CLASS:NAME, a method.
+    for (size_t d = 0; d < model.definitions.size(); ++d) {
+      const Definition& def = model.definitions[d];
+      if (def.kind == DefinitionKind::Method && EqualIgnoringCase(def.name, name)) found.push_back(static_cast<int>(d));
+    }
+  }
+  if (colon != std::string::npos && found.empty()) {
     // FILE:NAME, a STATIC routine of that file (or any routine of it).
-    std::string file = UpperAscii(name.substr(0, colon));
+    std::vector<int> files = FilesNamed(model, name.substr(0, colon), true);
     std::string routine = name.substr(colon + 1);
     for (int d : model.FindByName(routine)) {
       const Definition& def = model.definitions[static_cast<size_t>(d)];
-      std::string fb, fe;
-      SplitName(model.files[static_cast<size_t>(def.file)].name, fb, fe);
-      if (def.kind != DefinitionKind::Program &&
-          (model.files[static_cast<size_t>(def.file)].name == file || fb == file)) {
+      if (def.kind != DefinitionKind::Program && std::find(files.begin(), files.end(), def.file) != files.end()) {
         found.push_back(d);
       }
     }
-  } else if (!ext.empty()) {
+  } else if (colon != std::string::npos) {
+    // The method found above.
+  } else if (!ext.empty() || name.find_first_of("/\\") != std::string::npos) {
+    std::vector<int> files = FilesNamed(model, name, ext.empty());
     for (size_t d = 0; d < model.definitions.size(); ++d) {
       const Definition& def = model.definitions[d];
-      if (def.kind == DefinitionKind::Program && model.files[static_cast<size_t>(def.file)].name == UpperAscii(name)) {
+      if (def.kind == DefinitionKind::Program && std::find(files.begin(), files.end(), def.file) != files.end()) {
         found.push_back(static_cast<int>(d));
       }
     }
@@ -451,7 +529,7 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
     SplitPath(model.files[f].path, directories[f], file);
   }
   for (const Reference& r : model.references) {
-    if (r.macro || r.target.empty()) continue;
+    if (r.macro || r.target.empty() || r.found == Reference::kOutside) continue;
     if (r.kind == ReferenceKind::Do && r.to >= 0) continue;
     std::vector<std::string> exts = DefaultExtensions(r.kind);
     if (exts.empty()) continue;
@@ -475,6 +553,8 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
     out.push_back("  " + shown + "  " + ReferenceKindName(r.kind) + ", " + Where(model, r.file, r.line));
   }
   if (out.size() == before) out.push_back("  (none)");
+  CalledButDefinedNowhere(model, out);
+  OutsideList(model, out);
   DuplicatesList(model, out);
   return out;
 }
@@ -494,7 +574,7 @@ std::string Quoted(const std::string& s) {
 }  // namespace
 
 std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only,
-                         const DotLinks* links) {
+                         const DotLinks* links, bool builtins) {
   auto shown = [&](size_t d) { return !only || (*only)[d]; };
   auto text = [&](const std::string& s) { return links && links->text ? links->text(s) : s; };
   // A file's name is taken as it is when it is UTF-8 already.
@@ -528,6 +608,7 @@ std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, c
       if (shown(static_cast<size_t>(r.to))) ++edges[{r.from, r.to}];
       continue;
     }
+    if (r.builtin && !builtins) continue;
     std::string name = CallTargetText(r);
     if (r.kind == ReferenceKind::Run) name.insert(0, "RUN ");
     auto [it, added] = unresolvedNodes.emplace(name, static_cast<int>(unresolvedNodes.size()));

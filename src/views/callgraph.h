@@ -62,8 +62,9 @@ struct DotLinks {
   std::function<std::string(int definition)> href;
   std::function<std::string(const std::string& text)> text;
 };
+/// The calls of built-in functions are drawn only when `builtins` asks.
 std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only,
-                         const DotLinks* links = nullptr);
+                         const DotLinks* links = nullptr, bool builtins = false);
 
 /// The definitions reached from `roots` through resolved calls.
 std::vector<bool> Reached(const Model& model, const std::vector<int>& roots);

@@ -277,9 +277,11 @@ const KindLabel& LabelOf(const std::string& kind) {
 }
 
 /// NAME of "DIR\NAME.EXT" in capitals: what a program's file name stands for.
-std::string BaseOfTarget(std::string_view target) {
-  size_t cut = target.find_last_of("\\/:");
-  if (cut != std::string_view::npos) target.remove_prefix(cut + 1);
+std::string BaseOfTarget(std::string_view written) {
+  DosName name = ReadDosName(written);
+  std::string_view target = name.parts.empty() ? std::string_view() : std::string_view(name.parts.back());
+  size_t colon = target.rfind(':');
+  if (colon != std::string_view::npos) target.remove_prefix(colon + 1);
   size_t dot = target.rfind('.');
   if (dot != std::string_view::npos && dot > 0) target = target.substr(0, dot);
   return UpperAscii(target);
@@ -414,6 +416,7 @@ struct HtmlSite::Impl {
   std::vector<std::string> symbolPage;        // per symbols entry
   std::vector<std::string> symbolHref;        // per symbols entry: its page as a link
   std::map<std::string, int> byGroupAndBase;  // "group:BASE" -> Application::files index
+  std::map<std::string, int> byPath;          // the path on disk -> Application::files index
   std::vector<std::string> fileNames;         // every file of the site
   std::vector<std::vector<int>> callersOf;    // per definition: the references that reach it
   std::vector<std::vector<int>> callsOf;      // per definition: its call references
@@ -600,6 +603,7 @@ struct HtmlSite::Impl {
       if (file.facts.kind == "program") fileNames.push_back(CodeSearch::ShardName(filePage[f]));
       std::string key = GroupOfKind(file.facts.kind) + ":" + BaseOfTarget(file.facts.name);
       byGroupAndBase.emplace(key, static_cast<int>(f));
+      byPath.emplace(file.diskPath, static_cast<int>(f));
     }
     PrepareLinks();
     symbols = Symbols(model);
@@ -628,13 +632,20 @@ struct HtmlSite::Impl {
       if (symbols[k].what != NameClass::Field) continue;
       for (int t : symbols[k].tables) fieldSymbol.emplace(std::make_pair(symbols[k].name, t), static_cast<int>(k));
     }
+    // A USE found on disk counts for that database only ('\n' and its
+    // path), any other use for the databases of its name.
+    auto usesOf = [&](int file, uint32_t line, const std::string& base) -> std::map<int, std::vector<uint32_t>>& {
+      auto used = app.data.usedAt.find({file, line});
+      return tableUses[used == app.data.usedAt.end() ? base : "\n" + used->second];
+    };
     for (const TableOpen& open : model.opens) {
-      if (open.file >= 0) tableUses[UpperAscii(open.table)][open.file].push_back(open.line);
+      if (open.file >= 0) usesOf(open.file, open.line, UpperAscii(open.table))[open.file].push_back(open.line);
     }
     for (const Reference& r : model.references) {
       if ((r.kind == ReferenceKind::Use || r.kind == ReferenceKind::AppendFrom || r.kind == ReferenceKind::CopyTo) &&
           !r.macro && r.file >= 0) {
-        tableUses[BaseOfTarget(r.target)][r.file].push_back(r.line);
+        std::string base = BaseOfTarget(r.target);
+        (r.kind == ReferenceKind::Use ? usesOf(r.file, r.line, base) : tableUses[base])[r.file].push_back(r.line);
       }
     }
     for (size_t i = 0; i < model.references.size(); ++i) {
@@ -648,7 +659,13 @@ struct HtmlSite::Impl {
 
   int FileOfReference(const Reference& r) const {
     const char* group = GroupOfReference(r.kind);
-    if (!*group || r.target.empty()) return -1;
+    if (!*group || r.target.empty() || r.found == Reference::kOutside) return -1;
+    // The database a USE was found as on disk.
+    if (r.kind == ReferenceKind::Use) {
+      auto used = app.data.usedAt.find({r.file, r.line});
+      auto at = used == app.data.usedAt.end() ? byPath.end() : byPath.find(used->second);
+      if (at != byPath.end()) return at->second;
+    }
     auto found = byGroupAndBase.find(std::string(group) + ":" + BaseOfTarget(r.target));
     return found == byGroupAndBase.end() ? -1 : found->second;
   }
@@ -779,6 +796,7 @@ struct HtmlSite::Impl {
       const Definition& def = model.definitions[d];
       const char* kind = def.kind == DefinitionKind::Program     ? "program"
                          : def.kind == DefinitionKind::Procedure ? "procedure"
+                         : def.kind == DefinitionKind::Method    ? "method"
                                                                  : "function";
       out.append("<tr><td>").append(DefinitionLink(static_cast<int>(d))).append("</td><td>").append(kind);
       if (def.isStatic) out += " (static)";
@@ -805,7 +823,10 @@ struct HtmlSite::Impl {
         } else {
           out += "<span class=\"flag\">";
           AppendText(out, CallTargetText(ref));
-          out.append(ref.kind == ReferenceKind::Run ? " (run)" : " (not found)").append("</span>");
+          out.append(ref.kind == ReferenceKind::Run ? " (run)"
+                     : ref.builtin                  ? " (built-in)"
+                                                    : " (not found)")
+              .append("</span>");
         }
         flush();
       }
@@ -848,7 +869,7 @@ struct HtmlSite::Impl {
           if (model.definitions[static_cast<size_t>(ref.to)].file == modelFile) continue;
           if (inCallees.insert(ref.to).second) callees.push_back(ref.to);
           p.edgesOut.emplace_back(d, ref.to);
-        } else if (!ref.macro && ref.kind != ReferenceKind::Run) {
+        } else if (!ref.macro && !ref.builtin && ref.kind != ReferenceKind::Run) {
           if (inOutside.insert(ref.target).second) outside.push_back(ref.target);
           p.edgesOutside.emplace_back(d, ref.target);
         }
@@ -1028,12 +1049,15 @@ struct HtmlSite::Impl {
   // ---- data file pages ------------------------------------------------------
 
   /// The programs that open a table, grouped by program, each line linked.
-  std::string UsedBy(const std::string& base) const {
+  std::string UsedBy(const std::string& path, const std::string& base) const {
     const Model& model = app.model;
-    auto uses = tableUses.find(base);
-    if (uses == tableUses.end())
-      return "<h2>Programs that use it</h2>\n<p>No program of the application names it.</p>\n";
-    std::map<int, std::vector<uint32_t>> lines = uses->second;
+    std::map<int, std::vector<uint32_t>> lines;
+    for (const std::string& key : {"\n" + path, base}) {
+      auto uses = tableUses.find(key);
+      if (uses == tableUses.end()) continue;
+      for (const auto& [file, list] : uses->second) lines[file].insert(lines[file].end(), list.begin(), list.end());
+    }
+    if (lines.empty()) return "<h2>Programs that use it</h2>\n<p>No program of the application names it.</p>\n";
     std::string html = "<h2>Programs that use it</h2>\n<ul>\n";
     for (auto& [file, list] : lines) {
       std::sort(list.begin(), list.end());
@@ -1101,7 +1125,7 @@ struct HtmlSite::Impl {
     body += indexes.empty()
                 ? "<p>No index of the application is on it.</p>\n"
                 : "<table>\n<tr><th>Index</th><th>Key</th><th>For</th><th></th></tr>\n" + indexes + "</table>\n";
-    body += UsedBy(BaseOfTarget(file.facts.name));
+    body += UsedBy(file.diskPath, BaseOfTarget(file.facts.name));
     return Page(Name(file.facts.name), body);
   }
 
@@ -1542,7 +1566,9 @@ struct HtmlSite::Impl {
       std::string href = DefinitionHref(static_cast<int>(d));
       if (href.empty()) continue;
       entries.push_back({page.ToUtf8(def.name),
-                         std::string(def.kind == DefinitionKind::Procedure ? "procedure in " : "function in ") +
+                         std::string(def.kind == DefinitionKind::Procedure ? "procedure in "
+                                     : def.kind == DefinitionKind::Method  ? "method in "
+                                                                           : "function in ") +
                              FileNameText(app.model.files[static_cast<size_t>(def.file)].name, page),
                          href});
     }

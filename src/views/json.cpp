@@ -1,16 +1,15 @@
 #include "views/json.h"
 
 #include <cmath>
-#include <cstdio>
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 #include "datafiles/memory.h"
+#include "views/json_writer.h"
 #include "views/symbols.h"
 
 namespace vexo {
-
-using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -19,6 +18,7 @@ const char* DefinitionKindName(DefinitionKind kind) {
     case DefinitionKind::Program: return "program";
     case DefinitionKind::Procedure: return "procedure";
     case DefinitionKind::Function: return "function";
+    case DefinitionKind::Method: return "method";
   }
   return "program";
 }
@@ -32,468 +32,599 @@ const char* IndexKindName(IndexKind kind) {
   return "ndx";
 }
 
-/// A letter of a record as a one-character string ("" for a NUL, "?" for
-/// a byte that is no printable ASCII).
-std::string Letter(unsigned char c) {
-  if (c == 0) return "";
+/// A letter of a record as a one-character text ("" for a NUL, "?" for a
+/// byte that is no printable ASCII).
+std::string_view Letter(unsigned char c) {
+  static constexpr std::string_view kPrintable =
+      " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+  if (c == 0) return {};
   if (c < 32 || c > 126) return "?";
-  return std::string(1, static_cast<char>(c));
+  return kPrintable.substr(c - 32u, 1);
 }
 
-Json OrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+/// Users' text; null when it is empty.
+std::optional<UserText> OrNull(const std::string& text) {
+  return text.empty() ? std::nullopt : std::optional<UserText>(UserText{text});
+}
+
+std::optional<UserText> Optional(const std::optional<std::string>& text) {
+  return text ? std::optional<UserText>(UserText{*text}) : std::nullopt;
+}
 
 /// A number of a file: null when it is not finite.
-Json Number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+std::optional<double> Number(double value) { return std::isfinite(value) ? std::optional(value) : std::nullopt; }
 
 /// A day number as an ISO 8601 date; null for a blank or impossible date.
-Json IsoDate(double dayNumber) {
+std::optional<std::string> IsoDate(double dayNumber) {
   int year = 0, month = 0, day = 0;
-  if (dayNumber <= 0 || !CalendarDate(dayNumber, year, month, day) || year < 1 || year > 9999) return nullptr;
+  if (dayNumber <= 0 || !CalendarDate(dayNumber, year, month, day) || year < 1 || year > 9999) return std::nullopt;
   return IsoDateText(year, month, day);
 }
 
+/// The walk of the application: each section's items written in the file
+/// set's order.
+struct Walk {
+  const Application& app;
+  JsonWriter& w;
+  /// Each program file's definitions and references, in model order: those
+  /// of file f are [start[f], start[f + 1]).
+  std::vector<uint32_t> definitionStart, definitions, referenceStart, references;
+
+  Walk(const Application& a, JsonWriter& writer) : app(a), w(writer) {
+    const Model& model = app.model;
+    Group(model.definitions, definitionStart, definitions);
+    Group(model.references, referenceStart, references);
+  }
+
+  /// The places of `items` grouped by their file, in their order.
+  template <class Item>
+  void Group(const std::vector<Item>& items, std::vector<uint32_t>& start, std::vector<uint32_t>& grouped) const {
+    const size_t files = app.model.files.size();
+    start.assign(files + 2, 0);
+    for (const Item& item : items) {
+      if (item.file >= 0 && static_cast<size_t>(item.file) < files) ++start[static_cast<size_t>(item.file) + 2];
+    }
+    for (size_t f = 2; f < start.size(); ++f) start[f] += start[f - 1];
+    grouped.resize(start.back());
+    for (size_t i = 0; i < items.size(); ++i) {
+      const int f = items[i].file;
+      if (f >= 0 && static_cast<size_t>(f) < files)
+        grouped[start[static_cast<size_t>(f) + 1]++] = static_cast<uint32_t>(i);
+    }
+  }
+
+  /// `item` of every readable file of the set whose record is a `Record`.
+  template <class Record, void (Walk::*item)(const ApplicationFile&, const Record&) const>
+  void Records() const {
+    for (const ApplicationFile& f : app.files) {
+      if (!f.inSet || !f.readable || f.facts.kind == "program") continue;
+      if (const Record* r = std::get_if<Record>(&f.record)) (this->*item)(f, *r);
+    }
+  }
+
+  void Files() const {
+    for (const ApplicationFile& file : app.files) {
+      if (!file.inSet) continue;
+      const FileFacts& f = file.facts;
+      w.Object([&] {
+        w.Field("path", FileNameOf{f.path});
+        w.Field("name", FileNameOf{f.name});
+        w.Field("kind", f.kind);
+        if (f.kind == "undocumented") w.Field("group", UserText{f.group});
+        w.Field("size", f.size);
+        w.Field("modified", f.modified);
+      });
+    }
+  }
+
+  /// The programs of the set and those they call found beside them.
+  void Programs() const {
+    for (const ApplicationFile& f : app.files) {
+      if (f.modelFile < 0 || (f.inSet && (!f.readable || f.facts.kind != "program"))) continue;
+      Program(f.facts.path, static_cast<size_t>(f.modelFile), f.heading);
+    }
+  }
+
+  void Program(const std::string& path, size_t file, const std::vector<std::string>& heading) const {
+    const Model& model = app.model;
+    const ModelFile& mf = model.files[file];
+    w.Object([&] {
+      w.Field("path", FileNameOf{path});
+      w.Field("name", FileNameOf{mf.name});
+      if (mf.library) w.Field("library", true);
+      w.Array("heading", [&] {
+        for (const std::string& line : heading) {
+          std::string_view text = line;
+          while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+          w.Value(UserText{text});
+        }
+      });
+      w.Array("definitions", [&] {
+        for (size_t i = definitionStart[file]; i < definitionStart[file + 1]; ++i) {
+          const Definition& d = model.definitions[definitions[i]];
+          w.Object([&] {
+            w.Field("name", UserText{d.name});
+            w.Field("kind", DefinitionKindName(d.kind));
+            w.Field("line", d.line);
+            if (d.isStatic) w.Field("static", true);
+          });
+        }
+      });
+      w.Array("references", [&] {
+        for (size_t i = referenceStart[file]; i < referenceStart[file + 1]; ++i)
+          Reference(model.references[references[i]]);
+      });
+    });
+  }
+
+  void Reference(const vexo::Reference& r) const {
+    const Model& model = app.model;
+    w.Object([&] {
+      w.Field("kind", ReferenceKindName(r.kind));
+      w.Field("line", r.line);
+      w.Field("target", r.macro ? std::nullopt : std::optional<UserText>(UserText{r.target}));
+      if (r.macro) w.Field("macro", true);
+      if (r.builtin) w.Field("builtin", true);
+      if (r.found == Reference::kOutside) w.Field("outside", true);  // never read
+      if (r.from >= 0) w.Field("in", UserText{model.definitions[static_cast<size_t>(r.from)].name});
+      if (!IsCallKind(r.kind)) return;
+      if (r.to < 0) {
+        w.Field("resolves", nullptr);
+        return;
+      }
+      const Definition& to = model.definitions[static_cast<size_t>(r.to)];
+      w.Object("resolves", [&] {
+        w.Field("name", UserText{to.name});
+        w.Field("file", FileNameOf{model.files[static_cast<size_t>(to.file)].name});
+        w.Field("line", to.line);
+      });
+    });
+  }
+
+  void Database(const ApplicationFile& f, const DatabaseRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("version", r.version);
+      w.Field("versionName", DatabaseVersionName(r.version));
+      // The date of the last update; null when it is no date.
+      const bool dated = r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31;
+      w.Field("lastUpdate", dated ? std::optional(IsoDateText(UpdateYearOf(r.year), r.month, r.day)) : std::nullopt);
+      w.Field("records", r.records);
+      w.Field("headerLength", r.headerLength);
+      w.Field("recordLength", r.recordLength);
+      w.Field("memo", HasMemoFile(r.version));
+      w.Array("fields", [&] {
+        for (const FieldRecord& field : r.fields) {
+          w.Object([&] {
+            w.Field("name", UserText{field.name});
+            w.Field("type", Letter(field.type));
+            w.Field("typeName", FieldTypeName(field.type, r.version));
+            w.Field("width", field.width);
+            w.Field("decimals", field.decimals);
+            w.Field("offset", field.offset);
+            if (field.mdxTag) w.Field("mdxTag", true);
+          });
+        }
+      });
+      w.List("problems", r.problems);
+    });
+  }
+
+  void Index(const ApplicationFile& f, const IndexRecord& r) const {
+    const IndexTable table = f.tables.empty() ? IndexTable{} : f.tables.front();
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("kind", IndexKindName(r.kind));
+      w.Field("key", UserText{r.key});
+      w.Field("for", OrNull(r.forCondition));
+      w.Field("keyLength", r.keyLength);
+      w.Field("unique", r.unique);
+      w.Field("descending", r.descending);
+      w.Field("table", table.table.empty() ? std::nullopt : std::optional<std::string_view>(table.table));
+      w.Field("noTable", OrNull(table.why));
+      w.List("problems", r.problems);
+    });
+  }
+
+  void MultipleIndex(const ApplicationFile& f, const MdxRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("database", UserText{r.database});
+      w.Field("announcedTags", r.announcedTags);
+      w.Array("tags", [&] {
+        for (size_t i = 0; i < r.tags.size(); ++i) {
+          const MdxTagRecord& t = r.tags[i];
+          const IndexTable table = i < f.tables.size() ? f.tables[i] : IndexTable{};
+          const char* source = t.source == 2 ? "tag" : t.source == 1 ? "index" : nullptr;
+          w.Object([&] {
+            w.Field("name", UserText{t.name});
+            w.Field("key", UserText{t.key});
+            w.Field("type", Letter(t.type));
+            w.Field("source", source ? std::optional<std::string_view>(source) : std::nullopt);
+            w.Field("unique", t.unique);
+            w.Field("descending", t.descending);
+            w.Field("table", table.table.empty() ? std::nullopt : std::optional<std::string_view>(table.table));
+            w.Field("noTable", OrNull(table.why));
+          });
+        }
+      });
+      w.List("problems", r.problems);
+    });
+  }
+
+  void MemoryFile(const ApplicationFile& f, const MemoryRecord& r) const {
+    const char* kind = r.kind == MemoryFileKind::Memory      ? "memory"
+                       : r.kind == MemoryFileKind::NotMemory ? "not a memory file"
+                                                             : "doubtful";
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("kind", kind);
+      w.Array("variables", [&] { Variables(r.variables); });
+      w.List("problems", r.problems);
+    });
+  }
+
+  /// A memory variable's value as its type letter says.
+  void VariableValue(const MemoryVariable& v) const {
+    switch (v.type) {
+      case 'C': w.Field("value", v.screen ? std::nullopt : std::optional<UserText>(UserText{v.text})); break;
+      case 'N': w.Field("value", Number(v.number)); break;
+      case 'D': w.Field("value", IsoDate(v.number)); break;
+      case 'L': w.Field("value", v.logical); break;
+      default: w.Field("value", nullptr); break;
+    }
+  }
+
+  /// The variables of a memory file; the elements of an array follow its
+  /// variable, and go into the array's "elements" (the last member of its
+  /// object, left open until a variable that is no element comes).
+  void Variables(const std::vector<MemoryVariable>& variables) const {
+    bool inArray = false;
+    for (const MemoryVariable& v : variables) {
+      if (v.row > 0 && inArray) {
+        w.Object([&] {
+          w.Array("subscripts", [&] {
+            w.Value(v.row);
+            if (v.column > 0) w.Value(v.column);
+          });
+          w.Field("type", Letter(v.type));
+          VariableValue(v);
+        });
+        continue;
+      }
+      if (inArray) {
+        w.Close(']');
+        w.Close('}');
+        inArray = false;
+      }
+      std::string_view name = v.name;
+      while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
+      w.Open('{');
+      w.Field("name", UserText{name});
+      w.Field("type", Letter(v.type));
+      w.Field("scope", v.isPublic ? "public" : "private");
+      if (v.type == 'A') {
+        w.Array("dimensions", [&] {
+          w.Value(v.rows);
+          if (v.columns > 0) w.Value(v.columns);
+        });
+        w.Key("elements");
+        w.Open('[');
+        inArray = true;
+        continue;
+      }
+      VariableValue(v);
+      if (v.type == 'N') w.Field("decimals", v.decimals);
+      if (v.type == 'C') {
+        w.Field("length", v.length);
+        if (v.truncated) w.Field("truncated", true);
+        if (v.screen) w.Field("screen", true);
+      }
+      w.Close('}');
+    }
+    if (inArray) {
+      w.Close(']');
+      w.Close('}');
+    }
+  }
+
+  void ReportForm(const ApplicationFile& f, const ReportFormRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("title", Optional(r.title));
+      w.Object("groups", [&] {
+        w.Field("key", Optional(r.group));
+        w.Field("heading", Optional(r.groupHeader));
+        w.Field("subgroupKey", Optional(r.subgroup));
+        w.Field("subgroupHeading", Optional(r.subHeader));
+      });
+      w.Object("page", [&] {
+        w.Field("width", r.pageWidth);
+        w.Field("length", r.pageLength);
+        w.Field("leftMargin", r.leftMargin);
+        w.Field("rightMargin", r.rightMargin);
+        w.Field("doubleSpace", r.doubleSpace);
+        w.Field("summaryOnly", r.summaryOnly);
+        w.Field("groupPage", r.groupPage);
+        w.Field("ejectBefore", r.ejectBefore);
+        w.Field("ejectAfter", r.ejectAfter);
+        w.Field("plainPage", r.plainPage);
+      });
+      w.Field("columnCount", r.columnCount);
+      w.Array("columns", [&] {
+        for (const FormColumn& c : r.columns) {
+          w.Object([&] {
+            w.Field("heading", Optional(c.header));
+            w.Field("contents", UserText{c.contents});
+            w.Field("width", c.width);
+            w.Field("totals", c.totals);
+            w.Field("decimals", c.decimals);
+          });
+        }
+      });
+      w.List("problems", r.problems);
+    });
+  }
+
+  void LabelForm(const ApplicationFile& f, const LabelFormRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("width", r.width);
+      w.Field("height", r.height);
+      w.Field("leftMargin", r.leftMargin);
+      w.Field("linesBetween", r.linesBetween);
+      w.Field("spacesBetween", r.spacesBetween);
+      w.Field("across", r.across);
+      w.Array("lines", [&] {
+        for (const std::string& line : r.lines) w.Value(UserText{line});
+      });
+      w.List("problems", r.problems);
+    });
+  }
+
+  /// A work area of a view file.
+  void Area(const AreaRecord& a, bool selected) const {
+    w.Object([&] {
+      w.Field("area", a.number + 1);
+      w.Field("selected", selected);
+      w.Field("database", UserText{a.database});
+      w.Field("alias", UserText{a.alias});
+      w.Array("indexes", [&] {
+        for (const std::string& i : a.indexFiles) w.Value(UserText{i});
+      });
+      w.Field("format", OrNull(a.formatFile));
+      if (a.related) {
+        w.Object("relation", [&] {
+          w.Field("into", UserText{a.relatedInto});
+          w.Field("expression", UserText{a.relationText});
+        });
+      } else {
+        w.Field("relation", nullptr);
+      }
+      w.Field("filter", OrNull(a.filterText));
+    });
+  }
+
+  void View(const ApplicationFile& f, const ViewRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Array("areas", [&] {
+        for (const AreaRecord& a : r.areas) Area(a, a.number == r.selected);
+      });
+      w.Array("fields", [&] {
+        for (const std::string& field : r.fields) w.Value(UserText{field});
+      });
+      w.List("problems", r.problems);
+    });
+  }
+
+  void Screen(const ApplicationFile& f, const ScreenRecord& r) const {
+    w.Object([&] {
+      w.Field("path", FileNameOf{f.facts.path});
+      w.Field("stopsAtRead", r.stopsAtRead);
+      w.Array("says", [&] {
+        for (const ScreenCommand& c : r.commands) {
+          if (c.kind == ScreenCommandKind::Say || c.kind == ScreenCommandKind::Replicate) Say(c);
+        }
+      });
+      w.Array("gets", [&] {
+        for (const ScreenCommand& c : r.commands) {
+          if (c.kind != ScreenCommandKind::Get) continue;
+          w.Object([&] {
+            w.Field("line", c.line);
+            w.Field("row", c.row);
+            w.Field("column", c.col);
+            w.Field("variable", UserText{c.text});
+          });
+        }
+      });
+      w.Array("boxes", [&] {
+        for (const ScreenCommand& c : r.commands) {
+          if (c.kind != ScreenCommandKind::Box || !c.complete) continue;
+          w.Object([&] {
+            w.Field("line", c.line);
+            w.Field("top", c.row);
+            w.Field("left", c.col);
+            w.Field("bottom", c.row2);
+            w.Field("right", c.col2);
+            w.Field("double", c.isDouble);
+          });
+        }
+      });
+    });
+  }
+
+  /// A SAY, or a REPLICATE: text, code or expression.
+  void Say(const ScreenCommand& c) const {
+    w.Object([&] {
+      w.Field("line", c.line);
+      w.Field("row", c.row);
+      w.Field("column", c.col);
+      if (c.kind == ScreenCommandKind::Replicate) {
+        if (c.chr) {
+          w.Field("code", c.code);
+        } else {
+          w.Field("text", UserText{c.text});
+        }
+        w.Field("repeat", c.count);
+      } else if (c.literal) {
+        w.Field("text", UserText{c.text});
+      } else if (c.chr) {
+        w.Field("code", c.code);
+      } else {
+        w.Field("expression", UserText{c.text});
+      }
+    });
+  }
+
+  /// Every name of the model (its names bound) with its uses.
+  void SymbolList() const {
+    const Model& model = app.model;
+    std::vector<SymbolEntry> entries = Symbols(model);
+    // What the document says of each use, gathered in one pass over the
+    // model's uses (an entry's uses lie anywhere in them), each entry's
+    // together: its uses are [start[k], start[k + 1]).
+    std::vector<size_t> start(entries.size() + 1, 0);
+    std::vector<Place> places;
+    {
+      std::vector<uint32_t> entryOf(model.names.size(), UINT32_MAX);
+      for (size_t k = 0; k < entries.size(); ++k) {
+        std::vector<int>& uses = entries[k].uses;
+        start[k + 1] = start[k] + uses.size();
+        for (int i : uses) entryOf[static_cast<size_t>(i)] = static_cast<uint32_t>(k);
+        std::vector<int>().swap(uses);
+      }
+      places.resize(start.back());
+      std::vector<size_t> next(start.begin(), start.end() - 1);
+      for (size_t i = 0; i < model.names.size(); ++i) {
+        if (entryOf[i] == UINT32_MAX) continue;
+        const NameUse& u = model.names[i];
+        places[next[entryOf[i]]++] = Place{u.file, u.line, u.alias, u.kind, u.macro};
+      }
+    }
+    for (size_t k = 0; k < entries.size(); ++k) {
+      Symbol(entries[k], places.data() + start[k], places.data() + start[k + 1]);
+    }
+  }
+
+  /// What the document says of a use of a name.
+  struct Place {
+    int file;
+    uint32_t line;
+    uint32_t alias;
+    UseKind kind;
+    bool macro;
+  };
+
+  void Symbol(const SymbolEntry& e, const Place* begin, const Place* end) const {
+    const Model& model = app.model;
+    const DataModel& data = app.data;
+    const char* what = e.what == NameClass::Variable ? "variable"
+                       : e.what == NameClass::Field  ? "field"
+                                                     : "field or variable";
+    w.Object([&] {
+      w.Field("name", UserText{e.name});
+      w.Field("what", what);
+      w.Field("description", UserText{SymbolDescription(e, data)});
+      w.Array("tables", [&] {
+        for (int t : e.tables) w.Value(FileNameOf{data.tables[static_cast<size_t>(t)].name});
+      });
+      w.List("declarations", e.declarations);
+      w.Array("uses", [&] {
+        for (const Place* u = begin; u != end; ++u) {
+          w.Object([&] {
+            w.Field("file", FileNameOf{model.files[static_cast<size_t>(u->file)].name});
+            w.Field("line", u->line);
+            w.Field("kind", UseKindName(u->kind));
+            if (u->alias) w.Field("alias", UserText{model.nameTable[u->alias - 1].text});
+            if (u->macro) w.Field("macro", true);
+          });
+        }
+      });
+      w.Array("flags", [&] {
+        if (e.assignedNeverRead) w.Value("assigned, never read");
+        if (e.readNeverAssigned) w.Value("read, never assigned");
+      });
+    });
+  }
+
+  /// What could not be read, and what the readers found wrong, file by file.
+  void Problems() const {
+    for (const ApplicationFile& f : app.files) {
+      if (!f.inSet) continue;
+      auto problem = [&](std::string_view text) {
+        w.Object([&] {
+          w.Field("file", FileNameOf{f.facts.path});
+          w.Field("problem", text);
+        });
+      };
+      if (!f.readable) {
+        problem("the file cannot be read");
+      } else if (f.facts.kind == "program") {
+        if (f.modelFile < 0) continue;
+        const size_t file = static_cast<size_t>(f.modelFile);
+        for (size_t i = referenceStart[file]; i < referenceStart[file + 1]; ++i) {
+          const vexo::Reference& r = app.model.references[references[i]];
+          if (!IsUnresolvedCall(r)) continue;
+          w.Object([&] {
+            w.Field("file", FileNameOf{f.facts.path});
+            w.Field("problem",
+                    UserText{"line " + std::to_string(r.line) + ": " + r.target + " is called but defined nowhere"});
+          });
+        }
+      } else {
+        if (const std::vector<std::string>* problems = RecordProblems(f.record)) {
+          for (const std::string& p : *problems) problem(p);
+        }
+      }
+    }
+  }
+};
+
+/// The document's sections, in its order.
+struct Section {
+  JsonKey name;
+  void (Walk::*write)() const;
+};
+constexpr Section kSections[] = {
+    {"files", &Walk::Files},
+    {"programs", &Walk::Programs},
+    {"databases", &Walk::Records<DatabaseRecord, &Walk::Database>},
+    {"indexes", &Walk::Records<IndexRecord, &Walk::Index>},
+    {"multipleIndexes", &Walk::Records<MdxRecord, &Walk::MultipleIndex>},
+    {"memoryFiles", &Walk::Records<MemoryRecord, &Walk::MemoryFile>},
+    {"reportForms", &Walk::Records<ReportFormRecord, &Walk::ReportForm>},
+    {"labelForms", &Walk::Records<LabelFormRecord, &Walk::LabelForm>},
+    {"views", &Walk::Records<ViewRecord, &Walk::View>},
+    {"screens", &Walk::Records<ScreenRecord, &Walk::Screen>},
+    {"symbols", &Walk::SymbolList},
+    {"problems", &Walk::Problems},
+};
+
 }  // namespace
-
-/// A section of the document: its items, each written out as it comes (a
-/// document of a large application would otherwise be held as a tree many
-/// times its size).
-struct SectionText {
-  std::string text;
-  size_t count = 0;
-
-  void push_back(const Json& item) {
-    if (count++ > 0) text += ",\n";
-    Indent(item.dump(2, ' ', false, Json::error_handler_t::replace), 4, text);
-  }
-
-  /// `dumped` with `by` blanks before each of its lines.
-  static void Indent(const std::string& dumped, size_t by, std::string& out) {
-    const std::string blanks(by, ' ');
-    out += blanks;
-    for (char c : dumped) {
-      out += c;
-      if (c == '\n') out += blanks;
-    }
-  }
-};
-
-/// The sections, in the document's order.
-constexpr const char* kSections[] = {"files",           "programs",    "databases",   "indexes",
-                                     "multipleIndexes", "memoryFiles", "reportForms", "labelForms",
-                                     "views",           "screens",     "symbols",     "problems"};
-
-struct JsonDocument::Impl {
-  const CodePage& page;
-  Json head;
-  SectionText sections[std::size(kSections)];
-  /// The definitions and references of each file of the model last seen.
-  const Model* indexed = nullptr;
-  std::vector<std::vector<int>> definitionsOf, referencesOf;
-
-  void Index(const Model& model) {
-    if (indexed == &model) return;
-    indexed = &model;
-    definitionsOf.assign(model.files.size(), {});
-    referencesOf.assign(model.files.size(), {});
-    for (size_t d = 0; d < model.definitions.size(); ++d) {
-      int f = model.definitions[d].file;
-      if (f >= 0 && static_cast<size_t>(f) < model.files.size())
-        definitionsOf[static_cast<size_t>(f)].push_back(static_cast<int>(d));
-    }
-    for (size_t r = 0; r < model.references.size(); ++r) {
-      int f = model.references[r].file;
-      if (f >= 0 && static_cast<size_t>(f) < model.files.size())
-        referencesOf[static_cast<size_t>(f)].push_back(static_cast<int>(r));
-    }
-  }
-
-  /// Users' text in UTF-8.
-  std::string Text(const std::string& bytes) const { return page.ToUtf8(bytes); }
-  Json Optional(const std::optional<std::string>& text) const { return text ? Json(Text(*text)) : Json(nullptr); }
-
-  Json Problems(const std::vector<std::string>& problems) const {
-    Json list = Json::array();
-    for (const std::string& p : problems) list.push_back(p);
-    return list;
-  }
-
-  SectionText& Section(std::string_view name) {
-    for (size_t i = 0; i < std::size(kSections); ++i) {
-      if (name == kSections[i]) return sections[i];
-    }
-    return sections[std::size(kSections) - 1];
-  }
-};
 
 std::string FileNameText(const std::string& name, const CodePage& codePage) {
   return IsValidUtf8(name) ? name : codePage.ToUtf8(name);
 }
 
-JsonDocument::JsonDocument(const CodePage& codePage, const JsonRunFacts& run)
-    : impl_(new Impl{codePage, Json(), {}, nullptr, {}, {}}) {
-  Json& d = impl_->head;
-  d["vexo"] = Json{{"version", run.version}, {"schema", kJsonSchemaVersion}};
-  d["run"] = Json{{"dialect", impl_->Text(run.dialect)},
-                  {"configuration", FileNameText(run.configuration, codePage)},
-                  {"directory", FileNameText(run.directory, codePage)},
-                  {"encoding", run.encoding}};
-}
-
-JsonDocument::~JsonDocument() = default;
-
-void JsonDocument::AddFile(const JsonFileFacts& f) {
-  Json file = {
-      {"path", FileNameText(f.path, impl_->page)}, {"name", FileNameText(f.name, impl_->page)}, {"kind", f.kind}};
-  if (f.kind == "undocumented") file["group"] = impl_->Text(f.group);
-  file["size"] = f.size;
-  file["modified"] = f.modified;
-  impl_->Section("files").push_back(file);
-}
-
-void JsonDocument::AddProgram(const std::string& path, const Model& model, int file,
-                              const std::vector<std::string>& heading) {
-  const ModelFile& mf = model.files[static_cast<size_t>(file)];
-  Json program = {{"path", FileNameText(path, impl_->page)}, {"name", FileNameText(mf.name, impl_->page)}};
-  if (mf.library) program["library"] = true;
-  Json lines = Json::array();
-  for (std::string line : heading) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    lines.push_back(impl_->Text(line));
-  }
-  program["heading"] = std::move(lines);
-  impl_->Index(model);
-  Json definitions = Json::array();
-  for (int di : impl_->definitionsOf[static_cast<size_t>(file)]) {
-    const Definition& d = model.definitions[static_cast<size_t>(di)];
-    Json def = {{"name", impl_->Text(d.name)}, {"kind", DefinitionKindName(d.kind)}, {"line", d.line}};
-    if (d.isStatic) def["static"] = true;
-    definitions.push_back(std::move(def));
-  }
-  program["definitions"] = std::move(definitions);
-  Json references = Json::array();
-  for (int ri : impl_->referencesOf[static_cast<size_t>(file)]) {
-    const Reference& r = model.references[static_cast<size_t>(ri)];
-    Json ref = {{"kind", ReferenceKindName(r.kind)}, {"line", r.line}};
-    ref["target"] = r.macro ? Json(nullptr) : Json(impl_->Text(r.target));
-    if (r.macro) ref["macro"] = true;
-    if (r.from >= 0) ref["in"] = impl_->Text(model.definitions[static_cast<size_t>(r.from)].name);
-    if (IsCallKind(r.kind)) {
-      if (r.to >= 0) {
-        const Definition& to = model.definitions[static_cast<size_t>(r.to)];
-        ref["resolves"] = Json{{"name", impl_->Text(to.name)},
-                               {"file", FileNameText(model.files[static_cast<size_t>(to.file)].name, impl_->page)},
-                               {"line", to.line}};
-      } else {
-        ref["resolves"] = nullptr;
-      }
-    }
-    references.push_back(std::move(ref));
-  }
-  program["references"] = std::move(references);
-  impl_->Section("programs").push_back(program);
-}
-
-void JsonDocument::AddDatabase(const std::string& path, const DatabaseRecord& r) {
-  // The date of the last update; null when it is no date.
-  Json date = nullptr;
-  if (r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31) {
-    date = IsoDateText(UpdateYearOf(r.year), r.month, r.day);
-  }
-  Json fields = Json::array();
-  for (const FieldRecord& f : r.fields) {
-    Json field = {{"name", impl_->Text(f.name)},
-                  {"type", Letter(f.type)},
-                  {"typeName", FieldTypeName(f.type, r.version)},
-                  {"width", f.width},
-                  {"decimals", f.decimals},
-                  {"offset", f.offset}};
-    if (f.mdxTag) field["mdxTag"] = true;
-    fields.push_back(std::move(field));
-  }
-  impl_->Section("databases")
-      .push_back(Json{{"path", FileNameText(path, impl_->page)},
-                      {"version", r.version},
-                      {"versionName", DatabaseVersionName(r.version)},
-                      {"lastUpdate", date},
-                      {"records", r.records},
-                      {"headerLength", r.headerLength},
-                      {"recordLength", r.recordLength},
-                      {"memo", HasMemoFile(r.version)},
-                      {"fields", std::move(fields)},
-                      {"problems", impl_->Problems(r.problems)}});
-}
-
-void JsonDocument::AddIndex(const std::string& path, const IndexRecord& r, const JsonTable& table) {
-  impl_->Section("indexes").push_back(Json{{"path", FileNameText(path, impl_->page)},
-                                           {"kind", IndexKindName(r.kind)},
-                                           {"key", impl_->Text(r.key)},
-                                           {"for", OrNull(impl_->Text(r.forCondition))},
-                                           {"keyLength", r.keyLength},
-                                           {"unique", r.unique},
-                                           {"descending", r.descending},
-                                           {"table", OrNull(table.table)},
-                                           {"noTable", OrNull(impl_->Text(table.why))},
-                                           {"problems", impl_->Problems(r.problems)}});
-}
-
-void JsonDocument::AddMultipleIndex(const std::string& path, const MdxRecord& r, const std::vector<JsonTable>& tables) {
-  Json tags = Json::array();
-  for (size_t i = 0; i < r.tags.size(); ++i) {
-    const MdxTagRecord& t = r.tags[i];
-    JsonTable table = i < tables.size() ? tables[i] : JsonTable{};
-    const char* source = t.source == 2 ? "tag" : t.source == 1 ? "index" : nullptr;
-    tags.push_back(Json{{"name", impl_->Text(t.name)},
-                        {"key", impl_->Text(t.key)},
-                        {"type", Letter(t.type)},
-                        {"source", source ? Json(source) : Json(nullptr)},
-                        {"unique", t.unique},
-                        {"descending", t.descending},
-                        {"table", OrNull(table.table)},
-                        {"noTable", OrNull(impl_->Text(table.why))}});
-  }
-  impl_->Section("multipleIndexes")
-      .push_back(Json{{"path", FileNameText(path, impl_->page)},
-                      {"database", impl_->Text(r.database)},
-                      {"announcedTags", r.announcedTags},
-                      {"tags", std::move(tags)},
-                      {"problems", impl_->Problems(r.problems)}});
-}
-
-void JsonDocument::AddMemoryFile(const std::string& path, const MemoryRecord& r) {
-  const char* kind = r.kind == MemoryFileKind::Memory      ? "memory"
-                     : r.kind == MemoryFileKind::NotMemory ? "not a memory file"
-                                                           : "doubtful";
-  Json variables = Json::array();
-  for (const MemoryVariable& v : r.variables) {
-    Json value;
-    switch (v.type) {
-      case 'C': value = v.screen ? Json(nullptr) : Json(impl_->Text(v.text)); break;
-      case 'N': value = Number(v.number); break;
-      case 'D': value = IsoDate(v.number); break;
-      case 'L': value = v.logical; break;
-      default: value = nullptr; break;
-    }
-    if (v.row > 0 && !variables.empty() && variables.back()["type"] == "A") {
-      Json element = {{"subscripts", v.column > 0 ? Json{v.row, v.column} : Json{v.row}},
-                      {"type", Letter(v.type)},
-                      {"value", std::move(value)}};
-      variables.back()["elements"].push_back(std::move(element));
-      continue;
-    }
-    std::string name = v.name;
-    while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.pop_back();
-    Json variable = {
-        {"name", impl_->Text(name)}, {"type", Letter(v.type)}, {"scope", v.isPublic ? "public" : "private"}};
-    if (v.type == 'A') {
-      variable["dimensions"] = v.columns > 0 ? Json{v.rows, v.columns} : Json{v.rows};
-      variable["elements"] = Json::array();
-    } else {
-      variable["value"] = std::move(value);
-    }
-    if (v.type == 'N') variable["decimals"] = v.decimals;
-    if (v.type == 'C') {
-      variable["length"] = v.length;
-      if (v.truncated) variable["truncated"] = true;
-      if (v.screen) variable["screen"] = true;
-    }
-    variables.push_back(std::move(variable));
-  }
-  impl_->Section("memoryFiles")
-      .push_back(Json{{"path", FileNameText(path, impl_->page)},
-                      {"kind", kind},
-                      {"variables", std::move(variables)},
-                      {"problems", impl_->Problems(r.problems)}});
-}
-
-void JsonDocument::AddReportForm(const std::string& path, const ReportFormRecord& r) {
-  Json columns = Json::array();
-  for (const FormColumn& c : r.columns) {
-    columns.push_back(Json{{"heading", impl_->Optional(c.header)},
-                           {"contents", impl_->Text(c.contents)},
-                           {"width", c.width},
-                           {"totals", c.totals},
-                           {"decimals", c.decimals}});
-  }
-  impl_->Section("reportForms")
-      .push_back(Json{{"path", FileNameText(path, impl_->page)},
-                      {"title", impl_->Optional(r.title)},
-                      {"groups", Json{{"key", impl_->Optional(r.group)},
-                                      {"heading", impl_->Optional(r.groupHeader)},
-                                      {"subgroupKey", impl_->Optional(r.subgroup)},
-                                      {"subgroupHeading", impl_->Optional(r.subHeader)}}},
-                      {"page", Json{{"width", r.pageWidth},
-                                    {"length", r.pageLength},
-                                    {"leftMargin", r.leftMargin},
-                                    {"rightMargin", r.rightMargin},
-                                    {"doubleSpace", r.doubleSpace},
-                                    {"summaryOnly", r.summaryOnly},
-                                    {"groupPage", r.groupPage},
-                                    {"ejectBefore", r.ejectBefore},
-                                    {"ejectAfter", r.ejectAfter},
-                                    {"plainPage", r.plainPage}}},
-                      {"columnCount", r.columnCount},
-                      {"columns", std::move(columns)},
-                      {"problems", impl_->Problems(r.problems)}});
-}
-
-void JsonDocument::AddLabelForm(const std::string& path, const LabelFormRecord& r) {
-  Json lines = Json::array();
-  for (const std::string& line : r.lines) lines.push_back(impl_->Text(line));
-  impl_->Section("labelForms")
-      .push_back(Json{{"path", FileNameText(path, impl_->page)},
-                      {"width", r.width},
-                      {"height", r.height},
-                      {"leftMargin", r.leftMargin},
-                      {"linesBetween", r.linesBetween},
-                      {"spacesBetween", r.spacesBetween},
-                      {"across", r.across},
-                      {"lines", std::move(lines)},
-                      {"problems", impl_->Problems(r.problems)}});
-}
-
-void JsonDocument::AddView(const std::string& path, const ViewRecord& r) {
-  Json areas = Json::array();
-  for (const AreaRecord& a : r.areas) {
-    Json indexes = Json::array();
-    for (const std::string& i : a.indexFiles) indexes.push_back(impl_->Text(i));
-    Json area = {
-        {"area", a.number + 1},
-        {"selected", a.number == r.selected},
-        {"database", impl_->Text(a.database)},
-        {"alias", impl_->Text(a.alias)},
-        {"indexes", std::move(indexes)},
-        {"format", OrNull(impl_->Text(a.formatFile))},
-        {"relation", a.related ? Json{{"into", impl_->Text(a.relatedInto)}, {"expression", impl_->Text(a.relationText)}}
-                               : Json(nullptr)},
-        {"filter", OrNull(impl_->Text(a.filterText))}};
-    areas.push_back(std::move(area));
-  }
-  Json fields = Json::array();
-  for (const std::string& f : r.fields) fields.push_back(impl_->Text(f));
-  impl_->Section("views").push_back(Json{{"path", FileNameText(path, impl_->page)},
-                                         {"areas", std::move(areas)},
-                                         {"fields", std::move(fields)},
-                                         {"problems", impl_->Problems(r.problems)}});
-}
-
-void JsonDocument::AddScreen(const std::string& path, const ScreenRecord& r) {
-  Json says = Json::array();
-  Json gets = Json::array();
-  Json boxes = Json::array();
-  for (const ScreenCommand& c : r.commands) {
-    switch (c.kind) {
-      case ScreenCommandKind::Say: {
-        Json say = {{"line", c.line}, {"row", c.row}, {"column", c.col}};
-        if (c.literal) {
-          say["text"] = impl_->Text(c.text);
-        } else if (c.chr) {
-          say["code"] = c.code;
-        } else {
-          say["expression"] = impl_->Text(c.text);
-        }
-        says.push_back(std::move(say));
-        break;
-      }
-      case ScreenCommandKind::Replicate: {
-        Json say = {{"line", c.line}, {"row", c.row}, {"column", c.col}};
-        if (c.chr) {
-          say["code"] = c.code;
-        } else {
-          say["text"] = impl_->Text(c.text);
-        }
-        say["repeat"] = c.count;
-        says.push_back(std::move(say));
-        break;
-      }
-      case ScreenCommandKind::Get:
-        gets.push_back(Json{{"line", c.line}, {"row", c.row}, {"column", c.col}, {"variable", impl_->Text(c.text)}});
-        break;
-      case ScreenCommandKind::Box:
-        if (!c.complete) break;
-        boxes.push_back(Json{{"line", c.line},
-                             {"top", c.row},
-                             {"left", c.col},
-                             {"bottom", c.row2},
-                             {"right", c.col2},
-                             {"double", c.isDouble}});
-        break;
-    }
-  }
-  impl_->Section("screens").push_back(Json{{"path", FileNameText(path, impl_->page)},
-                                           {"stopsAtRead", r.stopsAtRead},
-                                           {"says", std::move(says)},
-                                           {"gets", std::move(gets)},
-                                           {"boxes", std::move(boxes)}});
-}
-
-void JsonDocument::AddSymbols(const Model& model, const DataModel& data) {
-  SectionText& list = impl_->Section("symbols");
-  // Each file's name as the document writes it, made once.
-  std::vector<std::optional<Json>> fileNames(model.files.size());
-  for (const SymbolEntry& e : Symbols(model)) {
-    Json tables = Json::array();
-    for (int t : e.tables) tables.push_back(FileNameText(data.tables[static_cast<size_t>(t)].name, impl_->page));
-    Json declarations = Json::array();
-    for (const std::string& d : e.declarations) declarations.push_back(d);
-    Json uses = Json::array();
-    for (int i : e.uses) {
-      const NameUse& u = model.names[static_cast<size_t>(i)];
-      std::optional<Json>& fileName = fileNames[static_cast<size_t>(u.file)];
-      if (!fileName) fileName = FileNameText(model.files[static_cast<size_t>(u.file)].name, impl_->page);
-      Json use = {{"file", *fileName}, {"line", u.line}, {"kind", UseKindName(u.kind)}};
-      if (u.alias) use["alias"] = impl_->Text(model.AliasOf(u).text());
-      if (u.macro) use["macro"] = true;
-      uses.push_back(std::move(use));
-    }
-    const char* what = e.what == NameClass::Variable ? "variable"
-                       : e.what == NameClass::Field  ? "field"
-                                                     : "field or variable";
-    Json flags = Json::array();
-    if (e.assignedNeverRead) flags.push_back("assigned, never read");
-    if (e.readNeverAssigned) flags.push_back("read, never assigned");
-    list.push_back(Json{{"name", impl_->Text(e.name)},
-                        {"what", what},
-                        {"description", impl_->Text(SymbolDescription(e, data))},
-                        {"tables", std::move(tables)},
-                        {"declarations", std::move(declarations)},
-                        {"uses", std::move(uses)},
-                        {"flags", std::move(flags)}});
-  }
-}
-
-void JsonDocument::AddProblem(const std::string& path, const std::string& problem) {
-  impl_->Section("problems").push_back(Json{{"file", FileNameText(path, impl_->page)}, {"problem", problem}});
-}
-
-void JsonDocument::Write(const std::function<void(std::string_view)>& sink) const {
-  // The layout of nlohmann's dump with an indent of 2, the sections' items
-  // written as they came.  Every text went through the code page: the
-  // replacement handler never has work to do.
-  sink("{\n");
-  for (const char* key : {"vexo", "run"}) {
-    std::string value;
-    SectionText::Indent(impl_->head[key].dump(2, ' ', false, Json::error_handler_t::replace), 2, value);
-    sink("  \"" + std::string(key) + "\": " + value.substr(2) + ",\n");
-  }
-  for (size_t i = 0; i < std::size(kSections); ++i) {
-    const SectionText& s = impl_->sections[i];
-    sink("  \"" + std::string(kSections[i]) + "\": ");
-    if (s.count == 0) {
-      sink("[]");
-    } else {
-      sink("[\n");
-      sink(s.text);
-      sink("\n  ]");
-    }
-    sink(i + 1 < std::size(kSections) ? ",\n" : "\n");
-  }
-  sink("}\n");
-}
-
-std::string JsonDocument::Text() const {
-  std::string out;
-  Write([&out](std::string_view piece) { out += piece; });
-  return out;
+void WriteJsonDocument(const Application& app, const JsonRunFacts& run,
+                       const std::function<void(std::string_view)>& sink) {
+  JsonWriter w(*app.codePage, sink);
+  Walk walk(app, w);
+  w.Object([&] {
+    w.Object("vexo", [&] {
+      w.Field("version", run.version);
+      w.Field("schema", kJsonSchemaVersion);
+    });
+    w.Object("run", [&] {
+      w.Field("dialect", UserText{run.dialect});
+      w.Field("configuration", FileNameOf{run.configuration});
+      w.Field("directory", FileNameOf{run.directory});
+      w.Field("encoding", run.encoding);
+    });
+    for (const Section& s : kSections) w.Array(s.name, [&] { (walk.*s.write)(); });
+  });
+  w.Finish();
 }
 
 }  // namespace vexo

@@ -343,6 +343,26 @@ std::vector<std::string> SymbolsView(const Model& model, const DataModel& data) 
   return lines;
 }
 
+namespace {
+
+constexpr int kNoSuchTable = -2;
+
+/// The database `alias` names by its path ("b/CUST.DBF", "B\\CUST", the
+/// extension may be left out, letter case ignored); -1 when `alias` is no
+/// path, kNoSuchTable when no database has it.
+int TableNamed(const DataModel& data, const std::string& alias) {
+  if (alias.find_first_of("/\\.") == std::string::npos) return -1;
+  std::string path = alias;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  for (size_t t = 0; t < data.tables.size(); ++t) {
+    const std::string& shown = data.tables[t].name;
+    if (EqualIgnoringCase(shown, path) || EqualIgnoringCase(shown, path + ".DBF")) return static_cast<int>(t);
+  }
+  return kNoSuchTable;
+}
+
+}  // namespace
+
 std::vector<std::string> UsesView(const Model& model, const DataModel& data, const std::string& wanted) {
   std::string name = wanted;
   std::string alias;
@@ -352,6 +372,10 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
     name = wanted.substr(arrow + 2);
     if (alias == "MEMVAR") alias = "M";
   }
+  // A database named by its path ("b/CUST.DBF->NAME"): the uses of the
+  // field of that one database.
+  const int namedTable = TableNamed(data, alias);
+  if (namedTable == kNoSuchTable) return {};
   const std::string key = NameKeyOf(name, model.significantLength);
   // Whether each name of the model has that key, found once a name; slot 0
   // is the empty name's.
@@ -366,6 +390,12 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
     if (match < 0) match = NameKeyOf(u.name.text(), model.significantLength) == key ? 1 : 0;
     if (!match) continue;
     if (alias == "M" && u.what != NameClass::Variable) continue;
+    if (namedTable >= 0) {
+      const std::vector<int>& of = model.TablesOf(u);
+      if (u.what == NameClass::Variable || std::find(of.begin(), of.end(), namedTable) == of.end()) continue;
+      uses.push_back(static_cast<int>(i));
+      continue;
+    }
     if (!alias.empty() && alias != "M" && alias != "FIELD" && model.AliasOf(u).text() != alias) {
       // ALIAS->NAME: the uses of that alias, and the other uses of the
       // field of the database the alias stands for.
@@ -386,6 +416,7 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
     const NameUse& u = model.names[static_cast<size_t>(i)];
     if (u.what == NameClass::Variable) continue;
     for (int t : model.TablesOf(u)) {
+      if (namedTable >= 0 && t != namedTable) continue;
       if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
     }
   }

@@ -1,0 +1,37 @@
+// R with --diff or --check: the reformat is made in memory and compared with
+// the program's bytes; nothing is written but the report.
+#include <string>
+
+#include "programs/listing.h"
+#include "programs/programs.h"
+#include "run/run_context.h"
+#include "run/status.h"
+#include "source/unified_diff.h"
+
+namespace vexo {
+
+void PreviewReformat(RunContext& rc) {
+  if (!rc.input || !rc.entry) return;
+  std::string bytes;
+  rc.input->Rewind();
+  char buf[65536];
+  for (size_t n; (n = rc.input->Read(buf, sizeof buf)) > 0;) bytes.append(buf, n);
+  const std::string path = rc.entry->DiskPath();
+  if (bytes.size() != rc.input->Size()) {
+    ErrorPrintf(rc, "vexo: %s: it could not be read to its end\n", path.c_str());
+    FailAndGoOn(rc);
+    return;
+  }
+  CursorPos cursor = rc.console.ReadCursor();
+  std::string text = ReformattedText(rc, bytes);
+  rc.console.SetCursor(cursor.row, cursor.col);
+  if (text == bytes) return;
+  ++rc.ProgramsToReformat;
+  if (rc.opt.diff) {
+    Emit(rc, UnifiedDiff(bytes, text, path, "(reformatted)"));
+  } else {
+    Emit(rc, path + "\n");
+  }
+}
+
+}  // namespace vexo
