@@ -1033,7 +1033,13 @@ struct HtmlSite::Impl {
         for (int k = 0; k < l.depth; ++k) out += indentStep;
         out += "</span>";
       }
-      search.AddLine(page.ToUtf8(l.text));
+      bool ascii =
+          std::all_of(l.text.begin(), l.text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      if (ascii) {
+        search.AddLine(l.text);
+      } else {
+        search.AddLine(page.ToUtf8(l.text));
+      }
       const std::vector<LineLink>& here = links.Of(number);
       AppendLinkedLine(out, l.text, here.data(), here.data() + here.size());
       if (l.cut) out += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";

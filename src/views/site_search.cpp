@@ -1,7 +1,6 @@
 #include "views/site_search.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "platform/owned_dir.h"
 
@@ -24,8 +23,33 @@ void AppendBase36(std::string& out, uint32_t value) {
   while (n > 0) out += digits[--n];
 }
 
+/// `text` (UTF-8) as a JSON string: quotes, backslashes and control characters escaped.
+void AppendJsonText(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+    plain = i + 1;
+  }
+  out.append(text.data() + plain, text.size() - plain);
+  out += '"';
+}
+
 std::string JsonText(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  AppendJsonText(out, text);
+  return out;
 }
 
 }  // namespace
@@ -66,13 +90,24 @@ void CodeSearch::BeginFile(const std::string& path, const std::string& page) {
 void CodeSearch::AddLine(std::string_view text) {
   if (files_.empty()) return;
   ++line_;
-  shard_ += JsonText(text);
+  AppendJsonText(shard_, text);
   shard_ += ',';
   const uint32_t file = static_cast<uint32_t>(files_.size() - 1);
-  for (const std::string& word : WordsOf(text)) {
-    auto at = words_.find(word);
-    if (at == words_.end()) at = words_.emplace(word, Postings{}).first;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!WordByte(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    word_.clear();
+    while (i < text.size() && WordByte(static_cast<unsigned char>(text[i]))) {
+      char c = text[i++];
+      word_ += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    auto at = words_.find(word_);
+    if (at == words_.end()) at = words_.emplace(word_, Postings{}).first;
     Postings& p = at->second;
+    if (p.any && p.file == file && p.line == line_) continue;  // once a line
     if (!p.any || p.file != file) {
       if (p.any) p.code += ';';
       AppendBase36(p.code, p.any ? file - p.file : file);
@@ -107,7 +142,11 @@ std::string CodeSearch::WordScript() const {
     out += (f ? ",[" : "[") + JsonText(path) + "," + JsonText(page) + "," + JsonText(ShardName(page)) + "]";
   }
   out += "],\nwords: \"";
-  for (const auto& [word, p] : words_) out.append(word).append(" ").append(p.code).append("\\n");
+  std::vector<const std::pair<const std::string, Postings>*> sorted;
+  sorted.reserve(words_.size());
+  for (const auto& entry : words_) sorted.push_back(&entry);
+  std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  for (const auto* entry : sorted) out.append(entry->first).append(" ").append(entry->second.code).append("\\n");
   return out + "\"};\n";
 }
 

@@ -16,9 +16,9 @@
 // VEXO_LINES(shard part, first line, [texts]).
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vexo {
@@ -53,7 +53,8 @@ class CodeSearch {
   };
   uint32_t partLines_;
   std::vector<std::pair<std::string, std::string>> files_;  // path, page
-  std::map<std::string, Postings, std::less<>> words_;
+  std::unordered_map<std::string, Postings> words_;
+  std::string word_;         // the word being looked up
   uint32_t line_ = 0;        // of the file begun last
   uint32_t shardFirst_ = 1;  // the first line of the shard part being made
   std::string shard_;        // its texts so far, each a JSON string and a comma
