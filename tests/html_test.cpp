@@ -369,6 +369,11 @@ TEST(HtmlSite, TheExampleApplicationInABrowser) {
   EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
   EXPECT_NE(checked.out.find("search custno: 3 lines in 3 programs. in "), std::string::npos) << checked.out;
   EXPECT_NE(checked.out.find("search custN: 6 lines in 4 programs. in "), std::string::npos) << checked.out;
+  // A count that is not the site's is a problem the check names.
+  Outcome wrong = CheckSite(work / "site", "", "", "--search custno=4");
+  EXPECT_EQ(wrong.status, 1) << wrong.out << wrong.err;
+  EXPECT_NE(wrong.out.find("index.html: search \"custno\": 3 lines found, 4 expected\n"), std::string::npos)
+      << wrong.out;
   EXPECT_NE(checked.out.find(" 0 problems"), std::string::npos) << checked.out;
   EXPECT_TRUE(std::filesystem::exists(shots + "/index.png"));
   EXPECT_TRUE(std::filesystem::exists(shots + "/program.png"));
