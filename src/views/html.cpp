@@ -615,6 +615,13 @@ struct HtmlSite::Impl {
       symbolHref.push_back(UrlEncoded(symbolPage[s]));
       fileNames.push_back(symbolPage[s]);
     }
+    IndexModel();
+  }
+
+  /// Each file's definitions, names and references, each routine's callers
+  /// and calls, and the program lines that open each table.
+  void IndexModel() {
+    const Model& model = app.model;
     callersOf.resize(model.definitions.size());
     callsOf.resize(model.definitions.size());
     referencesIn.resize(model.files.size());
