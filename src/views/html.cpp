@@ -976,6 +976,15 @@ struct HtmlSite::Impl {
 
   /// A program's page, and the parts of a long listing, handed to `sink`
   /// as they are made: no more than a line and a bounded piece are held.
+  /// A line of a program for the code search, in UTF-8.
+  void AddSearchLine(CodeSearch& search, std::string_view text) const {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      search.AddLine(text);
+    } else {
+      search.AddLine(page.ToUtf8(text));
+    }
+  }
+
   void ProgramPage(int f, const ListingSource& listing, PageSink& sink, CodeSearch& search) const {
     const ApplicationFile& file = app.files[static_cast<size_t>(f)];
     const std::string& pageName = filePage[static_cast<size_t>(f)];
@@ -1040,13 +1049,7 @@ struct HtmlSite::Impl {
         for (int k = 0; k < l.depth; ++k) out += indentStep;
         out += "</span>";
       }
-      bool ascii =
-          std::all_of(l.text.begin(), l.text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-      if (ascii) {
-        search.AddLine(l.text);
-      } else {
-        search.AddLine(page.ToUtf8(l.text));
-      }
+      AddSearchLine(search, l.text);
       const std::vector<LineLink>& here = links.Of(number);
       AppendLinkedLine(out, l.text, here.data(), here.data() + here.size());
       if (l.cut) out += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";
