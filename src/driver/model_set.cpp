@@ -229,7 +229,7 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   constexpr size_t kMostFiles = 100000;
   while (next < programs.size()) {
     const ModelFile f = programs[next++];
-    std::unique_ptr<InputFile> in = InputFile::Open(f.path, InputFile::Mode::Text);
+    std::unique_ptr<InputFile> in = OpenProgramText(rc, f.path);
     if (!in) {
       ReportUnreadable(rc, f.path);
       continue;
