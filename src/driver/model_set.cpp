@@ -440,8 +440,8 @@ class DataFiles {
       // Only whether a pair was opened together counts: each once.
       auto it = inUse.find({r.file, r.from});
       if (it == inUse.end() || pathId < 0 || it->second < 0) continue;
-      const uint64_t pair = (static_cast<uint64_t>(static_cast<uint32_t>(pathId)) << 32) |
-                            static_cast<uint32_t>(it->second);
+      const uint64_t pair =
+          (static_cast<uint64_t>(static_cast<uint32_t>(pathId)) << 32) | static_cast<uint32_t>(it->second);
       if (pairsSeen.insert(pair).second) {
         data.openedWith.emplace_back(paths[static_cast<size_t>(pathId)], paths[static_cast<size_t>(it->second)]);
       }

@@ -858,8 +858,7 @@ class FileReader {
     if (!inClass_) {
       static constexpr std::string_view kOpeners[] = {"endclass", "end",    "class", "create",
                                                       "method",   "access", "assign"};
-      if (std::none_of(std::begin(kOpeners), std::end(kOpeners),
-                       [&](std::string_view o) { return IsExactly(w, o); })) {
+      if (std::none_of(std::begin(kOpeners), std::end(kOpeners), [&](std::string_view o) { return IsExactly(w, o); })) {
         return false;
       }
     }
