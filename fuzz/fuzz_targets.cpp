@@ -14,6 +14,8 @@
 #include "datafiles/datafiles.h"
 #include "datafiles/memo.h"
 #include "fuzz_support.h"
+#include "lsp/protocol.h"
+#include "lsp/server.h"
 #include "model/dialect_signs.h"
 #include "model/link_scripts.h"
 #include "model/tables.h"
@@ -326,6 +328,48 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     size_t written = 0;
     WriteJsonDocument(app, JsonRunFacts{"0", bytes.substr(0, 20), "CFG", bytes.substr(0, 8), "CP437"},
                       [&written](std::string_view piece) { written += piece.size(); });
+  } else if (TARGET_IS("lsp")) {
+    // The bytes as the server's input stream, after an initialize: each
+    // message answered from a model of one program (the editor's text of
+    // it when one was opened).
+    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
+      auto build = [&rc](const FolderRequest& request) {
+        FolderModel built;
+        Application app;
+        app.encoding = "CP437";
+        app.codePage = CodePage::Named(app.encoding);
+        app.model.withNames = true;
+        std::string path = request.folder + "/F.PRG";
+        std::string text = "PROCEDURE P\nPARAMETERS x\nUSE T INDEX I\n? x + F(1)\nRETURN\nFUNCTION F(y)\nRETURN y\n";
+        if (request.overlay) {
+          if (auto held = request.overlay->find(path); held != request.overlay->end()) text = held->second;
+        }
+        auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
+        AddProgramText(app.model, rc.config, ModelFile{path, "F.PRG"}, *in);
+        ResolveCalls(app.model, rc.config);
+        BindNames(app.model, app.data);
+        built.app = std::move(app);
+        return built;
+      };
+      LanguageServer server([](const std::string&) {}, build);
+      server.Receive(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"rootUri":"file:///fuzz"}})");
+      size_t at = 0;
+      MessageReader reader(
+          [&](char* to, size_t n) {
+            size_t take = std::min(n, size - at);
+            std::copy_n(data + at, take, reinterpret_cast<uint8_t*>(to));
+            at += take;
+            return take;
+          },
+          4096);
+      std::string body, problem;
+      for (;;) {
+        MessageReader::Status status = reader.Next(body, problem);
+        if (status == MessageReader::Status::End || server.Exited()) break;
+        if (status == MessageReader::Status::Message) server.Receive(body);
+        server.Process();
+      }
+    });
   } else if (TARGET_IS("html")) {
     // The bytes as a program, a database and a screen format of one site,
     // every page made in memory.

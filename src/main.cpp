@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ int main(int argc, char** argv) {
   vexo::StdioOutput standardOutput(stdout, false, stdoutIsTerminal, vexo::LocaleIsUtf8());
   standardOutput.StopOnClosedPipe(true);
   vexo::StdioOutput standardError(stderr, false, false, false);
-  auto console = vexo::OpenSystemConsole();
+  // The language server talks only through its standard streams: it never
+  // opens the terminal.
+  bool server = false;
+  for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) server = server || args[i] == "--lsp";
+  std::unique_ptr<vexo::Console> console = server ? std::make_unique<vexo::PlainConsole>() : vexo::OpenSystemConsole();
 
   vexo::Platform platform;
   platform.console = console.get();

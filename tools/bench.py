@@ -551,6 +551,11 @@ def main():
         print("%-22s %9.3fs %10s  report %.1f MB" % ("T MAIN.PRG", t, "", os.path.getsize(os.path.join(work, "tree.txt")) / 1e6))
 
         print()
+        print("language server (tools/lsp_bench.py):")
+        sys.stdout.flush()
+        subprocess.run([sys.executable, os.path.join(HERE, "lsp_bench.py"), vexo, app], check=False)
+
+        print()
         print("peak memory:")
         for name, mine, _, _ in runs:
             kb = peak_kb(mine, app)

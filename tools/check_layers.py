@@ -13,6 +13,7 @@ LAYERS = [
     ["config", "report"],
     ["datafiles", "screen", "programs", "tree", "xref", "model"],
     ["views"],
+    ["lsp"],
     ["driver"],
     ["main.cpp"],
 ]

@@ -11,7 +11,7 @@ build_packages=(g++ cmake make pkg-config nlohmann-json3-dev)
 # dpkg-shlibdeps (dpkg-dev, which runs file) gives the package's Depends.
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev clang libclang-rt-14-dev clang-format-14 clang-tidy-14
-  groff graphviz chromium sqlite3 libsqlite3-dev postgresql pgdbf hyperfine time python3 python3-jsonschema lintian patch vim)
+  groff graphviz chromium sqlite3 libsqlite3-dev postgresql pgdbf hyperfine time python3 python3-jsonschema lintian patch vim neovim)
 
 set_name=${1:-build}
 case "$set_name" in

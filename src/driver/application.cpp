@@ -41,19 +41,6 @@ std::string GroupOf(const Configuration& cfg, const FileEntry& e) {
   return "Other files";
 }
 
-/// The longest directory that holds every file of the set.
-std::string BaseDirectory(const std::vector<FileEntry>& set) {
-  if (set.empty()) return {};
-  std::string base = set.front().dir;
-  for (const FileEntry& e : set) {
-    size_t n = 0;
-    while (n < base.size() && n < e.dir.size() && base[n] == e.dir[n]) ++n;
-    base.resize(n);
-  }
-  size_t slash = base.rfind('/');
-  return slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
-}
-
 /// The path of a file from the filespec's directory (a file reached
 /// through an --include or library directory beside it: "../lib/X.PRG").
 std::string Relative(const std::string& path, const std::string& base, DirectoryNames& disk) {
@@ -175,7 +162,7 @@ Application ReadApplication(RunContext& rc) {
   app.base = rc.FilespecDirectory;
   // A set made by hand, not from a filespec: the directory of its files.
   for (const FileEntry& e : rc.FileSet) {
-    if (e.dir.compare(0, app.base.size(), app.base) != 0) app.base = BaseDirectory(rc.FileSet);
+    if (e.dir.compare(0, app.base.size(), app.base) != 0) app.base = CommonDirectory(rc.FileSet);
   }
 
   std::map<std::string, int> modelFiles;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "config/config.h"
+#include "driver/lsp_run.h"
 #include "driver/model_set.h"
 #include "driver/options.h"
 #include "driver/view_run.h"
@@ -505,6 +506,13 @@ void WriteToStandardOutput(RunContext& rc, const std::string& text) {
   rc.platform.standardOutput->Flush();
 }
 
+/// --lsp: the language server, which talks only on standard input and
+/// output.
+void ServeLanguage(RunContext& rc, const std::vector<std::string>& words) {
+  if (!words.empty()) ViewError(rc, "--lsp talks only on standard input and output: it takes no filespec, F= or P");
+  rc.exitStatus = RunLanguageServer(rc);
+}
+
 /// The file set of the filespec words; true when it is a directory.  A
 /// directory as the filespec is every file in it; with --recursive, it and a
 /// pattern's directory are searched with their subdirectories.
@@ -563,6 +571,7 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
   }
   if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
   if (rc.opt.version) return WriteToStandardOutput(rc, VersionText());
+  if (rc.opt.view == ViewMode::Lsp) return ServeLanguage(rc, words);
   rc.quietReportOutput = DocumentOption(rc.opt) != nullptr || rc.opt.view == ViewMode::Html || rc.opt.diff;
   if (rc.opt.showConfig) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
@@ -767,5 +776,7 @@ int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRout
   SetReportFile(std::nullopt);
   return status;
 }
+
+void ChooseDialectOfTheSet(RunContext& rc, const std::string& programDir) { ChooseModelDialect(rc, programDir); }
 
 }  // namespace vexo

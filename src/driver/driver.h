@@ -40,6 +40,11 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool 
                                              const UnlistableDirectory& unlistable = {},
                                              const std::string& pattern = "*");
 
+/// A model view's configuration: the sections only the model reads, and,
+/// with `dialect_detect = yes` and no --dialect, the dialect the files of
+/// the set show (the configuration read again for it).
+void ChooseDialectOfTheSet(RunContext& rc, const std::string& programDir);
+
 /// Chooses and calls the report routine for the open file.
 void DispatchFile(RunContext& rc, const FileEntry& entry);
 

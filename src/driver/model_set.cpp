@@ -23,19 +23,6 @@ std::string FirstExtension(const std::string& list) {
   return list.substr(start, list.find('/', start) - start);
 }
 
-/// The longest directory that holds every file of the set.
-std::string CommonDirectory(const std::vector<FileEntry>& set) {
-  if (set.empty()) return {};
-  std::string base = set.front().dir;
-  for (const FileEntry& e : set) {
-    size_t n = 0;
-    while (n < base.size() && n < e.dir.size() && base[n] == e.dir[n]) ++n;
-    base.resize(n);
-  }
-  size_t slash = base.rfind('/');
-  return slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
-}
-
 /// The extensions a reference of `kind` may read ("/PRG/PRX/..."): a file
 /// is read only as a file of its kind.
 std::string ExtensionsOfKind(const Configuration& cfg, ReferenceKind kind) {
@@ -116,6 +103,19 @@ void TellOutside(RunContext& rc, const Model& model, const std::vector<std::pair
 }
 
 }  // namespace
+
+/// The longest directory that holds every file of the set.
+std::string CommonDirectory(const std::vector<FileEntry>& set) {
+  if (set.empty()) return {};
+  std::string base = set.front().dir;
+  for (const FileEntry& e : set) {
+    size_t n = 0;
+    while (n < base.size() && n < e.dir.size() && base[n] == e.dir[n]) ++n;
+    base.resize(n);
+  }
+  size_t slash = base.rfind('/');
+  return slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+}
 
 void ConfineToApplication(RunContext& rc, DirectoryNames& disk) {
   if (disk.Confined()) return;
@@ -262,7 +262,7 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   constexpr size_t kMostFiles = 100000;
   while (next < programs.size()) {
     const ModelFile f = programs[next++];
-    std::unique_ptr<InputFile> in = InputFile::Open(f.path, InputFile::Mode::Text);
+    std::unique_ptr<InputFile> in = OpenProgramText(rc, f.path);
     if (!in) {
       ReportUnreadable(rc, f.path);
       continue;

@@ -19,6 +19,10 @@ namespace vexo {
 /// the directories of the configuration's libraries).  Once for a run.
 void ConfineToApplication(RunContext& rc, DirectoryNames& disk);
 
+/// The longest directory that holds every file of the set (with its final
+/// '/', or empty).
+std::string CommonDirectory(const std::vector<FileEntry>& set);
+
 /// "vexo: MESSAGE" on standard error, and the run ends with status 2.
 [[noreturn]] void ViewError(RunContext& rc, const std::string& message);
 

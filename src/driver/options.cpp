@@ -62,6 +62,8 @@ const std::vector<OptionRow> kOptionTable = {
     {"etags", 0, OptionValue::Optional, "FILE",
      "write an Emacs TAGS file (default: TAGS in the filespec's directory)",
      [](LongOptions& o, const std::string& v) { o.view = ViewMode::Etags; o.tagsFile = v; }},
+    {"lsp", 0, OptionValue::None, "", "a language server for editors on standard input and output",
+     [](LongOptions& o, const std::string&) { o.view = ViewMode::Lsp; }},
     {"encoding", 0, OptionValue::Required, "NAME",
      "the code page of the application's texts in documents (default CP437)",
      [](LongOptions& o, const std::string& v) { o.encoding = v; }},

@@ -229,6 +229,7 @@ void RunView(RunContext& rc) {
     case ViewMode::Html:
     case ViewMode::Tags:
     case ViewMode::Etags:
+    case ViewMode::Lsp:
     case ViewMode::Uses:
     case ViewMode::Symbols: break;
   }

@@ -21,6 +21,8 @@ class CodePage {
   /// `bytes` in UTF-8; a byte the code page does not define becomes U+FFFD.
   std::string ToUtf8(std::string_view bytes) const;
   const std::string& name() const { return name_; }
+  /// The texts are UTF-8 already (no one-byte code page).
+  bool utf8() const { return utf8_; }
 
  private:
   std::string name_;

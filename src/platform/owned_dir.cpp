@@ -202,6 +202,17 @@ bool OwnedDirectory::Begin(const std::vector<std::string>& names, std::string& w
   return true;
 }
 
+void OwnedDirectory::File::OpenInPlace(int directory) {
+  old_ = UniqueFd(::openat(directory, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (old_ && ::fstat(old_.Get(), &st) == 0 && S_ISREG(st.st_mode)) {
+    oldSize_ = static_cast<uint64_t>(st.st_size);
+    same_ = true;
+  } else {
+    old_.Reset();
+  }
+}
+
 bool OwnedDirectory::WriteManifest(const std::set<std::string>& names, bool unfinished, std::string& why) {
   std::string text = heading_ + "\n";
   if (unfinished) {
@@ -212,16 +223,7 @@ bool OwnedDirectory::WriteManifest(const std::set<std::string>& names, bool unfi
   File file;
   file.dir_ = this;
   file.name_ = kManifest;
-  if (present_.count(kManifest)) {
-    file.old_ = UniqueFd(::openat(dir_.Get(), kManifest, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (file.old_ && ::fstat(file.old_.Get(), &st) == 0 && S_ISREG(st.st_mode)) {
-      file.oldSize_ = static_cast<uint64_t>(st.st_size);
-      file.same_ = true;
-    } else {
-      file.old_.Reset();
-    }
-  }
+  if (present_.count(kManifest)) file.OpenInPlace(dir_.Get());
   bool ok = file.Add(text, why) && file.Close(why);
   if (ok) present_.insert(kManifest);
   return ok;
@@ -279,16 +281,7 @@ bool OwnedDirectory::Create(const std::string& name, File& file, std::string& wh
   file.agreed_ = 0;
   file.oldSize_ = 0;
   file.same_ = false;
-  if (present_.count(name) && Owned(name)) {
-    file.old_ = UniqueFd(::openat(dir_.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (file.old_ && ::fstat(file.old_.Get(), &st) == 0 && S_ISREG(st.st_mode)) {
-      file.oldSize_ = static_cast<uint64_t>(st.st_size);
-      file.same_ = true;
-    } else {
-      file.old_.Reset();
-    }
-  }
+  if (present_.count(name) && Owned(name)) file.OpenInPlace(dir_.Get());
   return true;
 }
 

@@ -91,6 +91,8 @@ class OwnedDirectory {
     bool Diverge(std::string& why);
     bool WriteOut(std::string_view bytes, std::string& why);
     void Abandon();
+    /// Opens the regular file in place under `name_` to compare against.
+    void OpenInPlace(int directory);
     OwnedDirectory* dir_ = nullptr;
     std::string name_, temporary_;
     UniqueFd old_, out_;

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,7 +33,7 @@ struct RunContext;
 enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
 
 /// The model views the long options choose; the last one given wins.
-enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html, Csv, Tags, Etags };
+enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html, Csv, Tags, Etags, Lsp };
 
 /// What the long options asked for.
 struct LongOptions {
@@ -187,6 +188,9 @@ struct RunContext {
   std::optional<FileStamp> reportFileAtOpen;
   /// The document went out whole: written, flushed and closed.
   bool documentWritten = false;
+  /// Program texts held in memory (an editor's unsaved ones), by disk path:
+  /// a model run reads them in place of the files.
+  const std::map<std::string, std::string>* heldTexts = nullptr;
   /// The files a model run could not read, named on standard error once.
   std::set<std::string> unreadableNamed;
   FileStamp workFileId;
@@ -237,6 +241,10 @@ std::string UsersText(const RunContext& rc, std::string_view text);
 std::string OwnText(const RunContext& rc, std::string_view text);
 /// Formatted report text; the template is always a literal.
 void Printf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+/// A program file of a model run in text mode: its held text when the run
+/// has one, else the file on disk (null when it cannot be opened).
+std::unique_ptr<InputFile> OpenProgramText(const RunContext& rc, const std::string& path);
+
 /// Formatted text on the standard error stream.
 void ErrorPrintf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 /// Formatted text through the console stream.

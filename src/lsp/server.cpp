@@ -1,0 +1,1346 @@
+#include "lsp/server.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "lsp/protocol.h"
+#include "model/key_expression.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/output.h"
+#include "programs/listing.h"
+#include "run/run_context.h"
+#include "views/callgraph.h"
+
+namespace vexo {
+
+using Json = nlohmann::json;
+
+namespace {
+
+/// A request that cannot be answered: its error response.
+struct RequestError {
+  int code;
+  std::string message;
+};
+
+[[noreturn]] void Fail(int code, const std::string& message) { throw RequestError{code, message}; }
+
+const Json& Member(const Json& object, const char* name) {
+  if (!object.is_object()) Fail(rpc::kInvalidParams, std::string("no object holds ") + name);
+  auto found = object.find(name);
+  if (found == object.end()) Fail(rpc::kInvalidParams, std::string("the params have no ") + name);
+  return *found;
+}
+
+std::string StringMember(const Json& object, const char* name) {
+  const Json& v = Member(object, name);
+  if (!v.is_string()) Fail(rpc::kInvalidParams, std::string(name) + " is no string");
+  return v.get<std::string>();
+}
+
+size_t NumberMember(const Json& object, const char* name) {
+  const Json& v = Member(object, name);
+  if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() >= 0)) {
+    Fail(rpc::kInvalidParams, std::string(name) + " is no unsigned integer");
+  }
+  uint64_t n = v.get<uint64_t>();
+  return n > (uint64_t{1} << 31) ? size_t{1} << 31 : static_cast<size_t>(n);
+}
+
+std::string OptionalString(const Json& object, const char* name) {
+  if (!object.is_object()) return {};
+  auto found = object.find(name);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+/// The bytes of the line before its comment ("&&" or "//" outside a
+/// string), with the strings' insides blanked: where names may stand.
+std::string CodeOf(std::string_view line) {
+  std::string code(line);
+  char quote = 0;
+  for (size_t i = 0; i < code.size(); ++i) {
+    char c = code[i];
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+      } else {
+        code[i] = ' ';
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if ((c == '&' || c == '/') && i + 1 < code.size() && code[i + 1] == c) {
+      code.resize(i);
+      break;
+    }
+  }
+  // A whole-line comment.
+  size_t first = code.find_first_not_of(" \t");
+  if (first != std::string::npos && (code[first] == '*' || StartsWithIgnoringCase(code.substr(first), "NOTE "))) {
+    code.clear();
+  }
+  return code;
+}
+
+/// The place of the `nth` whole-word `word` in the code of a line (letter
+/// case ignored), or npos.
+size_t FindWord(std::string_view line, std::string_view word, size_t nth = 0) {
+  if (word.empty()) return std::string::npos;
+  std::string code = CodeOf(line);
+  for (size_t at = 0; at + word.size() <= code.size(); ++at) {
+    if (at > 0 && IsWordChar(code[at - 1])) continue;
+    if (!EqualIgnoringCase(std::string_view(code).substr(at, word.size()), word)) continue;
+    size_t end = at + word.size();
+    if (end < code.size() && IsWordChar(code[end])) continue;
+    if (nth == 0) return at;
+    --nth;
+  }
+  return std::string::npos;
+}
+
+/// NAME of DIR\NAME.EXT, in capitals.
+std::string BaseName(std::string target) {
+  std::replace(target.begin(), target.end(), '\\', '/');
+  size_t slash = target.rfind('/');
+  if (slash != std::string::npos) target.erase(0, slash + 1);
+  size_t dot = target.rfind('.');
+  if (dot != std::string::npos && dot > 0) target.resize(dot);
+  return UpperAscii(target);
+}
+
+std::string Relative(const std::string& path, const std::string& base) {
+  return path.compare(0, base.size(), base) == 0 ? path.substr(base.size()) : path;
+}
+
+/// "Numeric 6,0", "Character 30".
+std::string FieldTypeText(const FieldRecord& f, unsigned char version) {
+  std::string text = FieldTypeName(f.type, version);
+  text += ' ' + std::to_string(f.width);
+  if (f.type == 'N' || f.type == 'F') text += ',' + std::to_string(f.decimals);
+  return text;
+}
+
+bool IsFileReference(ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::SetProcedure:
+    case ReferenceKind::Format:
+    case ReferenceKind::ReportForm:
+    case ReferenceKind::LabelForm:
+    case ReferenceKind::Use:
+    case ReferenceKind::Index:
+    case ReferenceKind::RestoreFrom:
+    case ReferenceKind::AppendFrom:
+    case ReferenceKind::SetView:
+    case ReferenceKind::Include: return true;
+    default: return false;
+  }
+}
+
+bool IsRoutineCall(const Reference& r) {
+  return !r.macro && (r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call || r.kind == ReferenceKind::SetKey ||
+                      r.kind == ReferenceKind::OnEvent);
+}
+
+std::string HexDigit(unsigned v) { return std::string(1, "0123456789ABCDEF"[v & 15]); }
+
+}  // namespace
+
+std::optional<std::string> PathOfUri(const std::string& uri) {
+  if (!StartsWithIgnoringCase(uri, "file://")) return std::nullopt;
+  std::string rest = uri.substr(7);
+  if (StartsWithIgnoringCase(rest, "localhost/")) rest.erase(0, 9);
+  if (rest.empty() || rest[0] != '/') return std::nullopt;
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    char c = rest[i];
+    if (c == '?' || c == '#') break;
+    if (c == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+      path += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+      continue;
+    }
+    path += c;
+  }
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  return path;
+}
+
+std::string UriOfPath(const std::string& path) {
+  std::string uri = "file://";
+  for (char ch : path) {
+    auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += ch;
+    } else {
+      uri += '%' + HexDigit(c >> 4) + HexDigit(c);
+    }
+  }
+  return uri;
+}
+
+struct LanguageServer::Folder {
+  std::string path;  // no '/' at its end
+  FolderModel model;
+  std::unique_ptr<CodePageMap> map;
+  std::map<std::string, int> fileOf;        // disk path -> Model::files
+  std::vector<std::vector<size_t>> usesOf;  // by model file: its names' uses
+};
+
+struct LanguageServer::Place {
+  Folder* folder = nullptr;
+  int file = -1;
+  std::string path;
+  const SourceText* text = nullptr;
+  uint32_t line = 0;       // from 1, as the model counts
+  uint32_t statement = 0;  // the statement's first line
+  size_t byte = 0;         // in the line
+  std::string word;        // the name under the position, as written
+  size_t wordStart = 0;
+};
+
+LanguageServer::LanguageServer(Send send, FolderBuilder build) : send_(std::move(send)), build_(std::move(build)) {}
+LanguageServer::~LanguageServer() = default;
+
+void LanguageServer::Receive(const std::string& body) {
+  Json message = Json::parse(body, nullptr, false);
+  if (message.is_discarded()) {
+    RespondError(nullptr, rpc::kParseError, "the message is no JSON");
+    return;
+  }
+  queue_.push_back(std::move(message));
+}
+
+void LanguageServer::Process() {
+  while (!queue_.empty() && !exited_) {
+    Json message = std::move(queue_.front());
+    queue_.pop_front();
+    // A request cancelled while it waited is not run.
+    if (message.is_object() && message.contains("id") && message.contains("method")) {
+      bool cancelled = false;
+      for (const Json& later : queue_) {
+        if (later.is_object() && later.value("method", Json()) == "$/cancelRequest" && later.contains("params") &&
+            later["params"].is_object() && later["params"].value("id", Json()) == message["id"]) {
+          cancelled = true;
+        }
+      }
+      if (cancelled) {
+        RespondError(message["id"], rpc::kRequestCancelled, "the request was cancelled");
+        continue;
+      }
+    }
+    Handle(message);
+  }
+}
+
+void LanguageServer::Handle(const Json& message) {
+  if (!message.is_object() || message.value("jsonrpc", Json()) != "2.0" || !message.contains("method") ||
+      !message["method"].is_string()) {
+    Json id = message.is_object() && message.contains("id") ? message["id"] : Json();
+    if (!id.is_null() && !id.is_string() && !id.is_number_integer()) id = nullptr;
+    // A response of the client (to a request of ours) is taken quietly.
+    if (message.is_object() && !message.contains("method") &&
+        (message.contains("result") || message.contains("error"))) {
+      return;
+    }
+    RespondError(id, rpc::kInvalidRequest, "the message is no JSON-RPC 2.0 request or notification");
+    return;
+  }
+  const std::string method = message["method"].get<std::string>();
+  const Json params = message.contains("params") ? message["params"] : Json::object();
+  if (!message.contains("id")) {
+    try {
+      Notification(method, params);
+    } catch (const RequestError& e) {
+      Log(2, method + ": " + e.message);
+    } catch (const Json::exception& e) {
+      Log(2, method + ": " + e.what());
+    }
+    return;
+  }
+  const Json& id = message["id"];
+  if (!id.is_string() && !id.is_number_integer()) {
+    RespondError(nullptr, rpc::kInvalidRequest, "the request's id is neither a number nor a string");
+    return;
+  }
+  if (!initialized_ && method != "initialize") {
+    RespondError(id, rpc::kServerNotInitialized, "the server is not initialized");
+    return;
+  }
+  if (shutdown_) {
+    RespondError(id, rpc::kInvalidRequest, "the server is shut down");
+    return;
+  }
+  try {
+    Respond(id, Request(method, params));
+  } catch (const RequestError& e) {
+    RespondError(id, e.code, e.message);
+  } catch (const Json::exception& e) {
+    RespondError(id, rpc::kInvalidParams, e.what());
+  } catch (const std::bad_alloc&) {
+    RespondError(id, rpc::kInternalError, "out of memory");
+  }
+}
+
+void LanguageServer::Respond(const Json& id, Json result) {
+  Json m = {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+  send_(m.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void LanguageServer::RespondError(const Json& id, int code, const std::string& message) {
+  Json m = {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+  send_(m.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void LanguageServer::Notify(const std::string& method, Json params) {
+  Json m = {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+  send_(m.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void LanguageServer::Log(int type, const std::string& text) {
+  Notify("window/logMessage", {{"type", type}, {"message", text}});
+}
+
+Json LanguageServer::Request(const std::string& method, const Json& params) {
+  if (method == "initialize") {
+    if (initialized_) Fail(rpc::kInvalidRequest, "initialize came twice");
+    return Initialize(params);
+  }
+  if (method == "shutdown") {
+    shutdown_ = true;
+    return nullptr;
+  }
+  if (method == "textDocument/definition" || method == "textDocument/declaration") return GoToDefinition(params);
+  if (method == "textDocument/references") return References(params);
+  if (method == "textDocument/hover") return Hover(params);
+  if (method == "textDocument/documentSymbol") return DocumentSymbols(params);
+  if (method == "workspace/symbol") return WorkspaceSymbols(params);
+  if (method == "textDocument/formatting") return Formatting(params, false);
+  if (method == "textDocument/rangeFormatting") return Formatting(params, true);
+  if (method == "textDocument/prepareCallHierarchy") return PrepareCallHierarchy(params);
+  if (method == "textDocument/documentLink") return DocumentLinks(params);
+  if (method == "callHierarchy/incomingCalls") return Calls(params, true);
+  if (method == "callHierarchy/outgoingCalls") return Calls(params, false);
+  Fail(rpc::kMethodNotFound, "no method " + method);
+}
+
+void LanguageServer::Notification(const std::string& method, const Json& params) {
+  if (method == "exit") {
+    exited_ = true;
+    return;
+  }
+  if (!initialized_ || shutdown_) return;
+  if (method == "initialized") {
+    PublishDiagnostics();
+  } else if (method == "textDocument/didOpen") {
+    DidOpen(params);
+  } else if (method == "textDocument/didChange") {
+    DidChange(params);
+  } else if (method == "textDocument/didClose") {
+    DidClose(params);
+  } else if (method == "textDocument/didSave") {
+    const Json& doc = Member(params, "textDocument");
+    if (auto path = PathOfUri(StringMember(doc, "uri")); path && !open_.count(*path)) Rebuild(*path);
+  } else if (method == "workspace/didChangeWatchedFiles" || method == "workspace/didChangeConfiguration") {
+    // The disk changed: every folder read again (the editor's texts kept).
+    for (auto it = texts_.begin(); it != texts_.end();)
+      it = overlay_.count(it->first) ? std::next(it) : texts_.erase(it);
+    for (auto& folder : folders_) BuildFolder(*folder);
+    PublishDiagnostics();
+  }
+  // Other notifications ($/cancelRequest of a request answered already,
+  // $/setTrace...) need nothing.
+}
+
+// ---- the folders' models ----------------------------------------------------
+
+Json LanguageServer::Initialize(const Json& params) {
+  if (!params.is_object()) Fail(rpc::kInvalidParams, "the params are no object");
+  const Json options = params.value("initializationOptions", Json::object());
+  dialect_ = OptionalString(options, "dialect");
+  codePage_ = OptionalString(options, "encoding");
+  config_ = OptionalString(options, "config");
+  // UTF-8 columns when the client offers them.
+  if (params.contains("capabilities") && params["capabilities"].is_object()) {
+    const Json& caps = params["capabilities"];
+    if (caps.contains("general") && caps["general"].is_object() && caps["general"].contains("positionEncodings") &&
+        caps["general"]["positionEncodings"].is_array()) {
+      for (const Json& e : caps["general"]["positionEncodings"]) {
+        if (e == "utf-8") encoding_ = PositionEncoding::Utf8;
+      }
+    }
+  }
+  std::vector<std::string> paths;
+  if (params.contains("workspaceFolders") && params["workspaceFolders"].is_array()) {
+    for (const Json& f : params["workspaceFolders"]) {
+      if (auto path = PathOfUri(StringMember(f, "uri"))) {
+        paths.push_back(*path);
+      } else {
+        Log(2, "the workspace folder " + StringMember(f, "uri") + " is no file: URI");
+      }
+    }
+  } else if (params.contains("rootUri") && params["rootUri"].is_string()) {
+    if (auto path = PathOfUri(params["rootUri"].get<std::string>())) paths.push_back(*path);
+  } else if (params.contains("rootPath") && params["rootPath"].is_string()) {
+    paths.push_back(params["rootPath"].get<std::string>());
+  }
+  initialized_ = true;
+  for (std::string& path : paths) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    auto folder = std::make_unique<Folder>();
+    folder->path = path;
+    BuildFolder(*folder);
+    folders_.push_back(std::move(folder));
+  }
+  if (folders_.empty()) Log(2, "no workspace folder: nothing to answer from");
+  Json caps = {
+      {"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
+      {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+      {"definitionProvider", true},
+      {"declarationProvider", true},
+      {"referencesProvider", true},
+      {"hoverProvider", true},
+      {"documentSymbolProvider", true},
+      {"workspaceSymbolProvider", true},
+      {"documentFormattingProvider", true},
+      {"documentRangeFormattingProvider", true},
+      {"callHierarchyProvider", true},
+      {"documentLinkProvider", {{"resolveProvider", false}}},
+  };
+  return {{"capabilities", caps}, {"serverInfo", {{"name", "vexo"}, {"version", VEXO_VERSION}}}};
+}
+
+void LanguageServer::BuildFolder(Folder& folder) {
+  FolderRequest request{folder.path, dialect_, codePage_, config_, &overlay_};
+  // The old model goes before the new one is built: one at a time in memory.
+  folder.model = FolderModel{};
+  folder.usesOf.clear();
+  folder.model = build_(request);
+  for (const std::string& notice : folder.model.notices) Log(2, notice);
+  folder.fileOf.clear();
+  folder.map.reset();
+  if (!folder.model.app) return;
+  const Application& app = *folder.model.app;
+  folder.map = std::make_unique<CodePageMap>(*app.codePage);
+  for (size_t i = 0; i < app.model.files.size(); ++i)
+    folder.fileOf.emplace(app.model.files[i].path, static_cast<int>(i));
+  folder.usesOf.assign(app.model.files.size(), {});
+  for (size_t i = 0; i < app.model.names.size(); ++i) {
+    int file = app.model.names[i].file;
+    if (file >= 0 && static_cast<size_t>(file) < folder.usesOf.size())
+      folder.usesOf[static_cast<size_t>(file)].push_back(i);
+  }
+}
+
+void LanguageServer::Rebuild(const std::string& path) {
+  texts_.erase(path);
+  for (auto& folder : folders_) {
+    if (path.compare(0, folder->path.size() + 1, folder->path + "/") == 0) BuildFolder(*folder);
+  }
+  PublishDiagnostics();
+}
+
+const SourceText& LanguageServer::TextOf(const std::string& path) {
+  auto found = texts_.find(path);
+  if (found != texts_.end()) return found->second;
+  std::string bytes;
+  if (auto held = overlay_.find(path); held != overlay_.end()) {
+    bytes = held->second;
+  } else if (auto in = InputFile::Open(path, InputFile::Mode::Binary)) {
+    char block[65536];
+    for (size_t n; (n = in->Read(block, sizeof block)) > 0;) bytes.append(block, n);
+  }
+  return texts_.emplace(path, SourceText(std::move(bytes))).first->second;
+}
+
+// ---- places -----------------------------------------------------------------
+
+Json LanguageServer::Range(const std::string& path, uint32_t line, size_t from, size_t to) {
+  const SourceText& text = TextOf(path);
+  size_t n = line > 0 ? line - 1 : 0;
+  std::string_view bytes = text.Line(n);
+  from = std::min(from, bytes.size());
+  to = std::min(std::max(to, from), bytes.size());
+  const CodePageMap* map = nullptr;
+  for (auto& f : folders_) {
+    if (f->map && path.compare(0, f->path.size() + 1, f->path + "/") == 0) map = f->map.get();
+  }
+  size_t a = map ? map->Units(bytes.substr(0, from), encoding_) : from;
+  size_t b = map ? a + map->Units(bytes.substr(from, to - from), encoding_) : to;
+  return {{"start", {{"line", n}, {"character", a}}}, {"end", {{"line", n}, {"character", b}}}};
+}
+
+Json LanguageServer::FileLocation(const std::string& path) {
+  return {{"uri", UriOfPath(path)},
+          {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}}};
+}
+
+Json LanguageServer::LocationOf(const Folder& folder, int definition) {
+  const Model& model = folder.model.app->model;
+  const Definition& d = model.definitions[static_cast<size_t>(definition)];
+  const std::string& path = model.files[static_cast<size_t>(d.file)].path;
+  if (d.line == 0) return FileLocation(path);
+  std::string_view line = TextOf(path).Line(d.line - 1);
+  size_t at = FindWord(line, d.name);
+  if (at == std::string::npos) return {{"uri", UriOfPath(path)}, {"range", Range(path, d.line, 0, 0)}};
+  return {{"uri", UriOfPath(path)}, {"range", Range(path, d.line, at, at + d.name.size())}};
+}
+
+LanguageServer::Place LanguageServer::PlaceOf(const Json& params) {
+  Place place;
+  const Json& doc = Member(params, "textDocument");
+  std::string uri = StringMember(doc, "uri");
+  auto path = PathOfUri(uri);
+  if (!path) Fail(rpc::kInvalidParams, uri + " is no file: URI");
+  place.path = *path;
+  for (auto& f : folders_) {
+    if (!f->model.app) continue;
+    auto found = f->fileOf.find(*path);
+    if (found != f->fileOf.end()) {
+      place.folder = f.get();
+      place.file = found->second;
+    }
+  }
+  if (!place.folder) Fail(rpc::kRequestFailed, uri + " is no program of the workspace's model");
+  place.text = &TextOf(*path);
+  if (params.contains("position")) {
+    const Json& position = params["position"];
+    size_t line = NumberMember(position, "line");
+    size_t column = NumberMember(position, "character");
+    line = std::min(line, place.text->LineCount() - 1);
+    std::string_view bytes = place.text->Line(line);
+    place.line = static_cast<uint32_t>(line + 1);
+    place.byte = place.folder->map->BytesOf(bytes, column, encoding_);
+    // The name the position stands on (or just after).
+    size_t start = place.byte, end = place.byte;
+    while (start > 0 && IsWordChar(bytes[start - 1])) --start;
+    while (end < bytes.size() && IsWordChar(bytes[end])) ++end;
+    place.word = std::string(bytes.substr(start, end - start));
+    place.wordStart = start;
+    // The first line of the statement: the lines before end with ';'.
+    place.statement = place.line;
+    while (place.statement > 1) {
+      std::string code = CodeOf(place.text->Line(place.statement - 2));
+      size_t last = code.find_last_not_of(" \t");
+      if (last == std::string::npos || code[last] != ';') break;
+      --place.statement;
+    }
+  }
+  return place;
+}
+
+// ---- what stands at a place -------------------------------------------------
+
+namespace {
+
+enum class TargetKind { None, Routine, File, Variable, Field, BuiltIn };
+
+struct Target {
+  TargetKind kind = TargetKind::None;
+  int definition = -1;
+  std::string path;       // a file
+  size_t use = SIZE_MAX;  // a variable's or field's use
+  int table = -1;         // a field's database
+  const Reference* reference = nullptr;
+};
+
+/// The file a program's reference names, found as the model found it: a
+/// program or procedure file of the model, a database or index of the
+/// data model, else a file of that name beside the program.
+std::string FileOfReference(const Application& app, const Reference& r) {
+  std::string base = BaseName(r.target);
+  if (r.kind == ReferenceKind::SetProcedure || r.kind == ReferenceKind::Do) {
+    for (const ModelFile& f : app.model.files) {
+      if (BaseName(f.path) == base) return f.path;
+    }
+  }
+  if (r.kind == ReferenceKind::Use) {
+    for (const TableFile& t : app.data.tables) {
+      if (t.base == base) return t.path;
+    }
+    return {};
+  }
+  if (r.kind == ReferenceKind::Index) {
+    for (const IndexOfTable& i : app.data.indexes) {
+      if (i.base == base) return i.path;
+    }
+  }
+  // Beside the program: NAME.EXT as written, else any NAME.*.
+  std::string dir = app.model.files[static_cast<size_t>(r.file)].path;
+  dir.resize(dir.rfind('/') + 1);
+  std::string wanted = r.target;
+  std::replace(wanted.begin(), wanted.end(), '\\', '/');
+  if (wanted.find('/') != std::string::npos) return {};
+  std::string any;
+  for (const std::string& name : SearchDirectory(dir.empty() ? "." : dir, "*.*")) {
+    if (EqualIgnoringCase(name, wanted)) return dir + name;
+    if (any.empty() && BaseName(name) == base) any = dir + name;
+  }
+  return any;
+}
+
+bool Lexical(Declaration d) { return d == Declaration::Local || d == Declaration::Static; }
+
+}  // namespace
+
+namespace {
+
+/// What the name `word` at a statement of a file stands for.
+Target TargetAt(const Application& app, const std::vector<size_t>& uses, int file, uint32_t statement, uint32_t line,
+                const std::string& word) {
+  Target t;
+  if (word.empty()) return t;
+  const Model& model = app.model;
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.file == file && def.line == line && def.line > 0 && EqualIgnoringCase(def.name, word)) {
+      t.kind = TargetKind::Routine;
+      t.definition = static_cast<int>(d);
+      return t;
+    }
+  }
+  for (const Reference& r : model.references) {
+    if (r.file != file || r.line != statement || r.macro) continue;
+    if (IsRoutineCall(r) && r.to >= 0 &&
+        (EqualIgnoringCase(r.target, word) || SameRoutineName(r.target, word, model.significantLength))) {
+      t.kind = TargetKind::Routine;
+      t.definition = r.to;
+      t.reference = &r;
+      return t;
+    }
+    if (IsRoutineCall(r) && r.builtin && EqualIgnoringCase(r.target, word)) {
+      t.kind = TargetKind::BuiltIn;
+      t.reference = &r;
+      return t;
+    }
+    if (IsFileReference(r.kind) && BaseName(r.target) == UpperAscii(word)) {
+      t.kind = TargetKind::File;
+      t.path = FileOfReference(app, r);
+      t.reference = &r;
+      return t;
+    }
+  }
+  for (size_t i : uses) {
+    const NameUse& u = model.names[i];
+    if (u.line != statement || !EqualIgnoringCase(u.name.text(), word)) continue;
+    t.use = i;
+    const std::vector<int>& tables = model.TablesOf(u);
+    if ((u.what == NameClass::Field || u.what == NameClass::FieldOrVariable) && !tables.empty()) {
+      t.kind = TargetKind::Field;
+      t.table = tables.front();
+    } else {
+      t.kind = TargetKind::Variable;
+    }
+    return t;
+  }
+  return t;
+}
+
+/// The use that declares the variable of use `at`: its routine's
+/// declaration, else a PUBLIC one anywhere; SIZE_MAX when none.
+size_t DeclarationOf(const Model& model, size_t at) {
+  const NameUse& u = model.names[at];
+  size_t pub = SIZE_MAX;
+  for (size_t i = 0; i < model.names.size(); ++i) {
+    const NameUse& d = model.names[i];
+    if (d.kind != UseKind::Declared || d.name != u.name || d.declaration == Declaration::Field) continue;
+    if (d.file == u.file && d.from == u.from) return i;
+    if (d.declaration == Declaration::Public && pub == SIZE_MAX) pub = i;
+  }
+  return pub;
+}
+
+/// The uses of the variable or field of use `at`, by binding: a LOCAL or
+/// STATIC in its routine; another variable wherever no LOCAL or STATIC of
+/// that name hides it; a field wherever a use is bound to its database.
+std::vector<size_t> UsesLike(const Model& model, size_t at, int table) {
+  const NameUse& u = model.names[at];
+  std::vector<size_t> out;
+  if (table >= 0) {
+    for (size_t i = 0; i < model.names.size(); ++i) {
+      const NameUse& v = model.names[i];
+      if (v.name != u.name || v.what == NameClass::Variable) continue;
+      const std::vector<int>& tables = model.TablesOf(v);
+      if (std::find(tables.begin(), tables.end(), table) != tables.end()) out.push_back(i);
+    }
+    return out;
+  }
+  size_t decl = DeclarationOf(model, at);
+  bool lexical = decl != SIZE_MAX && Lexical(model.names[decl].declaration);
+  // The routines where a LOCAL or STATIC of the name stands.
+  std::set<std::pair<int, int>> hidden;
+  for (size_t i = 0; i < model.names.size(); ++i) {
+    const NameUse& v = model.names[i];
+    if (v.name == u.name && v.kind == UseKind::Declared && Lexical(v.declaration)) hidden.insert({v.file, v.from});
+  }
+  for (size_t i = 0; i < model.names.size(); ++i) {
+    const NameUse& v = model.names[i];
+    if (v.name != u.name || v.what == NameClass::Field) continue;
+    bool same = v.file == u.file && v.from == u.from;
+    if (lexical ? same : hidden.count({v.file, v.from}) == 0) out.push_back(i);
+  }
+  return out;
+}
+
+const char* KindWord(const Definition& d) {
+  switch (d.kind) {
+    case DefinitionKind::Program: return "program";
+    case DefinitionKind::Procedure: return d.isStatic ? "static procedure" : "procedure";
+    case DefinitionKind::Function: return d.isStatic ? "static function" : "function";
+    case DefinitionKind::Method: return "method";
+  }
+  return "";
+}
+
+}  // namespace
+
+// ---- requests ---------------------------------------------------------------
+
+Json LanguageServer::GoToDefinition(const Json& params) {
+  Place p = PlaceOf(params);
+  const Application& app = *p.folder->model.app;
+  Target t = TargetAt(app, p.folder->usesOf[static_cast<size_t>(p.file)], p.file, p.statement, p.line, p.word);
+  switch (t.kind) {
+    case TargetKind::Routine: return LocationOf(*p.folder, t.definition);
+    case TargetKind::File: return t.path.empty() ? Json(nullptr) : FileLocation(t.path);
+    case TargetKind::Field: return FileLocation(app.data.tables[static_cast<size_t>(t.table)].path);
+    case TargetKind::Variable: {
+      size_t decl = DeclarationOf(app.model, t.use);
+      if (decl == SIZE_MAX) return nullptr;
+      return UseLocation(app, decl);
+    }
+    case TargetKind::BuiltIn:
+    case TargetKind::None: break;
+  }
+  return nullptr;
+}
+
+Json LanguageServer::UseLocation(const Application& app, size_t at) {
+  const NameUse& u = app.model.names[at];
+  const std::string& path = app.model.files[static_cast<size_t>(u.file)].path;
+  const SourceText& text = TextOf(path);
+  // Which of the name's uses on its statement this is.
+  size_t nth = 0;
+  for (size_t i = at; i > 0; --i) {
+    const NameUse& v = app.model.names[i - 1];
+    if (v.file != u.file || v.line != u.line) break;
+    if (v.name == u.name) ++nth;
+  }
+  for (uint32_t line = u.line; line > 0 && line <= text.LineCount(); ++line) {
+    std::string_view bytes = text.Line(line - 1);
+    std::string code = CodeOf(bytes);
+    // The occurrences on this line.
+    size_t count = 0;
+    for (size_t k = 0;; ++k) {
+      size_t where = FindWord(bytes, u.name.text(), k);
+      if (where == std::string::npos) break;
+      if (k == nth)
+        return {{"uri", UriOfPath(path)}, {"range", Range(path, line, where, where + u.name.text().size())}};
+      ++count;
+    }
+    nth -= std::min(nth, count);
+    size_t last = code.find_last_not_of(" \t");
+    if (last == std::string::npos || code[last] != ';') break;
+  }
+  // Two uses of one place (LOCAL x := 1 declares and assigns): its first
+  // occurrence.
+  size_t first = FindWord(text.Line(u.line - 1), u.name.text());
+  if (first != std::string::npos) {
+    return {{"uri", UriOfPath(path)}, {"range", Range(path, u.line, first, first + u.name.text().size())}};
+  }
+  return {{"uri", UriOfPath(path)}, {"range", Range(path, u.line, 0, 0)}};
+}
+
+Json LanguageServer::CallLocation(const Application& app, const Reference& r) {
+  const std::string& path = app.model.files[static_cast<size_t>(r.file)].path;
+  const SourceText& text = TextOf(path);
+  const std::string& name = r.to >= 0 ? app.model.definitions[static_cast<size_t>(r.to)].name : r.target;
+  // The name on the statement's lines.
+  for (uint32_t line = r.line; line > 0 && line <= text.LineCount() && line < r.line + 64; ++line) {
+    size_t at = FindWord(text.Line(line - 1), r.target);
+    if (at == std::string::npos) at = FindWord(text.Line(line - 1), name);
+    if (at != std::string::npos) {
+      return {{"uri", UriOfPath(path)}, {"range", Range(path, line, at, at + r.target.size())}};
+    }
+    std::string code = CodeOf(text.Line(line - 1));
+    size_t last = code.find_last_not_of(" \t");
+    if (last == std::string::npos || code[last] != ';') break;
+  }
+  return {{"uri", UriOfPath(path)}, {"range", Range(path, r.line, 0, 0)}};
+}
+
+Json LanguageServer::References(const Json& params) {
+  Place p = PlaceOf(params);
+  const Application& app = *p.folder->model.app;
+  bool withDeclaration = false;
+  if (params.contains("context") && params["context"].is_object()) {
+    withDeclaration = params["context"].value("includeDeclaration", false);
+  }
+  Target t = TargetAt(app, p.folder->usesOf[static_cast<size_t>(p.file)], p.file, p.statement, p.line, p.word);
+  Json out = Json::array();
+  if (t.kind == TargetKind::Routine) {
+    if (withDeclaration) out.push_back(LocationOf(*p.folder, t.definition));
+    const Definition& d = app.model.definitions[static_cast<size_t>(t.definition)];
+    for (const Reference& r : app.model.references) {
+      if (r.to != t.definition || !IsCallKind(r.kind)) continue;
+      (void)d;
+      Json location = CallLocation(app, r);
+      out.push_back(location);
+    }
+  } else if (t.kind == TargetKind::Variable || t.kind == TargetKind::Field) {
+    for (size_t i : UsesLike(app.model, t.use, t.table)) {
+      if (!withDeclaration && app.model.names[i].kind == UseKind::Declared) continue;
+      out.push_back(UseLocation(app, i));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string Where(const Application& app, int file, uint32_t line) {
+  return Relative(app.model.files[static_cast<size_t>(file)].path, app.base) + ":" + std::to_string(line);
+}
+
+/// A field's hover: its database, type and width, and the indexes whose
+/// key uses it; empty when the database has no such field.
+std::string FieldHover(const Application& app, const CodePageMap& map, int t, const std::string& name) {
+  const TableFile& table = app.data.tables[static_cast<size_t>(t)];
+  int f = table.FieldNamed(name);
+  if (f < 0) return {};
+  const FieldRecord& field = table.record.fields[static_cast<size_t>(f)];
+  std::string text = map.ToUtf8(field.name) + " \u2014 field of " + map.ToUtf8(Relative(table.path, app.base)) + ": " +
+                     FieldTypeText(field, table.record.version);
+  for (const IndexOfTable& index : app.data.indexes) {
+    if (index.table != t) continue;
+    KeyParse key = ParseKeyExpression(index.key);
+    if (!key.ok) continue;
+    std::vector<std::string> used = KeyFieldNames(key.root);
+    if (std::none_of(used.begin(), used.end(),
+                     [&](const std::string& u) { return EqualIgnoringCase(u, field.name); })) {
+      continue;
+    }
+    text += "\nindex " + map.ToUtf8(Relative(index.path, app.base)) +
+            (index.tag.empty() ? "" : " tag " + map.ToUtf8(index.tag)) + ": " + map.ToUtf8(index.key);
+  }
+  return text;
+}
+
+/// A variable's hover: how and where it is declared, where assigned.
+std::string VariableHover(const Application& app, const CodePageMap& map, size_t use) {
+  const Model& model = app.model;
+  const NameUse& u = model.names[use];
+  size_t decl = DeclarationOf(model, use);
+  std::string text = map.ToUtf8(u.name.text()) + " \u2014 ";
+  if (decl == SIZE_MAX) {
+    text += "variable, declared nowhere";
+  } else {
+    const NameUse& d = model.names[decl];
+    text += std::string(DeclarationName(d.declaration)) + " variable, declared " + Where(app, d.file, d.line);
+  }
+  std::string assigned;
+  size_t count = 0;
+  for (size_t i : UsesLike(model, use, -1)) {
+    const NameUse& v = model.names[i];
+    if (v.kind != UseKind::Assigned) continue;
+    if (++count <= 10) assigned += (assigned.empty() ? "" : ", ") + Where(app, v.file, v.line);
+  }
+  if (count > 10) assigned += ", ...";
+  text += "\nassigned: " + (assigned.empty() ? std::string("nowhere") : assigned);
+  return text;
+}
+
+}  // namespace
+
+Json LanguageServer::Hover(const Json& params) {
+  Place p = PlaceOf(params);
+  const Application& app = *p.folder->model.app;
+  const Model& model = app.model;
+  const CodePageMap& map = *p.folder->map;
+  Target t = TargetAt(app, p.folder->usesOf[static_cast<size_t>(p.file)], p.file, p.statement, p.line, p.word);
+  std::string text;
+  switch (t.kind) {
+    case TargetKind::None: return nullptr;
+    case TargetKind::Field:
+      text = FieldHover(app, map, t.table, model.names[t.use].name.text());
+      if (text.empty()) return nullptr;
+      break;
+    case TargetKind::Routine: {
+      const Definition& d = model.definitions[static_cast<size_t>(t.definition)];
+      text = std::string(KindWord(d)) + " " + map.ToUtf8(d.name) + " \u2014 " + Where(app, d.file, d.line);
+      std::string parameters;
+      for (size_t i = 0; i < model.names.size(); ++i) {
+        const NameUse& u = model.names[i];
+        if (u.from == t.definition && u.kind == UseKind::Declared && u.declaration == Declaration::Parameter) {
+          parameters += (parameters.empty() ? "" : ", ") + map.ToUtf8(u.name.text());
+        }
+      }
+      if (!parameters.empty()) text += "\nparameters: " + parameters;
+      size_t callers = 0;
+      for (const Reference& r : model.references)
+        if (r.to == t.definition && IsCallKind(r.kind)) ++callers;
+      text += "\ncalled from " + std::to_string(callers) + (callers == 1 ? " place" : " places");
+      break;
+    }
+    case TargetKind::Variable: text = VariableHover(app, map, t.use); break;
+    case TargetKind::BuiltIn:
+      text = map.ToUtf8(t.reference->target) + " \u2014 a built-in function of the dialect";
+      if (!p.folder->model.dialect.empty()) text += " " + p.folder->model.dialect;
+      break;
+    case TargetKind::File: {
+      if (t.path.empty()) return nullptr;
+      text = map.ToUtf8(Relative(t.path, app.base));
+      for (const TableFile& table : app.data.tables) {
+        if (table.path != t.path) continue;
+        text += " \u2014 database of " + std::to_string(table.record.fields.size()) + " fields";
+        for (const FieldRecord& f : table.record.fields) {
+          text += '\n';
+          text += map.ToUtf8(f.name);
+          text += ' ';
+          text += FieldTypeText(f, table.record.version);
+        }
+      }
+      break;
+    }
+  }
+  std::string_view line = p.text->Line(p.line - 1);
+  Json range = Range(p.path, p.line, p.wordStart, p.wordStart + p.word.size());
+  (void)line;
+  return {{"contents", {{"kind", "plaintext"}, {"value", text}}}, {"range", range}};
+}
+
+Json LanguageServer::DocumentSymbols(const Json& params) {
+  Place p = PlaceOf(params);
+  const Model& model = p.folder->model.app->model;
+  const CodePageMap& map = *p.folder->map;
+  std::vector<int> mine;
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.file == p.file && def.line > 0) mine.push_back(static_cast<int>(d));
+  }
+  Json out = Json::array();
+  const size_t lines = p.text->LineCount();
+  for (size_t k = 0; k < mine.size(); ++k) {
+    const Definition& d = model.definitions[static_cast<size_t>(mine[k])];
+    // A routine runs to the line before the next one, or to the end.
+    uint32_t last = k + 1 < mine.size() ? model.definitions[static_cast<size_t>(mine[k + 1])].line - 1
+                                        : static_cast<uint32_t>(lines);
+    while (last > d.line && p.text->Line(last - 1).find_first_not_of(" \t\r") == std::string_view::npos) --last;
+    Json selection = LocationOf(*p.folder, mine[k])["range"];
+    Json range = {{"start", {{"line", d.line - 1}, {"character", 0}}},
+                  {"end", Range(p.path, last, SIZE_MAX, SIZE_MAX)["end"]}};
+    Json children = Json::array();
+    for (size_t i : p.folder->usesOf[static_cast<size_t>(p.file)]) {
+      const NameUse& u = model.names[i];
+      if (u.from != mine[k] || u.kind != UseKind::Declared) continue;
+      if (u.declaration != Declaration::Parameter && !Lexical(u.declaration)) continue;
+      Json at = UseLocation(*p.folder->model.app, i)["range"];
+      children.push_back({{"name", map.ToUtf8(u.name.text())},
+                          {"detail", std::string(DeclarationName(u.declaration))},
+                          {"kind", 13},
+                          {"range", at},
+                          {"selectionRange", at}});
+    }
+    out.push_back({{"name", map.ToUtf8(d.name)},
+                   {"detail", KindWord(d)},
+                   {"kind", 12},
+                   {"range", range},
+                   {"selectionRange", selection},
+                   {"children", children}});
+  }
+  return out;
+}
+
+Json LanguageServer::WorkspaceSymbols(const Json& params) {
+  std::string query = UpperAscii(StringMember(params, "query"));
+  constexpr size_t kMostSymbols = 200;
+  Json out = Json::array();
+  auto matches = [&](const std::string& name) { return UpperAscii(name).find(query) != std::string::npos; };
+  for (auto& folder : folders_) {
+    if (!folder->model.app) continue;
+    const Application& app = *folder->model.app;
+    const CodePageMap& map = *folder->map;
+    auto add = [&](const std::string& name, int kind, Json location, const std::string& container) {
+      if (out.size() < kMostSymbols) {
+        out.push_back({{"name", map.ToUtf8(name)},
+                       {"kind", kind},
+                       {"location", std::move(location)},
+                       {"containerName", map.ToUtf8(container)}});
+      }
+    };
+    for (size_t d = 0; d < app.model.definitions.size(); ++d) {
+      const Definition& def = app.model.definitions[d];
+      if (!matches(def.name)) continue;
+      add(def.name, def.line == 0 ? 2 : 12, LocationOf(*folder, static_cast<int>(d)),
+          app.model.files[static_cast<size_t>(def.file)].name);
+    }
+    for (size_t i = 0; i < app.model.names.size(); ++i) {
+      const NameUse& u = app.model.names[i];
+      if (u.kind == UseKind::Declared && u.declaration == Declaration::Public && matches(u.name.text())) {
+        add(u.name.text(), 13, UseLocation(app, i), app.model.files[static_cast<size_t>(u.file)].name);
+      }
+    }
+    for (const TableFile& t : app.data.tables) {
+      if (matches(t.name)) add(t.name, 1, FileLocation(t.path), "database");
+    }
+    for (const IndexOfTable& i : app.data.indexes) {
+      if (matches(i.name) && i.tag.empty()) add(i.name, 1, FileLocation(i.path), "index");
+    }
+  }
+  return out;
+}
+
+// ---- formatting and the call hierarchy -------------------------------------------
+
+namespace {
+
+/// The lines of a program text as the R run writes them: indented by its
+/// nesting (a blank and tablength - 1 more a level) and recased; a line
+/// longer than the listing keeps is nothing (it is left as it is).
+std::vector<std::optional<std::string>> ReformattedLines(const Configuration& cfg, const std::string& bytes) {
+  VirtualConsole console;
+  MemoryOutput out, err;
+  Platform platform;
+  platform.console = &console;
+  platform.standardOutput = &out;
+  platform.standardError = &err;
+  RunContext rc(platform);
+  rc.config = cfg;
+  std::vector<std::optional<std::string>> lines;
+  std::string step(1, ' ');
+  if (cfg.tablength > 1) step.append(static_cast<size_t>(cfg.tablength - 1), ' ');
+  auto in = InputFile::FromBytes(bytes, InputFile::Mode::Text);
+  ListProgramLines(rc, *in, [&](const ListedLine& l) {
+    if (l.cut) {
+      lines.emplace_back();
+      return;
+    }
+    std::string line;
+    for (int k = 0; k < l.depth; ++k) line += step;
+    line += l.text;
+    lines.emplace_back(std::move(line));
+  });
+  return lines;
+}
+
+bool Continues(std::string_view line) {
+  std::string code = CodeOf(line);
+  size_t last = code.find_last_not_of(" \t");
+  return last != std::string::npos && code[last] == ';';
+}
+
+}  // namespace
+
+Json LanguageServer::Formatting(const Json& params, bool range) {
+  Place p = PlaceOf(params);
+  if (!p.folder->model.config) Fail(rpc::kRequestFailed, "the folder has no configuration to format by");
+  const SourceText& text = *p.text;
+  std::vector<std::optional<std::string>> lines = ReformattedLines(*p.folder->model.config, text.Bytes());
+  // The lines of the text the listing read (a last empty line after the
+  // last line end is none of them).
+  if (lines.size() > text.LineCount()) Fail(rpc::kRequestFailed, "the text could not be formatted");
+  size_t first = 0, last = lines.empty() ? 0 : lines.size() - 1;
+  if (range) {
+    const Json& r = Member(params, "range");
+    first = std::min(NumberMember(Member(r, "start"), "line"), last);
+    last = std::min(NumberMember(Member(r, "end"), "line"), last);
+    if (last < first) std::swap(first, last);
+    // Whole statements: the lines a continued one spans.
+    while (first > 0 && Continues(text.Line(first - 1))) --first;
+    while (last + 1 < lines.size() && Continues(text.Line(last))) ++last;
+  }
+  Json edits = Json::array();
+  for (size_t i = first; i < lines.size() && i <= last; ++i) {
+    std::string_view old = text.Line(i);
+    if (!lines[i] || *lines[i] == old) continue;
+    Json at = Range(p.path, static_cast<uint32_t>(i + 1), 0, old.size());
+    edits.push_back({{"range", at}, {"newText", p.folder->map->ToUtf8(*lines[i])}});
+  }
+  return edits;
+}
+
+Json LanguageServer::DocumentLinks(const Json& params) {
+  Place p = PlaceOf(params);
+  const Application& app = *p.folder->model.app;
+  Json out = Json::array();
+  for (const Reference& r : app.model.references) {
+    if (r.file != p.file || r.macro || !IsFileReference(r.kind)) continue;
+    std::string path = FileOfReference(app, r);
+    if (path.empty()) continue;
+    // The name on the statement's lines.
+    std::string base = BaseName(r.target);
+    for (uint32_t line = r.line; line > 0 && line <= p.text->LineCount() && line < r.line + 64; ++line) {
+      size_t at = FindWord(p.text->Line(line - 1), base);
+      if (at != std::string::npos) {
+        out.push_back({{"range", Range(p.path, line, at, at + base.size())}, {"target", UriOfPath(path)}});
+        break;
+      }
+      if (!Continues(p.text->Line(line - 1))) break;
+    }
+  }
+  return out;
+}
+
+Json LanguageServer::CallItem(size_t folder, int definition) {
+  const Folder& f = *folders_[folder];
+  const Model& model = f.model.app->model;
+  const Definition& d = model.definitions[static_cast<size_t>(definition)];
+  Json location = LocationOf(f, definition);
+  return {{"name", f.map->ToUtf8(d.name)},
+          {"kind", d.line == 0 ? 2 : 12},
+          {"detail", std::string(KindWord(d)) + " of " + f.map->ToUtf8(model.files[static_cast<size_t>(d.file)].name)},
+          {"uri", location["uri"]},
+          {"range", location["range"]},
+          {"selectionRange", location["range"]},
+          {"data", {{"folder", folder}, {"definition", definition}}}};
+}
+
+Json LanguageServer::PrepareCallHierarchy(const Json& params) {
+  Place p = PlaceOf(params);
+  const Application& app = *p.folder->model.app;
+  Target t = TargetAt(app, p.folder->usesOf[static_cast<size_t>(p.file)], p.file, p.statement, p.line, p.word);
+  if (t.kind != TargetKind::Routine) return nullptr;
+  size_t folder = 0;
+  while (folders_[folder].get() != p.folder) ++folder;
+  return Json::array({CallItem(folder, t.definition)});
+}
+
+Json LanguageServer::Calls(const Json& params, bool incoming) {
+  const Json& data = Member(Member(params, "item"), "data");
+  size_t folder = NumberMember(data, "folder");
+  size_t definition = NumberMember(data, "definition");
+  if (folder >= folders_.size() || !folders_[folder]->model.app ||
+      definition >= folders_[folder]->model.app->model.definitions.size()) {
+    Fail(rpc::kRequestFailed, "the item is of no routine of the model (the model was rebuilt)");
+  }
+  const Application& app = *folders_[folder]->model.app;
+  const int d = static_cast<int>(definition);
+  // The calls grouped by the other routine, in the order met.
+  std::vector<int> order;
+  std::map<int, Json> ranges;
+  for (const Reference& r : app.model.references) {
+    if (!IsCallKind(r.kind) || r.to < 0 || r.from < 0) continue;
+    if (incoming ? r.to != d : r.from != d) continue;
+    int other = incoming ? r.from : r.to;
+    if (!ranges.count(other)) {
+      order.push_back(other);
+      ranges[other] = Json::array();
+    }
+    ranges[other].push_back(CallLocation(app, r)["range"]);
+  }
+  Json out = Json::array();
+  for (int other : order) {
+    out.push_back({{incoming ? "from" : "to", CallItem(folder, other)}, {"fromRanges", ranges[other]}});
+  }
+  return out;
+}
+
+// ---- the editor's texts -----------------------------------------------------
+
+namespace {
+
+/// The disk's bytes of a text without its CRs and a final Ctrl-Z.
+std::string Plain(std::string bytes) {
+  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+  return bytes;
+}
+
+std::string DiskBytes(const std::string& path) {
+  std::string bytes;
+  if (auto in = InputFile::Open(path, InputFile::Mode::Binary)) {
+    char block[65536];
+    for (size_t n; (n = in->Read(block, sizeof block)) > 0;) bytes.append(block, n);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void LanguageServer::DidOpen(const Json& params) {
+  const Json& doc = Member(params, "textDocument");
+  std::string uri = StringMember(doc, "uri");
+  std::string text = StringMember(doc, "text");
+  auto path = PathOfUri(uri);
+  if (!path) {
+    Log(2, uri + " is no file: URI; it is not read");
+    return;
+  }
+  open_[*path] = text;
+  UpdateOverlay(*path);
+}
+
+void LanguageServer::UpdateOverlay(const std::string& path) {
+  const CodePageMap* map = nullptr;
+  for (auto& f : folders_) {
+    if (f->map && path.compare(0, f->path.size() + 1, f->path + "/") == 0) map = f->map.get();
+  }
+  if (!map) return;  // outside every folder: nothing of the model
+  bool exact = true;
+  std::string bytes = map->FromUtf8(open_[path], exact);
+  if (!exact) Log(2, path + ": characters the code page does not hold became '?' in the model");
+  // Line ends are the editor's business: CR LF and LF are one text.
+  std::string plain = Plain(bytes);
+  auto held = overlay_.find(path);
+  bool was = held != overlay_.end() ? Plain(held->second) == plain : Plain(DiskBytes(path)) == plain;
+  if (held == overlay_.end() && !was) Log(3, path + ": the editor's text is not the file's text in its code page");
+  overlay_[path] = bytes;
+  if (!was) Rebuild(path);
+}
+
+void LanguageServer::DidChange(const Json& params) {
+  const Json& doc = Member(params, "textDocument");
+  auto path = PathOfUri(StringMember(doc, "uri"));
+  if (!path || !open_.count(*path)) {
+    Log(2, StringMember(doc, "uri") + " changed but was not opened");
+    return;
+  }
+  if (!utf8_) utf8_ = std::make_unique<CodePageMap>(*CodePage::Named("UTF-8"));
+  const Json& changes = Member(params, "contentChanges");
+  if (!changes.is_array()) Fail(rpc::kInvalidParams, "contentChanges is no array");
+  std::string text = open_[*path];
+  for (const Json& change : changes) {
+    std::string piece = StringMember(change, "text");
+    if (!change.contains("range")) {
+      text = piece;
+      continue;
+    }
+    const Json& range = change["range"];
+    SourceText current(text);
+    const Json& start = Member(range, "start");
+    const Json& end = Member(range, "end");
+    size_t from = current.Offset(NumberMember(start, "line"), NumberMember(start, "character"), *utf8_, encoding_);
+    size_t to = current.Offset(NumberMember(end, "line"), NumberMember(end, "character"), *utf8_, encoding_);
+    if (to < from) std::swap(from, to);
+    text.replace(from, to - from, piece);
+  }
+  open_[*path] = text;
+  UpdateOverlay(*path);
+}
+
+void LanguageServer::DidClose(const Json& params) {
+  const Json& doc = Member(params, "textDocument");
+  auto path = PathOfUri(StringMember(doc, "uri"));
+  if (!path) return;
+  open_.erase(*path);
+  auto held = overlay_.find(*path);
+  if (held == overlay_.end()) return;
+  bool same = Plain(held->second) == Plain(DiskBytes(*path));
+  overlay_.erase(held);
+  if (!same) Rebuild(*path);
+}
+
+// ---- diagnostics ------------------------------------------------------------
+
+namespace {
+
+/// Variables assigned and never read, read and never assigned, by name (a
+/// macro may read or assign any, so none is told when one is used): the
+/// use to show each at, its severity and message.
+std::vector<std::tuple<size_t, int, std::string>> VariableProblems(const Model& model) {
+  std::vector<std::tuple<size_t, int, std::string>> out;
+  std::map<uint32_t, std::pair<size_t, size_t>> firsts;  // name id -> first assignment, first read
+  for (size_t i = 0; i < model.names.size(); ++i) {
+    const NameUse& u = model.names[i];
+    if (u.macro) return out;
+    if (u.what != NameClass::Variable) continue;
+    auto& [assigned, read] = firsts.try_emplace(u.name.id(), SIZE_MAX, SIZE_MAX).first->second;
+    bool gives =
+        u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && u.declaration == Declaration::Parameter);
+    bool takes = u.kind == UseKind::Read || u.kind == UseKind::Passed;
+    if (gives && assigned == SIZE_MAX) assigned = i;
+    if (takes && read == SIZE_MAX) read = i;
+  }
+  for (const auto& [id, first] : firsts) {
+    auto [assigned, read] = first;
+    if (assigned != SIZE_MAX && read == SIZE_MAX) {
+      out.emplace_back(assigned, 3, model.names[assigned].name.text() + " is assigned but never read");
+    } else if (read != SIZE_MAX && assigned == SIZE_MAX) {
+      out.emplace_back(read, 2, model.names[read].name.text() + " is read but never assigned");
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void LanguageServer::PublishDiagnostics() {
+  std::map<std::string, Json> all;
+  for (auto& folder : folders_) {
+    if (!folder->model.app) continue;
+    const Application& app = *folder->model.app;
+    const Model& model = app.model;
+    const CodePageMap& map = *folder->map;
+    for (const ModelFile& f : model.files) all[UriOfPath(f.path)] = Json::array();
+    auto add = [&](int file, uint32_t line, const std::string& word, int severity, const std::string& message,
+                   bool unnecessary) {
+      const std::string& path = model.files[static_cast<size_t>(file)].path;
+      size_t at = line > 0 ? FindWord(TextOf(path).Line(line - 1), word) : std::string::npos;
+      Json d = {{"range", at == std::string::npos ? Range(path, line, 0, 0) : Range(path, line, at, at + word.size())},
+                {"severity", severity},
+                {"source", "vexo"},
+                {"message", map.ToUtf8(message)}};
+      if (unnecessary) d["tags"] = {1};
+      all[UriOfPath(path)].push_back(std::move(d));
+    };
+    for (const Reference& r : model.references) {
+      if (IsRoutineCall(r) && r.to < 0 && !r.builtin) {
+        add(r.file, r.line, r.target, 2, r.target + ": no routine or program of that name in the application", false);
+      } else if (r.kind == ReferenceKind::Use && !r.macro && !r.target.empty()) {
+        std::string base = BaseName(r.target);
+        bool found = std::any_of(app.data.tables.begin(), app.data.tables.end(),
+                                 [&](const TableFile& t) { return t.base == base; });
+        if (!found) add(r.file, r.line, base, 2, r.target + ": no such database on disk", false);
+      }
+    }
+    for (const std::vector<int>& same : model.duplicates) {
+      for (int d : same) {
+        const Definition& def = model.definitions[static_cast<size_t>(d)];
+        std::string others;
+        for (int o : same) {
+          if (o == d) continue;
+          const Definition& other = model.definitions[static_cast<size_t>(o)];
+          others += (others.empty() ? "" : ", ") +
+                    Relative(model.files[static_cast<size_t>(other.file)].path, app.base) + ":" +
+                    std::to_string(other.line);
+        }
+        add(def.file, def.line, def.name, 2, def.name + " is defined more than once (also " + others + ")", false);
+      }
+    }
+    std::vector<int> mains = MainPrograms(model);
+    if (!mains.empty()) {
+      std::vector<bool> reached = Reached(model, mains);
+      for (size_t d = 0; d < model.definitions.size(); ++d) {
+        const Definition& def = model.definitions[d];
+        if (reached[d] || def.line == 0) continue;
+        add(def.file, def.line, def.name, 4, def.name + " is never reached from the main programs", true);
+      }
+    }
+    for (const auto& [use, severity, message] : VariableProblems(model)) {
+      const NameUse& u = model.names[use];
+      add(u.file, u.line, u.name.text(), severity, message, false);
+    }
+  }
+  for (auto& [uri, text] : published_) {
+    if (!all.count(uri)) all[uri] = Json::array();
+  }
+  for (auto& [uri, list] : all) {
+    std::string dump = list.dump();
+    auto known = published_.find(uri);
+    if (known == published_.end() ? list.empty() : known->second == dump) continue;
+    published_[uri] = dump;
+    Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", list}});
+  }
+  // The disk's texts read for the places are read again when asked: the
+  // server keeps only the editor's.
+  for (auto it = texts_.begin(); it != texts_.end();) it = overlay_.count(it->first) ? std::next(it) : texts_.erase(it);
+}
+
+}  // namespace vexo
