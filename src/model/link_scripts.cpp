@@ -99,6 +99,12 @@ class Reader {
   bool namedSelf_ = false;
 };
 
+/// A command word of a linker's script that ends a FILE list.
+bool IsLnkCommand(std::string_view word) {
+  const std::string w = UpperAscii(word);
+  return w == "OUT" || w == "OUTPUT" || w == "LIB" || w == "LIBRARY" || w == "FI" || w == "FILE";
+}
+
 void ReadLnk(Reader& reader, const std::vector<std::string_view>& lines) {
   LinkedExecutable exe;
   for (std::string_view line : lines) {
@@ -108,14 +114,7 @@ void ReadLnk(Reader& reader, const std::vector<std::string_view>& lines) {
       std::string w = UpperAscii(words[i]);
       if (w == "FI" || w == "FILE") {
         // The names up to the next command word of the line.
-        while (i + 1 < words.size()) {
-          std::string next = UpperAscii(words[i + 1]);
-          if (next == "OUT" || next == "OUTPUT" || next == "LIB" || next == "LIBRARY" || next == "FI" ||
-              next == "FILE") {
-            break;
-          }
-          reader.Program(exe, words[++i]);
-        }
+        while (i + 1 < words.size() && !IsLnkCommand(words[i + 1])) reader.Program(exe, words[++i]);
       } else if ((w == "OUT" || w == "OUTPUT") && i + 1 < words.size()) {
         exe.name = FileOf(words[++i]);
       }

@@ -525,7 +525,13 @@ void ExecutablesList(const Model& model, std::vector<std::string>& out) {
   if (model.linkProblems.empty()) return;
   out.push_back("");
   out.push_back("Link scripts' problems:");
-  for (const auto& [script, problem] : model.linkProblems) out.push_back("  " + script + ": " + problem);
+  for (const auto& [script, problem] : model.linkProblems) {
+    std::string line = "  ";
+    line += script;
+    line += ": ";
+    line += problem;
+    out.push_back(std::move(line));
+  }
 }
 
 }  // namespace

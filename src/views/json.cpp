@@ -578,10 +578,10 @@ struct Walk {
         }
       }
     }
-    for (const auto& [script, text] : app.model.linkProblems) {
+    for (const auto& linkProblem : app.model.linkProblems) {
       w.Object([&] {
-        w.Field("file", FileNameOf{script});
-        w.Field("problem", UserText{text});
+        w.Field("file", FileNameOf{linkProblem.first});
+        w.Field("problem", UserText{linkProblem.second});
       });
     }
   }
