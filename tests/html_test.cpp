@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "test_support.h"
 #include "views/html.h"
+#include "views/site_search.h"
 
 namespace vexo {
 namespace {
@@ -57,6 +58,43 @@ TEST(HtmlListing, LinesAsTheListingIndentsAndRecasesThem) {
   }
   EXPECT_EQ(seen[6].text, std::string(kListedLineRoom, 'a'));
   EXPECT_TRUE(t.Report().empty()) << "nothing goes to the report";
+}
+
+TEST(CodeSearch, WordsPostingsAndShards) {
+  // Words: letters, digits, '_' and UTF-8's bytes; ASCII letters in
+  // capitals, each word once a line.
+  EXPECT_EQ(CodeSearch::WordsOf("d\xC3\xA9-tag x_1 X_1 \"9\""),
+            (std::vector<std::string>{"D\xC3\xA9", "TAG", "X_1", "9"}));
+  EXPECT_EQ(CodeSearch::WordsOf(" ->  () "), std::vector<std::string>{});
+
+  CodeSearch search(2);
+  search.BeginFile("sub/A.PRG", "sub~a.prg.html");
+  search.AddLine("use Cust");
+  search.AddLine("? cust->name, \"a\\b\"");
+  auto one = search.TakeShard();
+  EXPECT_EQ(one.first, "code-sub~a.prg.js");
+  EXPECT_EQ(one.second, "VEXO_LINES(\"code-sub~a.prg.js\",1,[\"use Cust\",\"? cust->name, \\\"a\\\\b\\\"\"]);\n");
+  search.AddLine("x");
+  auto two = search.TakeShard();
+  EXPECT_EQ(two.first, "code-sub~a.prg@2.js");
+  EXPECT_EQ(two.second, "VEXO_LINES(\"code-sub~a.prg@2.js\",3,[\"x\"]);\n");
+  EXPECT_EQ(search.TakeShard().first, "") << "no lines since the last part";
+
+  // A second file: CUST on its lines 1 and 38 (38 - 1 = 37, "11" in base 36).
+  search.BeginFile("B.PRG", "b.prg.html");
+  search.AddLine("Cust");
+  for (int k = 2; k < 38; ++k) search.AddLine("");
+  search.AddLine("cust");
+  // A file of no lines still gets its (empty) shard.
+  search.TakeShard();
+  search.BeginFile("C.PRG", "c.prg.html");
+  EXPECT_EQ(search.TakeShard().second, "VEXO_LINES(\"code-c.prg.js\",1,[]);\n");
+
+  EXPECT_EQ(search.WordScript(),
+            "// The words of the programs' lines: see the site's script.\nvar VEXO_CODE = {parts: 2, files: "
+            "[[\"sub/A.PRG\",\"sub~a.prg.html\",\"code-sub~a.prg.js\"],[\"B.PRG\",\"b.prg.html\",\"code-b.prg.js\"],"
+            "[\"C.PRG\",\"c.prg.html\",\"code-c.prg.js\"]],\n"
+            "words: \"A 0:2\\nB 0:2\\nCUST 0:1,1;1:1,11\\nNAME 0:2\\nUSE 0:1\\nX 0:3\\n\"};\n");
 }
 
 /// Every id of a page, and every href and src of it.
@@ -164,6 +202,14 @@ TEST(HtmlSite, PagesLinkCallsFilesAndNames) {
   std::string index = ReadFile(site + "/index.html");
   EXPECT_NE(index.find("<script src=\"search-index.js\"></script>"), std::string::npos);
   EXPECT_NE(index.find("<div id=\"search\" hidden>"), std::string::npos) << "without scripts the box stays hidden";
+  // The code search: gShop on lines 2 and 3 of MAIN.PRG and 1 of
+  // REPORT.PRG; the lines' texts as the listing shows them (names recased).
+  std::string words = ReadFile(site + "/search-words.js");
+  EXPECT_NE(words.find("[\"MAIN.PRG\",\"main.prg.html\",\"code-main.prg.js\"],[\"REPORT.PRG\""), std::string::npos)
+      << words;
+  EXPECT_NE(words.find("\\nGSHOP 0:2,1;1:1\\n"), std::string::npos) << words;
+  EXPECT_EQ(ReadFile(site + "/code-report.prg.js"), "VEXO_LINES(\"code-report.prg.js\",1,[\"? gshop\",\"RETURN\"]);\n");
+  EXPECT_NE(ReadFile(site + "/code-main.prg.js").find(",\"gshop = \\\"<b>&Co</b>\\\"\""), std::string::npos);
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
   // Links, scripts and the style sheet all stay in the directory
   // (BrokenLinks takes any scheme or path for a broken link).
@@ -176,6 +222,28 @@ TEST(HtmlSite, PagesLinkCallsFilesAndNames) {
   EXPECT_EQ(ReadFile(site + "/main.prg.html") + ReadFile(site + "/report.prg.html") +
                 ReadFile(site + "/cust.dbf.html") + ReadFile(site + "/index.html"),
             before);
+}
+
+TEST(HtmlSite, TwoDigitYearsAndCounts) {
+  // The stored year byte: two digits below 80 are the 2000s, 80 to 99 the
+  // 1980s and 1990s, 100 and over years since 1900.
+  const std::pair<int, int> years[] = {{0, 2000},  {5, 2005},   {79, 2079},  {80, 1980},
+                                       {99, 1999}, {100, 2000}, {126, 2026}, {255, 2155}};
+  for (const auto& [stored, year] : years) EXPECT_EQ(UpdateYearOf(stored), year) << stored;
+
+  TempDir work;
+  std::string dbf = DatabaseFile({{"NAME", 'C', 10}}, 1);
+  dbf[1] = '\0';  // the year byte: 2000
+  work.Write("CUST.DBF", dbf);
+  work.Write("MAIN.PRG", "USE CUST\r\nRETURN\r\n");
+  std::string site = work / "site";
+  RunResult r = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::string cust = ReadFile(site + "/cust.dbf.html");
+  EXPECT_NE(cust.find("<tr><th>Last update</th><td>2000-03-07</td></tr>"), std::string::npos) << cust;
+  EXPECT_NE(cust.find(">MAIN.PRG</a>: line <a href=\"main.prg.html#L1\">1</a></li>"), std::string::npos) << cust;
+  std::string index = ReadFile(site + "/index.html");
+  EXPECT_NE(index.find("<span class=\"what\">1 record, 1 field</span>"), std::string::npos);
 }
 
 TEST(HtmlSite, NamesThatAgreeGetSuffixesAndTheScreenMapIsUtf8) {
@@ -292,8 +360,20 @@ TEST(HtmlSite, TheExampleApplicationInABrowser) {
   ASSERT_EQ(built.status, 0) << built.err;
   std::string shots = std::filesystem::path(VEXO_BINARY).parent_path().string() + "/site-screenshots";
   std::filesystem::create_directories(shots);
-  Outcome checked = CheckSite(work / "site", shots, "main.prg.html");
+  // The code search typed in: "custno" is on one line each of
+  // CUSTEDIT.PRG (19), CUSTPROC.PRG (12) and INVOICE.PRG (39, twice);
+  // "custN" begins CUSTNAME too, on CUSTEDIT.PRG 4, CUSTPROC.PRG 14 and
+  // ENDDAY.PRG 21 (a screen format is no program: CUSTSCR.FMT is not searched).
+  Outcome checked =
+      CheckSite(work / "site", shots, "main.prg.html", "--search custno=3 --search custN=6 --search qqqz=0");
   EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  EXPECT_NE(checked.out.find("search custno: 3 lines in 3 programs. in "), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("search custN: 6 lines in 4 programs. in "), std::string::npos) << checked.out;
+  // A count that is not the site's is a problem the check names.
+  Outcome wrong = CheckSite(work / "site", "", "", "--search custno=4");
+  EXPECT_EQ(wrong.status, 1) << wrong.out << wrong.err;
+  EXPECT_NE(wrong.out.find("index.html: search \"custno\": 3 lines found, 4 expected\n"), std::string::npos)
+      << wrong.out;
   EXPECT_NE(checked.out.find(" 0 problems"), std::string::npos) << checked.out;
   EXPECT_TRUE(std::filesystem::exists(shots + "/index.png"));
   EXPECT_TRUE(std::filesystem::exists(shots + "/program.png"));
@@ -546,12 +626,19 @@ TEST(HtmlSite, ALongListingGoesOnInParts) {
   EXPECT_NE(ReadFile(site + "/name-x.html").find("href=\"main.prg%403.html#L12001\""), std::string::npos);
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
   EXPECT_NE(ReadFile(site + "/vexo-manifest.txt").find("\nmain.prg@3.html\n"), std::string::npos);
+  // The texts of the lines for the code search go in the same parts.
+  EXPECT_EQ(ReadFile(site + "/code-main.prg@2.js").rfind("VEXO_LINES(\"code-main.prg@2.js\",5001,[\"x = 5001\",", 0),
+            0u);
+  EXPECT_NE(ReadFile(site + "/code-main.prg@2.js").find(",\"DO sub\","), std::string::npos);
+  EXPECT_NE(ReadFile(site + "/code-main.prg@3.js").find("\"x = 12001\"]);\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(site + "/code-main.prg@4.js"));
 
   // Shorter, the program has one page again: its parts go.
   work.Write("MAIN.PRG", "DO SUB\r\n");
   ASSERT_EQ(RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir()).status, 0);
   EXPECT_FALSE(std::filesystem::exists(site + "/main.prg@2.html"));
   EXPECT_FALSE(std::filesystem::exists(site + "/main.prg@3.html"));
+  EXPECT_FALSE(std::filesystem::exists(site + "/code-main.prg@2.js"));
   EXPECT_EQ(ReadFile(site + "/vexo-manifest.txt").find("@"), std::string::npos);
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
 }

@@ -312,6 +312,15 @@ TEST(SiteCheck, HungPageOrLongRunStopsChromiumAndRemovesItsProfile) {
   }
 }
 
+TEST(SiteCheck, ASearchNeedsTheFrontPagesBox) {
+  NEED(HavePython(), "python3");
+  NEED(HaveSiteBrowser(), "chromium");
+  TempDir dir;
+  Outcome o = CheckSite(WriteSite(dir), "", "", "--search main=1");
+  EXPECT_EQ(o.status, 1) << o.out << o.err;
+  EXPECT_EQ(LinesOf(o.out, "index.html"), std::vector<std::string>{"index.html: search \"main\": no search box"});
+}
+
 TEST(SiteCheck, BrowserThatCannotRunIsNoPass) {
   NEED(HavePython(), "python3");
   TempDir dir;

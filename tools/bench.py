@@ -507,6 +507,12 @@ def main():
             pages = os.listdir(site)
             print("%-22s %d files, %.1f MB" % ("  the site", len(pages),
                                              sum(os.path.getsize(os.path.join(site, p)) for p in pages) / 1e6))
+            shards = sum(os.path.getsize(os.path.join(site, p)) for p in pages if p.startswith("code-"))
+            programs = sum(os.path.getsize(os.path.join(app, n)) for n in os.listdir(app)
+                           if n.upper().endswith(".PRG"))
+            words = os.path.getsize(os.path.join(site, "search-words.js"))
+            print("%-22s %.1f MB (the programs %.1f MB), the lines' texts %.1f MB" %
+                  ("  the word index", words / 1e6, programs / 1e6, shards / 1e6))
 
         # The model of a generated Harbour application of classes.
         harbour = os.path.join(work, "harbour")

@@ -5,7 +5,7 @@ would meet it: no server and no network.
     python3 tools/site_check.py DIR [--no-browser]
                                 [--screenshots OUTDIR --program PAGE]
                                 [--timeout SECONDS] [--page-timeout SECONDS]
-                                [--chromium PATH]
+                                [--chromium PATH] [--search WORD=LINES]...
     python3 tools/site_check.py --which-browser
 
 The static pass parses every .html page (and every .svg and .css file) under
@@ -29,6 +29,12 @@ finish loading fails.  With --screenshots, index.html and the --program page
 are saved as OUTDIR/index.png and OUTDIR/program.png (1200 by 900 pixels).
 Chromium is stopped and its profile removed on every path; --timeout bounds
 the whole pass.
+
+--search WORD=LINES types WORD into index.html's search box and waits for
+the code search's lines: it must find LINES lines (of which the page shows
+at most 100), each of them linked to a page of the site and holding a word
+that starts with WORD (letter case aside); "search WORD: N lines in T ms"
+is printed, T from typing to the last line's text shown.
 
 Every problem is printed as "page: problem" (with the line where there is
 one), then a summary line.  Exit status: 0 clean, 1 problems found, 2 the
@@ -762,6 +768,9 @@ def open_page(browser, page, site_url, options, problems, shots):
             usable = False
         else:
             settle(browser, watch, until)
+            if page == "index.html":
+                for wanted in options.search or []:
+                    try_search(browser, wanted, options, problems)
             for name in shots.pop(page, []):
                 save_screenshot(browser, os.path.join(options.screenshots, name), options.page_timeout)
     except NoAnswer as error:
@@ -784,6 +793,55 @@ def settle(browser, watch, until):
     quiet_until = min(until, time.monotonic() + 2)
     while time.monotonic() < quiet_until and time.monotonic() - watch.last_event < 0.1:
         browser.pump(min(quiet_until, watch.last_event + 0.1))
+
+
+SEARCH_SCRIPT = """new Promise(function (done) {
+  var input = document.getElementById("search-text"), box = document.getElementById("search");
+  if (!input || !box || box.hidden) { done(JSON.stringify({error: "no search box"})); return; }
+  var started = performance.now();
+  input.value = %s;
+  input.dispatchEvent(new Event("input"));
+  var tries = 0;
+  (function wait() {
+    var lines = Array.prototype.slice.call(document.querySelectorAll("#code-found ul.lines li"));
+    var waiting = lines.some(function (li) { return li.lastChild.textContent === "\u2026"; });
+    if (waiting && ++tries < 1000) { setTimeout(wait, 5); return; }
+    var count = document.querySelector("#code-found p");
+    done(JSON.stringify({ms: performance.now() - started, waiting: waiting,
+                         count: count ? count.textContent : "",
+                         lines: lines.map(function (li) {
+                           return [li.firstChild.getAttribute("href"), li.lastChild.textContent]; })}));
+  })();
+})"""
+
+
+def try_search(browser, wanted, options, problems):
+    """Types a word into the front page's search box; the lines it finds
+    must be as many as expected, linked and holding the word."""
+    word, _, expected = wanted.rpartition("=")
+    where = 'search "%s"' % word
+    answer = json.loads(browser.call("Runtime.evaluate", {
+        "expression": SEARCH_SCRIPT % json.dumps(word), "awaitPromise": True, "returnByValue": True
+    }, timeout=options.page_timeout)["result"]["value"])
+    if "error" in answer:
+        problems.add("index.html", "%s: %s" % (where, answer["error"]))
+        return
+    print("search %s: %s in %d ms" % (word, answer["count"] or "nothing", answer["ms"]))
+    if answer["waiting"]:
+        problems.add("index.html", "%s: the lines' texts did not arrive" % where)
+    total = re.match(r"(\d+) lines? in", answer["count"])
+    found = int(total.group(1)) if total else 0
+    if found != int(expected):
+        problems.add("index.html", "%s: %d lines found, %s expected" % (where, found, expected))
+    if len(answer["lines"]) != min(found, 100):
+        problems.add("index.html", "%s: %d lines shown of %d" % (where, len(answer["lines"]), found))
+    pattern = re.compile(r"(?<![A-Za-z0-9_\u0080-\uffff])" + re.escape(word), re.IGNORECASE)
+    for href, text in answer["lines"]:
+        target = urllib.parse.unquote(href.split("#", 1)[0])
+        if not os.path.isfile(os.path.join(options.dir, target)):
+            problems.add("index.html", '%s: the line "%s" links to %s, no page of the site' % (where, text, href))
+        if not pattern.search(text):
+            problems.add("index.html", '%s: the line "%s" does not hold it' % (where, text))
 
 
 def save_screenshot(browser, path, timeout):
@@ -812,6 +870,8 @@ def main(argv):
     parser.add_argument("--page-timeout", type=float, default=15.0, help="bound on one page's load (s)")
     parser.add_argument("--chromium", metavar="PATH", help="the browser to start")
     parser.add_argument("--which-browser", action="store_true", help="print the browser found and exit")
+    parser.add_argument("--search", action="append", metavar="WORD=LINES",
+                        help="search the code for WORD on index.html: LINES lines expected")
     options = parser.parse_args(argv)
     if options.which_browser:
         found = find_chromium(options.chromium)
@@ -827,6 +887,11 @@ def main(argv):
         parser.error("--screenshots and --program go together")
     if options.screenshots and options.no_browser:
         parser.error("--screenshots needs the browser pass")
+    for wanted in options.search or []:
+        if not re.fullmatch(r".+=\d+", wanted):
+            parser.error("--search takes WORD=LINES")
+    if options.search and options.no_browser:
+        parser.error("--search needs the browser pass")
     if options.timeout <= 0 or options.page_timeout <= 0:
         parser.error("timeouts must be positive")
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):

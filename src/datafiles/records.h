@@ -38,6 +38,14 @@ struct DatabaseRecord {
   std::vector<std::string> problems;
 };
 
+/// The year of a table's last update as the documents read its stored
+/// byte: writers that count from 1900 store 100 and over for the years
+/// from 2000, and those that keep two digits store 0 to 99.  Two digits
+/// below 80 are read as 2000 to 2079 (no xBase table was written before
+/// 1980), 80 to 99 as 1980 to 1999, 100 and over as 1900 plus the byte.
+/// The seed's reports print the byte as they always have.
+constexpr int UpdateYearOf(int stored) { return stored >= 0 && stored < 80 ? 2000 + stored : 1900 + stored; }
+
 /// The type's name, at most 9 characters ("?" for an unknown letter).  B is
 /// a double in Visual FoxPro tables and a binary memo in dBASE ones.
 const char* FieldTypeName(unsigned char letter, unsigned char version);

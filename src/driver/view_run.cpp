@@ -87,15 +87,25 @@ void RunCsvTables(RunContext& rc) {
   }
   if (!dir.Begin(names, why)) ViewError(rc, directory + "/" + OwnedDirectory::kManifest + ": " + why);
   SqlRows rows = RowSettings(rc, *codePage, disk);
-  WriteCsvTables(
-      data, *codePage, rows,
-      [&](const std::string& name, std::string&& bytes) {
-        if (!dir.Write(name, bytes, why)) ViewError(rc, directory + "/" + name + ": " + why);
-      },
-      [&rc](const std::string& table, const std::string& problem) {
-        std::string line = SqlSafe(SqlPlace::Comment, table + ": " + problem);
-        ErrorPrintf(rc, "vexo: %s\n", line.c_str());
-      });
+  // Each file goes to the directory as it is made: memory stays flat
+  // whatever the size of a table.
+  OwnedDirectory::File file;
+  std::string current;
+  auto failed = [&] { ViewError(rc, directory + "/" + current + ": " + why); };
+  CsvFiles files{[&](const std::string& name) {
+                   current = name;
+                   if (!dir.Create(name, file, why)) failed();
+                 },
+                 [&](std::string_view bytes) {
+                   if (!file.Add(bytes, why)) failed();
+                 },
+                 [&] {
+                   if (!file.Close(why)) failed();
+                 }};
+  WriteCsvTables(data, *codePage, rows, files, [&rc](const std::string& table, const std::string& problem) {
+    std::string line = SqlSafe(SqlPlace::Comment, table + ": " + problem);
+    ErrorPrintf(rc, "vexo: %s\n", line.c_str());
+  });
   if (!dir.Finish(why)) ViewError(rc, directory + ": " + why);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/owned_dir.h"
 #include "views/callgraph.h"
 #include "views/json.h"
+#include "views/site_search.h"
 #include "views/symbols.h"
 
 namespace vexo {
@@ -63,6 +64,10 @@ ul.files li { break-inside: avoid; }
 #search { margin: .75rem 0; }
 #search input { font: inherit; padding: .3rem .5rem; width: min(30rem, 100%); }
 #found { margin: .25rem 0 0; padding-left: 1.2rem; }
+#code-found h3 { font-size: 1rem; margin: .75rem 0 .25rem; }
+ul.lines { list-style: none; padding-left: 0; margin: 0; }
+ul.lines li { white-space: pre-wrap; overflow-wrap: anywhere; }
+ul.lines a.n { display: inline-block; min-width: 6ch; margin-right: 1ch; text-align: right; }
 svg { max-width: 100%; height: auto; }
 svg a text { fill: var(--link); }
 @media (max-width: 40rem) { body { font-size: 15px; } main { padding: 0 .5rem 1rem; } pre.listing a.n { width: 4.5ch; } }
@@ -77,36 +82,169 @@ svg a text { fill: var(--link); }
 }
 )css";
 
-const char* const kSearchScript = R"js(// Filters the file list and finds files, routines and names as one types.
+const char* const kSearchScript = R"js(// Finds files, routines and names, and text in the programs, as one types.
 (function () {
   "use strict";
   var box = document.getElementById("search");
   var input = document.getElementById("search-text");
   var found = document.getElementById("found");
+  var whole = document.getElementById("search-whole");
+  var code = document.getElementById("code-found");
   if (!box || !input || !found || typeof VEXO_INDEX === "undefined") return;
   box.hidden = false;
   var items = Array.prototype.slice.call(document.querySelectorAll("ul.files li"));
-  input.addEventListener("input", function () {
+
+  function clear(node) {
+    while (node.firstChild) node.removeChild(node.firstChild);
+  }
+  function element(tag, text) {
+    var node = document.createElement(tag);
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+
+  function showNames() {
     var wanted = input.value.trim().toUpperCase();
     items.forEach(function (li) {
       li.hidden = wanted !== "" && li.getAttribute("data-name").indexOf(wanted) < 0;
     });
-    while (found.firstChild) found.removeChild(found.firstChild);
+    clear(found);
     if (wanted === "") return;
     var shown = 0;
     for (var i = 0; i < VEXO_INDEX.length && shown < 50; i++) {
       var entry = VEXO_INDEX[i];
       if (entry[0].toUpperCase().indexOf(wanted) < 0) continue;
-      var li = document.createElement("li");
-      var a = document.createElement("a");
+      var li = element("li");
+      var a = element("a", entry[0]);
       a.href = entry[2];
-      a.textContent = entry[0];
       li.appendChild(a);
       li.appendChild(document.createTextNode(" " + entry[1]));
       found.appendChild(li);
       shown++;
     }
-  });
+  }
+
+  // The words of the code (search-words.js), and the texts of the lines
+  // (a script per part of a program, loaded when a result needs it).
+  var LINE = 4294967296;  // a place is file * LINE + line
+  var SHOWN = 100;        // the most lines a search shows
+  var words = null;
+  var shards = {};
+  var pending = {};
+  function wordList() {
+    if (words === null) {
+      words = [];
+      VEXO_CODE.words.split("\n").forEach(function (row) {
+        var cut = row.indexOf(" ");
+        if (cut > 0) words.push([row.slice(0, cut), row.slice(cut + 1)]);
+      });
+    }
+    return words;
+  }
+  function termsOf(text) {
+    var upper = text.replace(/[a-z]+/g, function (s) { return s.toUpperCase(); });
+    return upper.match(/[A-Z0-9_\u0080-\uffff]+/g) || [];
+  }
+  function addPlaces(postings, places) {
+    var file = 0;
+    postings.split(";").forEach(function (group) {
+      var cut = group.indexOf(":");
+      file += parseInt(group.slice(0, cut), 36);
+      var line = 0;
+      group.slice(cut + 1).split(",").forEach(function (step) {
+        line += parseInt(step, 36);
+        places[file * LINE + line] = true;
+      });
+    });
+  }
+  function placesOf(term, prefix) {
+    var list = wordList(), places = {}, lo = 0, hi = list.length;
+    while (lo < hi) {
+      var mid = (lo + hi) >> 1;
+      if (list[mid][0] < term) lo = mid + 1; else hi = mid;
+    }
+    for (var i = lo; i < list.length; i++) {
+      var word = list[i][0];
+      if (prefix ? word.lastIndexOf(term, 0) !== 0 : word !== term) break;
+      addPlaces(list[i][1], places);
+    }
+    return places;
+  }
+  function partName(name, part) {
+    if (part <= 1) return name;
+    var dot = name.lastIndexOf(".");
+    return name.slice(0, dot) + "@" + part + name.slice(dot);
+  }
+  function load(name) {
+    if (shards[name] || pending[name]) return;
+    pending[name] = true;
+    var script = element("script");
+    script.src = encodeURIComponent(name);
+    script.onerror = function () { arrived(name, 1, []); };
+    document.head.appendChild(script);
+  }
+  function arrived(name, first, lines) {
+    shards[name] = {first: first, lines: lines};
+    delete pending[name];
+    if (Object.keys(pending).length === 0) showCode();
+  }
+  window.VEXO_LINES = arrived;
+
+  function showCode() {
+    clear(code);
+    var terms = termsOf(input.value);
+    if (terms.length === 0 || typeof VEXO_CODE === "undefined") return;
+    var prefix = !(whole && whole.checked);
+    var hits = null;
+    terms.forEach(function (term) {
+      var places = placesOf(term, prefix);
+      hits = hits === null ? Object.keys(places).map(Number) : hits.filter(function (p) { return places[p]; });
+    });
+    hits.sort(function (a, b) { return a - b; });
+    var files = {};
+    hits.forEach(function (p) { files[Math.floor(p / LINE)] = true; });
+    var fileCount = Object.keys(files).length;
+    code.appendChild(element("h2", "In the code"));
+    code.appendChild(element("p", hits.length === 0 ? "No line of a program has it." :
+        (hits.length === 1 ? "1 line" : hits.length + " lines") + " in " +
+        (fileCount === 1 ? "1 program" : fileCount + " programs") +
+        (hits.length > SHOWN ? ", the first " + SHOWN + " shown." : ".")));
+    var list = null, last = -1;
+    for (var i = 0; i < hits.length && i < SHOWN; i++) {
+      var file = Math.floor(hits[i] / LINE), line = hits[i] % LINE;
+      var names = VEXO_CODE.files[file];
+      var part = Math.floor((line - 1) / VEXO_CODE.parts) + 1;
+      if (file !== last) {
+        var heading = element("h3");
+        var page = element("a", names[0]);
+        page.href = encodeURIComponent(names[1]);
+        heading.appendChild(page);
+        code.appendChild(heading);
+        list = element("ul");
+        list.className = "lines";
+        code.appendChild(list);
+        last = file;
+      }
+      var shardName = partName(names[2], part);
+      var shard = shards[shardName];
+      if (!shard) load(shardName);
+      var li = element("li");
+      var a = element("a", String(line));
+      a.className = "n";
+      a.href = encodeURIComponent(partName(names[1], part)) + "#L" + line;
+      li.appendChild(a);
+      var text = shard ? shard.lines[line - shard.first] : undefined;
+      li.appendChild(element("code", text === undefined ? "\u2026" : text.trim()));
+      list.appendChild(li);
+    }
+  }
+
+  function showAll() {
+    showNames();
+    showCode();
+  }
+  input.addEventListener("input", showAll);
+  if (whole) whole.addEventListener("change", showCode);
 })();
 )js";
 
@@ -173,6 +311,11 @@ std::string GroupOfKind(const std::string& kind) {
     return "index";
   }
   return kind;
+}
+
+/// "1 record", "2 records".
+std::string Counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string Number(double value, int decimals) {
@@ -384,7 +527,10 @@ struct HtmlSite::Impl {
   /// A page's end, after its body.
   std::string PageTail(bool search = false) const {
     std::string html = "</main>\n<footer>Written by VEXO " + HtmlEscaped(settings.version) + "</footer>\n";
-    if (search) html += "<script src=\"search-index.js\"></script>\n<script src=\"vexo.js\"></script>\n";
+    if (search)
+      html +=
+          "<script src=\"search-index.js\"></script>\n<script src=\"search-words.js\"></script>\n"
+          "<script src=\"vexo.js\"></script>\n";
     return html + "</body>\n</html>\n";
   }
   std::string Page(const std::string& title, const std::string& body, bool search = false) const {
@@ -428,8 +574,8 @@ struct HtmlSite::Impl {
 
   void Prepare() {
     const Model& model = app.model;
-    std::set<std::string> taken = {"index.html", "callgraph.html", "names.html",     "callgraph.dot",
-                                   "vexo.css",   "vexo.js",        "search-index.js"};
+    std::set<std::string> taken = {"index.html", "callgraph.html", "names.html",      "callgraph.dot",
+                                   "vexo.css",   "vexo.js",        "search-index.js", "search-words.js"};
     fileNames.assign(taken.begin(), taken.end());
     auto settle = [&taken](std::string name) {
       if (taken.count(name)) {
@@ -454,6 +600,7 @@ struct HtmlSite::Impl {
       if (file.facts.kind == "program" && file.modelFile < 0) continue;
       filePage[f] = settle(PageNameOf(file.facts.path));
       fileNames.push_back(filePage[f]);
+      if (file.facts.kind == "program") fileNames.push_back(CodeSearch::ShardName(filePage[f]));
       std::string key = GroupOfKind(file.facts.kind) + ":" + BaseOfTarget(file.facts.name);
       byGroupAndBase.emplace(key, static_cast<int>(f));
       byPath.emplace(file.diskPath, static_cast<int>(f));
@@ -829,7 +976,16 @@ struct HtmlSite::Impl {
 
   /// A program's page, and the parts of a long listing, handed to `sink`
   /// as they are made: no more than a line and a bounded piece are held.
-  void ProgramPage(int f, const ListingSource& listing, PageSink& sink) const {
+  /// A line of a program for the code search, in UTF-8.
+  void AddSearchLine(CodeSearch& search, std::string_view text) const {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      search.AddLine(text);
+    } else {
+      search.AddLine(page.ToUtf8(text));
+    }
+  }
+
+  void ProgramPage(int f, const ListingSource& listing, PageSink& sink, CodeSearch& search) const {
     const ApplicationFile& file = app.files[static_cast<size_t>(f)];
     const std::string& pageName = filePage[static_cast<size_t>(f)];
     const std::string title = Name(file.facts.name);
@@ -856,6 +1012,11 @@ struct HtmlSite::Impl {
     std::string indentStep = Own(std::string(1, settings.verticalLine)) +
                              std::string(static_cast<size_t>(std::max(settings.tabLength - 1, 0)), ' ');
     out += "<h2>Listing</h2>\n<pre class=\"listing\">";
+    search.BeginFile(FileNameText(file.facts.path, page), pageName);
+    auto shard = [&] {
+      auto [name, script] = search.TakeShard();
+      if (!name.empty()) sink.Whole(name, script);
+    };
     const uint32_t perPart = std::max<uint32_t>(settings.listingPartLines, 1);
     uint32_t number = 0;
     listing(file, [&](const ListedLine& l) {
@@ -868,6 +1029,7 @@ struct HtmlSite::Impl {
                "</a></p>\n" + PageTail();
         sink.Add(out);
         sink.Close();
+        shard();
         out = PageHead(title + " (part " + std::to_string(part) + ")") + "<h1>" + title +
               "</h1>\n<p class=\"meta\">program \xC2\xB7 part " + std::to_string(part) + " of the listing, from line " +
               std::to_string(number) + " \xC2\xB7 <a href=\"" + UrlEncoded(ListingPartName(pageName, part - 1)) +
@@ -887,6 +1049,7 @@ struct HtmlSite::Impl {
         for (int k = 0; k < l.depth; ++k) out += indentStep;
         out += "</span>";
       }
+      AddSearchLine(search, l.text);
       const std::vector<LineLink>& here = links.Of(number);
       AppendLinkedLine(out, l.text, here.data(), here.data() + here.size());
       if (l.cut) out += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";
@@ -896,6 +1059,7 @@ struct HtmlSite::Impl {
     out += "</pre>\n" + PageTail();
     sink.Add(out);
     sink.Close();
+    shard();
   }
 
   // ---- data file pages ------------------------------------------------------
@@ -917,8 +1081,8 @@ struct HtmlSite::Impl {
       std::string places;
       for (uint32_t line : list) places += (places.empty() ? "" : ", ") + LineNumberLink(file, line);
       int f = modelFileToApp[static_cast<size_t>(file)];
-      html += "<li>" + (f >= 0 ? FileLink(f) : Name(model.files[static_cast<size_t>(file)].name)) + ": lines " +
-              places + "</li>\n";
+      html += "<li>" + (f >= 0 ? FileLink(f) : Name(model.files[static_cast<size_t>(file)].name)) +
+              (list.size() == 1 ? ": line " : ": lines ") + places + "</li>\n";
     }
     return html + "</ul>\n";
   }
@@ -939,7 +1103,7 @@ struct HtmlSite::Impl {
     const ApplicationFile& file = app.files[static_cast<size_t>(f)];
     std::string body = Heading(f, "database");
     std::string date =
-        IsoDateText(1900 + std::clamp(r.year, 0, 255), std::clamp(r.month, 0, 99), std::clamp(r.day, 0, 99));
+        IsoDateText(UpdateYearOf(std::clamp(r.year, 0, 255)), std::clamp(r.month, 0, 99), std::clamp(r.day, 0, 99));
     body += "<table>\n<tr><th>Kind</th><td>" + HtmlEscaped(DatabaseVersionName(r.version)) +
             "</td></tr>\n<tr><th>Records</th><td class=\"num\">" + std::to_string(r.records) +
             "</td></tr>\n<tr><th>Last update</th><td>" + date +
@@ -1315,15 +1479,15 @@ struct HtmlSite::Impl {
         [&](const auto& r) -> std::string {
           using T = std::decay_t<decltype(r)>;
           if constexpr (std::is_same_v<T, DatabaseRecord>) {
-            return std::to_string(r.records) + " records, " + std::to_string(r.fields.size()) + " fields";
+            return Counted(r.records, "record", "records") + ", " + Counted(r.fields.size(), "field", "fields");
           } else if constexpr (std::is_same_v<T, IndexRecord>) {
             return "on <span class=\"mono\">" + Text(r.key) + "</span>";
           } else if constexpr (std::is_same_v<T, MdxRecord>) {
-            return std::to_string(r.tags.size()) + " tags";
+            return Counted(r.tags.size(), "tag", "tags");
           } else if constexpr (std::is_same_v<T, MemoryRecord>) {
-            return std::to_string(r.variables.size()) + " variables";
+            return Counted(r.variables.size(), "variable", "variables");
           } else if constexpr (std::is_same_v<T, ScreenRecord>) {
-            return std::to_string(r.commands.size()) + " commands";
+            return Counted(r.commands.size(), "command", "commands");
           } else {
             if (file.facts.kind == "undocumented") return Text(file.facts.group);
             return "";
@@ -1337,12 +1501,14 @@ struct HtmlSite::Impl {
     std::map<std::string, int> counts;
     for (const ApplicationFile& file : app.files) ++counts[file.facts.kind];
     std::string body = "<h1>The application at a glance</h1>\n";
-    body += "<p class=\"meta\">" + std::to_string(app.files.size()) + " files, " +
-            std::to_string(model.definitions.size()) + " routines and programs, " + std::to_string(symbols.size()) +
-            " names.</p>\n";
+    body += "<p class=\"meta\">" + Counted(app.files.size(), "file", "files") + ", " +
+            Counted(model.definitions.size(), "routine or program", "routines and programs") + ", " +
+            Counted(symbols.size(), "name", "names") + ".</p>\n";
     body +=
-        "<div id=\"search\" hidden><label for=\"search-text\">Find a file, routine or name: </label>"
-        "<input id=\"search-text\" type=\"search\" autocomplete=\"off\"><ul id=\"found\"></ul></div>\n";
+        "<div id=\"search\" hidden><label for=\"search-text\">Find a file, routine, name or text of the code: "
+        "</label><input id=\"search-text\" type=\"search\" autocomplete=\"off\"> <label><input "
+        "id=\"search-whole\" type=\"checkbox\"> whole words</label><ul id=\"found\"></ul>"
+        "<div id=\"code-found\" aria-live=\"polite\"></div></div>\n";
     body += "<table>\n<tr><th>Kind</th><th>Files</th></tr>\n";
     for (const KindLabel& k : kKinds) {
       auto found = counts.find(k.kind);
@@ -1441,6 +1607,7 @@ const std::vector<std::string>& HtmlSite::FileNames() const { return impl_->file
 
 void HtmlSite::Write(PageSink& sink, const ListingSource& listing, const GraphDrawer& draw) const {
   const Impl& s = *impl_;
+  CodeSearch search(s.settings.listingPartLines);
   // The pages of the files and names first, and the front page last: a
   // site stopped half-way has no front page to mislead its reader.
   for (size_t f = 0; f < s.app.files.size(); ++f) {
@@ -1448,7 +1615,7 @@ void HtmlSite::Write(PageSink& sink, const ListingSource& listing, const GraphDr
     const ApplicationFile& file = s.app.files[f];
     int at = static_cast<int>(f);
     if (file.facts.kind == "program") {
-      s.ProgramPage(at, listing, sink);
+      s.ProgramPage(at, listing, sink, search);
       continue;
     }
     sink.Whole(s.filePage[f], std::visit(
@@ -1474,6 +1641,7 @@ void HtmlSite::Write(PageSink& sink, const ListingSource& listing, const GraphDr
   sink.Whole("vexo.css", kStyleSheet);
   sink.Whole("vexo.js", kSearchScript);
   sink.Whole("search-index.js", s.SearchIndex());
+  sink.Whole("search-words.js", search.WordScript());
   sink.Whole(kFrontPage, s.FrontPage());
 }
 

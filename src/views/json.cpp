@@ -188,7 +188,7 @@ struct Walk {
       w.Field("versionName", DatabaseVersionName(r.version));
       // The date of the last update; null when it is no date.
       const bool dated = r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31;
-      w.Field("lastUpdate", dated ? std::optional(IsoDateText(1900 + r.year, r.month, r.day)) : std::nullopt);
+      w.Field("lastUpdate", dated ? std::optional(IsoDateText(UpdateYearOf(r.year), r.month, r.day)) : std::nullopt);
       w.Field("records", r.records);
       w.Field("headerLength", r.headerLength);
       w.Field("recordLength", r.recordLength);

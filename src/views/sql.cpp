@@ -1377,8 +1377,7 @@ std::vector<std::string> CsvFileNames(const DataModel& data, const CodePage& cod
   return files;
 }
 
-void WriteCsvTables(const DataModel& data, const CodePage& codePage, const SqlRows& rows,
-                    const std::function<void(const std::string&, std::string&&)>& file,
+void WriteCsvTables(const DataModel& data, const CodePage& codePage, const SqlRows& rows, const CsvFiles& files,
                     const std::function<void(const std::string&, const std::string&)>& problem) {
   std::vector<std::string> names = TableNames(data, codePage);
   std::optional<CodePage> cp437 = CodePage::Named(kDefaultCodePage);
@@ -1395,15 +1394,14 @@ void WriteCsvTables(const DataModel& data, const CodePage& codePage, const SqlRo
       for (const std::string& c : columns) taken.Take(c);
       deleted = Identifier(taken.Take("_deleted"));
     }
-    std::string bytes;
-    std::function<void(std::string_view)> keep = [&bytes](std::string_view piece) { bytes += piece; };
-    ScriptOut out(keep);
+    files.open(names[t] + ".csv");
+    ScriptOut out(files.add);
     std::function<void(const std::string&)> each = [&](const std::string& p) { problem(table.name, p); };
     RowWriter writer(table, names[t], columns, false, rows, texts, codePage, out, &each);
     if (!deleted.empty()) writer.DeletedColumn(deleted);
     writer.Write();
     out.Flush();
-    file(names[t] + ".csv", std::move(bytes));
+    files.close();
   }
 }
 

@@ -60,11 +60,16 @@ void WriteSqlScript(const DataModel& data, SqlTarget target, const CodePage& cod
 
 /// The CSV files of the tables (RFC 4180, UTF-8, a header row, CR LF; the
 /// values as the rows of a script give them, NULL as nothing): one for each
-/// table with fields, its name in the script + ".csv".  `file` gets each
-/// file whole; `problem` each problem met, with the table's name.
+/// table with fields, its name in the script + ".csv".  Each file is handed
+/// to `files` as it is made: opened by its name, its bytes piece by piece,
+/// closed; `problem` gets each problem met, with the table's name.
 std::vector<std::string> CsvFileNames(const DataModel& data, const CodePage& codePage);
-void WriteCsvTables(const DataModel& data, const CodePage& codePage, const SqlRows& rows,
-                    const std::function<void(const std::string&, std::string&&)>& file,
+struct CsvFiles {
+  std::function<void(const std::string& name)> open;
+  std::function<void(std::string_view bytes)> add;
+  std::function<void()> close;
+};
+void WriteCsvTables(const DataModel& data, const CodePage& codePage, const SqlRows& rows, const CsvFiles& files,
                     const std::function<void(const std::string&, const std::string&)>& problem);
 
 /// The SQL expression for an xBase key (or FOR) expression on `table`;
