@@ -17,6 +17,7 @@
 #include "lsp/protocol.h"
 #include "lsp/server.h"
 #include "model/dialect_signs.h"
+#include "model/link_scripts.h"
 #include "model/tables.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
@@ -205,6 +206,22 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
       FoldPath((name.absolute ? "/" : "/app/") + name.Joined());
       RelativeTo("/app/" + name.Joined(), "/app/sub");
     }
+  } else if (TARGET_IS("linkscript")) {
+    // One script read as each kind, its executables tied to a model of two
+    // programs, then the --unused view over them.
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    Configuration cfg;
+    Model model;
+    for (const char* name : {"MAIN.PRG", "MENU.PRG"}) {
+      auto in = InputFile::FromBytes("DO MENU\n", InputFile::Mode::Text);
+      AddProgramText(model, cfg, ModelFile{name, name}, *in);
+    }
+    ResolveCalls(model, cfg);
+    for (const char* script : {"APP.LNK", "APP.RMK", "APP.CLP", "APP.HBP"}) {
+      AddExecutables(model, script, ReadLinkScript(script, text));
+    }
+    MainPrograms(model);
+    UnusedView(model, {}, {}, [](const std::string&, const std::string&) { return false; });
   } else if (TARGET_IS("config")) {
     std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
     // The sections only the model's runs read, then the whole reading.

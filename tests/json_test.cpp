@@ -141,9 +141,9 @@ TEST(JsonDocument, DocumentRulesAndDeterminism) {
   std::vector<std::string> members;
   const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(first.report);
   for (const auto& item : ordered.items()) members.push_back(item.key());
-  EXPECT_EQ(members, (std::vector<std::string>{"vexo", "run", "files", "programs", "databases", "indexes",
-                                               "multipleIndexes", "memoryFiles", "reportForms", "labelForms", "views",
-                                               "screens", "symbols", "problems"}));
+  EXPECT_EQ(members, (std::vector<std::string>{"vexo", "run", "files", "programs", "executables", "databases",
+                                               "indexes", "multipleIndexes", "memoryFiles", "reportForms", "labelForms",
+                                               "views", "screens", "symbols", "problems"}));
   EXPECT_EQ(RunInDir(dir.path(), {"*.*", "--json", "P"}, ShippedConfigDir()).status, 2);
   RunResult none = RunInDir(dir.path(), {"*.XYZ", "--json"}, ShippedConfigDir());
   EXPECT_EQ(none.status, 2);

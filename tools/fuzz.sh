@@ -31,6 +31,7 @@ seed() {  # target -> the project's own files that start its corpus
     json) ls examples/*.DBF examples/*.MEM examples/*.FRM examples/*.VUE ;;
     html) ls examples/*.PRG examples/*.DBF examples/*.FMT ;;
     model) ls examples/*.PRG fuzz/seeds/model/* ;;
+    linkscript) ls fuzz/seeds/linkscript/* ;;
     lsp) ls fuzz/seeds/lsp/* ;;
     *) ls examples/*.PRG ;;
   esac 2>/dev/null || true

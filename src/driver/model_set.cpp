@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "config/config.h"
+#include "model/link_scripts.h"
 #include "platform/files.h"
 #include "run/status.h"
 
@@ -205,6 +206,38 @@ std::string LookUp(const Configuration& cfg, DirectoryNames& disk, const std::st
   return {};
 }
 
+/// The link scripts of the set, then those beside its program files, each
+/// read once (its first MB: a script is a short list) into the model's
+/// executables.
+void AddLinkScripts(const RunContext& rc, Model& model, DirectoryNames& disk) {
+  std::vector<std::string> paths;
+  std::set<std::string> seen;
+  for (const FileEntry& e : rc.FileSet) {
+    if (IsLinkScriptName(e.name) && seen.insert(e.DiskPath()).second) paths.push_back(e.DiskPath());
+  }
+  std::set<std::string> directories;
+  for (const ModelFile& f : model.files) {
+    std::string dir, name;
+    SplitPath(f.path, dir, name);
+    if (f.library || !directories.insert(dir).second) continue;
+    for (const std::string& n : SearchDirectory(dir, "*.*")) {
+      if (IsLinkScriptName(n) && seen.insert(dir + n).second) paths.push_back(dir + n);
+    }
+  }
+  constexpr size_t kMostScriptBytes = size_t{1} << 20;
+  for (const std::string& path : paths) {
+    std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
+    if (!in) continue;
+    std::string text;
+    for (int c = in->GetByte(); c >= 0 && text.size() < kMostScriptBytes; c = in->GetByte()) {
+      text += static_cast<char>(c);
+    }
+    std::string dir, name;
+    SplitPath(path, dir, name);
+    AddExecutables(model, disk.DirectoryShown(path) + UpperAscii(name), ReadLinkScript(name, text));
+  }
+}
+
 }  // namespace
 
 /// The model of the set's program files; the programs and procedure files
@@ -282,6 +315,7 @@ Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, Direct
   }
   TellOutside(rc, model, outside, disk.FirstRoot());
   ResolveCalls(model, rc.config);
+  AddLinkScripts(rc, model, disk);
   return model;
 }
 

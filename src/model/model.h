@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "model/names.h"
@@ -106,6 +107,14 @@ struct ModelFile {
   bool library = false;  // named by the configuration's `library`
 };
 
+/// An executable a link script names: its programs (program definitions)
+/// in the script's order, the first its main program.
+struct Executable {
+  std::string name;    // as the script gives it, in capitals
+  std::string script;  // the script's name as views show it
+  std::vector<int> programs;
+};
+
 struct Model {
   std::vector<ModelFile> files;
   std::vector<Definition> definitions;
@@ -119,6 +128,11 @@ struct Model {
   std::unordered_set<std::string> defines;
   /// The parents (INHERIT / FROM) of each class declared, in capitals.
   std::unordered_map<std::string, std::vector<std::string>> classParents;
+  /// The executables the link scripts name, and what the scripts named
+  /// that could not be taken: each script's name as views show it, and
+  /// its problem ("GONE is no program of the set").
+  std::vector<Executable> executables;
+  std::vector<std::pair<std::string, std::string>> linkProblems;
 
   /// The definitions whose name matches `name` (significant length and
   /// letter case as the dialect says).

@@ -241,6 +241,17 @@ std::vector<int> Roots(const Model& model) {
 }
 
 std::vector<int> MainPrograms(const Model& model) {
+  if (!model.executables.empty()) {
+    // The link scripts say it: each executable's first program.
+    std::vector<int> mains;
+    std::vector<bool> taken(model.definitions.size(), false);
+    for (const Executable& exe : model.executables) {
+      int main = exe.programs.front();
+      if (!taken[static_cast<size_t>(main)]) mains.push_back(main);
+      taken[static_cast<size_t>(main)] = true;
+    }
+    return mains;
+  }
   std::vector<bool> called(model.definitions.size(), false);
   for (const Reference& r : model.references) {
     if (r.to >= 0 && r.to != r.from) called[static_cast<size_t>(r.to)] = true;
@@ -482,6 +493,49 @@ std::string BaseOf(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+/// The executables the link scripts name, the programs none of them links,
+/// and what the scripts named that is not in the set: nothing without link
+/// scripts.
+void ExecutablesList(const Model& model, std::vector<std::string>& out) {
+  if (model.executables.empty() && model.linkProblems.empty()) return;
+  out.push_back("");
+  out.push_back("Executables:");
+  std::vector<bool> linked(model.definitions.size(), false);
+  for (const Executable& exe : model.executables) {
+    std::string programs;
+    for (int p : exe.programs) {
+      programs += (programs.empty() ? "" : ", ") + DisplayName(model, p);
+      linked[static_cast<size_t>(p)] = true;
+    }
+    out.push_back("  " + exe.name + " (" + exe.script + "): " + programs);
+  }
+  if (model.executables.empty()) out.push_back("  (none)");
+  out.push_back("");
+  out.push_back("Programs no executable links:");
+  size_t before = out.size();
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.kind == DefinitionKind::Program && !linked[d] && !model.files[static_cast<size_t>(def.file)].library) {
+      out.push_back("  " + DisplayName(model, static_cast<int>(d)));
+    }
+  }
+  if (out.size() == before) out.push_back("  (none)");
+  if (model.linkProblems.empty()) return;
+  out.push_back("");
+  out.push_back("Link scripts' problems:");
+  for (const auto& [script, problem] : model.linkProblems) {
+    std::string line = "  ";
+    line += script;
+    line += ": ";
+    line += problem;
+    out.push_back(std::move(line));
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& from,
                                     const std::vector<std::string>& otherFiles, const FileLookup& exists) {
   std::vector<std::string> out;
@@ -498,6 +552,7 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
     if (!reached[d]) out.push_back("  " + DefinitionLabel(model, static_cast<int>(d)));
   }
   if (out.size() == before) out.push_back("  (none)");
+  ExecutablesList(model, out);
 
   // Files of the set that no program names, by base name.
   std::unordered_set<std::string> named;

@@ -22,8 +22,11 @@ int FindNamed(const Model& model, const std::string& name, std::string& error);
 /// only is no root; its routines may be).
 std::vector<int> Roots(const Model& model);
 
-/// The main programs: the program files nobody calls (a file of routines
-/// only, when its first routine is called by nobody).
+/// The main programs: the one rule every view takes its roots from
+/// (--unused, --calls without a NAME through CallGraphRoots, the site's
+/// front page).  The program files nobody calls (a file of routines only,
+/// when its first routine is called by nobody); when every program is
+/// called, the first of each ring of programs that calls itself back.
 std::vector<int> MainPrograms(const Model& model);
 
 /// Where --calls without a NAME starts: the main programs (as MainPrograms

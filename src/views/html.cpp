@@ -1519,7 +1519,7 @@ struct HtmlSite::Impl {
     body += "</table>\n";
     body += "<h2>Main programs</h2>\n" + DefinitionList(MainPrograms(model), "No program is a main program.");
     body += "<h2>Roots of the call graph</h2>\n" +
-            DefinitionList(Roots(model), model.definitions.empty() ? "None." : "Every routine is called.");
+            DefinitionList(CallGraphRoots(model), model.definitions.empty() ? "None." : "Every routine is called.");
     std::string databases;
     for (size_t f = 0; f < app.files.size(); ++f) {
       const ApplicationFile& file = app.files[f];

@@ -578,6 +578,30 @@ struct Walk {
         }
       }
     }
+    for (const auto& linkProblem : app.model.linkProblems) {
+      w.Object([&] {
+        w.Field("file", FileNameOf{linkProblem.first});
+        w.Field("problem", UserText{linkProblem.second});
+      });
+    }
+  }
+
+  /// The executables the link scripts name: their programs, main first.
+  void Executables() const {
+    const Model& model = app.model;
+    auto name = [&](int d) {
+      return FileNameOf{model.files[static_cast<size_t>(model.definitions[static_cast<size_t>(d)].file)].name};
+    };
+    for (const Executable& exe : model.executables) {
+      w.Object([&] {
+        w.Field("name", FileNameOf{exe.name});
+        w.Field("script", FileNameOf{exe.script});
+        w.Field("main", name(exe.programs.front()));
+        w.Array("programs", [&] {
+          for (int p : exe.programs) w.Value(name(p));
+        });
+      });
+    }
   }
 };
 
@@ -589,6 +613,7 @@ struct Section {
 constexpr Section kSections[] = {
     {"files", &Walk::Files},
     {"programs", &Walk::Programs},
+    {"executables", &Walk::Executables},
     {"databases", &Walk::Records<DatabaseRecord, &Walk::Database>},
     {"indexes", &Walk::Records<IndexRecord, &Walk::Index>},
     {"multipleIndexes", &Walk::Records<MdxRecord, &Walk::MultipleIndex>},
