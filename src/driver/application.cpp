@@ -148,18 +148,28 @@ ApplicationFile FileBeside(const Application& app, const std::string& path, cons
 
 }  // namespace
 
-Application ReadApplication(RunContext& rc) {
+Application ReadModelOfTheSet(RunContext& rc, DirectoryNames& disk, std::vector<std::string>& otherFiles) {
   Application app;
   app.encoding = rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding;
   app.codePage = CodePage::Named(app.encoding);
   if (!app.codePage) ViewError(rc, "the code page " + app.encoding + " is not known");
-
-  DirectoryNames disk;
-  std::vector<std::string> otherFiles;
   app.model = ModelOfTheSet(rc, otherFiles, disk, true);
   app.data = DataModelOfTheSet(rc, disk, &app.model);
   BindNames(app.model, app.data);
   app.base = rc.FilespecDirectory;
+  return app;
+}
+
+Application ReadModelOfTheSet(RunContext& rc) {
+  DirectoryNames disk;
+  std::vector<std::string> otherFiles;
+  return ReadModelOfTheSet(rc, disk, otherFiles);
+}
+
+Application ReadApplication(RunContext& rc) {
+  DirectoryNames disk;
+  std::vector<std::string> otherFiles;
+  Application app = ReadModelOfTheSet(rc, disk, otherFiles);
   // A set made by hand, not from a filespec: the directory of its files.
   for (const FileEntry& e : rc.FileSet) {
     if (e.dir.compare(0, app.base.size(), app.base) != 0) app.base = CommonDirectory(rc.FileSet);

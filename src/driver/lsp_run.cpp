@@ -6,46 +6,22 @@
 #include <cerrno>
 
 #include "config/config.h"
+#include "driver/application.h"
 #include "driver/driver.h"
 #include "driver/model_set.h"
 #include "lsp/protocol.h"
 #include "lsp/server.h"
-#include "model/names.h"
 #include "platform/files.h"
 
 namespace vexo {
 
-namespace {
-
-/// The part of the application the server answers from: the programs'
-/// model with its names bound to the data model (the files' records, which
-/// only the documents show, are not read).
-Application ModelOfTheFolder(RunContext& rc) {
-  Application app;
-  app.encoding = rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding;
-  app.codePage = CodePage::Named(app.encoding);
-  if (!app.codePage) ViewError(rc, "the code page " + app.encoding + " is not known");
-  DirectoryNames disk;
-  std::vector<std::string> otherFiles;
-  app.model = ModelOfTheSet(rc, otherFiles, disk, true);
-  app.data = DataModelOfTheSet(rc, disk, &app.model);
-  BindNames(app.model, app.data);
-  app.base = rc.FilespecDirectory;
-  return app;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request) {
-  VirtualConsole console;
-  MemoryOutput out, err;
-  Platform p;
-  p.console = &console;
-  p.standardOutput = &out;
-  p.standardError = &err;
-  p.programPath = outer.programPath;
-  p.configVariable = outer.configVariable;
-  RunContext rc(p);
+  MemoryPlatform held;
+  held.platform.programPath = outer.programPath;
+  held.platform.configVariable = outer.configVariable;
+  RunContext rc(held.platform);
   rc.opt.view = ViewMode::Lsp;
   rc.opt.recursive = true;
   rc.opt.quiet = true;  // the dialect the folder shows is not told on each build
@@ -74,7 +50,7 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
     } else {
       ChooseDialectOfTheSet(rc, programDir);
       model.dialect = rc.config.DialectName;
-      model.app = ModelOfTheFolder(rc);
+      model.app = ReadModelOfTheSet(rc);
       model.config = rc.config;
     }
   } catch (const RunEnd&) {
@@ -82,8 +58,8 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
   } catch (const OutputClosed&) {
     model.app.reset();
   }
-  std::string said = err.Text();
-  for (const std::string& n : console.Notices()) said += n + "\n";
+  std::string said = held.err.Text();
+  for (const std::string& n : held.console.Notices()) said += n + "\n";
   size_t start = 0;
   while (start < said.size()) {
     size_t end = said.find('\n', start);

@@ -1005,13 +1005,8 @@ namespace {
 /// nesting (a blank and tablength - 1 more a level) and recased; a line
 /// longer than the listing keeps is nothing (it is left as it is).
 std::vector<std::optional<std::string>> ReformattedLines(const Configuration& cfg, const std::string& bytes) {
-  VirtualConsole console;
-  MemoryOutput out, err;
-  Platform platform;
-  platform.console = &console;
-  platform.standardOutput = &out;
-  platform.standardError = &err;
-  RunContext rc(platform);
+  MemoryPlatform held;
+  RunContext rc(held.platform);
   rc.config = cfg;
   std::vector<std::optional<std::string>> lines;
   std::string step(1, ' ');

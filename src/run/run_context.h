@@ -95,6 +95,22 @@ struct Platform {
   bool unnamedWorkFiles = true;
 };
 
+/// A platform whose console and standard streams are held in memory: for a
+/// run made inside another (the language server's), whose screen and
+/// report nobody sees.
+struct MemoryPlatform {
+  VirtualConsole console;
+  MemoryOutput out, err;
+  Platform platform;
+  MemoryPlatform() {
+    platform.console = &console;
+    platform.standardOutput = &out;
+    platform.standardError = &err;
+  }
+  MemoryPlatform(const MemoryPlatform&) = delete;
+  MemoryPlatform& operator=(const MemoryPlatform&) = delete;
+};
+
 /// A reformatted text that waits, in an unnamed work file, until the texts of
 /// its batch are on the disk together; only then does it take the name
 /// VEXO.$$$ and its program file's place.  One flush of the file system for
