@@ -140,7 +140,6 @@ SqlRows RowSettings(RunContext& rc, const CodePage& codePage, DirectoryNames& di
 /// --uses and --symbols: the model with its names, tied to the databases of
 /// the set and of the programs.
 void RunNameView(RunContext& rc) {
-  if (rc.opt.format == "dot") ViewError(rc, "--format=dot is taken with --calls, --callers and --unused only");
   DirectoryNames disk;
   std::vector<std::string> otherFiles;
   Model model = ModelOfTheSet(rc, otherFiles, disk, true);
