@@ -41,7 +41,7 @@ const std::string& FuzzDir() {
 }
 
 void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
-                 const std::function<void(RunContext&)>& body, bool printer) {
+                 const std::function<void(RunContext&, PagedWriter&)>& body, bool printer) {
   std::string bytes = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
   std::string path = FuzzDir() + name;
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -55,13 +55,15 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
   p.standardOutput = &out;
   p.standardError = &err;
   RunContext rc(p);
+  PagedWriter w(out);
+  rc.out = &w;
   rc.routines = std::make_shared<ReportRoutines>(ReportRoutines::Defaults());
   try {
     auto cfg = InputFile::FromBytes(kConfig, InputFile::Mode::Text);
     rc.WholeConfiguration = true;
-    ReadConfigurationFile(rc, *cfg);
+    ReadConfigurationFile(rc, w, *cfg);
     rc.ToPrinter = printer;
-    BuildHeadingLines(rc);
+    BuildHeadingLines(w, rc.config.horizontal_line);
     FileEntry entry;
     entry.dir = FuzzDir();
     entry.diskName = name;
@@ -72,7 +74,7 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
     rc.entry = &entry;
     rc.CurrentName = entry.name;
     rc.FileDateText = "03-07-89 09:05a";
-    body(rc);
+    body(rc, w);
   } catch (const RunEnd&) {
   }
   ::unlink((FuzzDir() + "VEXO.$$$").c_str());

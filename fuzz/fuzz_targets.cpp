@@ -56,13 +56,13 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     FuzzOneFile(data, size, "F.DBF", ListDatabase, printer);
   } else if (TARGET_IS("ndx")) {
     FuzzOneFile(
-        data, size, "F.NDX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::Dbase); }, printer);
+        data, size, "F.NDX", [](RunContext& rc, PagedWriter& w) { ListIndexFile(rc, w, IndexKind::Dbase); }, printer);
   } else if (TARGET_IS("idx")) {
     FuzzOneFile(
-        data, size, "F.IDX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::FoxBase); }, printer);
+        data, size, "F.IDX", [](RunContext& rc, PagedWriter& w) { ListIndexFile(rc, w, IndexKind::FoxBase); }, printer);
   } else if (TARGET_IS("ntx")) {
     FuzzOneFile(
-        data, size, "F.NTX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::Clipper); }, printer);
+        data, size, "F.NTX", [](RunContext& rc, PagedWriter& w) { ListIndexFile(rc, w, IndexKind::Clipper); }, printer);
   } else if (TARGET_IS("mdx")) {
     FuzzOneFile(data, size, "F.MDX", ListMultipleIndex, printer);
   } else if (TARGET_IS("memory")) {
@@ -70,19 +70,19 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
   } else if (TARGET_IS("reportform")) {
     FuzzOneFile(
         data, size, "F.FRM",
-        [](RunContext& rc) {
+        [](RunContext& rc, PagedWriter& w) {
           IsReportForm(rc);
           rc.input->Rewind();
-          ListReportForm(rc);
+          ListReportForm(rc, w);
         },
         printer);
   } else if (TARGET_IS("labelform")) {
     FuzzOneFile(
         data, size, "F.LBL",
-        [](RunContext& rc) {
+        [](RunContext& rc, PagedWriter& w) {
           IsLabelForm(rc);
           rc.input->Rewind();
-          ListLabelForm(rc);
+          ListLabelForm(rc, w);
         },
         printer);
   } else if (TARGET_IS("view")) {
@@ -92,17 +92,17 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
   } else if (TARGET_IS("listing")) {
     FuzzOneFile(
         data, size, "F.PRG",
-        [](RunContext& rc) {
+        [](RunContext& rc, PagedWriter& w) {
           rc.mode = RunMode::Listing;
-          ListOrReformat(rc);
+          ListOrReformat(rc, w);
         },
         printer);
   } else if (TARGET_IS("reformat")) {
     FuzzOneFile(
         data, size, "F.PRG",
-        [](RunContext& rc) {
+        [](RunContext& rc, PagedWriter& w) {
           rc.mode = RunMode::Reformat;
-          ListOrReformat(rc);
+          ListOrReformat(rc, w);
           ReplaceWithReformatted(rc);
         },
         printer);
@@ -111,10 +111,10 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     // text R writes for the same bytes.
     FuzzOneFile(
         data, size, "F.PRG",
-        [](RunContext& rc) {
+        [](RunContext& rc, PagedWriter& w) {
           rc.mode = RunMode::Reformat;
           rc.opt.diff = true;
-          PreviewReformat(rc);
+          PreviewReformat(rc, w);
           rc.OpenQuote = 0;
           rc.ContinuationPending = false;
           std::string before = ReadWhole(rc.entry->DiskPath());
@@ -122,7 +122,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
           rc.OpenQuote = 0;
           rc.ContinuationPending = false;
           rc.opt.diff = false;
-          ListOrReformat(rc);
+          ListOrReformat(rc, w);
           ReplaceWithReformatted(rc);
           FinishReformats(rc);
           if (ReadWhole(rc.entry->DiskPath()) != inMemory) std::abort();
@@ -140,9 +140,9 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
   } else if (TARGET_IS("xref")) {
     FuzzOneFile(
         data, size, "F.PRG",
-        [](RunContext& rc) {
+        [](RunContext& rc, PagedWriter& w) {
           rc.mode = RunMode::CrossReference;
-          XrefFile(rc);
+          XrefFile(rc, w);
         },
         printer);
   } else if (TARGET_IS("screen")) {
@@ -151,9 +151,9 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     std::string text = "use customer";
     FuzzOneFile(
         data, size, "F.PRG",
-        [&](RunContext& rc) {
+        [&](RunContext& rc, PagedWriter& w) {
           rc.mode = RunMode::Search;
-          SearchFile(rc, text);
+          SearchFile(rc, w, text);
         },
         printer);
   } else if (TARGET_IS("tree")) {
@@ -174,9 +174,9 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     }
     FuzzOneFile(
         nullptr, 0, "X.TXT",
-        [](RunContext& rc) {
+        [](RunContext& rc, PagedWriter& w) {
           rc.mode = RunMode::TreeChart;
-          TreeChartRun(rc, FuzzDir() + "MAIN.PRG");
+          TreeChartRun(rc, w, FuzzDir() + "MAIN.PRG");
         },
         printer);
   } else if (TARGET_IS("model")) {
@@ -229,10 +229,10 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     sections.DialectName = "CLIPPER";
     auto modelIn = InputFile::FromBytes(text, InputFile::Mode::Text);
     ReadModelSectionsFile(sections, *modelIn);
-    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
+    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc, PagedWriter& w) {
       auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
       rc.WholeConfiguration = printer;
-      ReadConfigurationFile(rc, *in);
+      ReadConfigurationFile(rc, w, *in);
     });
   } else if (TARGET_IS("sql")) {
     // The bytes as a database and as a Clipper index (its key and FOR
@@ -332,7 +332,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     // The bytes as the server's input stream, after an initialize: each
     // message answered from a model of one program (the editor's text of
     // it when one was opened).
-    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
+    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc, PagedWriter&) {
       auto build = [&rc](const FolderRequest& request) {
         FolderModel built;
         Application app;
@@ -374,7 +374,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     // The bytes as a program, a database and a screen format of one site,
     // every page made in memory.
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
+    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc, PagedWriter&) {
       Application app;
       app.encoding = printer ? "CP850" : "CP437";
       app.codePage = CodePage::Named(app.encoding);

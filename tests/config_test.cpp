@@ -50,7 +50,7 @@ int Read(TestRun& run, const std::string& text, bool whole) {
   run.rc.WholeConfiguration = whole;
   auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
   try {
-    ReadConfigurationFile(run.rc, *in);
+    ReadConfigurationFile(run.rc, run.w, *in);
   } catch (const RunEnd& end) {
     return end.status;
   }
@@ -563,8 +563,8 @@ std::string MiniConfig(const std::string& programExtension) {
 /// The names that the documentation run handed to DocumentProgram.
 RunResult RunRecording(const TempDir& dir, std::vector<std::string>* documented) {
   ReportRoutines routines = ReportRoutines::Defaults();
-  routines.DocumentProgram = [documented](RunContext& rc) { documented->push_back(rc.CurrentName); };
-  routines.ListUndocumentedFiles = [](RunContext&) {};
+  routines.DocumentProgram = [documented](RunContext& rc, PagedWriter&) { documented->push_back(rc.CurrentName); };
+  routines.ListUndocumentedFiles = [](RunContext&, PagedWriter&) {};
   return RunInDir(dir / "work", {"*.*"}, dir / "bin", routines);
 }
 

@@ -64,9 +64,9 @@ inline const char* TestConfigText() {
 /// dialect, so the runs do not depend on how the configuration is read.
 inline ReportRoutines TestRoutines() {
   ReportRoutines r = ReportRoutines::Defaults();
-  r.ListOrReformat = [](RunContext& rc) {
+  r.ListOrReformat = [](RunContext& rc, PagedWriter& w) {
     SetTestDialect(rc.config);
-    ListOrReformat(rc);
+    ListOrReformat(rc, w);
   };
   return r;
 }
@@ -111,7 +111,7 @@ class ProgramFileTest : public ::testing::Test {
   std::string List(const std::string& text, const std::string& name = "MAIN.PRG") {
     rc.mode = RunMode::Listing;
     Program(name, text);
-    ListOrReformat(rc);
+    ListOrReformat(rc, run.w);
     return run.Report();
   }
 
@@ -119,7 +119,7 @@ class ProgramFileTest : public ::testing::Test {
   std::string Reformat(const std::string& text, const std::string& name = "MAIN.PRG") {
     rc.mode = RunMode::Reformat;
     Program(name, text);
-    ListOrReformat(rc);
+    ListOrReformat(rc, run.w);
     ReplaceWithReformatted(rc);
     return dir.Read(name);
   }

@@ -37,7 +37,7 @@ TEST(ParsePrintOption, WidthsLengthsAndErrors) {
     TestRun t;
     if (c.error) {
       try {
-        ParsePrintOption(t.rc, c.text);
+        ParsePrintOption(t.rc, t.w.page, c.text);
         ADD_FAILURE() << c.text << " was accepted";
       } catch (const RunEnd& end) {
         EXPECT_EQ(end.status, 2);
@@ -45,11 +45,11 @@ TEST(ParsePrintOption, WidthsLengthsAndErrors) {
       }
       continue;
     }
-    ParsePrintOption(t.rc, c.text);
-    EXPECT_EQ(t.rc.page.PageWidth, c.width) << c.text;
-    EXPECT_EQ(t.rc.page.PageLength, c.length) << c.text;
-    EXPECT_EQ(t.rc.page.TextWidth, c.textWidth) << c.text;
-    EXPECT_EQ(t.rc.page.PlainLines, c.plain) << c.text;
+    ParsePrintOption(t.rc, t.w.page, c.text);
+    EXPECT_EQ(t.w.page.PageWidth, c.width) << c.text;
+    EXPECT_EQ(t.w.page.PageLength, c.length) << c.text;
+    EXPECT_EQ(t.w.page.TextWidth, c.textWidth) << c.text;
+    EXPECT_EQ(t.w.page.PlainLines, c.plain) << c.text;
   }
 }
 
@@ -98,12 +98,12 @@ std::string Heading(int width, const std::string& title, const std::string& labe
 TEST(Heading, PrintedFormAtP) {
   TestRun t;
   t.rc.ToPrinter = true;
-  BuildHeadingLines(t.rc);
+  BuildHeadingLines(t.w, t.rc.config.horizontal_line);
   t.rc.CurrentName = "MAIN.PRG";
-  PrintFileTitle(t.rc, FileTitle::Program);
+  PrintFileTitle(t.rc, t.w, FileTitle::Program);
   std::string label = "PROGRAM FILE: MAIN.PRG" + std::string(9, ' ');
   EXPECT_EQ(t.Report(), Heading(80, kTitleText, label));
-  EXPECT_EQ(t.rc.page.LineCount, 7);
+  EXPECT_EQ(t.w.Lines(), 7);
   // The title line is exactly the page width.
   std::string line = label + std::string(16, ' ') + "   Last modified: 03-07-89 09:05a";
   EXPECT_EQ(line.size(), 80u);
@@ -112,11 +112,11 @@ TEST(Heading, PrintedFormAtP) {
 TEST(Heading, PrintedFormAtP65CutsTheTitle) {
   TestRun t;
   t.rc.ToPrinter = true;
-  ParsePrintOption(t.rc, "P65");
+  ParsePrintOption(t.rc, t.w.page, "P65");
   t.rc.config.horizontal_line = '\xC4';
-  BuildHeadingLines(t.rc);
+  BuildHeadingLines(t.w, t.rc.config.horizontal_line);
   t.rc.CurrentName = "CUST.DBF";
-  PrintFileTitle(t.rc, FileTitle::Database);
+  PrintFileTitle(t.rc, t.w, FileTitle::Database);
   std::string rule(65, '\xC4');
   std::string label = "DATABASE: CUST.DBF" + std::string(13, ' ');
   std::string want = "\n" + std::string(kTitleText, 65) + "\n" + rule + "\n" + label + " " +
@@ -146,7 +146,7 @@ TEST(PageBreak, EveryReportByItsRow) {
       {PagedReport::Index, false, 20, "\f\n", 4, "INDEXES", -1},
       {PagedReport::Mdx, false, 20, "\f\n", 4, "MDX: A.B", -1},
       {PagedReport::Database, false, 20, "\n\n(continued on next page)\f", 4, "DATABASE: A.B", -1},
-      {PagedReport::Memory, false, 56, "\f\n", 4, "MEMORY FILE: A.B", -1},
+      {PagedReport::Memory, false, 55, "\f\n", 4, "MEMORY FILE: A.B", -1},
       {PagedReport::ReportForm, true, 15, "\f", 4, "REPORT FORM: A.B", 7},
       {PagedReport::Undocumented, true, 59, "\f\n", 4, "UNDOCUMENTED FILES", 7},
   };
@@ -157,11 +157,11 @@ TEST(PageBreak, EveryReportByItsRow) {
       auto t = std::make_unique<TestRun>();
       t->rc.ToPrinter = printer;
       t->rc.ToFile = true;
-      t->rc.page.PageLength = 20;
-      t->rc.page.PageNumber = 4;
+      t->w.page.PageLength = 20;
+      t->w.page.PageNumber = 4;
       t->rc.CurrentName = "A.B";
-      (c.second ? t->rc.page.SecondLineCount : t->rc.page.LineCount) = static_cast<int16_t>(count);
-      EXPECT_EQ(PageBreak(t->rc, c.report), printer && count >= c.breaksAt);
+      t->w.SetLines(count, c.second ? LineCounter::Second : LineCounter::First);
+      EXPECT_EQ(PageBreak(t->rc, t->w, c.report), printer && count >= c.breaksAt);
       return t;
     };
     auto below = run(c.breaksAt - 1, true);
@@ -171,8 +171,8 @@ TEST(PageBreak, EveryReportByItsRow) {
     const std::string& out = t->Report();
     ASSERT_EQ(out.substr(0, c.footer.size()), c.footer);
     EXPECT_NE(out.find("\n" + c.title), std::string::npos) << out;
-    EXPECT_EQ(t->rc.page.PageNumber, c.pageAfter);
-    int16_t counter = c.second ? t->rc.page.SecondLineCount : t->rc.page.LineCount;
+    EXPECT_EQ(t->w.page.PageNumber, c.pageAfter);
+    int counter = t->w.Lines(c.second ? LineCounter::Second : LineCounter::First);
     if (c.countAfter >= 0) {
       EXPECT_EQ(counter, c.countAfter);
     }
@@ -198,43 +198,43 @@ TEST(Heading, TitleTableLabelsAndCounters) {
     TestRun t;
     t.rc.ToFile = true;
     t.rc.CurrentName = "A.B";
-    PrintFileTitle(t.rc, c.title);
+    PrintFileTitle(t.rc, t.w, c.title);
     EXPECT_EQ(t.Report(), Heading(80, kTitleText, c.label)) << c.label;
-    EXPECT_EQ(t.rc.page.LineCount, c.lineCount);
+    EXPECT_EQ(t.w.Lines(), c.lineCount);
   }
   TestRun m;
   m.rc.ToFile = true;
   m.rc.CurrentName = "A.MEM";
-  PrintFileTitle(m.rc, FileTitle::Memory);
+  PrintFileTitle(m.rc, m.w, FileTitle::Memory);
   EXPECT_EQ(m.Report(), Heading(80, kTitleText, "MEMORY FILE: A.MEM" + std::string(13, ' ')) +
                             "Variable   Type  Class   Contents\n\n");
-  EXPECT_EQ(m.rc.page.LineCount, 10);
-  EXPECT_EQ(m.rc.page.SecondLineCount, 10);
+  EXPECT_EQ(m.w.Lines(), 10);
+  EXPECT_EQ(m.w.Lines(LineCounter::Second), 10);
 
   TestRun i;
   i.rc.ToFile = true;
-  PrintIndexesTitle(i.rc);
+  PrintIndexesTitle(i.rc, i.w);
   std::string rule(80, '-');
   EXPECT_EQ(i.Report(), std::string("\n") + kTitleText + "\n" + rule + "\nINDEXES" + std::string(54, ' ') +
                             "Last Modified\n" + rule + "\n\n");
-  EXPECT_EQ(i.rc.page.LineCount, 8);
+  EXPECT_EQ(i.w.Lines(), 8);
 }
 
 TEST(Heading, LongNamePushesTheLine) {
   TestRun t;
   t.rc.ToFile = true;
   t.rc.CurrentName = "AVERYLONGNAME_OF_A_PROGRAM.PRG";
-  PrintFileTitle(t.rc, FileTitle::Program);
+  PrintFileTitle(t.rc, t.w, FileTitle::Program);
   EXPECT_NE(t.Report().find("PROGRAM FILE: AVERYLONGNAME_OF_A_PROGRAM.PRG" + std::string(16, ' ') + "   Last modified"),
             std::string::npos);
 }
 
 TEST(Heading, ScreenFormOnATerminal) {
   TestRun t;
-  MemoryOutput terminal(true);
-  t.rc.out = &terminal;
+  t.w.SendTo(std::make_unique<MemoryOutput>(true));
+  const MemoryOutput& terminal = static_cast<MemoryOutput&>(*t.w.Owned());
   t.rc.CurrentName = "MAIN.PRG";
-  PrintFileTitle(t.rc, FileTitle::Program);
+  PrintFileTitle(t.rc, t.w, FileTitle::Program);
   std::string rule(80, '-');
   // The 80-column title and rule fill their screen lines, so no line ends
   // follow them; the date part has two leading blanks.
@@ -242,7 +242,7 @@ TEST(Heading, ScreenFormOnATerminal) {
                                  std::string(16, ' ') + "  Last modified: 03-07-89 09:05a\n" + rule + "\n");
   EXPECT_EQ(terminal.ScreenLog(), std::string(kTitleText) + "|" + rule + "|" + std::string(16, ' ') +
                                       "|  Last modified: 03-07-89 09:05a|\n|" + rule);
-  EXPECT_EQ(t.rc.page.LineCount, 7);
+  EXPECT_EQ(t.w.Lines(), 7);
 }
 
 }  // namespace

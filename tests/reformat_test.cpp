@@ -248,7 +248,7 @@ TEST_F(ReformatTest, KeepsCrLfPermissionsAndBytesAfterCtrlZ) {
   rc.mode = RunMode::Reformat;
   Program("CRLF.PRG", crlf);
   ASSERT_EQ(::chmod((dir / "CRLF.PRG").c_str(), 0640), 0);
-  ListOrReformat(rc);
+  ListOrReformat(rc, run.w);
   ReplaceWithReformatted(rc);
   EXPECT_EQ(dir.Read("CRLF.PRG"), want);
   EXPECT_EQ(dir.Read("CRLF.BAK"), crlf);
@@ -395,7 +395,7 @@ TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
       rc.mode = RunMode::Reformat;
       run.platform.unnamedWorkFiles = unnamed;
       Program("A.PRG", kOriginal);
-      ListOrReformat(rc);
+      ListOrReformat(rc, run.w);
       // An unnamed work file takes the name only when its batch is replaced
       // (a file system without unnamed files gets a named one).
       const bool waits = rc.workFileUnnamed;
@@ -447,7 +447,7 @@ TEST_F(ReformatTest, WorkFileThatCannotBeWrittenWholeIsNotUsed) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   rc.mode = RunMode::Reformat;
-  ListOrReformat(rc);
+  ListOrReformat(rc, run.w);
   ReplaceWithReformatted(rc);
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
@@ -464,7 +464,7 @@ TEST_F(ReformatTest, WorkFileThatCannotBeCreatedEndsTheRun) {
   rc.mode = RunMode::Reformat;
   Program("A.PRG", kOriginal);
   try {
-    ListOrReformat(rc);
+    ListOrReformat(rc, run.w);
     FAIL() << "the run should have ended";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, kStatusError);
@@ -494,6 +494,8 @@ TEST(ReformatBreak, BreakLeavesNoWorkFileAndTheOriginal) {
   p.standardOutput = &out;
   p.standardError = &err;
   RunContext rc(p);
+  PagedWriter w(out);
+  rc.out = &w;
   SetTestDialect(rc.config);
   rc.mode = RunMode::Reformat;
   FileEntry e = MakeFileEntry(dir.path() + "/", "A.PRG");
@@ -502,7 +504,7 @@ TEST(ReformatBreak, BreakLeavesNoWorkFileAndTheOriginal) {
   SetBreakHandler([&rc] { OnBreak(rc); });
   int status = -1;
   try {
-    ListOrReformat(rc);
+    ListOrReformat(rc, w);
     ReplaceWithReformatted(rc);
   } catch (const RunEnd& end) {
     status = end.status;
@@ -547,11 +549,11 @@ TEST_F(ReformatRunTest, WithPrinterNoFormFeedsAndNoPageBreaksLater) {
   bool printerAtEnd = true;
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
-  routines.ListOrReformat = [&](RunContext& rc) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w) {
     printerSeen.push_back(rc.ToPrinter);
-    reformat(rc);
+    reformat(rc, w);
   };
-  routines.ListUndocumentedFiles = [&](RunContext& rc) { printerAtEnd = rc.ToPrinter; };
+  routines.ListUndocumentedFiles = [&](RunContext& rc, PagedWriter&) { printerAtEnd = rc.ToPrinter; };
   RunResult r = Run({"*.*", "R", "P"}, routines);
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(printerSeen, (std::vector<bool>{true, false}));
@@ -666,9 +668,9 @@ TEST_F(ReformatRunTest, TextsReformattedBeforeAnEarlyEndStillReplaceTheirProgram
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
   int calls = 0;
-  routines.ListOrReformat = [&](RunContext& rc) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w) {
     if (++calls == 3) FatalExit(rc, FatalKind::MessageBox, "Out of memory\n");
-    reformat(rc);
+    reformat(rc, w);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   EXPECT_EQ(r.status, kStatusError);
@@ -684,13 +686,13 @@ TEST_F(ReformatRunTest, ProgramChangedWhileItsTextWaitsIsKept) {
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
   int calls = 0;
-  routines.ListOrReformat = [&](RunContext& rc) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w) {
     // While B is reformatted, an editor saves a new A.PRG.
     if (++calls == 2) {
       dir.Write("A.NEW", "? 'edited'\n");
       ASSERT_EQ(::rename((dir / "A.NEW").c_str(), (dir / "A.PRG").c_str()), 0);
     }
-    reformat(rc);
+    reformat(rc, w);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   EXPECT_EQ(r.status, kStatusError);
@@ -708,7 +710,7 @@ TEST_F(ReformatRunTest, WorkFileNameTakenByAnotherRunWhileATextWaits) {
   auto reformat = routines.ListOrReformat;
   int calls = 0;
   int other = -1;
-  routines.ListOrReformat = [&](RunContext& rc) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w) {
     // Another run starts in the directory after A was reformatted: B's work
     // file cannot be made, which ends the run; A's text cannot take the
     // name either.
@@ -718,7 +720,7 @@ TEST_F(ReformatRunTest, WorkFileNameTakenByAnotherRunWhileATextWaits) {
       ASSERT_GE(other, 0);
       ASSERT_EQ(::flock(other, LOCK_EX), 0);
     }
-    reformat(rc);
+    reformat(rc, w);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   if (other >= 0) ::close(other);

@@ -49,7 +49,7 @@ class SafetyTest : public ProgramFileTest {
   void ReformatOnly(const std::string& name, const std::string& text) {
     rc.mode = RunMode::Reformat;
     Program(name, text);
-    ListOrReformat(rc);
+    ListOrReformat(rc, run.w);
   }
 };
 
@@ -59,7 +59,7 @@ TEST_F(SafetyTest, ProgramThatLinksToItsOwnBackupName) {
   rc.mode = RunMode::Reformat;
   entry = MakeFileEntry(dir.path() + "/", "A.PRG");
   rc.entry = &entry;
-  ListOrReformat(rc);
+  ListOrReformat(rc, run.w);
   ReplaceWithReformatted(rc);
   EXPECT_EQ(rc.exitStatus, kStatusError);
   EXPECT_NE(run.err.Text().find("A.BAK is the file itself"), std::string::npos) << run.err.Text();
@@ -131,7 +131,7 @@ TEST_F(SafetyTest, UnchangedFileKeepsItsBackupAndTime) {
   struct timespec times[2] = {{1000000, 5}, {1000000, 5}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "A.PRG").c_str(), times, 0), 0);
   rc.mode = RunMode::Reformat;
-  ListOrReformat(rc);
+  ListOrReformat(rc, run.w);
   ReplaceWithReformatted(rc);
   EXPECT_EQ(dir.Read("A.PRG"), kReformatted);
   EXPECT_EQ(rc.exitStatus, 0) << run.err.Text();

@@ -18,11 +18,13 @@ namespace vexo {
 
 TestRun::TestRun()
     : platform(),
-      rc((platform.console = &console, platform.standardOutput = &out, platform.standardError = &err, platform)) {
+      rc((platform.console = &console, platform.standardOutput = &out, platform.standardError = &err, platform)),
+      w(out) {
+  rc.out = &w;
   rc.ToPrinter = false;
-  rc.RuleLine = std::string(80, '-');
-  rc.TitlePad = std::string(16, ' ');
-  rc.PrintedTitle = kTitleText;
+  w.RuleLine = std::string(80, '-');
+  w.TitlePad = std::string(16, ' ');
+  w.PrintedTitle = kTitleText;
   rc.FileDateText = "03-07-89 09:05a";
 }
 

@@ -76,7 +76,7 @@ class TreeTest : public ::testing::Test {
   }
   /// The report of a tree chart run on MAIN.PRG, after its heading.
   std::string Chart() {
-    TreeChartRun(rc, dir / "MAIN.PRG");
+    TreeChartRun(rc, run.w, dir / "MAIN.PRG");
     const std::string& report = run.Report();
     std::string heading = TreeHeading("MAIN.PRG");
     EXPECT_EQ(report.substr(0, heading.size()), heading);
@@ -367,7 +367,7 @@ TEST_F(TreeTest, TabLengthFourChart) {
 
 TEST_F(TreeTest, PageBreakUnderPrintOption) {
   rc.ToPrinter = true;
-  rc.page.PageLength = 20;
+  run.w.page.PageLength = 20;
   std::string text;
   for (int i = 1; i <= 15; ++i) text += "do x" + std::to_string(i) + "\n";
   Write("MAIN.PRG", text);
@@ -380,7 +380,7 @@ TEST_F(TreeTest, PageBreakUnderPrintOption) {
   for (int i = 12; i <= 14; ++i) want += "  --X" + std::to_string(i) + " (External)\n";
   want += "  -+X15 (External)\nMAIN.PRG (End)\n\n\n\n\n\f";
   EXPECT_EQ(body, want);
-  EXPECT_EQ(rc.page.PageNumber, 2);
+  EXPECT_EQ(run.w.page.PageNumber, 2);
 }
 
 TEST_F(TreeTest, RingOfCallsEnds) {
@@ -440,7 +440,7 @@ TEST_F(TreeTest, RingsWithManyCallsStaySmall) {
 }
 
 TEST_F(TreeTest, MainProgramNotFound) {
-  TreeChartRun(rc, dir / "MISSING.PRG");
+  TreeChartRun(rc, run.w, dir / "MISSING.PRG");
   EXPECT_EQ(rc.exitStatus, kStatusError);
   std::string message = (dir / "MISSING.PRG") + " not found.                 ";
   EXPECT_EQ(run.console.At(21, 2, static_cast<int>(message.size())), message);
@@ -466,7 +466,7 @@ TEST_F(TreeTest, NoCallsInMainProgram) {
 TEST_F(TreeTest, MainProgramInAnotherDirectory) {
   Write("app/MAIN.PRG", "do menu\n");
   Write("app/Menu.Prg", "do calc\n");
-  TreeChartRun(rc, dir / "app/main.prg");
+  TreeChartRun(rc, run.w, dir / "app/main.prg");
   EXPECT_EQ(run.Report(), TreeHeading("MAIN.PRG") +
                               "MAIN.PRG\n"
                               "  -MENU.PRG\n"
@@ -652,7 +652,7 @@ TEST(TreeProgress, LineCountIsRedrawnAtAPaceAndEndsOnItsFigure) {
     ++reads;
     return (now += 10) - 10;
   };
-  TreeChartRun(run.rc, dir / "MAIN.PRG");
+  TreeChartRun(run.rc, run.w, dir / "MAIN.PRG");
   const std::string& log = run.console.StreamLog();
   int draws = 0;
   for (size_t at = log.find("\b\b\b\b"); at != std::string::npos; at = log.find("\b\b\b\b", at + 4)) ++draws;

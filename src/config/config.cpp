@@ -102,7 +102,7 @@ constexpr std::string_view kSaySyntaxError = "Syntax error: must use 'SAY' in <e
 /// One read of the configuration file.
 class Reader {
  public:
-  explicit Reader(RunContext& rc) : rc_(rc), cfg_(rc.config) {
+  Reader(RunContext& rc, PagedWriter& w) : rc_(rc), w_(w), cfg_(rc.config) {
     if (!rc.opt.dialect.empty()) {
       cfg_.DialectName = rc.opt.dialect;
       dialectDefined_ = true;
@@ -139,9 +139,9 @@ class Reader {
         failed = true;
         return;
       }
-      if (!failed) Emit(rc_, "\n\n\n");
+      if (!failed) w_.Emit("\n\n\n");
       failed = true;
-      Emit(rc_, message);
+      w_.Emit(message);
     };
     if (!rc_.opt.dialect.empty() && !chosenSectionSeen_) {
       std::string names;
@@ -269,6 +269,7 @@ class Reader {
   }
 
   RunContext& rc_;
+  PagedWriter& w_;
   Configuration& cfg_;
   State state_ = State::Between;
   std::string endWord_;
@@ -510,9 +511,9 @@ std::string NamedConfiguration(const RunContext& rc) {
   return {};
 }
 
-void ReadConfigurationFile(RunContext& rc, InputFile& in) {
+void ReadConfigurationFile(RunContext& rc, PagedWriter& w, InputFile& in) {
   rc.config = Configuration{};
-  Reader reader(rc);
+  Reader reader(rc, w);
   std::string line;
   bool stopped = false;
   while (!stopped && in.ReadLine(line, kLinePiece)) stopped = !reader.Line(line);
@@ -587,7 +588,7 @@ void ReadModelSections(Configuration& cfg) {
   if (file) ReadModelSectionsFile(cfg, *file);
 }
 
-void ReadConfiguration(RunContext& rc, const std::string& programDir) {
+void ReadConfiguration(RunContext& rc, PagedWriter& w, const std::string& programDir) {
   rc.config = Configuration{};
   ConfigurationSearch search;
   search.named = NamedConfiguration(rc);
@@ -598,7 +599,7 @@ void ReadConfiguration(RunContext& rc, const std::string& programDir) {
     ReportConfigurationNotFound(rc, search);
     FatalExit(rc, FatalKind::Quiet, "", kStatusError);
   }
-  ReadConfigurationFile(rc, *file);
+  ReadConfigurationFile(rc, w, *file);
   rc.config.Path = search.found;
 }
 

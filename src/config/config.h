@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/paged_writer.h"
 #include "run/configuration.h"
 
 namespace vexo {
@@ -36,12 +37,12 @@ std::string NamedConfiguration(const RunContext& rc);
 /// Reads VEXO.CFG into `rc.config`, whole or up to the first control-word
 /// section as `rc.WholeConfiguration` says.  Ends the run through FatalExit
 /// when the file is missing or holds an error.
-void ReadConfiguration(RunContext& rc, const std::string& programDir);
+void ReadConfiguration(RunContext& rc, PagedWriter& w, const std::string& programDir);
 
 class InputFile;
 /// Reads the configuration from an open file (text mode): the reader behind
 /// ReadConfiguration, which tests and fuzzing call directly.
-void ReadConfigurationFile(RunContext& rc, InputFile& in);
+void ReadConfigurationFile(RunContext& rc, PagedWriter& w, InputFile& in);
 
 /// Reads the sections only the model's runs read from the configuration
 /// file `cfg.Path`: the key `dialect_detect` (before the first word

@@ -62,7 +62,7 @@ IndexRecord ReadIndexRecord(InputFile& in, IndexKind kind) {
   return r;
 }
 
-void ListIndexFile(RunContext& rc, IndexKind kind) {
+void ListIndexFile(RunContext& rc, PagedWriter& w, IndexKind kind) {
   std::string key = ReadIndexRecord(*rc.input, kind).key;
   // Names beginning with a byte of 128 or more get no entry.
   if (!rc.CurrentName.empty() && static_cast<unsigned char>(rc.CurrentName[0]) >= 128) return;
@@ -70,20 +70,19 @@ void ListIndexFile(RunContext& rc, IndexKind kind) {
   const char* date = rc.FileDateText.c_str();
   switch (kind) {
     case IndexKind::Dbase:
-      Printf(rc, "dBASE INDEX: %-25s                       %s\n", name, date);
-      Printf(rc, "Index key..: %s\n\n", key.c_str());
+      w.Printf("dBASE INDEX: %-25s                       %s\n", name, date);
+      w.Printf("Index key..: %s\n\n", key.c_str());
       break;
     case IndexKind::FoxBase:
-      Printf(rc, "FOXBASE INDEX: %-25s                     %s\n", name, date);
-      Printf(rc, "Index key....: %s\n\n", key.c_str());
+      w.Printf("FOXBASE INDEX: %-25s                     %s\n", name, date);
+      w.Printf("Index key....: %s\n\n", key.c_str());
       break;
     case IndexKind::Clipper:
-      Printf(rc, "CLIPPER INDEX: %-25s                     %s\n", name, date);
-      Printf(rc, "Index key....: %s\n\n", key.c_str());
+      w.Printf("CLIPPER INDEX: %-25s                     %s\n", name, date);
+      w.Printf("Index key....: %s\n\n", key.c_str());
       break;
   }
-  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 3);
-  PageBreak(rc, PagedReport::Index);
+  PageBreak(rc, w, PagedReport::Index);
 }
 
 }  // namespace vexo

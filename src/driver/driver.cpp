@@ -175,7 +175,7 @@ void SingleLetter(RunContext& rc, const std::string& arg, RunMode mode) {
 namespace {
 
 /// F=file: the report is appended to the file.
-void FileSwitch(RunContext& rc, const std::string& arg) {
+void FileSwitch(RunContext& rc, PagedWriter& w, const std::string& arg) {
   rc.WholeConfiguration = true;
   std::string name = SwitchValue(arg);
   if (name.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a filename with the F switch.\n");
@@ -186,25 +186,23 @@ void FileSwitch(RunContext& rc, const std::string& arg) {
     ErrorPrintf(rc, "vexo: %s: %s\n", name.c_str(), std::strerror(error));
     FatalExit(rc, FatalKind::MessageBox, "Unable to open output file\n");
   }
-  if (rc.ownedOutput) rc.ownedOutput->Close();
-  rc.ownedOutput = std::move(file);
+  w.SendTo(std::move(file));
   rc.reportFileName = name;
   rc.reportFileCreated = created;
-  rc.reportFileAtOpen = rc.ownedOutput->Stamp();
+  rc.reportFileAtOpen = w.Owned()->Stamp();
   // From here on no read of the run opens the report file.
-  SetReportFile(rc.ownedOutput->Stamp());
-  rc.out = rc.ownedOutput.get();
+  SetReportFile(w.Owned()->Stamp());
   rc.ToFile = true;
 }
 
 /// P[N][width[/length]]: the printed page layout.
-void PrintSwitch(RunContext& rc, const std::string& arg) {
-  ParsePrintOption(rc, arg);
+void PrintSwitch(RunContext& rc, PagedWriter& w, const std::string& arg) {
+  ParsePrintOption(rc, w.page, arg);
   rc.ToPrinter = true;
 }
 
 /// S=text: the search, ~ standing for a blank.
-void SearchSwitch(RunContext& rc, const std::string& arg) {
+void SearchSwitch(RunContext& rc, PagedWriter&, const std::string& arg) {
   rc.WholeConfiguration = true;
   std::string text = SwitchValue(arg);
   if (text.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a match string with the S switch.\n");
@@ -217,7 +215,7 @@ void SearchSwitch(RunContext& rc, const std::string& arg) {
 
 /// L, R, T, X: a mode of one letter.
 template <RunMode mode>
-void ModeSwitch(RunContext& rc, const std::string& arg) {
+void ModeSwitch(RunContext& rc, PagedWriter&, const std::string& arg) {
   SingleLetter(rc, arg, mode);
 }
 
@@ -225,7 +223,7 @@ void ModeSwitch(RunContext& rc, const std::string& arg) {
 /// letter is no switch and is passed over.
 const struct SwitchRow {
   char letter;
-  void (*apply)(RunContext&, const std::string&);
+  void (*apply)(RunContext&, PagedWriter&, const std::string&);
 } kSwitches[] = {
     {'F', FileSwitch},
     {'L', ModeSwitch<RunMode::Listing>},
@@ -286,14 +284,14 @@ void SayWhatAStrayWordDoes(RunContext& rc, const std::string& arg) {
   ErrorPrintf(rc, "vexo: '%s' is taken as the switch %c=%s\n", shown.c_str(), letter, shown.c_str() + 1);
 }
 
-void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
+void ParseSwitches(RunContext& rc, PagedWriter& w, const std::vector<std::string>& switches) {
   RefuseOutputsNotTaken(rc, switches);
   for (const std::string& arg : switches) {
     if (arg.empty()) continue;
     SayWhatAStrayWordDoes(rc, arg);
     for (const SwitchRow& row : kSwitches) {
       if (row.letter == UpperChar(arg[0])) {
-        row.apply(rc, arg);
+        row.apply(rc, w, arg);
         break;
       }
     }
@@ -304,21 +302,20 @@ void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
     ViewError(
         rc, std::string(rc.opt.diff ? "--diff writes a document" : "--check lists names") + ": P is not taken with it");
   }
-  if (rc.ownedOutput && rc.utf8Users) rc.ownedOutput->TakeUtf8();
+  if (w.Owned() && w.utf8Users) w.Owned()->TakeUtf8();
   if (rc.ToPrinter && !rc.ToFile) {
     auto printer = rc.platform.openPrinter ? rc.platform.openPrinter() : nullptr;
     if (!printer) FatalExit(rc, FatalKind::MessageBox, "Unable to open printer\n");
-    rc.ownedOutput = std::move(printer);
-    rc.out = rc.ownedOutput.get();
+    w.SendTo(std::move(printer));
   }
 }
 
 /// The F= file is never read as one of the files documented: one with a
 /// kind of the configuration stops the run before anything is written; one
 /// of no known kind (a text file matched by "*.*") is left out of the set.
-void LeaveOutTheReportFile(RunContext& rc) {
-  if (!rc.ownedOutput) return;
-  auto report = rc.ownedOutput->Stamp();
+void LeaveOutTheReportFile(RunContext& rc, PagedWriter& w) {
+  if (!w.Owned()) return;
+  auto report = w.Owned()->Stamp();
   if (!report || !report->regular) return;
   auto refuse = [&] {
     ErrorPrintf(rc, "vexo: %s: the report file is one of the files being documented\n", rc.reportFileName.c_str());
@@ -347,19 +344,19 @@ std::string ProgramDirectory(const std::string& programPath) {
   return dir;
 }
 
-void ConfigurationStep(RunContext& rc, const std::string& programDir) {
+void ConfigurationStep(RunContext& rc, PagedWriter& w, const std::string& programDir) {
   MoveTo(rc.console, kAtBoxFirstLine);
   rc.console.Stream(rc.WholeConfiguration ? "Reading entire configuration file..."
                                           : "ZIP-SKIM! of configuration file...  ");
-  ReadConfiguration(rc, programDir);
+  ReadConfiguration(rc, w, programDir);
   MoveTo(rc.console, kAtBoxFirstLine);
   rc.console.Stream(std::string(38, ' '));
-  if (rc.page.PlainLines) {
+  if (w.page.PlainLines) {
     rc.config.vertical_line = '|';
     rc.config.branch_line = '-';
     rc.config.endbranch_line = '+';
   }
-  BuildHeadingLines(rc);
+  BuildHeadingLines(w, rc.config.horizontal_line);
 }
 
 namespace {
@@ -367,7 +364,7 @@ namespace {
 /// A model view's configuration: the sections only the model reads, and,
 /// with `dialect_detect = yes` and no --dialect, the dialect the
 /// application's files show (the configuration read again for it).
-void ChooseModelDialect(RunContext& rc, const std::string& programDir) {
+void ChooseModelDialect(RunContext& rc, PagedWriter& w, const std::string& programDir) {
   ReadModelSections(rc.config);
   if (!rc.opt.dialect.empty() || !rc.config.DialectDetect) return;
   std::vector<std::string> programs;
@@ -396,7 +393,7 @@ void ChooseModelDialect(RunContext& rc, const std::string& programDir) {
     return;
   }
   rc.opt.dialect = found;
-  ConfigurationStep(rc, programDir);
+  ConfigurationStep(rc, w, programDir);
   ReadModelSections(rc.config);
   if (!rc.opt.quiet) {
     ErrorPrintf(rc, "vexo: reading the application as %s; --dialect=NAME chooses another\n", found.c_str());
@@ -411,9 +408,9 @@ bool IsSingleKeyIndexExtension(RunContext& rc, const FileEntry& e, const std::st
   return e.extension.size() == 4 && e.extension[3] == 'X' && !rc.config.InList(ExtKey::Dbase4Index, pattern);
 }
 
-void ProcessFileSet(RunContext& rc) {
+void ProcessFileSet(RunContext& rc, PagedWriter& w) {
   Console& con = rc.console;
-  rc.page.SecondLineCount = 0;
+  w.SetLines(0, LineCounter::Second);
   MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Files to be processed: %4d        ", static_cast<int>(rc.FileSet.size()));
   if (rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) {
@@ -439,7 +436,7 @@ void ProcessFileSet(RunContext& rc) {
     if (IsSingleKeyIndexExtension(rc, e, pattern)) {
       rc.IndexRun = true;
     } else {
-      if (rc.IndexRun && rc.ToPrinter) Emit(rc, "\f");
+      if (rc.IndexRun && rc.ToPrinter) w.Emit("\f");
       const bool last = &e == &rc.FileSet.back();
       if ((rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) && (ProgressDue(rc) || last)) {
         CursorPos pos = con.ReadCursor();
@@ -451,13 +448,13 @@ void ProcessFileSet(RunContext& rc) {
       rc.IndexRun = false;
       rc.IndexTitleShown = false;
     }
-    DispatchFile(rc, e);
+    DispatchFile(rc, w, e);
     rc.input = nullptr;
     rc.entry = nullptr;
     file.reset();
     ++rc.FilesProcessed;
   }
-  if (rc.IndexRun && rc.ToPrinter) Emit(rc, "\f");
+  if (rc.IndexRun && rc.ToPrinter) w.Emit("\f");
 }
 
 /// The one message for a report that could not be written: where it went
@@ -473,28 +470,28 @@ void ReportWriteFailed(RunContext& rc) {
   FailAndGoOn(rc);
 }
 
-void EndOfRun(RunContext& rc) {
-  if (!rc.UndocumentedList.empty()) rc.routines->ListUndocumentedFiles(rc);
+void EndOfRun(RunContext& rc, PagedWriter& w) {
+  if (!rc.UndocumentedList.empty()) rc.routines->ListUndocumentedFiles(rc, w);
   rc.UndocumentedList.clear();
   rc.config.Release();
-  if (!(rc.ToPrinter && rc.ToFile)) Emit(rc, "\n\n\n\n");
-  rc.out->Flush();
+  if (!(rc.ToPrinter && rc.ToFile)) w.Emit("\n\n\n\n");
+  w.Flush();
   // One message for a report that failed, whether the writes or the close
   // (the spooler's end) told it.
-  bool failed = rc.out->Failed();
+  bool failed = w.Failed();
   if (failed) ReportWriteFailed(rc);
   NormalEndBox(rc);
-  if (rc.ownedOutput && !rc.ownedOutput->Close() && !failed) ReportWriteFailed(rc);
+  if (!w.Close() && !failed) ReportWriteFailed(rc);
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
 
 /// The end of a view's run: the output flushed and closed, one message
 /// when it failed, the final box.
-void EndOfViewRun(RunContext& rc) {
+void EndOfViewRun(RunContext& rc, PagedWriter& w) {
   rc.config.Release();
-  rc.out->Flush();
-  bool failed = rc.out->Failed();
-  if (rc.ownedOutput && !rc.ownedOutput->Close()) failed = true;
+  w.Flush();
+  bool failed = w.Failed();
+  if (!w.Close()) failed = true;
   if (failed) ReportWriteFailed(rc);
   rc.documentWritten = !failed;
   NormalEndBox(rc);
@@ -542,25 +539,25 @@ bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
 }
 
 /// R with --diff or --check: only with R, the diff as a document.
-void CheckPreview(RunContext& rc) {
-  rc.utf8Users.reset();  // the diff holds the files' own bytes
+void CheckPreview(RunContext& rc, PagedWriter& w) {
+  w.utf8Users.reset();  // the diff holds the files' own bytes
   const char* option = rc.opt.diff ? "--diff" : "--check";
   if (rc.mode != RunMode::Reformat || rc.opt.view != ViewMode::None) {
     ViewError(rc, std::string(option) + " is taken with R only");
   }
-  if (rc.opt.diff) RequireDocumentOutput(rc, option);
+  if (rc.opt.diff) RequireDocumentOutput(rc, w, option);
 }
 
-void EndOfPreview(RunContext& rc) {
+void EndOfPreview(RunContext& rc, PagedWriter& w) {
   // Only the diff or the names went to the report.
   rc.UndocumentedList.clear();
-  EndOfViewRun(rc);
+  EndOfViewRun(rc, w);
   if (rc.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange) {
     rc.exitStatus = kStatusWouldChange;
   }
 }
 
-void Run(RunContext& rc, const std::vector<std::string>& args) {
+void Run(RunContext& rc, PagedWriter& w, const std::vector<std::string>& args) {
   Console& con = rc.console;
   // The long options are taken out and checked before anything else; the
   // switches' rules read the words that remain.
@@ -586,13 +583,13 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     return;
   }
   if (rc.opt.utf8) {
-    rc.utf8Users = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
+    w.utf8Users = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
     rc.platform.standardOutput->TakeUtf8();
   }
   MoveTo(con, kAtBelowBox);
   con.Stream("\n\n\n\n\n");
   DrawStatusBox(rc);
-  rc.page.SecondLineCount = 0;
+  w.SetLines(0, LineCounter::Second);
   SetBreakHandler([&rc] { OnBreak(rc); });
   rc.SavedCursorShape = con.ReadCursorShape();
 
@@ -605,21 +602,21 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
       TakeFileSet(rc, std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(firstSwitch)));
 
   rc.ToPrinter = false;
-  ParseSwitches(rc, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
+  ParseSwitches(rc, w, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
   // A dialect chosen for the run, and every model view, need the dialect's
   // word sections: the whole file.
   if (!rc.opt.dialect.empty() || rc.opt.view != ViewMode::None) rc.WholeConfiguration = true;
-  ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
-  if (rc.opt.view != ViewMode::None) ChooseModelDialect(rc, ProgramDirectory(rc.platform.programPath));
-  LeaveOutTheReportFile(rc);
+  ConfigurationStep(rc, w, ProgramDirectory(rc.platform.programPath));
+  if (rc.opt.view != ViewMode::None) ChooseModelDialect(rc, w, ProgramDirectory(rc.platform.programPath));
+  LeaveOutTheReportFile(rc, w);
 
   const bool preview = rc.opt.diff || rc.opt.check;
-  if (preview) CheckPreview(rc);
+  if (preview) CheckPreview(rc, w);
 
   if (rc.opt.view != ViewMode::None) {
     // A view replaces the switches' run.
-    RunView(rc);
-    EndOfViewRun(rc);
+    RunView(rc, w);
+    EndOfViewRun(rc, w);
     return;
   }
 
@@ -628,43 +625,43 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
       ViewError(rc, words[0] + " is a directory: the tree chart needs its main program named (" +
                         (words[0].back() == '/' ? words[0] : words[0] + "/") + "MAIN.PRG T)");
     }
-    rc.routines->TreeChartRun(rc, words[0]);
+    rc.routines->TreeChartRun(rc, w, words[0]);
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
-  ProcessFileSet(rc);
-  if (preview) return EndOfPreview(rc);
+  ProcessFileSet(rc, w);
+  if (preview) return EndOfPreview(rc, w);
   FinishReformats(rc);
-  EndOfRun(rc);
+  EndOfRun(rc, w);
 }
 
 /// A program file, by the run's mode: reformatted, cross-referenced, listed
 /// or documented.
-void DispatchProgram(RunContext& rc) {
+void DispatchProgram(RunContext& rc, PagedWriter& w) {
   ReportRoutines& r = *rc.routines;
   switch (rc.mode) {
     case RunMode::Reformat:
       MoveTo(rc.console, kAtBoxLineNumber);
       rc.console.Stream("Line: ");
       if (rc.opt.diff || rc.opt.check) {
-        PreviewReformat(rc);
+        PreviewReformat(rc, w);
         break;
       }
-      r.ListOrReformat(rc);
+      r.ListOrReformat(rc, w);
       ReplaceWithReformatted(rc);
       break;
-    case RunMode::CrossReference: r.XrefFile(rc); break;
-    case RunMode::Listing: r.ListOrReformat(rc); break;
-    default: r.DocumentProgram(rc);
+    case RunMode::CrossReference: r.XrefFile(rc, w); break;
+    case RunMode::Listing: r.ListOrReformat(rc, w); break;
+    default: r.DocumentProgram(rc, w);
   }
 }
 
 }  // namespace
 
-void DispatchFile(RunContext& rc, const FileEntry& e) {
+void DispatchFile(RunContext& rc, PagedWriter& w, const FileEntry& e) {
   ReportRoutines& r = *rc.routines;
   auto indexTitle = [&] {
     if (!rc.IndexTitleShown) {
-      PrintIndexesTitle(rc);
+      PrintIndexesTitle(rc, w);
       rc.IndexTitleShown = true;
     }
     rc.input->Rewind();
@@ -672,7 +669,7 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
   auto undocumented = [&] { rc.UndocumentedList.push_back(UndocumentedEntry{&e, false}); };
 
   if (rc.mode == RunMode::Search) {
-    r.SearchFile(rc, rc.MatchText);
+    r.SearchFile(rc, w, rc.MatchText);
     return;
   }
   std::optional<ExtKey> kind = rc.config.KindOf(e.MatchPattern());
@@ -680,33 +677,33 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
   if (rc.mode == RunMode::Reformat && (rc.opt.diff || rc.opt.check) && kind != ExtKey::Program) return;
   if (!kind) return undocumented();
   switch (*kind) {
-    case ExtKey::Database: r.ListDatabase(rc); break;
+    case ExtKey::Database: r.ListDatabase(rc, w); break;
     case ExtKey::ReportForm:
       if (!r.IsReportForm(rc)) return undocumented();
       rc.input->Rewind();
-      r.ListReportForm(rc);
+      r.ListReportForm(rc, w);
       break;
-    case ExtKey::Dbase4Index: r.ListMultipleIndex(rc); break;
+    case ExtKey::Dbase4Index: r.ListMultipleIndex(rc, w); break;
     case ExtKey::Dbase3Index:
       indexTitle();
-      r.ListIndexFile(rc, IndexKind::Dbase);
+      r.ListIndexFile(rc, w, IndexKind::Dbase);
       break;
     case ExtKey::ClipperIndex:
       indexTitle();
-      r.ListIndexFile(rc, IndexKind::Clipper);
+      r.ListIndexFile(rc, w, IndexKind::Clipper);
       break;
     case ExtKey::FoxIndex:
       indexTitle();
-      r.ListIndexFile(rc, IndexKind::FoxBase);
+      r.ListIndexFile(rc, w, IndexKind::FoxBase);
       break;
-    case ExtKey::Program: DispatchProgram(rc); break;
-    case ExtKey::Memory: r.ListMemoryFile(rc); break;
-    case ExtKey::Format: r.MapScreenFormat(rc); break;
-    case ExtKey::VueFile: r.ListViewFile(rc); break;
+    case ExtKey::Program: DispatchProgram(rc, w); break;
+    case ExtKey::Memory: r.ListMemoryFile(rc, w); break;
+    case ExtKey::Format: r.MapScreenFormat(rc, w); break;
+    case ExtKey::VueFile: r.ListViewFile(rc, w); break;
     case ExtKey::LabelForm:
       if (!r.IsLabelForm(rc)) return undocumented();
       rc.input->Rewind();
-      r.ListLabelForm(rc);
+      r.ListLabelForm(rc, w);
       break;
     case ExtKey::Count: undocumented(); break;
   }
@@ -747,12 +744,14 @@ void PutBackTheReportFile(RunContext& rc) {
 
 int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRoutines routines) {
   RunContext rc(platform);
+  PagedWriter w(*platform.standardOutput);
+  rc.out = &w;
   rc.routines = std::make_shared<ReportRoutines>(std::move(routines));
   SetReportFile(std::nullopt);
   int status = kStatusOk;
   try {
     try {
-      Run(rc, args);
+      Run(rc, w, args);
       status = rc.exitStatus;
     } catch (const std::bad_alloc&) {
       FatalExit(rc, FatalKind::MessageBox, "Out of memory\n");
@@ -771,12 +770,14 @@ int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRout
     status = kStatusPipe;
   }
   SetBreakHandler(nullptr);
-  if (rc.ownedOutput) rc.ownedOutput->Close();
+  w.Close();
   PutBackTheReportFile(rc);
   SetReportFile(std::nullopt);
   return status;
 }
 
-void ChooseDialectOfTheSet(RunContext& rc, const std::string& programDir) { ChooseModelDialect(rc, programDir); }
+void ChooseDialectOfTheSet(RunContext& rc, PagedWriter& w, const std::string& programDir) {
+  ChooseModelDialect(rc, w, programDir);
+}
 
 }  // namespace vexo

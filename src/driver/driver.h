@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "report/paged_writer.h"
 
 #include "driver/routines.h"
 #include "run/run_context.h"
@@ -43,9 +44,9 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool 
 /// A model view's configuration: the sections only the model reads, and,
 /// with `dialect_detect = yes` and no --dialect, the dialect the files of
 /// the set show (the configuration read again for it).
-void ChooseDialectOfTheSet(RunContext& rc, const std::string& programDir);
+void ChooseDialectOfTheSet(RunContext& rc, PagedWriter& w, const std::string& programDir);
 
 /// Chooses and calls the report routine for the open file.
-void DispatchFile(RunContext& rc, const FileEntry& entry);
+void DispatchFile(RunContext& rc, PagedWriter& w, const FileEntry& entry);
 
 }  // namespace vexo

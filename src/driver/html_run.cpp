@@ -58,9 +58,9 @@ class SitePages : public PageSink {
 
 }  // namespace
 
-void RunHtmlSite(RunContext& rc) {
+void RunHtmlSite(RunContext& rc, PagedWriter& w) {
   if (rc.ToPrinter) ViewError(rc, "--html writes only into its directory: P is not taken with it");
-  if (rc.ownedOutput) ViewError(rc, "--html writes only into its directory: F= is not taken with it");
+  if (w.Owned()) ViewError(rc, "--html writes only into its directory: F= is not taken with it");
   const std::string& directory = rc.opt.htmlDirectory;
   Application app = ReadApplication(rc);
 

@@ -22,6 +22,8 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
   held.platform.programPath = outer.programPath;
   held.platform.configVariable = outer.configVariable;
   RunContext rc(held.platform);
+  PagedWriter w(*held.platform.standardOutput);
+  rc.out = &w;
   rc.opt.view = ViewMode::Lsp;
   rc.opt.recursive = true;
   rc.opt.quiet = true;  // the dialect the folder shows is not told on each build
@@ -39,7 +41,7 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
   FolderModel model;
   try {
     std::string programDir = outer.programPath.substr(0, outer.programPath.rfind('/') + 1);
-    ReadConfiguration(rc, programDir);
+    ReadConfiguration(rc, w, programDir);
     model.dialect = rc.config.DialectName;
     rc.FileSet = BuildDirectoryFileSet(request.folder, true, [&](const std::string& dir, const std::string& why) {
       ErrorPrintf(rc, "vexo: %s: %s\n", dir.c_str(), why.c_str());
@@ -48,7 +50,7 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
     if (rc.FileSet.empty()) {
       ErrorPrintf(rc, "vexo: %s: no files found\n", request.folder.c_str());
     } else {
-      ChooseDialectOfTheSet(rc, programDir);
+      ChooseDialectOfTheSet(rc, w, programDir);
       model.dialect = rc.config.DialectName;
       model.app = ReadModelOfTheSet(rc);
       model.config = rc.config;

@@ -520,11 +520,11 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
   return std::move(files.data);
 }
 
-void RequireDocumentOutput(RunContext& rc, const char* option) {
+void RequireDocumentOutput(RunContext& rc, PagedWriter& w, const char* option) {
   if (rc.ToPrinter) ViewError(rc, std::string(option) + " writes a document: P is not taken with it");
-  if (rc.ownedOutput) {
+  if (w.Owned()) {
     // A document goes into a new or empty file, never after other text.
-    auto stamp = rc.ownedOutput->Stamp();
+    auto stamp = w.Owned()->Stamp();
     if (stamp && stamp->regular && stamp->size > 0) {
       ViewError(rc, rc.reportFileName + ": a document is written only into a new or empty file");
     }

@@ -77,11 +77,11 @@ bool WriteTagsFile(const std::string& path, const std::string& text, std::string
 
 }  // namespace
 
-void RunTagsFile(RunContext& rc) {
+void RunTagsFile(RunContext& rc, PagedWriter& w) {
   const bool etags = rc.opt.view == ViewMode::Etags;
   const char* option = etags ? "--etags" : "--tags";
   if (rc.ToPrinter) ViewError(rc, std::string(option) + " writes only its file: P is not taken with it");
-  if (rc.ownedOutput) ViewError(rc, std::string(option) + " writes only its file: F= is not taken with it");
+  if (w.Owned()) ViewError(rc, std::string(option) + " writes only its file: F= is not taken with it");
   std::string path = rc.opt.tagsFile;
   if (path.empty()) path = rc.FilespecDirectory + (etags ? "TAGS" : "tags");
 

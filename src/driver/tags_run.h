@@ -1,9 +1,10 @@
 // --tags and --etags: a tags file of the application for Vim or Emacs.
 #pragma once
+#include "report/paged_writer.h"
 #include "run/run_context.h"
 
 namespace vexo {
 
-void RunTagsFile(RunContext& rc);
+void RunTagsFile(RunContext& rc, PagedWriter& w);
 
 }  // namespace vexo

@@ -27,7 +27,8 @@
 
 namespace vexo {
 
-Listing::Listing(RunContext& r) : rc(r), reformat(r.mode == RunMode::Reformat) {}
+Listing::Listing(RunContext& r, PagedWriter* writer)
+    : rc(r), w(writer), page(writer ? writer->page : ownPage), reformat(r.mode == RunMode::Reformat) {}
 
 namespace {
 
@@ -129,7 +130,7 @@ void Out(Listing& l, std::string_view text) {
   if (l.reformat) {
     if (l.work) l.work(text);
   } else {
-    Emit(l.rc, text);
+    l.w->Emit(text);
   }
 }
 
@@ -160,7 +161,7 @@ void WriteIndentation(Listing& l) {
     if (l.reformat) {
       Out(l, piece);
     } else {
-      EmitRaw(rc, OwnText(rc, piece));  // the listing's nesting marks
+      l.w->EmitRaw(l.w->OwnText(piece));  // the listing's nesting marks
     }
     left -= k;
   }
@@ -172,7 +173,7 @@ void WriteLineNumber(Listing& l) {
   text.clear();
   AppendDecimal(text, l.ListingLineNumber, 4);
   text += "  ";
-  Emit(l.rc, text);
+  l.w->Emit(text);
 }
 
 void WriteStatement(Listing& l, std::string statement, bool recase) {
@@ -193,7 +194,8 @@ void WriteStatement(Listing& l, std::string statement, bool recase) {
     if (l.lineGoesOn && l.restOfLine) l.restOfLine(recase && !comment, empty);
     return;
   }
-  WrapLine(rc, statement);
+  WrapLine(rc, l.page, statement);
+  PagedWriter& w = *l.w;
   const std::string_view text = empty ? std::string_view("\n") : std::string_view(rc.LineBuffer);
   // The number, the indentation and the text in one write when the
   // indentation is of a usual size.
@@ -209,18 +211,18 @@ void WriteStatement(Listing& l, std::string statement, bool recase) {
       whole += rc.config.vertical_line;
       whole.append(step - 1, ' ');
     }
-    if (rc.utf8Users) {
+    if (w.utf8Users) {
       // The nesting marks are VEXO's own characters, the statement users' text.
-      EmitRaw(rc, whole.substr(0, marks) + OwnText(rc, std::string_view(whole).substr(marks)) + UsersText(rc, text));
+      w.EmitRaw(whole.substr(0, marks) + w.OwnText(std::string_view(whole).substr(marks)) + w.UsersText(text));
       return;
     }
     whole.append(text);
-    Emit(rc, whole);
+    w.Emit(whole);
     return;
   }
   WriteLineNumber(l);
   WriteIndentation(l);
-  Emit(rc, text);
+  w.Emit(text);
 }
 
 }  // namespace
@@ -376,8 +378,8 @@ int16_t Nested(int16_t level, int16_t change) {
   return static_cast<int16_t>(std::min<int>(next, kMaxIndentLevel));
 }
 
-void PageCheck(RunContext& rc) {
-  if (rc.ToPrinter) ProgramPageBreak(rc);
+void PageCheck(Listing& l) {
+  if (l.w && l.rc.ToPrinter) ProgramPageBreak(l.rc, *l.w);
 }
 
 /// A text block line, written as it stands: no indentation, no recasing.
@@ -388,9 +390,9 @@ void WriteTextBlockLine(Listing& l, std::string& line) {
     if (l.lineGoesOn && l.restOfLine) l.restOfLine(false, false);
     return;
   }
-  WrapLine(rc, line);
+  WrapLine(rc, l.page, line);
   WriteLineNumber(l);
-  Emit(rc, rc.LineBuffer);
+  l.w->Emit(rc.LineBuffer);
 }
 
 /// The lines after TEXT up to the one whose first word begins with "endt",
@@ -405,7 +407,7 @@ void TextBlock(Listing& l, LineSource& src) {
       return;
     }
     WriteTextBlockLine(l, line);
-    PageCheck(l.rc);
+    PageCheck(l);
   }
 }
 
@@ -424,11 +426,11 @@ void HandleLine(Listing& l, LineSource& src, const std::string& line) {
     switch (FindControlWord(rc, statement, &entry)) {
       case kNoteLine: WriteCommentLine(l, statement); break;
       case kControlLine: {
-        PageState& page = rc.page;
+        PageState& page = l.page;
         const long before = rc.IndentLevel;
         rc.IndentLevel = Nested(rc.IndentLevel, entry->IndentBefore);
         WriteCodeLine(l, statement);
-        PageCheck(rc);
+        PageCheck(l);
         rc.IndentLevel = Nested(rc.IndentLevel, entry->IndentAfter);
         l.textWidth -= static_cast<long long>(rc.IndentLevel - before) * rc.config.tablength;
         if (rc.IndentLevel < 0) {
@@ -440,13 +442,13 @@ void HandleLine(Listing& l, LineSource& src, const std::string& line) {
       }
       case kTextLine:
         WriteCodeLine(l, statement);
-        PageCheck(rc);
+        PageCheck(l);
         TextBlock(l, src);
         return;
       default: WriteCodeLine(l, statement); break;
     }
   }
-  PageCheck(rc);
+  PageCheck(l);
 }
 
 // ---- the work file ------------------------------------------------------------
@@ -773,9 +775,9 @@ void HandleLines(Listing& l, InputFile& in) {
 
 }  // namespace
 
-void ListOrReformat(RunContext& rc) {
-  Listing l(rc);
-  PageState& page = rc.page;
+void ListOrReformat(RunContext& rc, PagedWriter& w) {
+  Listing l(rc, &w);
+  PageState& page = l.page;
   rc.IndentLevel = 0;
   page.PageNumber = 1;
   page.TextWidth = static_cast<int16_t>(page.PageWidth - 8);
@@ -796,17 +798,17 @@ void ListOrReformat(RunContext& rc) {
     if (in && l.reformat && !ExamineSource(rc.entry->DiskPath(), shape)) in.reset();
   }
   if (!in) {
-    Printf(rc, "\n\n\n\nFile access error: %s\n", rc.CurrentName.c_str());
+    w.Printf("\n\n\n\nFile access error: %s\n", rc.CurrentName.c_str());
     if (rc.entry) {
       ErrorPrintf(rc, "vexo: %s: %s\n", rc.entry->DiskPath().c_str(), WhyNotReadable(rc.entry->DiskPath()).c_str());
     }
-    rc.out->Flush();
+    w.Flush();
     EndRun(kStatusError);
   }
 
   std::unique_ptr<WorkFile> work;
   if (!l.reformat) {
-    PrintFileTitle(rc, FileTitle::Program);
+    PrintFileTitle(rc, w, FileTitle::Program);
   } else {
     std::string path = rc.entry->dir + kWorkFileName;
     struct stat like {};
@@ -843,11 +845,8 @@ void ListOrReformat(RunContext& rc) {
   CursorPos cursor = rc.console.ReadCursor();
   MoveTo(rc.console, kAtBelowBoxText);
   if (!l.reformat && rc.ToPrinter) {
-    while (page.LineCount < page.PageLength) {
-      Emit(rc, "\n");
-      ++page.LineCount;
-    }
-    Printf(rc, "\n\nPage %3d\n\f", page.PageNumber);
+    while (w.Lines() < page.PageLength) w.Emit("\n");
+    w.Printf("\n\nPage %3d\n\f", page.PageNumber);
   }
   if (work) FinishWorkFile(rc, *work, shape, *in);
   in.reset();
@@ -856,7 +855,7 @@ void ListOrReformat(RunContext& rc) {
 }
 
 void ListProgramLines(RunContext& rc, InputFile& in, const std::function<void(const ListedLine&)>& each) {
-  Listing l(rc);
+  Listing l(rc, nullptr);
   l.reformat = true;
   l.captured = true;
   rc.IndentLevel = 0;
@@ -897,9 +896,9 @@ void ListProgramLines(RunContext& rc, InputFile& in, const std::function<void(co
 }
 
 std::string ReformattedText(RunContext& rc, std::string_view bytes) {
-  Listing l(rc);
+  Listing l(rc, nullptr);
   l.reformat = true;
-  PageState& page = rc.page;
+  PageState& page = l.page;
   rc.IndentLevel = 0;
   page.PageNumber = 1;
   page.TextWidth = static_cast<int16_t>(page.PageWidth - 8);

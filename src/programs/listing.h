@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/paged_writer.h"
 #include "source/words.h"
 
 namespace vexo {
@@ -27,8 +28,13 @@ constexpr int16_t kMaxIndentLevel = 64;
 constexpr long long kMinTextWidth = 20;
 
 struct Listing {
-  explicit Listing(RunContext& r);
+  /// `w` is the report's writer; a listing that writes no report has none
+  /// and keeps its own page state.
+  Listing(RunContext& r, PagedWriter* w);
   RunContext& rc;
+  PagedWriter* w;
+  PageState ownPage;
+  PageState& page;
   /// The R run: text goes to `work` instead of the report.
   bool reformat;
   /// The number of the source line last read (each piece of at most 254

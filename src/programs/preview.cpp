@@ -10,7 +10,7 @@
 
 namespace vexo {
 
-void PreviewReformat(RunContext& rc) {
+void PreviewReformat(RunContext& rc, PagedWriter& w) {
   if (!rc.input || !rc.entry) return;
   std::string bytes;
   rc.input->Rewind();
@@ -28,9 +28,9 @@ void PreviewReformat(RunContext& rc) {
   if (text == bytes) return;
   ++rc.ProgramsToReformat;
   if (rc.opt.diff) {
-    Emit(rc, UnifiedDiff(bytes, text, path, "(reformatted)"));
+    w.Emit(UnifiedDiff(bytes, text, path, "(reformatted)"));
   } else {
-    Emit(rc, path + "\n");
+    w.Emit(path + "\n");
   }
 }
 

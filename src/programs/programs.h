@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "report/paged_writer.h"
+
 namespace vexo {
 
 struct RunContext;
@@ -10,7 +12,7 @@ enum class FileTitle;
 class InputFile;
 
 /// The standard documentation of one program file.
-void DocumentProgram(RunContext& rc);
+void DocumentProgram(RunContext& rc, PagedWriter& w);
 
 /// The program's heading comment from its first lines (as read, pieces of
 /// at most 254 bytes): the '*' comment lines at the top, blank lines among
@@ -20,9 +22,9 @@ std::vector<std::string> HeadingComment(const std::vector<std::string>& firstLin
 /// The first ten lines of a program file, as the heading is looked for in.
 std::vector<std::string> FirstLines(InputFile& in);
 /// The page check of the program file report and of the listing.
-void ProgramPageBreak(RunContext& rc);
+void ProgramPageBreak(RunContext& rc, PagedWriter& w);
 /// The L listing or the R reformat of one program file.
-void ListOrReformat(RunContext& rc);
+void ListOrReformat(RunContext& rc, PagedWriter& w);
 /// After a reformat: keeps the old text as NAME.BAK and puts the work file
 /// under the program file's name (at once, or with its batch).
 void ReplaceWithReformatted(RunContext& rc);
@@ -32,10 +34,10 @@ void FinishReformats(RunContext& rc);
 /// R with --diff or --check: the current program's reformat made in memory;
 /// when it differs from the file, its diff (--diff) or its name goes to the
 /// report and the run's count of programs to reformat grows.
-void PreviewReformat(RunContext& rc);
+void PreviewReformat(RunContext& rc, PagedWriter& w);
 /// Every line of the current file that holds the search text.
-void SearchFile(RunContext& rc, const std::string& text);
+void SearchFile(RunContext& rc, PagedWriter& w, const std::string& text);
 /// The page check of the search listing.
-void SearchPageBreak(RunContext& rc);
+void SearchPageBreak(RunContext& rc, PagedWriter& w);
 
 }  // namespace vexo

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 
-#include "platform/cp437.h"
 #include "platform/format.h"
 #include "source/lines.h"
 
@@ -17,24 +16,6 @@ std::unique_ptr<InputFile> OpenProgramText(const RunContext& rc, const std::stri
     if (held != rc.heldTexts->end()) return InputFile::FromBytes(held->second, InputFile::Mode::Text);
   }
   return InputFile::Open(path, InputFile::Mode::Text);
-}
-
-void Emit(RunContext& rc, std::string_view text) {
-  if (rc.utf8Users) {
-    rc.out->Write(rc.utf8Users->ToUtf8(text));
-  } else {
-    rc.out->Write(text);
-  }
-}
-
-void EmitRaw(RunContext& rc, std::string_view text) { rc.out->Write(text); }
-
-std::string UsersText(const RunContext& rc, std::string_view text) {
-  return rc.utf8Users ? rc.utf8Users->ToUtf8(text) : std::string(text);
-}
-
-std::string OwnText(const RunContext& rc, std::string_view text) {
-  return rc.utf8Users ? Cp437ToUtf8(text) : std::string(text);
 }
 
 bool ProgressDue(RunContext& rc) {
@@ -54,14 +35,6 @@ void RemoveWorkFile(RunContext& rc) {
   rc.sourceStamp.reset();
 }
 
-void Printf(RunContext& rc, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = VFormat(fmt, ap);
-  va_end(ap);
-  Emit(rc, s);
-}
-
 void ErrorPrintf(RunContext& rc, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
@@ -79,15 +52,14 @@ void ConsolePrintf(RunContext& rc, const char* fmt, ...) {
   rc.console.Stream(s);
 }
 
-void WrapLine(RunContext& rc, std::string& line) {
+void WrapLine(RunContext& rc, const PageState& page, std::string& line) {
   WrapStyle style;
-  style.textWidth = rc.page.TextWidth;
-  style.wrapIndent = rc.page.WrapIndent;
+  style.textWidth = page.TextWidth;
+  style.wrapIndent = page.WrapIndent;
   style.indentLevel = rc.IndentLevel;
   style.levelChar = rc.mode == RunMode::Listing ? rc.config.vertical_line : ' ';
   style.tablength = rc.config.tablength;
-  int lines = WrapText(style, line, rc.LineBuffer);
-  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + lines);
+  WrapText(style, line, rc.LineBuffer);
 }
 
 }  // namespace vexo

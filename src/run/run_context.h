@@ -134,9 +134,10 @@ struct RunContext {
 
   Platform& platform;
   Console& console;
-  /// Where the report goes now: standard output, the F= file or the printer.
+  /// The report output: the run's paged writer, which owns where the report
+  /// goes (standard output, the F= file or the printer).  The run's own
+  /// layer writes to it only to end the run.
   ReportOutput* out;
-  std::unique_ptr<ReportOutput> ownedOutput;
   ReportOutput& errors;
 
   // Run settings.
@@ -147,20 +148,12 @@ struct RunContext {
   bool WholeConfiguration = false;
   std::string MatchText;
   int FilesProcessed = 0;  // counted in full: a set may hold more than 65,535 files
-  /// --utf8: the code page users' text is converted from on its way to the
-  /// report; nothing when the report takes the bytes as they are (no --utf8,
-  /// or a document, which is UTF-8 already or the files' own bytes).
-  std::optional<CodePage> utf8Users;
   /// R with --diff or --check: the programs the reformat would change.
   int ProgramsToReformat = 0;
   bool IndexRun = false;
   bool IndexTitleShown = false;
 
-  PageState page;
   Configuration config;
-  std::string RuleLine;
-  std::string TitlePad;
-  std::string PrintedTitle;
 
   /// The directory of the filespec (with its final '/', or empty): views
   /// name files by their paths from it.
@@ -243,20 +236,8 @@ void RemoveWorkFile(RunContext& rc);
 
 /// Copies a source line into rc.LineBuffer, broken as WrapText says for the
 /// page's TextWidth and WrapIndent (the listing's levels drawn with the
-/// configuration's vertical line), and counts the lines made in LineCount.
-void WrapLine(RunContext& rc, std::string& line);
-
-/// Report text through the report output.
-void Emit(RunContext& rc, std::string_view text);
-/// Writes text already in the report's form (converted by the two below).
-void EmitRaw(RunContext& rc, std::string_view text);
-/// With --utf8, users' text in UTF-8 from the run's code page, and VEXO's
-/// own characters (frames, chart and box characters) in UTF-8 from code page
-/// 437; without it, the text as it is.
-std::string UsersText(const RunContext& rc, std::string_view text);
-std::string OwnText(const RunContext& rc, std::string_view text);
-/// Formatted report text; the template is always a literal.
-void Printf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+/// configuration's vertical line).
+void WrapLine(RunContext& rc, const PageState& page, std::string& line);
 /// A program file of a model run in text mode: its held text when the run
 /// has one, else the file on disk (null when it cannot be opened).
 std::unique_ptr<InputFile> OpenProgramText(const RunContext& rc, const std::string& path);

@@ -28,7 +28,7 @@ std::string Trimmed(std::string_view text) {
 }
 
 void CloseAndRestore(RunContext& rc) {
-  if (rc.ownedOutput && !rc.ownedOutput->Close()) FailAndGoOn(rc);
+  if (!rc.out->Close()) FailAndGoOn(rc);
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
 
@@ -78,7 +78,7 @@ void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int sta
   if (kind == FatalKind::MessageBox) {
     Console& con = rc.console;
     MoveTo(con, kAtBelowBox);
-    if (!rc.ToPrinter && !rc.ToFile && !rc.quietReportOutput) Emit(rc, "\n\n\n\n");
+    if (!rc.ToPrinter && !rc.ToFile && !rc.quietReportOutput) rc.out->Write("\n\n\n\n");
     MoveTo(con, kAtBoxTop);
     for (const std::string* line : {&kBoxTop, &kBoxMiddle, &kBoxMiddle, &kBoxBottom}) {
       con.Direct(*line);
@@ -122,7 +122,7 @@ void OnBreak(RunContext& rc) {
   ReleaseRunMemory(rc);
   Console& con = rc.console;
   MoveTo(con, kAtBelowBox);
-  if (!rc.ToPrinter && !rc.ToFile && !rc.quietReportOutput) Emit(rc, "\n\n\n\n");
+  if (!rc.ToPrinter && !rc.ToFile && !rc.quietReportOutput) rc.out->Write("\n\n\n\n");
   MoveTo(con, kAtBoxTop);
   const std::string lines[] = {kBoxTop, BoxLine("User terminated"), BoxLine("Files processed:"), kBoxBottom};
   for (const std::string& line : lines) {
