@@ -57,12 +57,11 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
   RunContext rc(p);
   PagedWriter w(out);
   rc.out = &w;
-  rc.routines = std::make_shared<ReportRoutines>(ReportRoutines::Defaults());
   try {
     auto cfg = InputFile::FromBytes(kConfig, InputFile::Mode::Text);
-    rc.WholeConfiguration = true;
+    rc.settings.WholeConfiguration = true;
     ReadConfigurationFile(rc, w, *cfg);
-    rc.ToPrinter = printer;
+    rc.settings.ToPrinter = printer;
     BuildHeadingLines(w, rc.config.horizontal_line);
     FileEntry entry;
     entry.dir = FuzzDir();
@@ -70,10 +69,10 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
     entry.name = UpperAscii(name);
     SplitName(entry.name, entry.base, entry.extension);
     auto in = InputFile::FromBytes(bytes);
-    rc.input = in.get();
-    rc.entry = &entry;
-    rc.CurrentName = entry.name;
-    rc.FileDateText = "03-07-89 09:05a";
+    rc.file.input = in.get();
+    rc.file.entry = &entry;
+    rc.file.CurrentName = entry.name;
+    rc.file.FileDateText = "03-07-89 09:05a";
     body(rc, w);
   } catch (const RunEnd&) {
   }

@@ -72,7 +72,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
         data, size, "F.FRM",
         [](RunContext& rc, PagedWriter& w) {
           IsReportForm(rc);
-          rc.input->Rewind();
+          rc.file.input->Rewind();
           ListReportForm(rc, w);
         },
         printer);
@@ -81,7 +81,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
         data, size, "F.LBL",
         [](RunContext& rc, PagedWriter& w) {
           IsLabelForm(rc);
-          rc.input->Rewind();
+          rc.file.input->Rewind();
           ListLabelForm(rc, w);
         },
         printer);
@@ -93,7 +93,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     FuzzOneFile(
         data, size, "F.PRG",
         [](RunContext& rc, PagedWriter& w) {
-          rc.mode = RunMode::Listing;
+          rc.settings.mode = RunMode::Listing;
           ListOrReformat(rc, w);
         },
         printer);
@@ -101,7 +101,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     FuzzOneFile(
         data, size, "F.PRG",
         [](RunContext& rc, PagedWriter& w) {
-          rc.mode = RunMode::Reformat;
+          rc.settings.mode = RunMode::Reformat;
           ListOrReformat(rc, w);
           ReplaceWithReformatted(rc);
         },
@@ -112,20 +112,20 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     FuzzOneFile(
         data, size, "F.PRG",
         [](RunContext& rc, PagedWriter& w) {
-          rc.mode = RunMode::Reformat;
-          rc.opt.diff = true;
+          rc.settings.mode = RunMode::Reformat;
+          rc.settings.opt.diff = true;
           PreviewReformat(rc, w);
           rc.OpenQuote = 0;
           rc.ContinuationPending = false;
-          std::string before = ReadWhole(rc.entry->DiskPath());
+          std::string before = ReadWhole(rc.file.entry->DiskPath());
           std::string inMemory = ReformattedText(rc, before);
           rc.OpenQuote = 0;
           rc.ContinuationPending = false;
-          rc.opt.diff = false;
+          rc.settings.opt.diff = false;
           ListOrReformat(rc, w);
           ReplaceWithReformatted(rc);
           FinishReformats(rc);
-          if (ReadWhole(rc.entry->DiskPath()) != inMemory) std::abort();
+          if (ReadWhole(rc.file.entry->DiskPath()) != inMemory) std::abort();
         },
         printer);
   } else if (TARGET_IS("tags")) {
@@ -141,7 +141,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     FuzzOneFile(
         data, size, "F.PRG",
         [](RunContext& rc, PagedWriter& w) {
-          rc.mode = RunMode::CrossReference;
+          rc.settings.mode = RunMode::CrossReference;
           XrefFile(rc, w);
         },
         printer);
@@ -152,7 +152,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     FuzzOneFile(
         data, size, "F.PRG",
         [&](RunContext& rc, PagedWriter& w) {
-          rc.mode = RunMode::Search;
+          rc.settings.mode = RunMode::Search;
           SearchFile(rc, w, text);
         },
         printer);
@@ -175,7 +175,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     FuzzOneFile(
         nullptr, 0, "X.TXT",
         [](RunContext& rc, PagedWriter& w) {
-          rc.mode = RunMode::TreeChart;
+          rc.settings.mode = RunMode::TreeChart;
           TreeChartRun(rc, w, FuzzDir() + "MAIN.PRG");
         },
         printer);
@@ -231,7 +231,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     ReadModelSectionsFile(sections, *modelIn);
     FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc, PagedWriter& w) {
       auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
-      rc.WholeConfiguration = printer;
+      rc.settings.WholeConfiguration = printer;
       ReadConfigurationFile(rc, w, *in);
     });
   } else if (TARGET_IS("sql")) {

@@ -222,8 +222,8 @@ const std::string kMainReport = ProgramTitle("MAIN.PRG") + "1. Program heading\n
 TEST(DocumentProgram, WholeReportPrintedWithPageBreak) {
   TestRun run;
   RunContext& rc = run.rc;
-  rc.ToPrinter = true;
-  rc.ToFile = true;
+  rc.settings.ToPrinter = true;
+  rc.settings.ToFile = true;
   run.w.page.PageLength = 20;
   run.w.page.PageNumber = 7;  // starts afresh
   run.w.page.TextWidth = 40;  // the report sets its own
@@ -391,7 +391,7 @@ TEST(DocumentProgram, FileOpenTextsOfEveryForm) {
 
 TEST(DocumentProgram, LastPageEndsWithFormFeedWithoutFooter) {
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   run.SetInput("E.PRG", "USE A\n");
   DocumentProgram(run.rc, run.w);
   const std::string& r = run.Report();

@@ -22,7 +22,9 @@ struct Recorder {
   ReportRoutines Routines() {
     ReportRoutines r = ReportRoutines::Defaults();
     auto rec = [this](const char* name) {
-      return [this, name](RunContext& rc, PagedWriter&) { calls.push_back(std::string(name) + ":" + rc.CurrentName); };
+      return [this, name](RunContext& rc, PagedWriter&) {
+        calls.push_back(std::string(name) + ":" + rc.file.CurrentName);
+      };
     };
     r.DocumentProgram = rec("DocumentProgram");
     r.ListOrReformat = rec("ListOrReformat");
@@ -38,12 +40,12 @@ struct Recorder {
       for (auto& u : rc.UndocumentedList) calls.push_back("Undocumented:" + u.entry->name);
     };
     r.SearchFile = [this](RunContext& rc, PagedWriter&, const std::string& text) {
-      calls.push_back("SearchFile:" + rc.CurrentName + ":" + text);
+      calls.push_back("SearchFile:" + rc.file.CurrentName + ":" + text);
     };
     r.ListIndexFile = [this](RunContext& rc, PagedWriter& w, IndexKind k) {
       const char* kind = k == IndexKind::Dbase ? "dBASE" : k == IndexKind::Clipper ? "Clipper" : "FoxBASE";
-      calls.push_back(std::string("ListIndexFile:") + kind + ":" + rc.CurrentName);
-      w.Emit("<index " + rc.CurrentName + ">\n");
+      calls.push_back(std::string("ListIndexFile:") + kind + ":" + rc.file.CurrentName);
+      w.Emit("<index " + rc.file.CurrentName + ">\n");
     };
     r.TreeChartRun = [this](RunContext&, PagedWriter&, const std::string& name) {
       calls.push_back("TreeChartRun:" + name);

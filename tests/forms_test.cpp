@@ -249,7 +249,7 @@ TEST(ListReportForm, ContentsNumberMinusOneIsEmpty) {
 
 TEST(ListReportForm, NewPageBeforeAColumnUnderPrinter) {
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   FormBuilder form;
   for (int i = 0; i < 9; ++i) form.Column(1, "F");
   std::string got = ListForm(run, form.Bytes());
@@ -410,7 +410,7 @@ TEST(ListLabelForm, HeightsWithoutLinesOrBeyondTheForm) {
 
 TEST(ListLabelForm, PrinterEndAndShortFile) {
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   EXPECT_EQ(ListLabel(run, LabelBytes(1, {"X"})), LabelSettings(1) + " 1.   X\n\n\n\f");
   TestRun shortRun;
   std::string got = ListLabel(shortRun, LabelBytes(3, {"AB"}).substr(0, 75));

@@ -107,7 +107,7 @@ TEST(ListIndexFile, KeyStopsAtTheFileEndAndTheBuffer) {
 
 TEST(ListIndexFile, FullPageRepeatsTheTitle) {
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   run.w.page.PageLength = 14;
   PrintIndexesTitle(run.rc, run.w);  // 8 lines; two entries fill the page
   std::string entry1 = ListIndex(run, "A.NDX", IndexKind::Dbase, KeyFile(24, "A"));
@@ -268,7 +268,7 @@ TEST(ListMultipleIndex, TruncatedFiles) {
 TEST(ListMultipleIndex, FullPageRepeatsTheTitleWithoutTheName) {
   // 7 title lines and the name line: the first tag fills a page of 12.
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   run.w.page.PageLength = 12;
   std::string bytes = Mdx("INV", 3, {{"A", 4, 2, 'C', "A"}, {"B", 6, 2, 'C', "B"}, {"C", 8, 2, 'C', "C"}});
   std::string tagA =

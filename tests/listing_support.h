@@ -104,12 +104,12 @@ class ProgramFileTest : public ::testing::Test {
     std::string where, name;
     SplitPath(dir.path() + "/" + path, where, name);
     entry = MakeFileEntry(where, name);
-    rc.entry = &entry;
-    rc.CurrentName = entry.base + entry.extension;
+    rc.file.entry = &entry;
+    rc.file.CurrentName = entry.base + entry.extension;
   }
 
   std::string List(const std::string& text, const std::string& name = "MAIN.PRG") {
-    rc.mode = RunMode::Listing;
+    rc.settings.mode = RunMode::Listing;
     Program(name, text);
     ListOrReformat(rc, run.w);
     return run.Report();
@@ -117,7 +117,7 @@ class ProgramFileTest : public ::testing::Test {
 
   /// Reformats the file and replaces it; returns the file's new text.
   std::string Reformat(const std::string& text, const std::string& name = "MAIN.PRG") {
-    rc.mode = RunMode::Reformat;
+    rc.settings.mode = RunMode::Reformat;
     Program(name, text);
     ListOrReformat(rc, run.w);
     ReplaceWithReformatted(rc);

@@ -234,7 +234,7 @@ TEST_F(ListingTest, LongStatementWrapsUnderItsIndentation) {
 
 TEST_F(ListingTest, PageBreakAndEndOfFilePadding) {
   NoChange();
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   run.w.page.PageLength = 10;
   // The title leaves 7 lines counted; the third line fills the page.  After
   // the break the count is 6; the last page is padded to the page length.
@@ -265,7 +265,7 @@ TEST_F(ListingTest, LongLineIsListedInPieces) {
 }
 
 TEST_F(ListingTest, FileAccessErrorEndsTheRun) {
-  rc.mode = RunMode::Listing;
+  rc.settings.mode = RunMode::Listing;
   Program("MAIN.PRG", "x\n");
   entry.diskName = "GONE.PRG";
   try {

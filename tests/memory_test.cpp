@@ -231,7 +231,7 @@ TEST(ListMemoryFile, FileEndingInsideARecord) {
 
 TEST(ListMemoryFile, PageBreakUnderPrinter) {
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   std::string bytes;
   for (int i = 1; i <= 47; ++i) bytes += LogVar(Format("V%d", i), true);
   std::string want = Heading("VARS.MEM");

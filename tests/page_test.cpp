@@ -86,7 +86,7 @@ TEST(FormatFileDate, UsesTheLocalModificationTime) {
   auto f = InputFile::Open(d / "A.PRG");
   ASSERT_TRUE(f);
   FormatFileDate(run.rc, *f);
-  EXPECT_EQ(run.rc.FileDateText, "01-01-90 08:00a");
+  EXPECT_EQ(run.rc.file.FileDateText, "01-01-90 08:00a");
 }
 
 std::string Heading(int width, const std::string& title, const std::string& label) {
@@ -97,9 +97,9 @@ std::string Heading(int width, const std::string& title, const std::string& labe
 
 TEST(Heading, PrintedFormAtP) {
   TestRun t;
-  t.rc.ToPrinter = true;
+  t.rc.settings.ToPrinter = true;
   BuildHeadingLines(t.w, t.rc.config.horizontal_line);
-  t.rc.CurrentName = "MAIN.PRG";
+  t.rc.file.CurrentName = "MAIN.PRG";
   PrintFileTitle(t.rc, t.w, FileTitle::Program);
   std::string label = "PROGRAM FILE: MAIN.PRG" + std::string(9, ' ');
   EXPECT_EQ(t.Report(), Heading(80, kTitleText, label));
@@ -111,11 +111,11 @@ TEST(Heading, PrintedFormAtP) {
 
 TEST(Heading, PrintedFormAtP65CutsTheTitle) {
   TestRun t;
-  t.rc.ToPrinter = true;
+  t.rc.settings.ToPrinter = true;
   ParsePrintOption(t.rc, t.w.page, "P65");
   t.rc.config.horizontal_line = '\xC4';
   BuildHeadingLines(t.w, t.rc.config.horizontal_line);
-  t.rc.CurrentName = "CUST.DBF";
+  t.rc.file.CurrentName = "CUST.DBF";
   PrintFileTitle(t.rc, t.w, FileTitle::Database);
   std::string rule(65, '\xC4');
   std::string label = "DATABASE: CUST.DBF" + std::string(13, ' ');
@@ -155,11 +155,11 @@ TEST(PageBreak, EveryReportByItsRow) {
     SCOPED_TRACE(static_cast<int>(c.report));
     auto run = [&](int count, bool printer) {
       auto t = std::make_unique<TestRun>();
-      t->rc.ToPrinter = printer;
-      t->rc.ToFile = true;
+      t->rc.settings.ToPrinter = printer;
+      t->rc.settings.ToFile = true;
       t->w.page.PageLength = 20;
       t->w.page.PageNumber = 4;
-      t->rc.CurrentName = "A.B";
+      t->rc.file.CurrentName = "A.B";
       t->w.SetLines(count, c.second ? LineCounter::Second : LineCounter::First);
       EXPECT_EQ(PageBreak(t->rc, t->w, c.report), printer && count >= c.breaksAt);
       return t;
@@ -196,15 +196,15 @@ TEST(Heading, TitleTableLabelsAndCounters) {
   };
   for (const Case& c : cases) {
     TestRun t;
-    t.rc.ToFile = true;
-    t.rc.CurrentName = "A.B";
+    t.rc.settings.ToFile = true;
+    t.rc.file.CurrentName = "A.B";
     PrintFileTitle(t.rc, t.w, c.title);
     EXPECT_EQ(t.Report(), Heading(80, kTitleText, c.label)) << c.label;
     EXPECT_EQ(t.w.Lines(), c.lineCount);
   }
   TestRun m;
-  m.rc.ToFile = true;
-  m.rc.CurrentName = "A.MEM";
+  m.rc.settings.ToFile = true;
+  m.rc.file.CurrentName = "A.MEM";
   PrintFileTitle(m.rc, m.w, FileTitle::Memory);
   EXPECT_EQ(m.Report(), Heading(80, kTitleText, "MEMORY FILE: A.MEM" + std::string(13, ' ')) +
                             "Variable   Type  Class   Contents\n\n");
@@ -212,7 +212,7 @@ TEST(Heading, TitleTableLabelsAndCounters) {
   EXPECT_EQ(m.w.Lines(LineCounter::Second), 10);
 
   TestRun i;
-  i.rc.ToFile = true;
+  i.rc.settings.ToFile = true;
   PrintIndexesTitle(i.rc, i.w);
   std::string rule(80, '-');
   EXPECT_EQ(i.Report(), std::string("\n") + kTitleText + "\n" + rule + "\nINDEXES" + std::string(54, ' ') +
@@ -222,8 +222,8 @@ TEST(Heading, TitleTableLabelsAndCounters) {
 
 TEST(Heading, LongNamePushesTheLine) {
   TestRun t;
-  t.rc.ToFile = true;
-  t.rc.CurrentName = "AVERYLONGNAME_OF_A_PROGRAM.PRG";
+  t.rc.settings.ToFile = true;
+  t.rc.file.CurrentName = "AVERYLONGNAME_OF_A_PROGRAM.PRG";
   PrintFileTitle(t.rc, t.w, FileTitle::Program);
   EXPECT_NE(t.Report().find("PROGRAM FILE: AVERYLONGNAME_OF_A_PROGRAM.PRG" + std::string(16, ' ') + "   Last modified"),
             std::string::npos);
@@ -233,7 +233,7 @@ TEST(Heading, ScreenFormOnATerminal) {
   TestRun t;
   t.w.SendTo(std::make_unique<MemoryOutput>(true));
   const MemoryOutput& terminal = static_cast<MemoryOutput&>(*t.w.Owned());
-  t.rc.CurrentName = "MAIN.PRG";
+  t.rc.file.CurrentName = "MAIN.PRG";
   PrintFileTitle(t.rc, t.w, FileTitle::Program);
   std::string rule(80, '-');
   // The 80-column title and rule fill their screen lines, so no line ends

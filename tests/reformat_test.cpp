@@ -245,7 +245,7 @@ TEST_F(ReformatTest, KeepsCrLfPermissionsAndBytesAfterCtrlZ) {
   want +=
       "\x1a"
       "Use Junk\r\n";
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   Program("CRLF.PRG", crlf);
   ASSERT_EQ(::chmod((dir / "CRLF.PRG").c_str(), 0640), 0);
   ListOrReformat(rc, run.w);
@@ -306,9 +306,9 @@ TEST_F(ReformatTest, LinesLongerThanAPieceReformatAsIfWhole) {
 }
 
 TEST_F(ReformatTest, PrinterFlagIsClearedForTheRestOfTheRun) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   std::string out = Reformat("IF A\nX\nENDIF\n");
-  EXPECT_FALSE(rc.ToPrinter);
+  EXPECT_FALSE(rc.settings.ToPrinter);
   EXPECT_EQ(out.find('\f'), std::string::npos);
   EXPECT_EQ(run.Report(), "");
 }
@@ -392,7 +392,7 @@ TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
       rc.exitStatus = 0;
       run.err.Clear();
       fs::remove(dir / "A.BAK");
-      rc.mode = RunMode::Reformat;
+      rc.settings.mode = RunMode::Reformat;
       run.platform.unnamedWorkFiles = unnamed;
       Program("A.PRG", kOriginal);
       ListOrReformat(rc, run.w);
@@ -446,7 +446,7 @@ TEST_F(ReformatTest, WorkFileThatCannotBeWrittenWholeIsNotUsed) {
   struct rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   ListOrReformat(rc, run.w);
   ReplaceWithReformatted(rc);
   setrlimit(RLIMIT_FSIZE, &saved);
@@ -461,7 +461,7 @@ TEST_F(ReformatTest, WorkFileThatCannotBeWrittenWholeIsNotUsed) {
 TEST_F(ReformatTest, WorkFileThatCannotBeCreatedEndsTheRun) {
   // A directory of the name: the work file cannot be created, even by root.
   fs::create_directories(dir / "VEXO.$$$");
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   Program("A.PRG", kOriginal);
   try {
     ListOrReformat(rc, run.w);
@@ -497,10 +497,10 @@ TEST(ReformatBreak, BreakLeavesNoWorkFileAndTheOriginal) {
   PagedWriter w(out);
   rc.out = &w;
   SetTestDialect(rc.config);
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   FileEntry e = MakeFileEntry(dir.path() + "/", "A.PRG");
-  rc.entry = &e;
-  rc.CurrentName = e.name;
+  rc.file.entry = &e;
+  rc.file.CurrentName = e.name;
   SetBreakHandler([&rc] { OnBreak(rc); });
   int status = -1;
   try {
@@ -550,10 +550,10 @@ TEST_F(ReformatRunTest, WithPrinterNoFormFeedsAndNoPageBreaksLater) {
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
   routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w) {
-    printerSeen.push_back(rc.ToPrinter);
+    printerSeen.push_back(rc.settings.ToPrinter);
     reformat(rc, w);
   };
-  routines.ListUndocumentedFiles = [&](RunContext& rc, PagedWriter&) { printerAtEnd = rc.ToPrinter; };
+  routines.ListUndocumentedFiles = [&](RunContext& rc, PagedWriter&) { printerAtEnd = rc.settings.ToPrinter; };
   RunResult r = Run({"*.*", "R", "P"}, routines);
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(printerSeen, (std::vector<bool>{true, false}));

@@ -47,7 +47,7 @@ class SafetyTest : public ProgramFileTest {
  protected:
   /// Reads and reformats the program into the work file, without replacing.
   void ReformatOnly(const std::string& name, const std::string& text) {
-    rc.mode = RunMode::Reformat;
+    rc.settings.mode = RunMode::Reformat;
     Program(name, text);
     ListOrReformat(rc, run.w);
   }
@@ -56,9 +56,9 @@ class SafetyTest : public ProgramFileTest {
 TEST_F(SafetyTest, ProgramThatLinksToItsOwnBackupName) {
   dir.Write("A.BAK", kOriginal);
   ASSERT_EQ(::symlink("A.BAK", (dir / "A.PRG").c_str()), 0);
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   entry = MakeFileEntry(dir.path() + "/", "A.PRG");
-  rc.entry = &entry;
+  rc.file.entry = &entry;
   ListOrReformat(rc, run.w);
   ReplaceWithReformatted(rc);
   EXPECT_EQ(rc.exitStatus, kStatusError);
@@ -130,7 +130,7 @@ TEST_F(SafetyTest, UnchangedFileKeepsItsBackupAndTime) {
   Program("A.PRG", kReformatted);
   struct timespec times[2] = {{1000000, 5}, {1000000, 5}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "A.PRG").c_str(), times, 0), 0);
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   ListOrReformat(rc, run.w);
   ReplaceWithReformatted(rc);
   EXPECT_EQ(dir.Read("A.PRG"), kReformatted);

@@ -271,7 +271,7 @@ TEST_F(ScreenReport, WholeReportOnScreenOrFile) {
 }
 
 TEST_F(ScreenReport, PrinterGetsPlainBoxCharacters) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   run.SetInput("ENTRY.FMT", source);
   MapScreenFormat(rc, run.w);
   std::string want = Heading() + kRuler + Rows("-", "|", "+", "+", "+", "+", "-") + Legend() + table + "\f";
@@ -281,8 +281,8 @@ TEST_F(ScreenReport, PrinterGetsPlainBoxCharacters) {
 TEST_F(ScreenReport, PrinterLayoutIntoAFileGetsPlainBoxCharactersToo) {
   // P chooses the printed layout whether the pages go to the printer or to
   // an F= file.
-  rc.ToPrinter = true;
-  rc.ToFile = true;
+  rc.settings.ToPrinter = true;
+  rc.settings.ToFile = true;
   run.SetInput("ENTRY.FMT", source);
   MapScreenFormat(rc, run.w);
   std::string want = Heading() + kRuler + Rows("-", "|", "+", "+", "+", "+", "-") + Legend() + table + "\f";
@@ -340,7 +340,7 @@ TEST(ScreenTable, RowColFunctionsAndWrapping) {
 TEST(ScreenTable, PageBreakUnderThePrinter) {
   TestRun run;
   RunContext& rc = run.rc;
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   run.w.page.PageLength = 12;
   run.SetInput("P.FMT", "@ 1,1 GET a\n@ 2,2 GET b ;\n  PICTURE \"X\"\n@ 3,3 GET c\n");
   run.w.SetLines(7);

@@ -171,7 +171,7 @@ TEST_F(Search, LineNumbersGoPast16Bits) {
 }
 
 TEST_F(Search, NoMatchLeavesNoTrace) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   EXPECT_EQ(Find("customer", "USE orders\n"), "");
 }
 
@@ -188,7 +188,7 @@ TEST_F(Search, BinaryFileIsReadAsText) {
 }
 
 TEST_F(Search, PageFootersUnderThePrinter) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   run.w.page.PageLength = 10;
   std::string source = "use customer\nx\nUSE CUSTOMER\nuse customer\n";
   // The title gives 7; each match counts 2: the second reaches 11.

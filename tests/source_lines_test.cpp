@@ -127,7 +127,7 @@ TEST_F(WrapLineTest, SpaceBreakDropsBlanks) {
 }
 
 TEST_F(WrapLineTest, ListingIndentUsesVerticalLine) {
-  rc.mode = RunMode::Listing;
+  rc.settings.mode = RunMode::Listing;
   rc.IndentLevel = 2;
   rc.config.tablength = 3;
   run.w.page.WrapIndent = 6;

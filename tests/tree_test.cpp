@@ -366,7 +366,7 @@ TEST_F(TreeTest, TabLengthFourChart) {
 }
 
 TEST_F(TreeTest, PageBreakUnderPrintOption) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   run.w.page.PageLength = 20;
   std::string text;
   for (int i = 1; i <= 15; ++i) text += "do x" + std::to_string(i) + "\n";
@@ -605,7 +605,7 @@ TEST_F(TreeTest, BriefChartsAProgramOnce) {
   EXPECT_EQ(shortened.status, 0) << shortened.errors;
   EXPECT_EQ(shortened.report, TreeHeading("MAIN.PRG") + brief);
   EXPECT_EQ(shortened.console->Notices().back(), std::string("vexo: ") + kTreeShortenedNote);
-  rc.opt.brief = true;
+  rc.settings.opt.brief = true;
   EXPECT_EQ(Chart(), brief);
 }
 

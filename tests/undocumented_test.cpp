@@ -152,7 +152,7 @@ class UndocumentedPageTest : public UndocumentedTest {
 };
 
 TEST_F(UndocumentedPageTest, BreaksAboveFiftyEightLinesWhenPrinted) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   run.w.page.PageLength = 20;  // the limit does not follow the page length
   ListUndocumentedFiles(rc, run.w);
   std::string want = Title() + "\n\n<*** Data ***>\n";

@@ -183,7 +183,7 @@ TEST(ListViewFile, CountsBeyondTheFileStopWhereTheFileStops) {
 
 TEST(ListViewFile, PageBreakUnderPrinter) {
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   run.w.page.PageLength = 12;
   run.w.page.PageNumber = 3;
   ViewBuilder view;

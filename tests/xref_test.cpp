@@ -511,7 +511,7 @@ TEST_F(XrefFileTest, ThirteenOccurrencesContinueOnAnIndentedLine) {
 }
 
 TEST_F(XrefFileTest, PrintedPagesHoldFiftyOneThenFortyNineLines) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   run.w.page.PageLength = 58;
   std::string program, want = Title();
   char name[8];
@@ -526,7 +526,7 @@ TEST_F(XrefFileTest, PrintedPagesHoldFiftyOneThenFortyNineLines) {
 }
 
 TEST_F(XrefFileTest, PageBreakBetweenTheNumbersOfOneWord) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   run.w.page.PageLength = 10;
   std::string line = "c";
   for (int i = 1; i < 13; ++i) line += " + c";

@@ -103,8 +103,8 @@ constexpr std::string_view kSaySyntaxError = "Syntax error: must use 'SAY' in <e
 class Reader {
  public:
   Reader(RunContext& rc, PagedWriter& w) : rc_(rc), w_(w), cfg_(rc.config) {
-    if (!rc.opt.dialect.empty()) {
-      cfg_.DialectName = rc.opt.dialect;
+    if (!rc.settings.opt.dialect.empty()) {
+      cfg_.DialectName = rc.settings.opt.dialect;
       dialectDefined_ = true;
     }
   }
@@ -134,7 +134,7 @@ class Reader {
     auto fail = [&](std::string_view message) {
       // A document carries only its own bytes: the messages go to standard
       // error then.
-      if (rc_.quietReportOutput) {
+      if (rc_.settings.quietReportOutput) {
         ErrorPrintf(rc_, "vexo: %.*s", static_cast<int>(message.size()), message.data());
         failed = true;
         return;
@@ -143,14 +143,14 @@ class Reader {
       failed = true;
       w_.Emit(message);
     };
-    if (!rc_.opt.dialect.empty() && !chosenSectionSeen_) {
+    if (!rc_.settings.opt.dialect.empty() && !chosenSectionSeen_) {
       std::string names;
       for (const std::string& n : dialects_) names += (names.empty() ? "" : ", ") + n;
       ErrorPrintf(rc_, "vexo: --dialect=%s: the configuration has no such dialect (it has: %s)\n",
-                  rc_.opt.dialect.c_str(), names.empty() ? "none" : names.c_str());
+                  rc_.settings.opt.dialect.c_str(), names.empty() ? "none" : names.c_str());
       FatalExit(rc_, FatalKind::Quiet, "", kStatusError);
     }
-    if (rc_.WholeConfiguration) {
+    if (rc_.settings.WholeConfiguration) {
       if (!controlWordsRead_) fail("VEXO.CFG error: missing control_words\n");
       if (!keywordsRead_) fail("VEXO.CFG error: missing key_words\n");
     }
@@ -332,7 +332,7 @@ void Reader::BetweenSections(std::string_view line) {
 /// passed over.  The quick read ends before the first control word section.
 void Reader::WordSectionStart(const std::string& key, Tokens& tokens, std::string_view) {
   bool control = key == "controlwords_start";
-  if (control && !rc_.WholeConfiguration) {
+  if (control && !rc_.settings.WholeConfiguration) {
     stopped_ = true;
     return;
   }
@@ -360,7 +360,7 @@ void Reader::DialectProperties(Tokens& tokens) {
     std::optional<std::string_view> word = tokens.Next(kWordSet);
     if (!word) break;
     if (EqualIgnoringCase(*word, "compiler") || EqualIgnoringCase(*word, "interpreter")) {
-      if (!rc_.opt.dialect.empty()) cfg_.CompilerDialect = EqualIgnoringCase(*word, "compiler");
+      if (!rc_.settings.opt.dialect.empty()) cfg_.CompilerDialect = EqualIgnoringCase(*word, "compiler");
     } else if (*word == "&&" || *word == "//" || *word == "/*") {
       marks = true;
       slash = slash || *word != "&&";
@@ -385,7 +385,7 @@ void Reader::ExtensionKey(size_t index, Tokens& tokens) {
 void Reader::DialectKey(const std::string&, Tokens& tokens, std::string_view) {
   if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
     // --dialect names the dialect in place of the file's key.
-    cfg_.DialectName = rc_.opt.dialect.empty() ? std::string(*value) : rc_.opt.dialect;
+    cfg_.DialectName = rc_.settings.opt.dialect.empty() ? std::string(*value) : rc_.settings.opt.dialect;
     dialectDefined_ = true;
   }
 }
@@ -506,7 +506,7 @@ void ReportConfigurationNotFound(RunContext& rc, const ConfigurationSearch& sear
 }
 
 std::string NamedConfiguration(const RunContext& rc) {
-  if (!rc.opt.configPath.empty()) return rc.opt.configPath;
+  if (!rc.settings.opt.configPath.empty()) return rc.settings.opt.configPath;
   if (rc.platform.configVariable) return *rc.platform.configVariable;
   return {};
 }
@@ -522,7 +522,7 @@ void ReadConfigurationFile(RunContext& rc, PagedWriter& w, InputFile& in) {
   Configuration& cfg = rc.config;
   std::stable_sort(cfg.KeywordList.begin(), cfg.KeywordList.end(),
                    [](const WordEntry& a, const WordEntry& b) { return a.word < b.word; });
-  if (rc.WholeConfiguration) {
+  if (rc.settings.WholeConfiguration) {
     cfg.KeywordArray = std::move(cfg.KeywordList);
     cfg.keywordIndex.Build(cfg.KeywordArray);
     cfg.KeywordList.clear();

@@ -35,7 +35,7 @@ void ReportConfigurationNotFound(RunContext& rc, const ConfigurationSearch& sear
 std::string NamedConfiguration(const RunContext& rc);
 
 /// Reads VEXO.CFG into `rc.config`, whole or up to the first control-word
-/// section as `rc.WholeConfiguration` says.  Ends the run through FatalExit
+/// section as `rc.settings.WholeConfiguration` says.  Ends the run through FatalExit
 /// when the file is missing or holds an error.
 void ReadConfiguration(RunContext& rc, PagedWriter& w, const std::string& programDir);
 

@@ -14,7 +14,7 @@ namespace vexo {
 uint16_t ReadFileWord(RunContext& rc) {
   // Bytes beyond the end are not read and count as 0.
   unsigned char b[2] = {0, 0};
-  rc.input->Read(b, 2);
+  rc.file.input->Read(b, 2);
   return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
@@ -156,7 +156,7 @@ DatabaseRecord ReadDatabaseRecord(InputFile& in) {
 }
 
 void ListDatabase(RunContext& rc, PagedWriter& w) {
-  InputFile& in = *rc.input;
+  InputFile& in = *rc.file.input;
   in.Rewind();
   DatabaseRecord r = ReadDatabaseRecord(in);
 
@@ -184,7 +184,7 @@ void ListDatabase(RunContext& rc, PagedWriter& w) {
   }
 
   w.Printf("\n        Total                   %4u\n", static_cast<unsigned>(r.recordLength));
-  if (rc.ToPrinter) w.Emit("\n\n\f");
+  if (rc.settings.ToPrinter) w.Emit("\n\n\f");
 }
 
 }  // namespace vexo

@@ -63,11 +63,11 @@ IndexRecord ReadIndexRecord(InputFile& in, IndexKind kind) {
 }
 
 void ListIndexFile(RunContext& rc, PagedWriter& w, IndexKind kind) {
-  std::string key = ReadIndexRecord(*rc.input, kind).key;
+  std::string key = ReadIndexRecord(*rc.file.input, kind).key;
   // Names beginning with a byte of 128 or more get no entry.
-  if (!rc.CurrentName.empty() && static_cast<unsigned char>(rc.CurrentName[0]) >= 128) return;
-  const char* name = rc.CurrentName.c_str();
-  const char* date = rc.FileDateText.c_str();
+  if (!rc.file.CurrentName.empty() && static_cast<unsigned char>(rc.file.CurrentName[0]) >= 128) return;
+  const char* name = rc.file.CurrentName.c_str();
+  const char* date = rc.file.FileDateText.c_str();
   switch (kind) {
     case IndexKind::Dbase:
       w.Printf("dBASE INDEX: %-25s                       %s\n", name, date);

@@ -23,7 +23,7 @@ bool IsLabelFormFile(InputFile& in) {
   return in.GetByte() == 2 && in.Size() == kLabelFormLength;
 }
 
-bool IsLabelForm(RunContext& rc) { return IsLabelFormFile(*rc.input); }
+bool IsLabelForm(RunContext& rc) { return IsLabelFormFile(*rc.file.input); }
 
 LabelFormRecord ReadLabelFormRecord(InputFile& in) {
   LabelFormRecord r;
@@ -51,7 +51,7 @@ LabelFormRecord ReadLabelFormRecord(InputFile& in) {
 }
 
 void ListLabelForm(RunContext& rc, PagedWriter& w) {
-  const LabelFormRecord r = ReadLabelFormRecord(*rc.input);
+  const LabelFormRecord r = ReadLabelFormRecord(*rc.file.input);
   PrintFileTitle(rc, w, FileTitle::Label);
   w.Printf("Label width..........: %ld\n", r.width);
   w.Printf("Label height.........: %ld\n", r.height);
@@ -62,7 +62,7 @@ void ListLabelForm(RunContext& rc, PagedWriter& w) {
   w.Emit("\n\n[Label lines]\n\n");
   int k = 0;
   for (const std::string& line : r.lines) w.Printf("%2d.   %s\n", ++k, line.c_str());
-  if (rc.ToPrinter) w.Emit("\n\n\f");
+  if (rc.settings.ToPrinter) w.Emit("\n\n\f");
 }
 
 }  // namespace vexo

@@ -77,7 +77,7 @@ MdxRecord ReadMdxRecord(InputFile& in) {
 }
 
 void ListMultipleIndex(RunContext& rc, PagedWriter& w) {
-  MdxRecord r = ReadMdxRecord(*rc.input);
+  MdxRecord r = ReadMdxRecord(*rc.file.input);
 
   PrintFileTitle(rc, w, FileTitle::Mdx);
   w.Printf("Database Name: %s\n\n", r.database.c_str());

@@ -291,7 +291,7 @@ MemoryRecord ReadMemoryRecord(InputFile& in) {
 void ListMemoryFile(RunContext& rc, PagedWriter& w) {
   PageState& page = w.page;
   bool titled = false;
-  MemoryFileKind kind = ReadMemoryFile(*rc.input, [&](const MemoryVariable& v) {
+  MemoryFileKind kind = ReadMemoryFile(*rc.file.input, [&](const MemoryVariable& v) {
     if (!titled) {
       page.TextWidth = 55;
       page.WrapIndent = 23;
@@ -301,14 +301,14 @@ void ListMemoryFile(RunContext& rc, PagedWriter& w) {
     PrintMemoryVariable(rc, w, v);
   });
   if (kind == MemoryFileKind::NotMemory) {
-    w.Printf("%s - Not a mem-file\n", rc.CurrentName.c_str());
+    w.Printf("%s - Not a mem-file\n", rc.file.CurrentName.c_str());
     return;
   }
   if (kind == MemoryFileKind::Doubtful) {
-    w.Printf("%s - .mem file?%s\n", rc.CurrentName.c_str(), "");
+    w.Printf("%s - .mem file?%s\n", rc.file.CurrentName.c_str(), "");
     return;
   }
-  if (rc.ToPrinter) w.Emit("\f\n");
+  if (rc.settings.ToPrinter) w.Emit("\f\n");
 }
 
 std::string IsoDateText(int year, int month, int day) {

@@ -79,7 +79,9 @@ std::string FormExpressionText(InputFile& in, int number) {
   return std::string(buf, strnlen(buf, kTextBuffer));
 }
 
-void ReadFormExpression(RunContext& rc, int16_t number) { WrapFormText(rc, FormExpressionText(*rc.input, number)); }
+void ReadFormExpression(RunContext& rc, int16_t number) {
+  WrapFormText(rc, FormExpressionText(*rc.file.input, number));
+}
 
 namespace {
 
@@ -183,7 +185,7 @@ bool IsReportFormFile(InputFile& in) {
   return in.GetByte() == 2 && in.Size() == kFormLength;
 }
 
-bool IsReportForm(RunContext& rc) { return IsReportFormFile(*rc.input); }
+bool IsReportForm(RunContext& rc) { return IsReportFormFile(*rc.file.input); }
 
 ReportFormRecord ReadReportFormRecord(InputFile& in) {
   ReportFormRecord r;
@@ -225,7 +227,7 @@ ReportFormRecord ReadReportFormRecord(InputFile& in) {
 }
 
 void ListReportForm(RunContext& rc, PagedWriter& w) {
-  const ReportFormRecord r = ReadReportFormRecord(*rc.input);
+  const ReportFormRecord r = ReadReportFormRecord(*rc.file.input);
   PrintFileTitle(rc, w, FileTitle::ReportForm);
   PrintFormGroups(rc, w, r);
   PrintFormLayout(w, r);
@@ -236,7 +238,7 @@ void ListReportForm(RunContext& rc, PagedWriter& w) {
     usedWidth += c.width + 1;
   }
   w.Printf("Unused width.: %d spaces \n", static_cast<int>(r.pageWidth - usedWidth));
-  if (rc.ToPrinter) w.Emit("\f\n");
+  if (rc.settings.ToPrinter) w.Emit("\f\n");
 }
 
 }  // namespace vexo

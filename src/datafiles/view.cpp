@@ -195,7 +195,7 @@ void ListViewFileWith(RunContext& rc, PagedWriter& w, const AreaAllocator& alloc
   std::vector<std::unique_ptr<AreaRecord>> areas;
   int16_t selected = 0;
   try {
-    selected = ReadAreas(*rc.input, allocate, areas);
+    selected = ReadAreas(*rc.file.input, allocate, areas);
   } catch (const std::bad_alloc&) {
     ViewOutOfMemory(w);
   }
@@ -222,7 +222,7 @@ void ListViewFileWith(RunContext& rc, PagedWriter& w, const AreaAllocator& alloc
     CheckPage(rc, w);
     w.Emit("\n\n");
   }
-  if (rc.ToPrinter) w.Emit("\f");
+  if (rc.settings.ToPrinter) w.Emit("\f");
 }
 
 ViewRecord ReadViewRecord(InputFile& in) {

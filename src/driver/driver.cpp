@@ -23,6 +23,20 @@
 
 namespace vexo {
 
+namespace {
+
+/// The driver's own part of a run: the long options as read (the views'
+/// among them), the routine table it dispatches to and the state of a run
+/// of index files under one title.
+struct Driving {
+  LongOptions opt;
+  ReportRoutines routines;
+  bool IndexRun = false;
+  bool IndexTitleShown = false;
+};
+
+}  // namespace
+
 // ---- usage screen ----------------------------------------------------------
 
 std::vector<std::string> UsageLines() {
@@ -168,15 +182,15 @@ void SingleLetter(RunContext& rc, const std::string& arg, RunMode mode) {
   if (arg.size() > 1) {
     FatalExit(rc, FatalKind::MessageBox, Format("Syntax error: invalid %c switch.\n", UpperChar(arg[0])));
   }
-  rc.WholeConfiguration = true;
-  rc.mode = mode;
+  rc.settings.WholeConfiguration = true;
+  rc.settings.mode = mode;
 }
 
 namespace {
 
 /// F=file: the report is appended to the file.
 void FileSwitch(RunContext& rc, PagedWriter& w, const std::string& arg) {
-  rc.WholeConfiguration = true;
+  rc.settings.WholeConfiguration = true;
   std::string name = SwitchValue(arg);
   if (name.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a filename with the F switch.\n");
   bool created = false;
@@ -187,30 +201,30 @@ void FileSwitch(RunContext& rc, PagedWriter& w, const std::string& arg) {
     FatalExit(rc, FatalKind::MessageBox, "Unable to open output file\n");
   }
   w.SendTo(std::move(file));
-  rc.reportFileName = name;
+  rc.settings.reportFileName = name;
   rc.reportFileCreated = created;
   rc.reportFileAtOpen = w.Owned()->Stamp();
   // From here on no read of the run opens the report file.
   SetReportFile(w.Owned()->Stamp());
-  rc.ToFile = true;
+  rc.settings.ToFile = true;
 }
 
 /// P[N][width[/length]]: the printed page layout.
 void PrintSwitch(RunContext& rc, PagedWriter& w, const std::string& arg) {
   ParsePrintOption(rc, w.page, arg);
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
 }
 
 /// S=text: the search, ~ standing for a blank.
 void SearchSwitch(RunContext& rc, PagedWriter&, const std::string& arg) {
-  rc.WholeConfiguration = true;
+  rc.settings.WholeConfiguration = true;
   std::string text = SwitchValue(arg);
   if (text.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a match string with the S switch.\n");
   for (char& c : text) {
     if (c == '~') c = ' ';
   }
-  rc.MatchText = text;
-  rc.mode = RunMode::Search;
+  rc.settings.MatchText = text;
+  rc.settings.mode = RunMode::Search;
 }
 
 /// L, R, T, X: a mode of one letter.
@@ -249,7 +263,7 @@ const char* DocumentOption(const LongOptions& opt) {
 
 /// A document takes no P, the site neither P nor F=: refused before any
 /// file is opened or the spooler started.
-void RefuseOutputsNotTaken(RunContext& rc, const std::vector<std::string>& switches) {
+void RefuseOutputsNotTaken(RunContext& rc, const Driving& d, const std::vector<std::string>& switches) {
   bool printer = false;
   bool file = false;
   for (const std::string& arg : switches) {
@@ -257,14 +271,14 @@ void RefuseOutputsNotTaken(RunContext& rc, const std::vector<std::string>& switc
     printer = printer || UpperChar(arg[0]) == 'P';
     file = file || UpperChar(arg[0]) == 'F';
   }
-  if (rc.opt.view == ViewMode::Html) {
+  if (d.opt.view == ViewMode::Html) {
     if (printer) ViewError(rc, "--html writes only into its directory: P is not taken with it");
     if (file) ViewError(rc, "--html writes only into its directory: F= is not taken with it");
-  } else if (rc.opt.view == ViewMode::Tags || rc.opt.view == ViewMode::Etags) {
-    const std::string option = rc.opt.view == ViewMode::Tags ? "--tags" : "--etags";
+  } else if (d.opt.view == ViewMode::Tags || d.opt.view == ViewMode::Etags) {
+    const std::string option = d.opt.view == ViewMode::Tags ? "--tags" : "--etags";
     if (printer) ViewError(rc, option + " writes only its file: P is not taken with it");
     if (file) ViewError(rc, option + " writes only its file: F= is not taken with it");
-  } else if (const char* option = DocumentOption(rc.opt); option && printer) {
+  } else if (const char* option = DocumentOption(d.opt); option && printer) {
     ViewError(rc, std::string(option) + " writes a document: P is not taken with it");
   }
 }
@@ -284,8 +298,8 @@ void SayWhatAStrayWordDoes(RunContext& rc, const std::string& arg) {
   ErrorPrintf(rc, "vexo: '%s' is taken as the switch %c=%s\n", shown.c_str(), letter, shown.c_str() + 1);
 }
 
-void ParseSwitches(RunContext& rc, PagedWriter& w, const std::vector<std::string>& switches) {
-  RefuseOutputsNotTaken(rc, switches);
+void ParseSwitches(RunContext& rc, PagedWriter& w, const Driving& d, const std::vector<std::string>& switches) {
+  RefuseOutputsNotTaken(rc, d, switches);
   for (const std::string& arg : switches) {
     if (arg.empty()) continue;
     SayWhatAStrayWordDoes(rc, arg);
@@ -298,12 +312,12 @@ void ParseSwitches(RunContext& rc, PagedWriter& w, const std::vector<std::string
   }
   // The printer is started once every switch is known, and only when the
   // report does not go to a file.
-  if (rc.ToPrinter && (rc.opt.diff || rc.opt.check)) {
-    ViewError(
-        rc, std::string(rc.opt.diff ? "--diff writes a document" : "--check lists names") + ": P is not taken with it");
+  if (rc.settings.ToPrinter && (rc.settings.opt.diff || rc.settings.opt.check)) {
+    ViewError(rc, std::string(rc.settings.opt.diff ? "--diff writes a document" : "--check lists names") +
+                      ": P is not taken with it");
   }
   if (w.Owned() && w.utf8Users) w.Owned()->TakeUtf8();
-  if (rc.ToPrinter && !rc.ToFile) {
+  if (rc.settings.ToPrinter && !rc.settings.ToFile) {
     auto printer = rc.platform.openPrinter ? rc.platform.openPrinter() : nullptr;
     if (!printer) FatalExit(rc, FatalKind::MessageBox, "Unable to open printer\n");
     w.SendTo(std::move(printer));
@@ -318,7 +332,8 @@ void LeaveOutTheReportFile(RunContext& rc, PagedWriter& w) {
   auto report = w.Owned()->Stamp();
   if (!report || !report->regular) return;
   auto refuse = [&] {
-    ErrorPrintf(rc, "vexo: %s: the report file is one of the files being documented\n", rc.reportFileName.c_str());
+    ErrorPrintf(rc, "vexo: %s: the report file is one of the files being documented\n",
+                rc.settings.reportFileName.c_str());
     EndRun(kStatusError);
   };
   std::vector<FileEntry> kept;
@@ -346,8 +361,8 @@ std::string ProgramDirectory(const std::string& programPath) {
 
 void ConfigurationStep(RunContext& rc, PagedWriter& w, const std::string& programDir) {
   MoveTo(rc.console, kAtBoxFirstLine);
-  rc.console.Stream(rc.WholeConfiguration ? "Reading entire configuration file..."
-                                          : "ZIP-SKIM! of configuration file...  ");
+  rc.console.Stream(rc.settings.WholeConfiguration ? "Reading entire configuration file..."
+                                                   : "ZIP-SKIM! of configuration file...  ");
   ReadConfiguration(rc, w, programDir);
   MoveTo(rc.console, kAtBoxFirstLine);
   rc.console.Stream(std::string(38, ' '));
@@ -366,7 +381,7 @@ namespace {
 /// application's files show (the configuration read again for it).
 void ChooseModelDialect(RunContext& rc, PagedWriter& w, const std::string& programDir) {
   ReadModelSections(rc.config);
-  if (!rc.opt.dialect.empty() || !rc.config.DialectDetect) return;
+  if (!rc.settings.opt.dialect.empty() || !rc.config.DialectDetect) return;
   std::vector<std::string> programs;
   std::vector<std::string> names;
   std::set<std::string> dirs;
@@ -392,10 +407,10 @@ void ChooseModelDialect(RunContext& rc, PagedWriter& w, const std::string& progr
       std::none_of(known.begin(), known.end(), [&](const std::string& d) { return EqualIgnoringCase(d, found); })) {
     return;
   }
-  rc.opt.dialect = found;
+  rc.settings.opt.dialect = found;
   ConfigurationStep(rc, w, programDir);
   ReadModelSections(rc.config);
-  if (!rc.opt.quiet) {
+  if (!rc.settings.opt.quiet) {
     ErrorPrintf(rc, "vexo: reading the application as %s; --dialect=NAME chooses another\n", found.c_str());
   }
 }
@@ -404,16 +419,19 @@ void ChooseModelDialect(RunContext& rc, PagedWriter& w, const std::string& progr
 
 // ---- the file loop ---------------------------------------------------------
 
+/// Chooses and calls the report routine for the open file.
+void DispatchFile(RunContext& rc, PagedWriter& w, Driving& d, const FileEntry& e);
+
 bool IsSingleKeyIndexExtension(RunContext& rc, const FileEntry& e, const std::string& pattern) {
   return e.extension.size() == 4 && e.extension[3] == 'X' && !rc.config.InList(ExtKey::Dbase4Index, pattern);
 }
 
-void ProcessFileSet(RunContext& rc, PagedWriter& w) {
+void ProcessFileSet(RunContext& rc, PagedWriter& w, Driving& d) {
   Console& con = rc.console;
   w.SetLines(0, LineCounter::Second);
   MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Files to be processed: %4d        ", static_cast<int>(rc.FileSet.size()));
-  if (rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) {
+  if (rc.settings.ToFile || rc.settings.ToPrinter || rc.settings.mode == RunMode::Reformat) {
     MoveTo(con, kAtBoxSecondLine);
   } else {
     MoveTo(con, kAtBelowBox);
@@ -428,53 +446,56 @@ void ProcessFileSet(RunContext& rc, PagedWriter& w) {
       ++rc.FilesProcessed;
       continue;
     }
-    rc.input = file.get();
-    rc.entry = &e;
+    rc.file.input = file.get();
+    rc.file.entry = &e;
     FormatFileDate(rc, *file);
-    rc.CurrentName = e.base + e.extension;
+    rc.file.CurrentName = e.base + e.extension;
     std::string pattern = e.MatchPattern();
     if (IsSingleKeyIndexExtension(rc, e, pattern)) {
-      rc.IndexRun = true;
+      d.IndexRun = true;
     } else {
-      if (rc.IndexRun && rc.ToPrinter) w.Emit("\f");
+      if (d.IndexRun && rc.settings.ToPrinter) w.Emit("\f");
       const bool last = &e == &rc.FileSet.back();
-      if ((rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) && (ProgressDue(rc) || last)) {
+      if ((rc.settings.ToFile || rc.settings.ToPrinter || rc.settings.mode == RunMode::Reformat) &&
+          (ProgressDue(rc) || last)) {
         CursorPos pos = con.ReadCursor();
         con.SetCursor(pos.row, 2);
         con.Direct(Format("Scanning %s  %4d              ",
                           FitInBox(Format("%8s%-3s", e.base.c_str(), e.extension.c_str()), 12).c_str(),
                           rc.FilesProcessed + 1));
       }
-      rc.IndexRun = false;
-      rc.IndexTitleShown = false;
+      d.IndexRun = false;
+      d.IndexTitleShown = false;
     }
-    DispatchFile(rc, w, e);
-    rc.input = nullptr;
-    rc.entry = nullptr;
+    DispatchFile(rc, w, d, e);
+    rc.file.input = nullptr;
+    rc.file.entry = nullptr;
     file.reset();
     ++rc.FilesProcessed;
   }
-  if (rc.IndexRun && rc.ToPrinter) w.Emit("\f");
+  if (d.IndexRun && rc.settings.ToPrinter) w.Emit("\f");
 }
 
 /// The one message for a report that could not be written: where it went
 /// and, when the system said, why.
 void ReportWriteFailed(RunContext& rc) {
-  std::string where = rc.ToFile      ? rc.reportFileName
-                      : rc.ToPrinter ? std::string("the print spooler")
-                                     : std::string("standard output");
+  std::string where = rc.settings.ToFile      ? rc.settings.reportFileName
+                      : rc.settings.ToPrinter ? std::string("the print spooler")
+                                              : std::string("standard output");
   int error = rc.out->ErrorNumber();
-  std::string why = error ? std::strerror(error) : rc.ToPrinter && !rc.ToFile ? "the spooler failed" : "";
+  std::string why = error                                          ? std::strerror(error)
+                    : rc.settings.ToPrinter && !rc.settings.ToFile ? "the spooler failed"
+                                                                   : "";
   ErrorPrintf(rc, "vexo: %s: the report could not be written completely%s%s%s\n", where.c_str(),
               why.empty() ? "" : " (", why.c_str(), why.empty() ? "" : ")");
   FailAndGoOn(rc);
 }
 
-void EndOfRun(RunContext& rc, PagedWriter& w) {
-  if (!rc.UndocumentedList.empty()) rc.routines->ListUndocumentedFiles(rc, w);
+void EndOfRun(RunContext& rc, PagedWriter& w, Driving& d) {
+  if (!rc.UndocumentedList.empty()) d.routines.ListUndocumentedFiles(rc, w);
   rc.UndocumentedList.clear();
   rc.config.Release();
-  if (!(rc.ToPrinter && rc.ToFile)) w.Emit("\n\n\n\n");
+  if (!(rc.settings.ToPrinter && rc.settings.ToFile)) w.Emit("\n\n\n\n");
   w.Flush();
   // One message for a report that failed, whether the writes or the close
   // (the spooler's end) told it.
@@ -513,7 +534,7 @@ void ServeLanguage(RunContext& rc, const std::vector<std::string>& words) {
 /// The file set of the filespec words; true when it is a directory.  A
 /// directory as the filespec is every file in it; with --recursive, it and a
 /// pattern's directory are searched with their subdirectories.
-bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
+bool TakeFileSet(RunContext& rc, const Driving& d, const std::vector<std::string>& fileArgs) {
   const bool directory = fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
   std::string dir, pattern = "*";
   if (directory) {
@@ -521,15 +542,15 @@ bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
   } else if (!fileArgs.empty()) {
     SplitPath(fileArgs[0], dir, pattern);
   }
-  rc.FilespecDirectory = FilespecDirectoryOf(fileArgs, directory);
-  if (directory || (rc.opt.recursive && fileArgs.size() == 1)) {
+  rc.settings.FilespecDirectory = FilespecDirectoryOf(fileArgs, directory);
+  if (directory || (rc.settings.opt.recursive && fileArgs.size() == 1)) {
     auto unlistable = [&rc](const std::string& where, const std::string& why) {
       ErrorPrintf(rc, "vexo: %s: %s\n", where.c_str(), why.c_str());
       FailAndGoOn(rc);
     };
-    rc.FileSet = BuildDirectoryFileSet(dir, rc.opt.recursive, unlistable, pattern);
+    rc.FileSet = BuildDirectoryFileSet(dir, rc.settings.opt.recursive, unlistable, pattern);
   } else {
-    rc.FileSet = BuildFileSet(fileArgs, rc.opt.view != ViewMode::None);
+    rc.FileSet = BuildFileSet(fileArgs, d.opt.view != ViewMode::None);
   }
   if (rc.FileSet.empty()) {
     ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
@@ -539,38 +560,42 @@ bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
 }
 
 /// R with --diff or --check: only with R, the diff as a document.
-void CheckPreview(RunContext& rc, PagedWriter& w) {
+void CheckPreview(RunContext& rc, PagedWriter& w, const Driving& d) {
   w.utf8Users.reset();  // the diff holds the files' own bytes
-  const char* option = rc.opt.diff ? "--diff" : "--check";
-  if (rc.mode != RunMode::Reformat || rc.opt.view != ViewMode::None) {
+  const char* option = rc.settings.opt.diff ? "--diff" : "--check";
+  if (rc.settings.mode != RunMode::Reformat || d.opt.view != ViewMode::None) {
     ViewError(rc, std::string(option) + " is taken with R only");
   }
-  if (rc.opt.diff) RequireDocumentOutput(rc, w, option);
+  if (rc.settings.opt.diff) RequireDocumentOutput(rc, w, option);
 }
 
 void EndOfPreview(RunContext& rc, PagedWriter& w) {
   // Only the diff or the names went to the report.
   rc.UndocumentedList.clear();
   EndOfViewRun(rc, w);
-  if (rc.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange) {
+  if (rc.settings.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange) {
     rc.exitStatus = kStatusWouldChange;
   }
 }
 
-void Run(RunContext& rc, PagedWriter& w, const std::vector<std::string>& args) {
+void Run(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::string>& args) {
   Console& con = rc.console;
   // The long options are taken out and checked before anything else; the
   // switches' rules read the words that remain.
   std::vector<std::string> words;
-  if (auto problem = TakeLongOptions(args, rc.opt, words)) {
+  if (auto problem = TakeLongOptions(args, d.opt, words)) {
     ErrorPrintf(rc, "vexo: %s (see vexo --help)\n", problem->c_str());
     EndRun(kStatusError);
   }
-  if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
-  if (rc.opt.version) return WriteToStandardOutput(rc, VersionText());
-  if (rc.opt.view == ViewMode::Lsp) return ServeLanguage(rc, words);
-  rc.quietReportOutput = DocumentOption(rc.opt) != nullptr || rc.opt.view == ViewMode::Html || rc.opt.diff;
-  if (rc.opt.showConfig) {
+  // The run's routines read the options of any run; the driver keeps the
+  // views' own.
+  rc.settings.opt = static_cast<const RunOptions&>(d.opt);
+  if (d.opt.help) return WriteToStandardOutput(rc, HelpText());
+  if (d.opt.version) return WriteToStandardOutput(rc, VersionText());
+  if (d.opt.view == ViewMode::Lsp) return ServeLanguage(rc, words);
+  rc.settings.quietReportOutput =
+      DocumentOption(d.opt) != nullptr || d.opt.view == ViewMode::Html || rc.settings.opt.diff;
+  if (d.opt.showConfig) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
     if (search.found.empty()) {
       ReportConfigurationNotFound(rc, search);
@@ -582,8 +607,8 @@ void Run(RunContext& rc, PagedWriter& w, const std::vector<std::string>& args) {
     ShowUsage(rc);
     return;
   }
-  if (rc.opt.utf8) {
-    w.utf8Users = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
+  if (rc.settings.opt.utf8) {
+    w.utf8Users = CodePage::Named(rc.settings.opt.encoding.empty() ? kDefaultCodePage : rc.settings.opt.encoding);
     rc.platform.standardOutput->TakeUtf8();
   }
   MoveTo(con, kAtBelowBox);
@@ -599,50 +624,50 @@ void Run(RunContext& rc, PagedWriter& w, const std::vector<std::string>& args) {
   size_t firstSwitch = 1;
   while (firstSwitch < words.size() && IsRegularFile(words[firstSwitch])) ++firstSwitch;
   const bool directory =
-      TakeFileSet(rc, std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(firstSwitch)));
+      TakeFileSet(rc, d, std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(firstSwitch)));
 
-  rc.ToPrinter = false;
-  ParseSwitches(rc, w, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
+  rc.settings.ToPrinter = false;
+  ParseSwitches(rc, w, d, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
   // A dialect chosen for the run, and every model view, need the dialect's
   // word sections: the whole file.
-  if (!rc.opt.dialect.empty() || rc.opt.view != ViewMode::None) rc.WholeConfiguration = true;
+  if (!rc.settings.opt.dialect.empty() || d.opt.view != ViewMode::None) rc.settings.WholeConfiguration = true;
   ConfigurationStep(rc, w, ProgramDirectory(rc.platform.programPath));
-  if (rc.opt.view != ViewMode::None) ChooseModelDialect(rc, w, ProgramDirectory(rc.platform.programPath));
+  if (d.opt.view != ViewMode::None) ChooseModelDialect(rc, w, ProgramDirectory(rc.platform.programPath));
   LeaveOutTheReportFile(rc, w);
 
-  const bool preview = rc.opt.diff || rc.opt.check;
-  if (preview) CheckPreview(rc, w);
+  const bool preview = rc.settings.opt.diff || rc.settings.opt.check;
+  if (preview) CheckPreview(rc, w, d);
 
-  if (rc.opt.view != ViewMode::None) {
+  if (d.opt.view != ViewMode::None) {
     // A view replaces the switches' run.
-    RunView(rc, w);
+    RunView(rc, w, d.opt);
     EndOfViewRun(rc, w);
     return;
   }
 
-  if (rc.mode == RunMode::TreeChart) {
+  if (rc.settings.mode == RunMode::TreeChart) {
     if (directory) {
       ViewError(rc, words[0] + " is a directory: the tree chart needs its main program named (" +
                         (words[0].back() == '/' ? words[0] : words[0] + "/") + "MAIN.PRG T)");
     }
-    rc.routines->TreeChartRun(rc, w, words[0]);
+    d.routines.TreeChartRun(rc, w, words[0]);
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
-  ProcessFileSet(rc, w);
+  ProcessFileSet(rc, w, d);
   if (preview) return EndOfPreview(rc, w);
   FinishReformats(rc);
-  EndOfRun(rc, w);
+  EndOfRun(rc, w, d);
 }
 
 /// A program file, by the run's mode: reformatted, cross-referenced, listed
 /// or documented.
-void DispatchProgram(RunContext& rc, PagedWriter& w) {
-  ReportRoutines& r = *rc.routines;
-  switch (rc.mode) {
+void DispatchProgram(RunContext& rc, PagedWriter& w, Driving& d) {
+  ReportRoutines& r = d.routines;
+  switch (rc.settings.mode) {
     case RunMode::Reformat:
       MoveTo(rc.console, kAtBoxLineNumber);
       rc.console.Stream("Line: ");
-      if (rc.opt.diff || rc.opt.check) {
+      if (rc.settings.opt.diff || rc.settings.opt.check) {
         PreviewReformat(rc, w);
         break;
       }
@@ -655,32 +680,32 @@ void DispatchProgram(RunContext& rc, PagedWriter& w) {
   }
 }
 
-}  // namespace
-
-void DispatchFile(RunContext& rc, PagedWriter& w, const FileEntry& e) {
-  ReportRoutines& r = *rc.routines;
+void DispatchFile(RunContext& rc, PagedWriter& w, Driving& d, const FileEntry& e) {
+  ReportRoutines& r = d.routines;
   auto indexTitle = [&] {
-    if (!rc.IndexTitleShown) {
+    if (!d.IndexTitleShown) {
       PrintIndexesTitle(rc, w);
-      rc.IndexTitleShown = true;
+      d.IndexTitleShown = true;
     }
-    rc.input->Rewind();
+    rc.file.input->Rewind();
   };
   auto undocumented = [&] { rc.UndocumentedList.push_back(UndocumentedEntry{&e, false}); };
 
-  if (rc.mode == RunMode::Search) {
-    r.SearchFile(rc, w, rc.MatchText);
+  if (rc.settings.mode == RunMode::Search) {
+    r.SearchFile(rc, w, rc.settings.MatchText);
     return;
   }
   std::optional<ExtKey> kind = rc.config.KindOf(e.MatchPattern());
   // A reformat that only looks writes nothing of the other files.
-  if (rc.mode == RunMode::Reformat && (rc.opt.diff || rc.opt.check) && kind != ExtKey::Program) return;
+  if (rc.settings.mode == RunMode::Reformat && (rc.settings.opt.diff || rc.settings.opt.check) &&
+      kind != ExtKey::Program)
+    return;
   if (!kind) return undocumented();
   switch (*kind) {
     case ExtKey::Database: r.ListDatabase(rc, w); break;
     case ExtKey::ReportForm:
       if (!r.IsReportForm(rc)) return undocumented();
-      rc.input->Rewind();
+      rc.file.input->Rewind();
       r.ListReportForm(rc, w);
       break;
     case ExtKey::Dbase4Index: r.ListMultipleIndex(rc, w); break;
@@ -696,20 +721,18 @@ void DispatchFile(RunContext& rc, PagedWriter& w, const FileEntry& e) {
       indexTitle();
       r.ListIndexFile(rc, w, IndexKind::FoxBase);
       break;
-    case ExtKey::Program: DispatchProgram(rc, w); break;
+    case ExtKey::Program: DispatchProgram(rc, w, d); break;
     case ExtKey::Memory: r.ListMemoryFile(rc, w); break;
     case ExtKey::Format: r.MapScreenFormat(rc, w); break;
     case ExtKey::VueFile: r.ListViewFile(rc, w); break;
     case ExtKey::LabelForm:
       if (!r.IsLabelForm(rc)) return undocumented();
-      rc.input->Rewind();
+      rc.file.input->Rewind();
       r.ListLabelForm(rc, w);
       break;
     case ExtKey::Count: undocumented(); break;
   }
 }
-
-namespace {
 
 /// At an early end: the texts reformatted whole before it still replace
 /// their programs, as they would have one by one.  Nothing that fails here
@@ -730,13 +753,13 @@ void FinishReformatsAtEnd(RunContext& rc, int& status) {
 /// A file that held text, or another file put under the name, is not
 /// touched.
 void PutBackTheReportFile(RunContext& rc) {
-  if (!rc.quietReportOutput || !rc.ToFile || rc.documentWritten) return;
+  if (!rc.settings.quietReportOutput || !rc.settings.ToFile || rc.documentWritten) return;
   const std::optional<FileStamp>& found = rc.reportFileAtOpen;
   if (!found || !found->regular) return;
   if (rc.reportFileCreated) {
-    RemoveIfSameFile(rc.reportFileName, *found);
+    RemoveIfSameFile(rc.settings.reportFileName, *found);
   } else if (found->size == 0) {
-    EmptyIfSameFile(rc.reportFileName, *found);
+    EmptyIfSameFile(rc.settings.reportFileName, *found);
   }
 }
 
@@ -746,12 +769,13 @@ int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRout
   RunContext rc(platform);
   PagedWriter w(*platform.standardOutput);
   rc.out = &w;
-  rc.routines = std::make_shared<ReportRoutines>(std::move(routines));
+  Driving d;
+  d.routines = std::move(routines);
   SetReportFile(std::nullopt);
   int status = kStatusOk;
   try {
     try {
-      Run(rc, w, args);
+      Run(rc, w, d, args);
       status = rc.exitStatus;
     } catch (const std::bad_alloc&) {
       FatalExit(rc, FatalKind::MessageBox, "Out of memory\n");

@@ -46,7 +46,4 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool 
 /// the set show (the configuration read again for it).
 void ChooseDialectOfTheSet(RunContext& rc, PagedWriter& w, const std::string& programDir);
 
-/// Chooses and calls the report routine for the open file.
-void DispatchFile(RunContext& rc, PagedWriter& w, const FileEntry& entry);
-
 }  // namespace vexo

@@ -24,19 +24,18 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
   RunContext rc(held.platform);
   PagedWriter w(*held.platform.standardOutput);
   rc.out = &w;
-  rc.opt.view = ViewMode::Lsp;
-  rc.opt.recursive = true;
-  rc.opt.quiet = true;  // the dialect the folder shows is not told on each build
-  rc.opt.dialect = request.dialect;
-  rc.opt.encoding = request.encoding;
-  rc.opt.configPath = request.config;
+  rc.settings.opt.recursive = true;
+  rc.settings.opt.quiet = true;  // the dialect the folder shows is not told on each build
+  rc.settings.opt.dialect = request.dialect;
+  rc.settings.opt.encoding = request.encoding;
+  rc.settings.opt.configPath = request.config;
   // The folder's own VEXO.CFG comes before the usual places.
-  if (rc.opt.configPath.empty()) {
+  if (rc.settings.opt.configPath.empty()) {
     for (const std::string& name : SearchDirectory(request.folder, "VEXO.CFG")) {
-      rc.opt.configPath = request.folder + "/" + name;
+      rc.settings.opt.configPath = request.folder + "/" + name;
     }
   }
-  rc.WholeConfiguration = true;
+  rc.settings.WholeConfiguration = true;
   rc.heldTexts = request.overlay;
   FolderModel model;
   try {
@@ -46,7 +45,7 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
     rc.FileSet = BuildDirectoryFileSet(request.folder, true, [&](const std::string& dir, const std::string& why) {
       ErrorPrintf(rc, "vexo: %s: %s\n", dir.c_str(), why.c_str());
     });
-    rc.FilespecDirectory = request.folder + "/";
+    rc.settings.FilespecDirectory = request.folder + "/";
     if (rc.FileSet.empty()) {
       ErrorPrintf(rc, "vexo: %s: no files found\n", request.folder.c_str());
     } else {

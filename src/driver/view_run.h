@@ -1,5 +1,6 @@
 // The run of a model view (--calls, --callers, --unused).
 #pragma once
+#include "driver/options.h"
 #include "report/paged_writer.h"
 #include "run/run_context.h"
 
@@ -7,6 +8,6 @@ namespace vexo {
 
 /// Builds the model of the file set and writes the view the long options
 /// chose; the file set and the whole configuration are ready.
-void RunView(RunContext& rc, PagedWriter& w);
+void RunView(RunContext& rc, PagedWriter& w, const LongOptions& opt);
 
 }  // namespace vexo

@@ -253,8 +253,8 @@ constexpr size_t kHeadingLines = 10;
 /// again: lines are pieces of at most 254 bytes, each counted.
 ProgramReferences CollectReferences(RunContext& rc) {
   ProgramReferences refs;
-  if (!rc.input) return refs;
-  InputFile& in = *rc.input;
+  if (!rc.file.input) return refs;
+  InputFile& in = *rc.file.input;
   in.Rewind();
   long lineNumber = 0;
   std::string line;
@@ -289,11 +289,11 @@ void PrintReferences(RunContext& rc, PagedWriter& w, const std::vector<Reference
     w.Emit("\n   **  none found  **\n");
     // The note keeps a line of room beyond its two.
     w.KeepRoom(1);
-    if (rc.ToPrinter) ProgramPageBreak(rc, w);
+    if (rc.settings.ToPrinter) ProgramPageBreak(rc, w);
     return;
   }
   w.Emit("\n");
-  if (rc.ToPrinter) ProgramPageBreak(rc, w);
+  if (rc.settings.ToPrinter) ProgramPageBreak(rc, w);
   std::string row;
   std::string text;
   for (const Reference& ref : section) {
@@ -308,7 +308,7 @@ void PrintReferences(RunContext& rc, PagedWriter& w, const std::vector<Reference
     row += "  ";
     row += rc.LineBuffer;
     w.Emit(row);
-    if (rc.ToPrinter) ProgramPageBreak(rc, w);
+    if (rc.settings.ToPrinter) ProgramPageBreak(rc, w);
   }
 }
 
@@ -362,7 +362,7 @@ void DocumentProgram(RunContext& rc, PagedWriter& w) {
   w.Emit("\n\n5. Other files\n");
   PrintReferences(rc, w, refs.sections[3], refs.text);
 
-  w.Emit(rc.ToPrinter ? "\f" : "\n\n\n");
+  w.Emit(rc.settings.ToPrinter ? "\f" : "\n\n\n");
   w.Flush();
   rc.errors.Flush();
 }

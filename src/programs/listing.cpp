@@ -28,7 +28,7 @@
 namespace vexo {
 
 Listing::Listing(RunContext& r, PagedWriter* writer)
-    : rc(r), w(writer), page(writer ? writer->page : ownPage), reformat(r.mode == RunMode::Reformat) {}
+    : rc(r), w(writer), page(writer ? writer->page : ownPage), reformat(r.settings.mode == RunMode::Reformat) {}
 
 namespace {
 
@@ -379,7 +379,7 @@ int16_t Nested(int16_t level, int16_t change) {
 }
 
 void PageCheck(Listing& l) {
-  if (l.w && l.rc.ToPrinter) ProgramPageBreak(l.rc, *l.w);
+  if (l.w && l.rc.settings.ToPrinter) ProgramPageBreak(l.rc, *l.w);
 }
 
 /// A text block line, written as it stands: no indentation, no recasing.
@@ -750,7 +750,7 @@ void FinishWorkFile(RunContext& rc, WorkFile& work, SourceShape& shape, InputFil
   if (readWhole && written && !work.Unchanged()) return;
   RemoveWorkFile(rc);
   if (readWhole && written) return;  // nothing to replace: the file keeps its text and time
-  std::string program = rc.entry->DiskPath();
+  std::string program = rc.file.entry->DiskPath();
   if (!written) {
     ErrorPrintf(rc, "vexo: %s not reformatted: the work file %s could not be written (%s)\n", program.c_str(),
                 kWorkFileName, std::strerror(work.Error()));
@@ -788,19 +788,20 @@ void ListOrReformat(RunContext& rc, PagedWriter& w) {
   SourceShape shape;
   // The reformat reads the program the run has open once, whole, when it
   // is small enough; otherwise it opens it for its text and its bytes.
-  if (rc.entry && l.reformat && rc.input && ReadWholeSource(*rc.input, shape)) {
+  if (rc.file.entry && l.reformat && rc.file.input && ReadWholeSource(*rc.file.input, shape)) {
     // The bytes become the text input's own, read as text up to the Ctrl-Z;
     // the comparison and the tail read the same bytes there.
     in = InputFile::FromBytes(std::move(shape.whole), InputFile::Mode::Text);
     shape.view = in->MemoryBytes();
-  } else if (rc.entry) {
-    in = InputFile::Open(rc.entry->DiskPath(), InputFile::Mode::Text);
-    if (in && l.reformat && !ExamineSource(rc.entry->DiskPath(), shape)) in.reset();
+  } else if (rc.file.entry) {
+    in = InputFile::Open(rc.file.entry->DiskPath(), InputFile::Mode::Text);
+    if (in && l.reformat && !ExamineSource(rc.file.entry->DiskPath(), shape)) in.reset();
   }
   if (!in) {
-    w.Printf("\n\n\n\nFile access error: %s\n", rc.CurrentName.c_str());
-    if (rc.entry) {
-      ErrorPrintf(rc, "vexo: %s: %s\n", rc.entry->DiskPath().c_str(), WhyNotReadable(rc.entry->DiskPath()).c_str());
+    w.Printf("\n\n\n\nFile access error: %s\n", rc.file.CurrentName.c_str());
+    if (rc.file.entry) {
+      ErrorPrintf(rc, "vexo: %s: %s\n", rc.file.entry->DiskPath().c_str(),
+                  WhyNotReadable(rc.file.entry->DiskPath()).c_str());
     }
     w.Flush();
     EndRun(kStatusError);
@@ -810,25 +811,25 @@ void ListOrReformat(RunContext& rc, PagedWriter& w) {
   if (!l.reformat) {
     PrintFileTitle(rc, w, FileTitle::Program);
   } else {
-    std::string path = rc.entry->dir + kWorkFileName;
+    std::string path = rc.file.entry->dir + kWorkFileName;
     struct stat like {};
     bool known = false;
     if (shape.inMemory) {
       // The file as it was opened: the stamp the replacement checks, and
       // the permissions the new text takes.
-      like = *rc.input->Opened();
+      like = *rc.file.input->Opened();
       known = true;
       rc.sourceStamp = StampOf(like);
     } else {
-      known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
+      known = ::stat(rc.file.entry->DiskPath().c_str(), &like) == 0;
       rc.sourceStamp = in->Stamp();
     }
     std::string why;
     bool unnamed = rc.platform.unnamedWorkFiles;
-    work = WorkFile::Create(rc.entry->dir, path, known ? &like : nullptr, shape.crlf, shape.bytes.get(),
+    work = WorkFile::Create(rc.file.entry->dir, path, known ? &like : nullptr, shape.crlf, shape.bytes.get(),
                             shape.inMemory ? &shape.view : nullptr, rc.workFileLock, unnamed, why);
     if (!work) {
-      ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.entry->dir.c_str(), kWorkFileName, why.c_str());
+      ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.file.entry->dir.c_str(), kWorkFileName, why.c_str());
       FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");
     }
     rc.workFileUnnamed = unnamed;
@@ -836,7 +837,7 @@ void ListOrReformat(RunContext& rc, PagedWriter& w) {
     if (auto id = StampOfDescriptor(rc.workFileLock.Get())) rc.workFileId = *id;
     // For the rest of the run: the work file never receives titles, footers
     // or form feeds, and later reports break no pages.
-    rc.ToPrinter = false;
+    rc.settings.ToPrinter = false;
     l.work = [&work](std::string_view text) { work->Text(text); };
   }
 
@@ -844,7 +845,7 @@ void ListOrReformat(RunContext& rc, PagedWriter& w) {
 
   CursorPos cursor = rc.console.ReadCursor();
   MoveTo(rc.console, kAtBelowBoxText);
-  if (!l.reformat && rc.ToPrinter) {
+  if (!l.reformat && rc.settings.ToPrinter) {
     while (w.Lines() < page.PageLength) w.Emit("\n");
     w.Printf("\n\nPage %3d\n\f", page.PageNumber);
   }

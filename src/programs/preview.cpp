@@ -11,13 +11,13 @@
 namespace vexo {
 
 void PreviewReformat(RunContext& rc, PagedWriter& w) {
-  if (!rc.input || !rc.entry) return;
+  if (!rc.file.input || !rc.file.entry) return;
   std::string bytes;
-  rc.input->Rewind();
+  rc.file.input->Rewind();
   char buf[65536];
-  for (size_t n; (n = rc.input->Read(buf, sizeof buf)) > 0;) bytes.append(buf, n);
-  const std::string path = rc.entry->DiskPath();
-  if (bytes.size() != rc.input->Size()) {
+  for (size_t n; (n = rc.file.input->Read(buf, sizeof buf)) > 0;) bytes.append(buf, n);
+  const std::string path = rc.file.entry->DiskPath();
+  if (bytes.size() != rc.file.input->Size()) {
     ErrorPrintf(rc, "vexo: %s: it could not be read to its end\n", path.c_str());
     FailAndGoOn(rc);
     return;
@@ -27,7 +27,7 @@ void PreviewReformat(RunContext& rc, PagedWriter& w) {
   rc.console.SetCursor(cursor.row, cursor.col);
   if (text == bytes) return;
   ++rc.ProgramsToReformat;
-  if (rc.opt.diff) {
+  if (rc.settings.opt.diff) {
     w.Emit(UnifiedDiff(bytes, text, path, "(reformatted)"));
   } else {
     w.Emit(path + "\n");

@@ -90,8 +90,8 @@ std::string Reason(const std::string& what, int error) { return what + " (" + st
 /// it failed (the original text is then under the program's name, or, when
 /// even the undo failed, the text says where it is).
 std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
-  const std::string program = rc.entry->DiskPath();
-  const std::string backup = BackupPath(*rc.entry);
+  const std::string program = rc.file.entry->DiskPath();
+  const std::string backup = BackupPath(*rc.file.entry);
   const std::string& work = rc.workFilePath;
   int error = 0;
 
@@ -166,7 +166,7 @@ void ReplaceNamed(RunContext& rc, const ReplaceSteps& steps) {
   if (why.empty()) rc.workFilePath.clear();  // it is the program file now
   // Whatever failed, the work file goes; it is the only file of ours left.
   RemoveWorkFile(rc);
-  if (!why.empty()) NotReformatted(rc, *rc.entry, why);
+  if (!why.empty()) NotReformatted(rc, *rc.file.entry, why);
 }
 
 /// Names one waiting text VEXO.$$$ and puts it in its program's place.
@@ -178,14 +178,14 @@ void ReplacePending(RunContext& rc, PendingReformat& p, const ReplaceSteps& step
     int error = errno;
     return NotReformatted(rc, *p.entry, Reason("the work file cannot be named " + path, error));
   }
-  const FileEntry* current = rc.entry;
-  rc.entry = p.entry;
+  const FileEntry* current = rc.file.entry;
+  rc.file.entry = p.entry;
   rc.workFilePath = path;
   rc.workFileId = p.workId;
   rc.workFileLock = std::move(p.work);
   rc.sourceStamp = p.sourceStamp;
   ReplaceNamed(rc, steps);
-  rc.entry = current;
+  rc.file.entry = current;
 }
 
 }  // namespace
@@ -215,9 +215,10 @@ void FinishReformats(RunContext& rc, const ReplaceSteps& steps) {
 void FinishReformats(RunContext& rc) { FinishReformats(rc, ReplaceSteps::System()); }
 
 void ReplaceWithReformatted(RunContext& rc, const ReplaceSteps& steps) {
-  if (!rc.entry || !rc.workFileLock) return;
+  if (!rc.file.entry || !rc.workFileLock) return;
   if (rc.workFileUnnamed) {
-    rc.pendingReformats.push_back(PendingReformat{rc.entry, std::move(rc.workFileLock), rc.workFileId, rc.sourceStamp});
+    rc.pendingReformats.push_back(
+        PendingReformat{rc.file.entry, std::move(rc.workFileLock), rc.workFileId, rc.sourceStamp});
     RemoveWorkFile(rc);
     if (rc.pendingReformats.size() >= kReformatBatch) FinishReformats(rc, steps);
     return;

@@ -135,7 +135,7 @@ void SearchFile(RunContext& rc, PagedWriter& w, const std::string& text) {
   page.PageNumber = 1;
   page.WrapIndent = static_cast<int16_t>(rc.IndentLevel * rc.config.tablength + 6);
 
-  InputFile& in = *rc.input;
+  InputFile& in = *rc.file.input;
   bool titled = false;
   // Line numbers are not cut to 16 bits: a long file keeps true numbers.
   uint64_t number = 0;
@@ -181,10 +181,10 @@ void SearchFile(RunContext& rc, PagedWriter& w, const std::string& text) {
     w.Emit(rc.LineBuffer);
     // Each line found keeps a line of room beyond the lines it writes.
     w.KeepRoom(1);
-    if (rc.ToPrinter) SearchPageBreak(rc, w);
+    if (rc.settings.ToPrinter) SearchPageBreak(rc, w);
   }
 
-  if (rc.ToPrinter && titled) w.Emit("\f");
+  if (rc.settings.ToPrinter && titled) w.Emit("\f");
   w.Flush();
   rc.errors.Flush();
 }

@@ -83,13 +83,15 @@ void FormatFileDate(RunContext& rc, InputFile& file) {
     std::tm zero{};
     zero.tm_year = 80;
     zero.tm_mday = 1;
-    rc.FileDateText = FormatDate(zero);
+    rc.file.FileDateText = FormatDate(zero);
     return;
   }
-  rc.FileDateText = FormatDate(*tm);
+  rc.file.FileDateText = FormatDate(*tm);
 }
 
-bool PrintedForm(const RunContext& rc, const PagedWriter& w) { return rc.ToPrinter || rc.ToFile || !w.IsTerminal(); }
+bool PrintedForm(const RunContext& rc, const PagedWriter& w) {
+  return rc.settings.ToPrinter || rc.settings.ToFile || !w.IsTerminal();
+}
 
 void PrintPageTop(RunContext& rc, PagedWriter& w) {
   if (PrintedForm(rc, w)) {
@@ -108,11 +110,11 @@ void PrintPageTop(RunContext& rc, PagedWriter& w) {
 void PrintTitleTail(RunContext& rc, PagedWriter& w) {
   if (PrintedForm(rc, w)) {
     w.Printf("%s", w.TitlePad.c_str());
-    w.Printf("   Last modified: %s\n", rc.FileDateText.c_str());
+    w.Printf("   Last modified: %s\n", rc.file.FileDateText.c_str());
     w.EmitRaw(w.OwnText(w.RuleLine) + "\n\n");
   } else {
     w.WriteScreen(w.UsersText(w.TitlePad));
-    w.WriteScreen(Format("  Last modified: %s", rc.FileDateText.c_str()));
+    w.WriteScreen(Format("  Last modified: %s", rc.file.FileDateText.c_str()));
     // The line end that the console stream writes on the same screen.
     w.WriteScreen("\n");
     w.WriteScreen(w.OwnText(w.RuleLine));
@@ -141,7 +143,7 @@ constexpr TitleRow kTitles[] = {
 void PrintFileTitle(RunContext& rc, PagedWriter& w, FileTitle which) {
   const TitleRow& row = kTitles[static_cast<size_t>(which)];
   PrintPageTop(rc, w);
-  w.Printf("%s%-*s", row.label, row.nameWidth, rc.CurrentName.c_str());
+  w.Printf("%s%-*s", row.label, row.nameWidth, rc.file.CurrentName.c_str());
   PrintTitleTail(rc, w);
   if (which == FileTitle::Memory) {
     w.Emit("Variable   Type  Class   Contents\n\n");
@@ -169,7 +171,7 @@ const PageRule kPageRules[static_cast<size_t>(PagedReport::Count)] = {
 // clang-format on
 
 bool PageBreak(RunContext& rc, PagedWriter& w, PagedReport report) {
-  if (!rc.ToPrinter) return false;
+  if (!rc.settings.ToPrinter) return false;
   const PageRule& rule = kPageRules[static_cast<size_t>(report)];
   PageState& page = w.page;
   const int counter = w.Lines(rule.counter);

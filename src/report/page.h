@@ -23,7 +23,7 @@ void ParsePrintOption(RunContext& rc, PageState& page, const std::string& text);
 void BuildHeadingLines(PagedWriter& w, char horizontalLine);
 /// "MM-DD-YY HH:MMa" from a local time.
 std::string FormatDate(const std::tm& tm);
-/// Sets rc.FileDateText from the open file's modification time.
+/// Sets rc.file.FileDateText from the open file's modification time.
 void FormatFileDate(RunContext& rc, InputFile& file);
 
 /// True when the heading takes its printed form (P, F, or a report that does

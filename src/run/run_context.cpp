@@ -57,7 +57,7 @@ void WrapLine(RunContext& rc, const PageState& page, std::string& line) {
   style.textWidth = page.TextWidth;
   style.wrapIndent = page.WrapIndent;
   style.indentLevel = rc.IndentLevel;
-  style.levelChar = rc.mode == RunMode::Listing ? rc.config.vertical_line : ' ';
+  style.levelChar = rc.settings.mode == RunMode::Listing ? rc.config.vertical_line : ' ';
   style.tablength = rc.config.tablength;
   WrapText(style, line, rc.LineBuffer);
 }

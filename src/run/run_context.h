@@ -2,7 +2,7 @@
 // being documented, the console and the report output.  The driver creates one
 // and hands it to every report routine.
 //
-// Names: the members in capitals (ToPrinter, FileSet, LineCount,
+// Names: the members in capitals (ToPrinter, FileSet, PageLength,
 // UndocumentedList...) are the names of the system's data model, kept as the
 // reports' documentation writes them; the implementation's own members are
 // in camel case with a small first letter (opt, exitStatus, workFilePath,
@@ -23,45 +23,13 @@
 #include "platform/files.h"
 #include "platform/output.h"
 #include "run/configuration.h"
+#include "run/current_file.h"
 #include "run/page_state.h"
+#include "run/settings.h"
 
 namespace vexo {
 
-struct ReportRoutines;
 struct RunContext;
-
-enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
-
-/// The model views the long options choose; the last one given wins.
-enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html, Csv, Tags, Etags, Lsp };
-
-/// What the long options asked for.
-struct LongOptions {
-  ViewMode view = ViewMode::None;
-  std::string viewName;                  // NAME of --calls=, --callers=, --unused=; empty when not given
-  std::string format = "text";           // --format=text|dot
-  std::string sqlTarget = "postgresql";  // --sql=sqlite|postgresql
-  std::string htmlDirectory;             // --html=DIR
-  std::string csvDirectory;              // --csv=DIR
-  bool rows = false;                     // --rows: --sql copies the rows too
-  std::string deleted;                   // --deleted=keep|skip, empty when not given (skip)
-  bool keepBlanks = false;               // --keep-blanks: texts keep their trailing blanks
-  std::string tagsFile;                  // --tags=FILE, --etags=FILE; empty for the default name
-  std::string encoding;                  // --encoding=NAME, empty when not given (CP437)
-  std::string configPath;                // --config=FILE, empty when not given
-  std::string dialect;                   // --dialect=NAME, empty when not given
-  bool brief = false;                    // --brief: the tree chart charts a program once
-  bool quiet = false;                    // --quiet: no "Files processed", progress or notes on standard error
-  bool builtins = false;                 // --builtins: DOT graphs draw the built-in calls
-  bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
-  bool diff = false;                     // --diff: R prints what it would change, writes nothing
-  bool check = false;                    // --check: R lists the programs it would change
-  bool utf8 = false;                     // --utf8: the text reports and views in UTF-8
-  std::vector<std::string> includeDirs;  // --include=DIR, in order: more directories of the application
-  bool help = false;                     // --help or -h
-  bool version = false;
-  bool showConfig = false;
-};
 
 /// How a run ends early: thrown by EndRun (and so by FatalExit and the
 /// break handling), caught at the top of the run, which returns its status.
@@ -140,33 +108,17 @@ struct RunContext {
   ReportOutput* out;
   ReportOutput& errors;
 
-  // Run settings.
-  RunMode mode = RunMode::Documentation;
-  LongOptions opt;
-  bool ToFile = false;
-  bool ToPrinter = true;
-  bool WholeConfiguration = false;
-  std::string MatchText;
+  RunSettings settings;
+  Configuration config;
+  CurrentFile file;
+
   int FilesProcessed = 0;  // counted in full: a set may hold more than 65,535 files
   /// R with --diff or --check: the programs the reformat would change.
   int ProgramsToReformat = 0;
-  bool IndexRun = false;
-  bool IndexTitleShown = false;
 
-  Configuration config;
-
-  /// The directory of the filespec (with its final '/', or empty): views
-  /// name files by their paths from it.
-  std::string FilespecDirectory;
   /// The files of the run, ordered by extension and then base.
   std::vector<FileEntry> FileSet;
   std::vector<UndocumentedEntry> UndocumentedList;
-
-  // The file being documented.
-  InputFile* input = nullptr;
-  const FileEntry* entry = nullptr;
-  std::string CurrentName;
-  std::string FileDateText;
 
   /// The shared 500-character line that WrapLine fills.
   std::string LineBuffer;
@@ -185,12 +137,6 @@ struct RunContext {
   /// (workFileId).  workFileLock holds the file's lock until the
   /// replacement is over: another run takes a locked work file as busy.
   std::string workFilePath;
-  /// The name the F= switch gave the report file, for messages.
-  std::string reportFileName;
-  /// The report output carries a document (JSON, SQL, DOT) or nothing at
-  /// all (the site): the run's messages and blank lines go to standard
-  /// error, never into it.
-  bool quietReportOutput = false;
   /// The F= file as this run found it: made by the run, or its state when
   /// opened; a document that is not written whole leaves it so.
   bool reportFileCreated = false;
@@ -217,9 +163,6 @@ struct RunContext {
   /// The backups NAME.BAK made in this run, as (device, inode): a backup of
   /// this run is never removed to make room for another.
   std::set<std::pair<uint64_t, uint64_t>> BackupsMade;
-
-  /// The report routines the driver's dispatch calls (the driver's table).
-  std::shared_ptr<ReportRoutines> routines;
 };
 
 /// The shortest time between two redraws of a progress figure (about 20 a

@@ -46,7 +46,7 @@ void ListScreenCommands(RunContext& rc, PagedWriter& w) {
   // The list's heading counts as 3 lines more on the page.
   w.KeepRoom(3);
   ScreenPageBreak(rc, w);
-  InputFile& in = *rc.input;
+  InputFile& in = *rc.file.input;
   in.Rewind();
 
   std::string line;
@@ -87,14 +87,14 @@ void ListScreenCommands(RunContext& rc, PagedWriter& w) {
 void MapScreenFormat(RunContext& rc, PagedWriter& w) {
   ScreenGrid grid;
   ScreenGrid own{};
-  ReadScreenCommands(*rc.input, grid, w.utf8Users ? &own : nullptr);
+  ReadScreenCommands(*rc.file.input, grid, w.utf8Users ? &own : nullptr);
 
   PrintFileTitle(rc, w, FileTitle::Screen);
   // The report shows the screen as it is, except in the printed layout:
   // P gets plain characters for the box-drawing codes, whether the pages go
   // to the printer or to an F= file.
   const bool onScreen = !PrintedForm(rc, w);
-  if (rc.ToPrinter) {
+  if (rc.settings.ToPrinter) {
     for (unsigned char& cell : grid) {
       if (cell > 127) cell = static_cast<unsigned char>(PlainBoxChar(cell));
     }
@@ -125,7 +125,7 @@ void MapScreenFormat(RunContext& rc, PagedWriter& w) {
       w.EmitRaw(row);
     }
     w.Emit("\n");
-    if (!rc.ToPrinter) {
+    if (!rc.settings.ToPrinter) {
       w.Flush();
       MoveTo(rc.console, kAtBoxBottomRow);
     }
@@ -138,7 +138,7 @@ void MapScreenFormat(RunContext& rc, PagedWriter& w) {
   w.SetLines(7);
   ListScreenCommands(rc, w);
 
-  if (rc.ToPrinter) {
+  if (rc.settings.ToPrinter) {
     w.Emit("\f");
   } else {
     w.Emit("\n");

@@ -376,10 +376,10 @@ void TreeChartRun(RunContext& rc, PagedWriter& w, const std::string& mainName) {
 
   MoveTo(con, kAtBelowBox);
   w.Emit("\n\n");
-  rc.CurrentName = main;
+  rc.file.CurrentName = main;
   w.page.PageNumber = 1;
   PrintFileTitle(rc, w, FileTitle::Tree);
-  bool shortened = WriteTreeChart(rc, w, tc.calls, main, rc.opt.brief);
+  bool shortened = WriteTreeChart(rc, w, tc.calls, main, rc.settings.opt.brief);
 
   MoveTo(con, kAtBoxTop);
   con.Stream(kBoxTop + "\n");
@@ -388,10 +388,10 @@ void TreeChartRun(RunContext& rc, PagedWriter& w, const std::string& mainName) {
   con.Stream(kBoxBottom);
   MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Calls processed:          %4d\n\n\n", tc.CallsProcessed);
-  if (!rc.opt.quiet) con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
+  if (!rc.settings.opt.quiet) con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
   if (shortened) con.Notice(std::string("vexo: ") + kTreeShortenedNote);
 
-  if (rc.ToPrinter) w.Emit("\f");
+  if (rc.settings.ToPrinter) w.Emit("\f");
   w.Flush();
   rc.errors.Flush();
 }

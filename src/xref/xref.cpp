@@ -190,7 +190,7 @@ class RowWriter {
     used_ += len;
   }
   void EndRow() {
-    if (rc_.ToPrinter) Flush();
+    if (rc_.settings.ToPrinter) Flush();
     XrefPageBreak(rc_, w_);
   }
   void Flush() {
@@ -235,7 +235,7 @@ void PrintWordTable(RunContext& rc, PagedWriter& w, const WordTable& table) {
 }
 
 void XrefFile(RunContext& rc, PagedWriter& w) {
-  const std::string path = rc.entry ? rc.entry->DiskPath() : std::string();
+  const std::string path = rc.file.entry ? rc.file.entry->DiskPath() : std::string();
   std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Text);
   if (!in) {
     ErrorPrintf(rc, "Can't open input file %s.\n", path.c_str());
@@ -281,7 +281,7 @@ void XrefFile(RunContext& rc, PagedWriter& w) {
   w.SetLines(7);
   PrintWordTable(rc, w, *table);
   w.Emit("\n\n");
-  if (rc.ToPrinter) {
+  if (rc.settings.ToPrinter) {
     w.Emit("\f");
     FlushAll(rc, w);
   }
