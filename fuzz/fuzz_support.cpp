@@ -60,7 +60,7 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
   try {
     auto cfg = InputFile::FromBytes(kConfig, InputFile::Mode::Text);
     rc.settings.WholeConfiguration = true;
-    ReadConfigurationFile(rc, w, *cfg);
+    const bool usable = ReadConfigurationFile(rc.config, {true, ""}, *cfg).empty();
     rc.settings.ToPrinter = printer;
     BuildHeadingLines(w, rc.config.horizontal_line);
     FileEntry entry;
@@ -73,7 +73,7 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
     rc.file.entry = &entry;
     rc.file.CurrentName = entry.name;
     rc.file.FileDateText = "03-07-89 09:05a";
-    body(rc, w);
+    if (usable) body(rc, w);
   } catch (const RunEnd&) {
   }
   ::unlink((FuzzDir() + "VEXO.$$$").c_str());

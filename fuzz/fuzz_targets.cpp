@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "datafiles/datafiles.h"
 #include "datafiles/memo.h"
+#include "driver/driver.h"
 #include "fuzz_support.h"
 #include "lsp/protocol.h"
 #include "lsp/server.h"
@@ -231,8 +232,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     ReadModelSectionsFile(sections, *modelIn);
     FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc, PagedWriter& w) {
       auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
-      rc.settings.WholeConfiguration = printer;
-      ReadConfigurationFile(rc, w, *in);
+      EndOnConfigurationProblems(rc, w, ReadConfigurationFile(rc.config, {printer, ""}, *in));
     });
   } else if (TARGET_IS("sql")) {
     // The bytes as a database and as a Clipper index (its key and FOR

@@ -50,7 +50,8 @@ int Read(TestRun& run, const std::string& text, bool whole) {
   run.rc.settings.WholeConfiguration = whole;
   auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
   try {
-    ReadConfigurationFile(run.rc, run.w, *in);
+    EndOnConfigurationProblems(run.rc, run.w,
+                               ReadConfigurationFile(run.rc.config, {whole, run.rc.settings.opt.dialect}, *in));
   } catch (const RunEnd& end) {
     return end.status;
   }

@@ -359,11 +359,58 @@ std::string ProgramDirectory(const std::string& programPath) {
   return dir;
 }
 
+/// The file --config or $VEXO_CONFIG names for the run, or empty.
+std::string NamedConfiguration(const RunContext& rc) {
+  if (!rc.settings.opt.configPath.empty()) return rc.settings.opt.configPath;
+  if (rc.platform.configVariable) return *rc.platform.configVariable;
+  return {};
+}
+
+}  // namespace
+
+void ReadRunConfiguration(RunContext& rc, PagedWriter& w, const std::string& programDir) {
+  const ConfigurationRequest request{rc.settings.WholeConfiguration, rc.settings.opt.dialect};
+  const ConfigurationRead read = ReadConfiguration(rc.config, request, NamedConfiguration(rc), programDir);
+  if (read.search.found.empty()) {
+    // A named file is the configuration: no other is taken in its place.
+    if (read.search.named.empty()) ShowMessage(rc, 21, 2, "VEXO.CFG file not found.         \n\n\n");
+    ErrorPrintf(rc, "vexo: %s\n", NotFoundText(read.search).c_str());
+    FatalExit(rc, FatalKind::Quiet, "", kStatusError);
+  }
+  EndOnConfigurationProblems(rc, w, read.problems);
+}
+
+void EndOnConfigurationProblems(RunContext& rc, PagedWriter& w, const std::vector<ConfigurationProblem>& problems) {
+  bool missing = false;
+  for (const ConfigurationProblem& p : problems) {
+    switch (p.kind) {
+      case ConfigurationProblem::Kind::Stop: FatalExit(rc, FatalKind::MessageBox, p.message);
+      case ConfigurationProblem::Kind::UnknownDialect:
+        ErrorPrintf(rc, "vexo: %s\n", p.message.c_str());
+        FatalExit(rc, FatalKind::Quiet, "", kStatusError);
+      case ConfigurationProblem::Kind::Missing:
+        // A document carries only its own bytes: the messages go to
+        // standard error then.
+        if (rc.settings.quietReportOutput) {
+          ErrorPrintf(rc, "vexo: %s", p.message.c_str());
+        } else {
+          if (!missing) w.Emit("\n\n\n");
+          w.Emit(p.message);
+        }
+        missing = true;
+        break;
+    }
+  }
+  if (missing) FatalExit(rc, FatalKind::Quiet, "", kStatusError);
+}
+
+namespace {
+
 void ConfigurationStep(RunContext& rc, PagedWriter& w, const std::string& programDir) {
   MoveTo(rc.console, kAtBoxFirstLine);
   rc.console.Stream(rc.settings.WholeConfiguration ? "Reading entire configuration file..."
                                                    : "ZIP-SKIM! of configuration file...  ");
-  ReadConfiguration(rc, w, programDir);
+  ReadRunConfiguration(rc, w, programDir);
   MoveTo(rc.console, kAtBoxFirstLine);
   rc.console.Stream(std::string(38, ' '));
   if (w.page.PlainLines) {
@@ -598,7 +645,7 @@ void Run(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::stri
   if (d.opt.showConfig) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
     if (search.found.empty()) {
-      ReportConfigurationNotFound(rc, search);
+      ErrorPrintf(rc, "vexo: %s\n", NotFoundText(search).c_str());
       EndRun(kStatusError);
     }
     return WriteToStandardOutput(rc, search.found + "\n");

@@ -6,6 +6,7 @@
 #include <vector>
 #include "report/paged_writer.h"
 
+#include "config/config.h"
 #include "driver/routines.h"
 #include "run/run_context.h"
 
@@ -40,6 +41,17 @@ using UnlistableDirectory = std::function<void(const std::string& directory, con
 std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool recursive,
                                              const UnlistableDirectory& unlistable = {},
                                              const std::string& pattern = "*");
+
+/// Reads the run's configuration: the file --config or $VEXO_CONFIG names,
+/// or the first of the usual places; whole when the settings say, with the
+/// dialect --dialect chose.  A configuration not found, or one with
+/// problems, ends the run (EndOnConfigurationProblems).
+void ReadRunConfiguration(RunContext& rc, PagedWriter& w, const std::string& programDir);
+/// Ends the run on the problems of a configuration read, if it has any: a
+/// line the reader could not take in the error box; a dialect the file has
+/// not on standard error; the missing entries on the report (on standard
+/// error when the report carries a document), then the quiet end.
+void EndOnConfigurationProblems(RunContext& rc, PagedWriter& w, const std::vector<ConfigurationProblem>& problems);
 
 /// A model view's configuration: the sections only the model reads, and,
 /// with `dialect_detect = yes` and no --dialect, the dialect the files of

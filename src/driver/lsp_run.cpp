@@ -40,7 +40,7 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
   FolderModel model;
   try {
     std::string programDir = outer.programPath.substr(0, outer.programPath.rfind('/') + 1);
-    ReadConfiguration(rc, w, programDir);
+    ReadRunConfiguration(rc, w, programDir);
     model.dialect = rc.config.DialectName;
     rc.FileSet = BuildDirectoryFileSet(request.folder, true, [&](const std::string& dir, const std::string& why) {
       ErrorPrintf(rc, "vexo: %s: %s\n", dir.c_str(), why.c_str());
