@@ -35,17 +35,12 @@ TEST(ParsePrintOption, WidthsLengthsAndErrors) {
   };
   for (const Case& c : cases) {
     TestRun t;
+    const char* problem = ParsePrintOption(t.w.page, c.text);
     if (c.error) {
-      try {
-        ParsePrintOption(t.rc, t.w.page, c.text);
-        ADD_FAILURE() << c.text << " was accepted";
-      } catch (const RunEnd& end) {
-        EXPECT_EQ(end.status, 2);
-        EXPECT_EQ(t.console.WrittenAt(21, 2), c.error) << c.text;
-      }
+      EXPECT_STREQ(problem, c.error) << c.text;
       continue;
     }
-    ParsePrintOption(t.rc, t.w.page, c.text);
+    EXPECT_EQ(problem, nullptr) << c.text;
     EXPECT_EQ(t.w.page.PageWidth, c.width) << c.text;
     EXPECT_EQ(t.w.page.PageLength, c.length) << c.text;
     EXPECT_EQ(t.w.page.TextWidth, c.textWidth) << c.text;
@@ -112,7 +107,7 @@ TEST(Heading, PrintedFormAtP) {
 TEST(Heading, PrintedFormAtP65CutsTheTitle) {
   TestRun t;
   t.rc.settings.ToPrinter = true;
-  ParsePrintOption(t.rc, t.w.page, "P65");
+  ASSERT_EQ(ParsePrintOption(t.w.page, "P65"), nullptr);
   t.rc.config.horizontal_line = '\xC4';
   BuildHeadingLines(t.w, t.rc.config.horizontal_line);
   t.rc.file.CurrentName = "CUST.DBF";

@@ -211,7 +211,7 @@ void FileSwitch(RunContext& rc, PagedWriter& w, const std::string& arg) {
 
 /// P[N][width[/length]]: the printed page layout.
 void PrintSwitch(RunContext& rc, PagedWriter& w, const std::string& arg) {
-  ParsePrintOption(rc, w.page, arg);
+  if (const char* problem = ParsePrintOption(w.page, arg)) FatalExit(rc, FatalKind::MessageBox, problem);
   rc.settings.ToPrinter = true;
 }
 

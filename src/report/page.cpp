@@ -24,8 +24,8 @@ int SwitchNumber(std::string_view digits) { return static_cast<int>(LeadingNumbe
 
 }  // namespace
 
-void ParsePrintOption(RunContext& rc, PageState& p, const std::string& text) {
-  if (text.size() <= 1) return;
+const char* ParsePrintOption(PageState& p, const std::string& text) {
+  if (text.size() <= 1) return nullptr;
   size_t i = 1;
   if (UpperChar(text[i]) == 'N') {
     ++i;
@@ -35,7 +35,7 @@ void ParsePrintOption(RunContext& rc, PageState& p, const std::string& text) {
   while (i < text.size() && text[i] != '/' && width.size() < 3) width += text[i++];
   if (!width.empty()) {
     int w = SwitchNumber(width);
-    if (w < 65 || w > 234) FatalExit(rc, FatalKind::MessageBox, "Page width must be between 65 and 234.\n");
+    if (w < 65 || w > 234) return "Page width must be between 65 and 234.\n";
     p.PageWidth = static_cast<int16_t>(w);
   }
   // Characters after the third width digit are passed over up to the '/'.
@@ -44,13 +44,12 @@ void ParsePrintOption(RunContext& rc, PageState& p, const std::string& text) {
     std::string length = text.substr(i + 1, 3);
     if (!length.empty()) {
       int l = SwitchNumber(length);
-      if (l != 0 && (l < 10 || l > 999)) {
-        FatalExit(rc, FatalKind::MessageBox, "Page length must be between 10 and 999.\n");
-      }
+      if (l != 0 && (l < 10 || l > 999)) return "Page length must be between 10 and 999.\n";
       p.PageLength = static_cast<int16_t>(l);
     }
   }
   p.TextWidth = static_cast<int16_t>(p.PageWidth - 10);
+  return nullptr;
 }
 
 void BuildHeadingLines(PagedWriter& w, char horizontalLine) {

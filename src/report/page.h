@@ -16,9 +16,10 @@ class InputFile;
 /// The program's title line: 80 characters.
 extern const char* const kTitleText;
 
-/// Reads the P switch (P, PN, P132, P132/72 ...).  Ends the run through
-/// FatalExit on a width or length out of range.
-void ParsePrintOption(RunContext& rc, PageState& page, const std::string& text);
+/// Reads the P switch (P, PN, P132, P132/72 ...) into `page`.  Returns the
+/// message for a width or length out of range (the page is then left as
+/// far as it was read), or null.
+const char* ParsePrintOption(PageState& page, const std::string& text);
 /// Builds the rule line, the title pad and the printed title.
 void BuildHeadingLines(PagedWriter& w, char horizontalLine);
 /// "MM-DD-YY HH:MMa" from a local time.
