@@ -675,6 +675,8 @@ void Run(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::stri
 
   rc.settings.ToPrinter = false;
   ParseSwitches(rc, w, d, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
+  // Only a run that breaks pages reads the counts of lines.
+  w.counting = rc.settings.ToPrinter;
   // A dialect chosen for the run, and every model view, need the dialect's
   // word sections: the whole file.
   if (!rc.settings.opt.dialect.empty() || d.opt.view != ViewMode::None) rc.settings.WholeConfiguration = true;

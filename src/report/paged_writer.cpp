@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <limits>
 
 #include "platform/cp437.h"
@@ -15,8 +16,15 @@ void PagedWriter::SendTo(std::unique_ptr<ReportOutput> output) {
   to_ = owned_.get();
 }
 
-void PagedWriter::Count(std::string_view text) {
-  written_ += static_cast<int64_t>(std::count(text.begin(), text.end(), '\n'));
+void PagedWriter::CountLineEnds(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const void* lf = std::memchr(at, '\n', static_cast<size_t>(end - at));
+    if (!lf) break;
+    ++written_;
+    at = static_cast<const char*>(lf) + 1;
+  }
 }
 
 void PagedWriter::Write(std::string_view text) {

@@ -65,9 +65,9 @@ class PagedWriter final : public ReportOutput {
   /// more lines had been written.
   void KeepRoom(int lines, LineCounter counter = LineCounter::First) { start_[static_cast<size_t>(counter)] -= lines; }
 
-  /// The P option: the report is printed in pages, broken with footers and
-  /// titles.
-  bool paged = false;
+  /// Whether the lines written are counted: a run counts them only when it
+  /// breaks pages (P), where the counts are read.
+  bool counting = true;
   /// --utf8: the code page users' text is converted from on its way to the
   /// report; nothing when the report takes the bytes as they are (no --utf8,
   /// or a document, which is UTF-8 already or the files' own bytes).
@@ -78,7 +78,10 @@ class PagedWriter final : public ReportOutput {
   std::string PrintedTitle;
 
  private:
-  void Count(std::string_view text);
+  void Count(std::string_view text) {
+    if (counting) CountLineEnds(text);
+  }
+  void CountLineEnds(std::string_view text);
 
   ReportOutput* to_;
   std::unique_ptr<ReportOutput> owned_;
