@@ -4,6 +4,7 @@
 #include <ctime>
 #include <new>
 #include <random>
+#include <string>
 
 #include "report/page.h"
 #include "run/status.h"
@@ -666,6 +667,43 @@ TEST(TreeProgress, LineCountIsRedrawnAtAPaceAndEndsOnItsFigure) {
   EXPECT_NE(log.find("\b\b\b\b 192"), std::string::npos);
   EXPECT_NE(log.find("\b\b\b\b 992"), std::string::npos);
   EXPECT_EQ(log.find("\b\b\b\b 960"), std::string::npos);
+}
+
+// The call list's two tables: every pair or name put in is found again,
+// whatever was taken out around it (a removal moves up the entries that
+// probed past it), and nothing else is found.
+TEST(CallListTables, RunCalleesKeepEveryPairThroughRemovals) {
+  RunCallees table;
+  auto key = [](uint64_t run, uint64_t callee) { return (run << 32) | callee; };
+  for (uint32_t n = 0; n < 6000; ++n) table.Insert(key(n / 7, n % 7 * 1000 + n), n).count = n + 1;
+  for (uint32_t n = 0; n < 6000; n += 3) table.Erase(key(n / 7, n % 7 * 1000 + n));
+  table.Erase(key(99999, 1));  // not there: nothing changes
+  for (uint32_t n = 0; n < 6000; ++n) {
+    const RunCallees::Entry* e = table.Find(key(n / 7, n % 7 * 1000 + n));
+    if (n % 3 == 0) {
+      EXPECT_EQ(e, nullptr) << n;
+    } else {
+      ASSERT_NE(e, nullptr) << n;
+      EXPECT_EQ(e->last, n);
+      EXPECT_EQ(e->count, n + 1);
+    }
+  }
+  // Inserting a pair that is there gives its entry back unchanged.
+  EXPECT_EQ(table.Insert(key(1 / 7, 1 % 7 * 1000 + 1), 77).last, 1u);
+  EXPECT_EQ(table.Insert(key(0, 0), 5).count, 0u);
+}
+
+TEST(CallListTables, NameIdsIgnoreLetterCase) {
+  NameIds ids;
+  EXPECT_EQ(ids.Find("MAIN.PRG"), NameIds::kNone);
+  EXPECT_EQ(ids.Add("Main.prg"), 0u);
+  for (int n = 1; n <= 3000; ++n) EXPECT_EQ(ids.Add("P" + std::to_string(n)), static_cast<uint32_t>(n));
+  EXPECT_EQ(ids.Find("MAIN.PRG"), 0u);
+  EXPECT_EQ(ids.Find("main.PRG"), 0u);
+  EXPECT_EQ(ids.Find("p2999"), 2999u);
+  EXPECT_EQ(ids.Find("P3001"), NameIds::kNone);
+  EXPECT_EQ(ids.Find("MAIN.PR"), NameIds::kNone);
+  EXPECT_EQ(ids.size(), 3001u);
 }
 
 }  // namespace
