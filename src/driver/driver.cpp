@@ -33,6 +33,12 @@ struct Driving {
   ReportRoutines routines;
   bool IndexRun = false;
   bool IndexTitleShown = false;
+  /// The F= file as this run found it: made by the run, or its state when
+  /// opened; a document that is not written whole leaves it so.
+  bool reportFileCreated = false;
+  std::optional<FileStamp> reportFileAtOpen;
+  /// The document went out whole: written, flushed and closed.
+  bool documentWritten = false;
 };
 
 }  // namespace
@@ -189,7 +195,7 @@ void SingleLetter(RunContext& rc, const std::string& arg, RunMode mode) {
 namespace {
 
 /// F=file: the report is appended to the file.
-void FileSwitch(RunContext& rc, PagedWriter& w, const std::string& arg) {
+void FileSwitch(RunContext& rc, PagedWriter& w, Driving& d, const std::string& arg) {
   rc.settings.WholeConfiguration = true;
   std::string name = SwitchValue(arg);
   if (name.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a filename with the F switch.\n");
@@ -202,21 +208,21 @@ void FileSwitch(RunContext& rc, PagedWriter& w, const std::string& arg) {
   }
   w.SendTo(std::move(file));
   rc.settings.reportFileName = name;
-  rc.reportFileCreated = created;
-  rc.reportFileAtOpen = w.Owned()->Stamp();
+  d.reportFileCreated = created;
+  d.reportFileAtOpen = w.Owned()->Stamp();
   // From here on no read of the run opens the report file.
   SetReportFile(w.Owned()->Stamp());
   rc.settings.ToFile = true;
 }
 
 /// P[N][width[/length]]: the printed page layout.
-void PrintSwitch(RunContext& rc, PagedWriter& w, const std::string& arg) {
+void PrintSwitch(RunContext& rc, PagedWriter& w, Driving&, const std::string& arg) {
   if (const char* problem = ParsePrintOption(w.page, arg)) FatalExit(rc, FatalKind::MessageBox, problem);
   rc.settings.ToPrinter = true;
 }
 
 /// S=text: the search, ~ standing for a blank.
-void SearchSwitch(RunContext& rc, PagedWriter&, const std::string& arg) {
+void SearchSwitch(RunContext& rc, PagedWriter&, Driving&, const std::string& arg) {
   rc.settings.WholeConfiguration = true;
   std::string text = SwitchValue(arg);
   if (text.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a match string with the S switch.\n");
@@ -229,7 +235,7 @@ void SearchSwitch(RunContext& rc, PagedWriter&, const std::string& arg) {
 
 /// L, R, T, X: a mode of one letter.
 template <RunMode mode>
-void ModeSwitch(RunContext& rc, PagedWriter&, const std::string& arg) {
+void ModeSwitch(RunContext& rc, PagedWriter&, Driving&, const std::string& arg) {
   SingleLetter(rc, arg, mode);
 }
 
@@ -237,7 +243,7 @@ void ModeSwitch(RunContext& rc, PagedWriter&, const std::string& arg) {
 /// letter is no switch and is passed over.
 const struct SwitchRow {
   char letter;
-  void (*apply)(RunContext&, PagedWriter&, const std::string&);
+  void (*apply)(RunContext&, PagedWriter&, Driving&, const std::string&);
 } kSwitches[] = {
     {'F', FileSwitch},
     {'L', ModeSwitch<RunMode::Listing>},
@@ -298,14 +304,14 @@ void SayWhatAStrayWordDoes(RunContext& rc, const std::string& arg) {
   ErrorPrintf(rc, "vexo: '%s' is taken as the switch %c=%s\n", shown.c_str(), letter, shown.c_str() + 1);
 }
 
-void ParseSwitches(RunContext& rc, PagedWriter& w, const Driving& d, const std::vector<std::string>& switches) {
+void ParseSwitches(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::string>& switches) {
   RefuseOutputsNotTaken(rc, d, switches);
   for (const std::string& arg : switches) {
     if (arg.empty()) continue;
     SayWhatAStrayWordDoes(rc, arg);
     for (const SwitchRow& row : kSwitches) {
       if (row.letter == UpperChar(arg[0])) {
-        row.apply(rc, w, arg);
+        row.apply(rc, w, d, arg);
         break;
       }
     }
@@ -555,13 +561,13 @@ void EndOfRun(RunContext& rc, PagedWriter& w, Driving& d) {
 
 /// The end of a view's run: the output flushed and closed, one message
 /// when it failed, the final box.
-void EndOfViewRun(RunContext& rc, PagedWriter& w) {
+void EndOfViewRun(RunContext& rc, PagedWriter& w, Driving& d) {
   rc.config.Release();
   w.Flush();
   bool failed = w.Failed();
   if (!w.Close()) failed = true;
   if (failed) ReportWriteFailed(rc);
-  rc.documentWritten = !failed;
+  d.documentWritten = !failed;
   NormalEndBox(rc);
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
@@ -616,10 +622,10 @@ void CheckPreview(RunContext& rc, PagedWriter& w, const Driving& d) {
   if (rc.settings.opt.diff) RequireDocumentOutput(rc, w, option);
 }
 
-void EndOfPreview(RunContext& rc, PagedWriter& w) {
+void EndOfPreview(RunContext& rc, PagedWriter& w, Driving& d) {
   // Only the diff or the names went to the report.
   rc.UndocumentedList.clear();
-  EndOfViewRun(rc, w);
+  EndOfViewRun(rc, w, d);
   if (rc.settings.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange) {
     rc.exitStatus = kStatusWouldChange;
   }
@@ -634,9 +640,7 @@ void Run(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::stri
     ErrorPrintf(rc, "vexo: %s (see vexo --help)\n", problem->c_str());
     EndRun(kStatusError);
   }
-  // The run's routines read the options of any run; the driver keeps the
-  // views' own.
-  rc.settings.opt = static_cast<const RunOptions&>(d.opt);
+  rc.settings.opt = static_cast<const RunOptions&>(d.opt);  // the views' own stay with the driver
   if (d.opt.help) return WriteToStandardOutput(rc, HelpText());
   if (d.opt.version) return WriteToStandardOutput(rc, VersionText());
   if (d.opt.view == ViewMode::Lsp) return ServeLanguage(rc, words);
@@ -675,8 +679,7 @@ void Run(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::stri
 
   rc.settings.ToPrinter = false;
   ParseSwitches(rc, w, d, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
-  // Only a run that breaks pages reads the counts of lines.
-  w.counting = rc.settings.ToPrinter;
+  w.counting = rc.settings.ToPrinter;  // only a run that breaks pages reads the counts
   // A dialect chosen for the run, and every model view, need the dialect's
   // word sections: the whole file.
   if (!rc.settings.opt.dialect.empty() || d.opt.view != ViewMode::None) rc.settings.WholeConfiguration = true;
@@ -690,7 +693,7 @@ void Run(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::stri
   if (d.opt.view != ViewMode::None) {
     // A view replaces the switches' run.
     RunView(rc, w, d.opt);
-    EndOfViewRun(rc, w);
+    EndOfViewRun(rc, w, d);
     return;
   }
 
@@ -703,7 +706,7 @@ void Run(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::stri
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
   ProcessFileSet(rc, w, d);
-  if (preview) return EndOfPreview(rc, w);
+  if (preview) return EndOfPreview(rc, w, d);
   FinishReformats(rc);
   EndOfRun(rc, w, d);
 }
@@ -801,11 +804,11 @@ void FinishReformatsAtEnd(RunContext& rc, int& status) {
 /// found it: a file the run made is removed, an empty one emptied again.
 /// A file that held text, or another file put under the name, is not
 /// touched.
-void PutBackTheReportFile(RunContext& rc) {
-  if (!rc.settings.quietReportOutput || !rc.settings.ToFile || rc.documentWritten) return;
-  const std::optional<FileStamp>& found = rc.reportFileAtOpen;
+void PutBackTheReportFile(const RunContext& rc, const Driving& d) {
+  if (!rc.settings.quietReportOutput || !rc.settings.ToFile || d.documentWritten) return;
+  const std::optional<FileStamp>& found = d.reportFileAtOpen;
   if (!found || !found->regular) return;
-  if (rc.reportFileCreated) {
+  if (d.reportFileCreated) {
     RemoveIfSameFile(rc.settings.reportFileName, *found);
   } else if (found->size == 0) {
     EmptyIfSameFile(rc.settings.reportFileName, *found);
@@ -844,7 +847,7 @@ int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRout
   }
   SetBreakHandler(nullptr);
   w.Close();
-  PutBackTheReportFile(rc);
+  PutBackTheReportFile(rc, d);
   SetReportFile(std::nullopt);
   return status;
 }

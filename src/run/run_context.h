@@ -137,12 +137,6 @@ struct RunContext {
   /// (workFileId).  workFileLock holds the file's lock until the
   /// replacement is over: another run takes a locked work file as busy.
   std::string workFilePath;
-  /// The F= file as this run found it: made by the run, or its state when
-  /// opened; a document that is not written whole leaves it so.
-  bool reportFileCreated = false;
-  std::optional<FileStamp> reportFileAtOpen;
-  /// The document went out whole: written, flushed and closed.
-  bool documentWritten = false;
   /// Program texts held in memory (an editor's unsaved ones), by disk path:
   /// a model run reads them in place of the files.
   const std::map<std::string, std::string>* heldTexts = nullptr;
