@@ -80,7 +80,7 @@ TEST(FormatFileDate, UsesTheLocalModificationTime) {
   TestRun run;
   auto f = InputFile::Open(d / "A.PRG");
   ASSERT_TRUE(f);
-  FormatFileDate(run.rc, *f);
+  FormatFileDate(run.rc.file, *f);
   EXPECT_EQ(run.rc.file.FileDateText, "01-01-90 08:00a");
 }
 

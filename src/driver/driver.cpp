@@ -501,7 +501,7 @@ void ProcessFileSet(RunContext& rc, PagedWriter& w, Driving& d) {
     }
     rc.file.input = file.get();
     rc.file.entry = &e;
-    FormatFileDate(rc, *file);
+    FormatFileDate(rc.file, *file);
     rc.file.CurrentName = e.base + e.extension;
     std::string pattern = e.MatchPattern();
     if (IsSingleKeyIndexExtension(rc, e, pattern)) {

@@ -76,24 +76,24 @@ std::string FormatDate(const std::tm& tm) {
   return s;
 }
 
-void FormatFileDate(RunContext& rc, InputFile& file) {
+void FormatFileDate(CurrentFile& current, InputFile& file) {
   auto tm = file.ModificationTime();
   if (!tm) {
     std::tm zero{};
     zero.tm_year = 80;
     zero.tm_mday = 1;
-    rc.file.FileDateText = FormatDate(zero);
+    current.FileDateText = FormatDate(zero);
     return;
   }
-  rc.file.FileDateText = FormatDate(*tm);
+  current.FileDateText = FormatDate(*tm);
 }
 
-bool PrintedForm(const RunContext& rc, const PagedWriter& w) {
-  return rc.settings.ToPrinter || rc.settings.ToFile || !w.IsTerminal();
+bool PrintedForm(const RunSettings& settings, const PagedWriter& w) {
+  return settings.ToPrinter || settings.ToFile || !w.IsTerminal();
 }
 
 void PrintPageTop(RunContext& rc, PagedWriter& w) {
-  if (PrintedForm(rc, w)) {
+  if (PrintedForm(rc.settings, w)) {
     w.Printf("\n%s\n", w.PrintedTitle.c_str());
     w.EmitRaw(w.OwnText(w.RuleLine) + "\n");
     return;
@@ -107,7 +107,7 @@ void PrintPageTop(RunContext& rc, PagedWriter& w) {
 }
 
 void PrintTitleTail(RunContext& rc, PagedWriter& w) {
-  if (PrintedForm(rc, w)) {
+  if (PrintedForm(rc.settings, w)) {
     w.Printf("%s", w.TitlePad.c_str());
     w.Printf("   Last modified: %s\n", rc.file.FileDateText.c_str());
     w.EmitRaw(w.OwnText(w.RuleLine) + "\n\n");

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "report/paged_writer.h"
+#include "run/current_file.h"
 #include "run/page_state.h"
+#include "run/settings.h"
 
 namespace vexo {
 
@@ -24,12 +26,13 @@ const char* ParsePrintOption(PageState& page, const std::string& text);
 void BuildHeadingLines(PagedWriter& w, char horizontalLine);
 /// "MM-DD-YY HH:MMa" from a local time.
 std::string FormatDate(const std::tm& tm);
-/// Sets rc.file.FileDateText from the open file's modification time.
-void FormatFileDate(RunContext& rc, InputFile& file);
+/// Sets the current file's FileDateText from the open file's modification
+/// time.
+void FormatFileDate(CurrentFile& current, InputFile& file);
 
 /// True when the heading takes its printed form (P, F, or a report that does
 /// not go to a terminal).
-bool PrintedForm(const RunContext& rc, const PagedWriter& w);
+bool PrintedForm(const RunSettings& settings, const PagedWriter& w);
 void PrintPageTop(RunContext& rc, PagedWriter& w);
 void PrintTitleTail(RunContext& rc, PagedWriter& w);
 

@@ -93,7 +93,7 @@ void MapScreenFormat(RunContext& rc, PagedWriter& w) {
   // The report shows the screen as it is, except in the printed layout:
   // P gets plain characters for the box-drawing codes, whether the pages go
   // to the printer or to an F= file.
-  const bool onScreen = !PrintedForm(rc, w);
+  const bool onScreen = !PrintedForm(rc.settings, w);
   if (rc.settings.ToPrinter) {
     for (unsigned char& cell : grid) {
       if (cell > 127) cell = static_cast<unsigned char>(PlainBoxChar(cell));

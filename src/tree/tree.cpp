@@ -354,7 +354,7 @@ void TreeChartRun(RunContext& rc, PagedWriter& w, const std::string& mainName) {
     FailAndGoOn(rc);
     return;
   }
-  FormatFileDate(rc, *in);
+  FormatFileDate(rc.file, *in);
   in.reset();
 
   // The main program is named without its directory from here on, in upper
