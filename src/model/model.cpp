@@ -302,7 +302,12 @@ class FileReader {
     uint32_t line = 1;
     while (lines.Next(piece, ended)) {
       Line(piece, line);
-      if (ended) ++line;
+      if (ended) {
+        ++line;
+        pieceColumn_ = 0;
+      } else {
+        pieceColumn_ += piece.size();
+      }
     }
     if (!statement_.empty()) Statement(statement_, statementLine_);
   }
@@ -340,14 +345,18 @@ class FileReader {
       for (auto& [at, text] : lineLiterals_) {
         if (at >= lead) statementLiterals_.emplace_back(at - lead, std::move(text));
       }
+      places_.Clear();
+      PlaceLine(0, lead, number);
       Statement(code.substr(lead), number);
       return;
     }
     if (statement_.empty()) {
       statementLine_ = number;
       statementLiterals_.clear();
+      places_.Clear();
     }
     if (statement_.size() < kStatementRoom) {
+      PlaceLine(statement_.size(), 0, number);
       for (auto& [at, text] : lineLiterals_) {
         if (at < code.size() && statementLiterals_.size() < kMostLiterals)
           statementLiterals_.emplace_back(statement_.size() + at, std::move(text));
@@ -358,6 +367,27 @@ class FileReader {
     if (continued) return;
     Statement(statement_, statementLine_);
     statement_.clear();
+  }
+
+  /// The line's clean text from `from` on stands at `at` of the statement.
+  void PlaceLine(size_t at, size_t from, uint32_t number) {
+    for (size_t k = 0; k < lineRuns_.size(); ++k) {
+      auto [clean, raw] = lineRuns_[k];
+      const size_t next = k + 1 < lineRuns_.size() ? lineRuns_[k + 1].first : SIZE_MAX;
+      if (next <= from) continue;
+      if (clean < from) {
+        raw += from - clean;
+        clean = from;
+      }
+      places_.Add(at + (clean - from), number, pieceColumn_ + raw + 1);
+    }
+  }
+
+  /// Notes that the clean text from `clean` on is the line's from `raw` on.
+  void Mark(size_t clean, size_t raw) {
+    if (!lineRuns_.empty() && raw - clean == lineRuns_.back().second - lineRuns_.back().first) return;
+    if (!lineRuns_.empty() && lineRuns_.back().first == clean) lineRuns_.pop_back();
+    lineRuns_.emplace_back(clean, raw);
   }
 
   /// A preprocessor line is read for its #include of a file, the name a
@@ -400,7 +430,10 @@ class FileReader {
     char close = rest[0] == '<' ? '>' : rest[0];
     size_t end = rest.find(close, 1);
     if (end == std::string_view::npos || end == 1) return;
-    AddReference(ReferenceKind::Include, rest.substr(1, end - 1), false, number);
+    const std::string_view name = rest.substr(1, end - 1);
+    AddReference(ReferenceKind::Include, name, false, number);
+    const size_t column = pieceColumn_ + static_cast<size_t>(name.data() - raw.data()) + 1;
+    PlaceReference(number, column, column + name.size());
   }
 
   /// The characters that begin or end a string or a comment, or end the
@@ -475,12 +508,14 @@ class FileReader {
   std::string_view Clean(std::string_view raw, size_t spaces, std::string& out) {
     out.clear();
     lineLiterals_.clear();
+    lineRuns_.clear();
     size_t i = 0;
     char previous = ' ';  // the last character of code before here
     if (!inBlockComment_ && !inText_) {
       if (IsCommentLine(raw, spaces)) return out;
       // A line with nothing to take out is its own clean text.
       size_t run = PlainRun(raw, spaces);
+      lineRuns_.emplace_back(0, 0);
       if (run == raw.size() || raw[run] == '\r' || raw[run] == '\n') return raw.substr(0, run);
       // Else that plain start is taken as it stands, and the rest read on.
       CopyPlain(raw, 0, run, out, previous);
@@ -499,6 +534,7 @@ class FileReader {
       if (!quote && !inBlockComment_) {
         size_t run = PlainRun(raw, i);
         if (run > i) {
+          Mark(out.size(), i);
           CopyPlain(raw, i, run, out, previous);
           i = run;
           if (i >= raw.size()) break;
@@ -515,6 +551,7 @@ class FileReader {
       if (quote) {
         if (c == quote) {
           NoteLiteral(raw.substr(literalFrom, i - literalFrom), out.size() - 1);
+          Mark(out.size(), i);
           out += c;
           quote = 0;
         }
@@ -530,6 +567,7 @@ class FileReader {
       }
       if (c == '"' || c == '\'') {
         quote = c;
+        Mark(out.size(), i);
         out += c;
         literalFrom = i + 1;
         continue;
@@ -538,9 +576,11 @@ class FileReader {
       // or parenthesis: then it is an array's subscript.
       if (c == '[' && !(IsNameChar(previous) || previous == ']' || previous == ')')) {
         quote = ']';
+        Mark(out.size(), i);
         out += c;
         continue;
       }
+      Mark(out.size(), i);
       out += c;
       if (!IsWhite(static_cast<unsigned char>(c))) previous = c;
     }
@@ -605,12 +645,49 @@ class FileReader {
         const size_t after = SkipBlanks(text, close + 1);
         if (after < text.size() && text[after] != ',' && text[after] != ')') return;
         AddReference(ReferenceKind::Callback, *name, false, line);
+        // The string's text is out of the clean statement: it stands
+        // between its quotes.
+        const StatementPlaces::Place opening = places_.At(i);
+        const StatementPlaces::Place shut = places_.At(close);
+        if (opening.line != 0 && opening.line == shut.line) PlaceReference(opening.line, opening.column + 1, shut.column);
         return;
       }
     }
   }
 
-  void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {
+  /// A reference of the statement; its place is that of `target` when it
+  /// stands in the statement's text, else `at` to `end` of the statement
+  /// when given (else not known).
+  void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line,
+                    size_t at = std::string_view::npos, size_t end = std::string_view::npos) {
+    const std::string_view text = statementText_;
+    if (!text.empty() && target.data() >= text.data() && target.data() <= text.data() + text.size() &&
+        !target.empty()) {
+      at = static_cast<size_t>(target.data() - text.data());
+      end = at + target.size();
+    }
+    AddReferenceAt(kind, target, macro, line);
+    if (at == std::string_view::npos || at > text.size()) return;
+    const StatementPlaces::Place first = places_.At(at);
+    if (first.line == 0) return;
+    // The column after the name's last character.
+    uint32_t endColumn = first.column;
+    if (end > at) {
+      const StatementPlaces::Place last = places_.At(end - 1);
+      endColumn = last.line == first.line ? last.column + 1 : first.column + static_cast<uint32_t>(end - at);
+    }
+    PlaceReference(first.line, first.column, endColumn);
+  }
+
+  /// The place of the last reference made.
+  void PlaceReference(uint32_t line, size_t column, size_t endColumn) {
+    Reference& r = model_.references.back();
+    r.nameLine = line;
+    r.column = static_cast<uint32_t>(std::min<size_t>(column, UINT32_MAX));
+    r.endColumn = static_cast<uint32_t>(std::min<size_t>(endColumn, UINT32_MAX));
+  }
+
+  void AddReferenceAt(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {
     Reference& r = model_.references.emplace_back();
     r.kind = kind;
     r.macro = macro;
@@ -630,6 +707,7 @@ class FileReader {
     if (at < text.size() && text[at] == '(') {
       macro = true;
       name.clear();
+      nameAt_ = nameEnd_ = at;
       return true;
     }
     size_t start = at;
@@ -652,6 +730,8 @@ class FileReader {
       ++end;
     }
     name = std::string(text.substr(start, end - start));
+    nameAt_ = start;
+    nameEnd_ = end;
     s.Seek(end);
     return true;
   }
@@ -696,7 +776,7 @@ class FileReader {
   void FileAfter(std::string_view text, Words& s, ReferenceKind kind, uint32_t line) {
     std::string name;
     bool macro = false;
-    if (FileName(text, s, name, macro)) AddReference(kind, name, macro, line);
+    if (FileName(text, s, name, macro)) AddReference(kind, name, macro, line, nameAt_, nameEnd_);
   }
 
   /// A list of files after a command: a, b, c.
@@ -713,10 +793,12 @@ class FileReader {
 
   void Statement(std::string_view text, uint32_t line) {
     tokens_.Reset(text);
+    statementText_ = text;
     Commands(text, line);
     // The names, once a PROCEDURE or FUNCTION has become the routine the
     // statement stands in.
-    if (model_.withNames) ScanStatementNames(tokens_, line, file_, current_, cfg_, model_);
+    if (model_.withNames) ScanStatementNames(tokens_, places_, line, file_, current_, cfg_, model_);
+    statementText_ = {};
   }
 
   /// Marks a command that reads no calls after its words.
@@ -981,7 +1063,7 @@ class FileReader {
     s.Seek(mark);
     std::string name;
     bool macro = false;
-    if (FileName(text, s, name, macro)) AddReference(ReferenceKind::Do, name, macro, line);
+    if (FileName(text, s, name, macro)) AddReference(ReferenceKind::Do, name, macro, line, nameAt_, nameEnd_);
     return s.Position();
   }
 
@@ -1028,7 +1110,8 @@ class FileReader {
     rest = rest.substr(SkipBlanks(rest));
     if (!rest.empty() && rest[0] == '(') {
       // RUN (expr): the command is known when the program runs.
-      AddReference(ReferenceKind::Run, {}, true, line);
+      const size_t open = static_cast<size_t>(rest.data() - text.data());
+      AddReference(ReferenceKind::Run, {}, true, line, open, open);
       return s.Position();
     }
     size_t end = 0;
@@ -1042,7 +1125,7 @@ class FileReader {
     std::string name;
     bool macro = false;
     if (FileName(text, s, name, macro)) {
-      if (macro || !IsExactly(name, "in")) AddReference(ReferenceKind::Use, name, macro, line);
+      if (macro || !IsExactly(name, "in")) AddReference(ReferenceKind::Use, name, macro, line, nameAt_, nameEnd_);
       size_t mark = s.Position();
       if (FindWord(s, "index"))
         FilesAfter(text, s, ReferenceKind::Index, line);
@@ -1183,6 +1266,16 @@ class FileReader {
   std::string code_;        // the line being read, cleaned
   StatementTokens tokens_;  // of the statement being read
   uint32_t statementLine_ = 0;
+  /// Where the statement's characters stand: the runs of the line being
+  /// read (its clean text from a place on is the line from a place on),
+  /// the line's piece's place in its physical line, and the statement's.
+  std::vector<std::pair<size_t, size_t>> lineRuns_;
+  size_t pieceColumn_ = 0;
+  StatementPlaces places_;
+  std::string_view statementText_;  // while a statement is read
+  /// The span of the statement the last FileName read.
+  size_t nameAt_ = 0;
+  size_t nameEnd_ = 0;
 };
 
 }  // namespace

@@ -82,6 +82,14 @@ struct Reference {
   bool macro = false;  // DO &x, &fn(), USE (expr): the target is not known
   int file = -1;
   uint32_t line = 0;  // the first line of a continued statement
+  /// Where the name stands: its physical line and the byte columns (from
+  /// 1) of its first character and of the one after its last; all 0 when
+  /// not known (a reference the model makes itself).  A name given by an
+  /// expression, (expr), stands where the expression begins, no columns
+  /// wide.
+  uint32_t nameLine = 0;
+  uint32_t column = 0;
+  uint32_t endColumn = 0;
   int from = -1;      // the definition the statement stands in
   int to = -1;        // the definition a call resolves to, or -1
   /// A call of one of the dialect's built-in functions that no routine of

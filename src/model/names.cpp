@@ -119,9 +119,11 @@ constexpr CommandsByLetter kCommandsByLetter;
 
 class StatementNames {
  public:
-  StatementNames(std::span<const Token> tokens, uint32_t line, int file, int from, const Configuration& cfg,
-                 Model& model)
+  StatementNames(std::span<const Token> tokens, std::string_view text, const StatementPlaces& places, uint32_t line,
+                 int file, int from, const Configuration& cfg, Model& model)
       : t_(tokens),
+        text_(text),
+        places_(places),
         line_(line),
         file_(file),
         from_(from),
@@ -324,7 +326,19 @@ class StatementNames {
     u.file = file_;
     u.line = line_;
     u.from = from_;
+    PlaceUse(name, u);
     uses_.push_back(u);
+  }
+
+  /// Where the name `name` (a token's text) stands in the file.
+  void PlaceUse(std::string_view name, NameUse& u) const {
+    if (name.data() < text_.data() || name.data() > text_.data() + text_.size()) return;
+    const size_t at = static_cast<size_t>(name.data() - text_.data());
+    const StatementPlaces::Place place = places_.At(at);
+    if (place.line < line_) return;
+    u.column = place.column;
+    u.lineDelta = static_cast<uint16_t>(std::min<uint32_t>(place.line - line_, UINT16_MAX));
+    u.length = static_cast<uint16_t>(std::min<size_t>(name.size(), UINT16_MAX));
   }
 
   /// The end of the item that starts at `i`: the next ',' at depth 0.
@@ -412,10 +426,15 @@ class StatementNames {
     size_t to = Find(i, t_.size(), "to");
     Expression(i, to, false);
     for (size_t k = to + 1; k < t_.size(); ++k) {
-      if (t_[k].type == Token::Name) {
-        Add(t_[k].text, UseKind::Assigned);
-        uses_.back().variableSure = true;
+      if (t_[k].type != Token::Name) continue;
+      // TO M->name: the alias is no name of its own.
+      if (k + 2 < t_.size() && IsOp(t_[k + 1], "->") && t_[k + 2].type == Token::Name) {
+        Add(t_[k + 2].text, UseKind::Assigned, t_[k].text);
+        k += 2;
+        continue;
       }
+      Add(t_[k].text, UseKind::Assigned);
+      uses_.back().variableSure = true;
     }
   }
 
@@ -659,6 +678,8 @@ class StatementNames {
   }
 
   std::span<const Token> t_;
+  std::string_view text_;
+  const StatementPlaces& places_;
   uint32_t line_;
   int file_;
   int from_;
@@ -852,10 +873,10 @@ std::string NameKeyOf(std::string_view name, int significantLength) {
   return UpperAscii(name.substr(0, std::min(name.size(), n)));
 }
 
-void ScanStatementNames(StatementTokens& tokens, uint32_t line, int file, int from, const Configuration& cfg,
-                        Model& model) {
+void ScanStatementNames(StatementTokens& tokens, const StatementPlaces& places, uint32_t line, int file, int from,
+                        const Configuration& cfg, Model& model) {
   const size_t n = tokens.All();
-  StatementNames(std::span<const Token>(tokens.data(), n), line, file, from, cfg, model).Run();
+  StatementNames(std::span<const Token>(tokens.data(), n), tokens.Text(), places, line, file, from, cfg, model).Run();
 }
 
 namespace {

@@ -157,6 +157,15 @@ struct Walk {
     });
   }
 
+  /// Where a name stands: its physical line and the byte columns (from 1)
+  /// of its first character and of the one after its last, when known.
+  void NamePlace(uint32_t line, uint32_t column, uint32_t endColumn) const {
+    if (column == 0) return;
+    w.Field("nameLine", line);
+    w.Field("column", column);
+    w.Field("endColumn", endColumn);
+  }
+
   void Reference(const vexo::Reference& r) const {
     const Model& model = app.model;
     w.Object([&] {
@@ -167,6 +176,7 @@ struct Walk {
       if (r.builtin) w.Field("builtin", true);
       if (r.found == Reference::kOutside) w.Field("outside", true);  // never read
       if (r.from >= 0) w.Field("in", UserText{model.definitions[static_cast<size_t>(r.from)].name});
+      NamePlace(r.nameLine, r.column, r.endColumn);
       if (!IsCallKind(r.kind)) return;
       if (r.to < 0) {
         w.Field("resolves", nullptr);
@@ -499,7 +509,7 @@ struct Walk {
       for (size_t i = 0; i < model.names.size(); ++i) {
         if (entryOf[i] == UINT32_MAX) continue;
         const NameUse& u = model.names[i];
-        places[next[entryOf[i]]++] = Place{u.file, u.line, u.alias, u.kind, u.macro};
+        places[next[entryOf[i]]++] = Place{u.file, u.line, u.alias, u.NameLine(), u.column, u.EndColumn(), u.kind, u.macro};
       }
     }
     for (size_t k = 0; k < entries.size(); ++k) {
@@ -512,6 +522,9 @@ struct Walk {
     int file;
     uint32_t line;
     uint32_t alias;
+    uint32_t nameLine;
+    uint32_t column;  // 0: not known
+    uint32_t endColumn;
     UseKind kind;
     bool macro;
   };
@@ -538,6 +551,7 @@ struct Walk {
             w.Field("kind", UseKindName(u->kind));
             if (u->alias) w.Field("alias", UserText{model.nameTable[u->alias - 1].text});
             if (u->macro) w.Field("macro", true);
+            NamePlace(u->nameLine, u->column, u->endColumn);
           });
         }
       });
