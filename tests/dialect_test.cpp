@@ -485,3 +485,53 @@ TEST_F(DialectTest, RoutinesPassedByName) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, IncludedFilesAndTheirProblems) {
+  // Each included file is found beside the file that includes it, then in
+  // the directories of the application's programs, then in --include's;
+  // its #define names are no calls.  A cycle, a chain deeper than 64
+  // files and a #define of a statement word are named as problems.
+  dir.Write("MAIN.PRG",
+            "#include 'a.ch'\n"                      // 1
+            "#include \"low.ch\"\n"                  // 2
+            "#include <d0.ch>\n"                     // 3
+            "#define CASE 1\n"                       // 4
+            "FUNCTION Main()\n"                      // 5
+            "   RETURN TWICE(1) + THRICE(2) + LOW(3) + Gone(4)\n");
+  dir.Write("a.ch", "#define TWICE(x) ((x) * 2)\n# include \"b.ch\"\n");
+  dir.Write("sub/S.PRG", "PROCEDURE S\nRETURN\n");
+  dir.Write("sub/b.ch", "#define THRICE(x) ((x) * 3)\n#include \"A.CH\"\n");
+  dir.Write("inc/low.ch", "#define LOW(x) (x)\n");
+  for (int i = 0; i < 70; ++i) {
+    dir.Write("d" + std::to_string(i) + ".ch", "#include \"d" + std::to_string(i + 1) + ".ch\"\n");
+  }
+  RunResult unused = Run({"*.PRG", "--recursive", "--unused", "--dialect=CLIPPER", "--include=inc"});
+  const size_t called = unused.report.find("Called but defined nowhere:");
+  ASSERT_NE(called, std::string::npos) << unused.report;
+  EXPECT_EQ(unused.report.substr(called),
+            "Called but defined nowhere:\n"
+            "  GONE: MAIN.PRG:6\n"
+            "\n"
+            "Problems of the sources:\n"
+            "  MAIN.PRG: line 4: #define CASE redefines a statement word: its statements are read as the word's\n"
+            "  sub/B.CH: #include cycle: A.CH -> sub/B.CH -> A.CH (each file read once)\n"
+            "  D63.CH: #include nested deeper than 64 files: D64.CH not read\n");
+  // Without --include the file of LOW is not found: LOW is a call.
+  RunResult without = Run({"*.PRG", "--recursive", "--unused", "--dialect=CLIPPER"});
+  EXPECT_NE(without.report.find("  LOW: MAIN.PRG:6\n"), std::string::npos) << without.report;
+  const nlohmann::json doc =
+      nlohmann::json::parse(Run({"*.PRG", "--recursive", "--json", "--dialect=CLIPPER", "--include=inc"}).report);
+  std::vector<std::string> problems;
+  for (const auto& p : doc["problems"]) problems.push_back(p["file"].get<std::string>() + ": " + p["problem"].get<std::string>());
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "MAIN.PRG: line 6: GONE is called but defined nowhere",
+                          "MAIN.PRG: line 4: #define CASE redefines a statement word: its statements are read as the word's",
+                          "sub/B.CH: #include cycle: A.CH -> sub/B.CH -> A.CH (each file read once)",
+                          "D63.CH: #include nested deeper than 64 files: D64.CH not read"}));
+}
+
+}  // namespace
+}  // namespace vexo

@@ -279,6 +279,46 @@ bool Is(std::string_view word, std::string_view command) { return IsAbbreviation
 /// Exactly the word, letter case ignored.
 bool IsExactly(std::string_view word, std::string_view other) { return EqualIgnoringCase(word, other); }
 
+/// What a preprocessor line says of names: the name a #define gives
+/// (cut to the room of names), the file an #include names (between its
+/// quotes, apostrophes or angle brackets), or the #if lines; `# include`
+/// with blanks after the mark too.
+struct Directive {
+  enum Kind { None, Define, If, Else, EndIf, Include } kind = None;
+  std::string_view name;
+};
+
+Directive ReadDirective(std::string_view raw, size_t spaces) {
+  size_t at = SkipBlanks(raw, spaces);
+  if (at >= raw.size() || raw[at] != '#') return {};
+  std::string_view rest = raw.substr(at + 1);
+  rest = rest.substr(SkipBlanks(rest));
+  size_t wordEnd = 0;
+  while (wordEnd < rest.size() && IsNameChar(rest[wordEnd])) ++wordEnd;
+  const std::string_view directive = rest.substr(0, wordEnd);
+  if (EqualIgnoringCase(directive, "define")) {
+    std::string_view name = rest.substr(wordEnd);
+    name = name.substr(SkipBlanks(name));
+    size_t end = 0;
+    while (end < name.size() && IsNameChar(name[end])) ++end;
+    if (end == 0 || !IsNameStart(name[0])) return {};
+    return {Directive::Define, name.substr(0, std::min(end, kNameRoom))};
+  }
+  if (EqualIgnoringCase(directive, "if") || EqualIgnoringCase(directive, "ifdef") ||
+      EqualIgnoringCase(directive, "ifndef"))
+    return {Directive::If, {}};
+  if (EqualIgnoringCase(directive, "else") || EqualIgnoringCase(directive, "elif")) return {Directive::Else, {}};
+  if (EqualIgnoringCase(directive, "endif")) return {Directive::EndIf, {}};
+  if (rest.size() < 7 || !EqualIgnoringCase(rest.substr(0, 7), "include")) return {};
+  rest = rest.substr(7);
+  rest = rest.substr(SkipBlanks(rest));
+  if (rest.empty() || (rest[0] != '"' && rest[0] != '\'' && rest[0] != '<')) return {};
+  const char close = rest[0] == '<' ? '>' : rest[0];
+  const size_t end = rest.find(close, 1);
+  if (end == std::string_view::npos || end == 1) return {};
+  return {Directive::Include, rest.substr(1, end - 1)};
+}
+
 /// Reads one program file into the model.
 class FileReader {
  public:
@@ -394,46 +434,33 @@ class FileReader {
   /// #define gives, and the branches of #if / #ifdef / #ifndef; nothing
   /// else (#command and #translate lines hold no calls).
   void Preprocessor(std::string_view raw, size_t spaces, uint32_t number) {
-    size_t at = SkipBlanks(raw, spaces);
-    if (at >= raw.size() || raw[at] != '#') return;
-    std::string_view rest = raw.substr(at + 1);
-    rest = rest.substr(SkipBlanks(rest));
-    size_t wordEnd = 0;
-    while (wordEnd < rest.size() && IsNameChar(rest[wordEnd])) ++wordEnd;
-    const std::string_view directive = rest.substr(0, wordEnd);
-    if (IsExactly(directive, "define")) {
-      std::string_view name = rest.substr(wordEnd);
-      name = name.substr(SkipBlanks(name));
-      size_t end = 0;
-      while (end < name.size() && IsNameChar(name[end])) ++end;
-      if (end > 0 && IsNameStart(name[0]) && model_.defines.size() < kMostDefines) {
-        model_.defines.insert(UpperAscii(name.substr(0, std::min(end, kNameRoom))));
+    const Directive d = ReadDirective(raw, spaces);
+    switch (d.kind) {
+      case Directive::Define:
+        if (model_.defines.size() < kMostDefines) model_.defines.insert(UpperAscii(d.name));
+        if (IsStatementWord(d.name) && model_.sourceProblems.size() < kMostProblems) {
+          model_.sourceProblems.push_back({file_, {},
+                                           "line " + std::to_string(number) + ": #define " + UpperAscii(d.name) +
+                                               " redefines a statement word: its statements are read as the word's"});
+        }
+        return;
+      case Directive::If:
+        if (ifs_.size() < kDeepestIf) ifs_.push_back({++ifGroups_, 0});
+        return;
+      case Directive::Else:
+        if (!ifs_.empty()) ++ifs_.back().second;
+        return;
+      case Directive::EndIf:
+        if (!ifs_.empty()) ifs_.pop_back();
+        return;
+      case Directive::Include: {
+        AddReference(ReferenceKind::Include, d.name, false, number);
+        const size_t column = pieceColumn_ + static_cast<size_t>(d.name.data() - raw.data()) + 1;
+        PlaceReference(number, column, column + d.name.size());
+        return;
       }
-      return;
+      case Directive::None: return;
     }
-    if (IsExactly(directive, "if") || IsExactly(directive, "ifdef") || IsExactly(directive, "ifndef")) {
-      if (ifs_.size() < kDeepestIf) ifs_.push_back({++ifGroups_, 0});
-      return;
-    }
-    if ((IsExactly(directive, "else") || IsExactly(directive, "elif")) && !ifs_.empty()) {
-      ++ifs_.back().second;
-      return;
-    }
-    if (IsExactly(directive, "endif")) {
-      if (!ifs_.empty()) ifs_.pop_back();
-      return;
-    }
-    if (rest.size() < 7 || !IsExactly(rest.substr(0, 7), "include")) return;
-    rest = rest.substr(7);
-    rest = rest.substr(SkipBlanks(rest));
-    if (rest.empty() || (rest[0] != '"' && rest[0] != '\'' && rest[0] != '<')) return;
-    char close = rest[0] == '<' ? '>' : rest[0];
-    size_t end = rest.find(close, 1);
-    if (end == std::string_view::npos || end == 1) return;
-    const std::string_view name = rest.substr(1, end - 1);
-    AddReference(ReferenceKind::Include, name, false, number);
-    const size_t column = pieceColumn_ + static_cast<size_t>(name.data() - raw.data()) + 1;
-    PlaceReference(number, column, column + name.size());
   }
 
   /// The characters that begin or end a string or a comment, or end the
@@ -1252,6 +1279,7 @@ class FileReader {
   uint32_t ifGroups_ = 0;
   static constexpr size_t kDeepestIf = 256;
   static constexpr size_t kMostDefines = 1 << 20;
+  static constexpr size_t kMostProblems = 1000;
   /// The strings of the line, and of the statement, that could name a
   /// routine: (place in the clean text, the string).
   std::vector<std::pair<size_t, std::string>> lineLiterals_;
@@ -1293,6 +1321,23 @@ void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& fil
   model.files.push_back(file);
   FileReader reader(model, cfg, static_cast<int>(model.files.size() - 1));
   reader.Read(in);
+}
+
+void AddIncludedText(Model& model, InputFile& in, std::vector<std::string>& includes) {
+  constexpr size_t kMostDefines = 1 << 20;
+  constexpr size_t kMostIncludes = 4096;
+  ProgramLines lines(in);
+  std::string_view piece;
+  bool ended = false;
+  bool lineStart = true;
+  while (lines.Next(piece, ended)) {
+    const bool whole = lineStart;
+    lineStart = ended;
+    if (!whole) continue;
+    const Directive d = ReadDirective(piece, 0);
+    if (d.kind == Directive::Define && model.defines.size() < kMostDefines) model.defines.insert(UpperAscii(d.name));
+    if (d.kind == Directive::Include && includes.size() < kMostIncludes) includes.emplace_back(d.name);
+  }
 }
 
 namespace {

@@ -141,6 +141,20 @@ struct Model {
   /// its problem ("GONE is no program of the set").
   std::vector<Executable> executables;
   std::vector<std::pair<std::string, std::string>> linkProblems;
+  /// What the program sources hold that cannot be taken as written: an
+  /// #include cycle or chain too deep, a #define of a statement word.
+  /// Each names its file: a program file of the model, else (an included
+  /// file) by the name views show.
+  struct SourceProblem {
+    int file = -1;
+    std::string name;
+    std::string problem;
+  };
+  std::vector<SourceProblem> sourceProblems;
+  /// The name views show of a source problem's file.
+  const std::string& FileOf(const SourceProblem& p) const {
+    return p.file >= 0 ? files[static_cast<size_t>(p.file)].name : p.name;
+  }
 
   /// The definitions whose name matches `name` (significant length and
   /// letter case as the dialect says).
@@ -171,6 +185,11 @@ Model BuildModel(const Configuration& cfg, const std::vector<ModelFile>& program
 
 /// Adds one program file read from `in` (tests and fuzzing).
 void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& file, InputFile& in);
+
+/// Reads an included file (#include) for the names its #define lines give
+/// (neither calls nor variables); `includes` learns the files it includes
+/// in turn, as written.
+void AddIncludedText(Model& model, InputFile& in, std::vector<std::string>& includes);
 
 /// Resolves every call of the model; BuildModel does it at the end.
 void ResolveCalls(Model& model, const Configuration& cfg);

@@ -611,6 +611,11 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
   CalledButDefinedNowhere(model, out);
   OutsideList(model, out);
   DuplicatesList(model, out);
+  if (!model.sourceProblems.empty()) {
+    out.push_back("");
+    out.push_back("Problems of the sources:");
+    for (const Model::SourceProblem& p : model.sourceProblems) out.push_back("  " + model.FileOf(p) + ": " + p.problem);
+  }
   return out;
 }
 

@@ -598,6 +598,12 @@ struct Walk {
         w.Field("problem", UserText{linkProblem.second});
       });
     }
+    for (const Model::SourceProblem& p : app.model.sourceProblems) {
+      w.Object([&] {
+        w.Field("file", FileNameOf{app.model.FileOf(p)});
+        w.Field("problem", UserText{p.problem});
+      });
+    }
   }
 
   /// The executables the link scripts name: their programs, main first.

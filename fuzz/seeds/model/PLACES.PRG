@@ -1,0 +1,13 @@
+#include "a.ch"
+# include <b.ch>
+#include 'c.ch'
+#define IF x
+#define TWICE(x) ((x)*2)
+FUNCTION Main()
+  LOCAL n := TWICE(1) + ;
+     "str" + Foo( /* c */ n, ;
+     @Bar() )
+  STORE 1 TO m->v
+  ? ACHOICE(1,2,3,4,a,.T.,"pick")
+  RUN (cCmd)
+RETURN NIL
