@@ -535,3 +535,30 @@ TEST_F(DialectTest, IncludedFilesAndTheirProblems) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, UsesOfADefineAreShownAsDefines) {
+  dir.Write("MAIN.PRG",
+            "#define MAX_LEN 10\n"                    // 1
+            "#define TWICE(x) ((x) * 2)\n"            // 2
+            "FUNCTION Main()\n"                       // 3
+            "   LOCAL n := MAX_LEN\n"                 // 4
+            "   RETURN TWICE( n ) + MAX_LEN\n");      // 5
+  EXPECT_EQ(Run({"MAIN.PRG", "--uses=max_len", "--dialect=CLIPPER"}).report,
+            "MAX_LEN\n"
+            "MAIN.PRG\n"
+            "      4  read      MAX_LEN" + std::string(17, ' ') + " (define)\n"
+            "      5  read      MAX_LEN" + std::string(17, ' ') + " (define)\n");
+  EXPECT_EQ(Run({"MAIN.PRG", "--uses=TWICE", "--dialect=CLIPPER"}).report,
+            "TWICE\n"
+            "MAIN.PRG\n"
+            "      5  call      TWICE" + std::string(19, ' ') + " (define)\n");
+  // The define is no variable: N is the only name of --symbols.
+  const std::string symbols = Run({"MAIN.PRG", "--symbols", "--dialect=CLIPPER"}).report;
+  EXPECT_EQ(symbols.find("MAX_LEN"), std::string::npos) << symbols;
+}
+
+}  // namespace
+}  // namespace vexo

@@ -90,6 +90,8 @@ std::string NameKey(std::string_view name, int significantLength) {
 
 /// Marks, while calls are resolved, a name( that is the dialect's own word.
 constexpr int kNotACall = -2;
+/// A call of a #define's pseudo-function: no call either, kept aside.
+constexpr int kDefineCall = -3;
 
 /// The longest statement kept: a longer one is read up to here.
 constexpr size_t kStatementRoom = 65536;
@@ -1501,7 +1503,7 @@ class CallResolver {
     const std::vector<int>& candidates = Candidates(target.substr(0, std::min(target.size(), significant_)));
     if (r.kind == ReferenceKind::Call && candidates.empty() && !model_.defines.empty() &&
         model_.defines.count(std::string(target)) != 0) {
-      r.to = kNotACall;  // a #define's pseudo-function
+      r.to = kDefineCall;
       return;
     }
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
@@ -1748,9 +1750,19 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
   CallResolver resolver(model, cfg);
   resolver.ResolveAll();
   AddClassCalls(model);
-  // Calls to the dialect's own words are no references at all.
+  // Calls to the dialect's own words are no references at all, nor those
+  // of #define's pseudo-functions, which are kept aside.
+  constexpr size_t kMostDefineCalls = size_t{1} << 20;
+  model.defineCalls.clear();
+  if (!model.defines.empty()) {
+    for (const Reference& r : model.references) {
+      if (r.to != kDefineCall || model.defineCalls.size() >= kMostDefineCalls) continue;
+      model.defineCalls.push_back(r);
+      model.defineCalls.back().to = -1;
+    }
+  }
   model.references.erase(std::remove_if(model.references.begin(), model.references.end(),
-                                        [](const Reference& r) { return r.to == kNotACall; }),
+                                        [](const Reference& r) { return r.to == kNotACall || r.to == kDefineCall; }),
                          model.references.end());
   if (cfg.CompilerDialect) MarkModules(model);
   resolver.FindDuplicates();

@@ -134,6 +134,9 @@ struct Model {
   /// The names #define gives (constants and pseudo-functions), in
   /// capitals: neither calls nor variables.
   std::unordered_set<std::string> defines;
+  /// The calls of #define's pseudo-functions, NAME(...): no calls, taken
+  /// out of `references` by ResolveCalls.
+  std::vector<Reference> defineCalls;
   /// The parents (INHERIT / FROM) of each class declared, in capitals.
   std::unordered_map<std::string, std::vector<std::string>> classParents;
   /// The executables the link scripts name, and what the scripts named
@@ -169,6 +172,9 @@ struct Model {
   TableLists tableLists;  // the uses' lists of databases
   NameUses names;
   std::vector<TableOpen> opens;
+  /// The uses of #define names, which are neither variables nor fields
+  /// (BindNames takes them out of `names`).
+  std::vector<NameUse> defineUses;
   /// The database each alias stands for (the first USE that gives it), as
   /// BindNames finds it.
   std::unordered_map<std::string, std::string> aliasTables;

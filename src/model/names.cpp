@@ -914,6 +914,8 @@ class NameBinder {
 
   /// Binds every use; the uses kept move to the front, in place.
   void Run() {
+    constexpr size_t kMostDefineUses = size_t{1} << 20;
+    model_.defineUses.clear();
     // A #define's name is neither a variable nor a field.
     std::vector<bool> defined(names_.size(), false);
     for (const std::string& d : model_.defines) {
@@ -923,7 +925,10 @@ class NameBinder {
     size_t kept = 0;
     for (size_t i = 0; i < model_.names.size(); ++i) {
       NameUse& u = model_.names[i];
-      if (!model_.defines.empty() && !u.name.empty() && defined[u.name.id()]) continue;
+      if (!model_.defines.empty() && !u.name.empty() && defined[u.name.id()]) {
+        if (model_.defineUses.size() < kMostDefineUses) model_.defineUses.push_back(u);
+        continue;
+      }
       const std::vector<int>& candidates = CandidatesOf(u.name);
       if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
       OpensBefore(u);
