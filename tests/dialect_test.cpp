@@ -495,11 +495,11 @@ TEST_F(DialectTest, IncludedFilesAndTheirProblems) {
   // its #define names are no calls.  A cycle, a chain deeper than 64
   // files and a #define of a statement word are named as problems.
   dir.Write("MAIN.PRG",
-            "#include 'a.ch'\n"                      // 1
-            "#include \"low.ch\"\n"                  // 2
-            "#include <d0.ch>\n"                     // 3
-            "#define CASE 1\n"                       // 4
-            "FUNCTION Main()\n"                      // 5
+            "#include 'a.ch'\n"      // 1
+            "#include \"low.ch\"\n"  // 2
+            "#include <d0.ch>\n"     // 3
+            "#define CASE 1\n"       // 4
+            "FUNCTION Main()\n"      // 5
             "   RETURN TWICE(1) + THRICE(2) + LOW(3) + Gone(4)\n");
   dir.Write("a.ch", "#define TWICE(x) ((x) * 2)\n# include \"b.ch\"\n");
   dir.Write("sub/S.PRG", "PROCEDURE S\nRETURN\n");
@@ -525,12 +525,14 @@ TEST_F(DialectTest, IncludedFilesAndTheirProblems) {
   const nlohmann::json doc =
       nlohmann::json::parse(Run({"*.PRG", "--recursive", "--json", "--dialect=CLIPPER", "--include=inc"}).report);
   std::vector<std::string> problems;
-  for (const auto& p : doc["problems"]) problems.push_back(p["file"].get<std::string>() + ": " + p["problem"].get<std::string>());
-  EXPECT_EQ(problems, (std::vector<std::string>{
-                          "MAIN.PRG: line 6: GONE is called but defined nowhere",
-                          "MAIN.PRG: line 4: #define CASE redefines a statement word: its statements are read as the word's",
-                          "sub/B.CH: #include cycle: A.CH -> sub/B.CH -> A.CH (each file read once)",
-                          "D63.CH: #include nested deeper than 64 files: D64.CH not read"}));
+  for (const auto& p : doc["problems"])
+    problems.push_back(p["file"].get<std::string>() + ": " + p["problem"].get<std::string>());
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{
+                "MAIN.PRG: line 6: GONE is called but defined nowhere",
+                "MAIN.PRG: line 4: #define CASE redefines a statement word: its statements are read as the word's",
+                "sub/B.CH: #include cycle: A.CH -> sub/B.CH -> A.CH (each file read once)",
+                "D63.CH: #include nested deeper than 64 files: D64.CH not read"}));
 }
 
 }  // namespace
@@ -541,20 +543,24 @@ namespace {
 
 TEST_F(DialectTest, UsesOfADefineAreShownAsDefines) {
   dir.Write("MAIN.PRG",
-            "#define MAX_LEN 10\n"                    // 1
-            "#define TWICE(x) ((x) * 2)\n"            // 2
-            "FUNCTION Main()\n"                       // 3
-            "   LOCAL n := MAX_LEN\n"                 // 4
-            "   RETURN TWICE( n ) + MAX_LEN\n");      // 5
+            "#define MAX_LEN 10\n"                // 1
+            "#define TWICE(x) ((x) * 2)\n"        // 2
+            "FUNCTION Main()\n"                   // 3
+            "   LOCAL n := MAX_LEN\n"             // 4
+            "   RETURN TWICE( n ) + MAX_LEN\n");  // 5
   EXPECT_EQ(Run({"MAIN.PRG", "--uses=max_len", "--dialect=CLIPPER"}).report,
             "MAX_LEN\n"
             "MAIN.PRG\n"
-            "      4  read      MAX_LEN" + std::string(17, ' ') + " (define)\n"
-            "      5  read      MAX_LEN" + std::string(17, ' ') + " (define)\n");
+            "      4  read      MAX_LEN" +
+                std::string(17, ' ') +
+                " (define)\n"
+                "      5  read      MAX_LEN" +
+                std::string(17, ' ') + " (define)\n");
   EXPECT_EQ(Run({"MAIN.PRG", "--uses=TWICE", "--dialect=CLIPPER"}).report,
             "TWICE\n"
             "MAIN.PRG\n"
-            "      5  call      TWICE" + std::string(19, ' ') + " (define)\n");
+            "      5  call      TWICE" +
+                std::string(19, ' ') + " (define)\n");
   // The define is no variable: N is the only name of --symbols.
   const std::string symbols = Run({"MAIN.PRG", "--symbols", "--dialect=CLIPPER"}).report;
   EXPECT_EQ(symbols.find("MAX_LEN"), std::string::npos) << symbols;

@@ -289,7 +289,8 @@ class IncludedFiles {
     auto inChain = std::find(chain_.begin(), chain_.end(), at.path);
     if (inChain != chain_.end()) {
       std::string cycle;
-      for (auto it = inChain; it != chain_.end(); ++it) cycle += shownChain_[static_cast<size_t>(it - chain_.begin())] + " -> ";
+      for (auto it = inChain; it != chain_.end(); ++it)
+        cycle += shownChain_[static_cast<size_t>(it - chain_.begin())] + " -> ";
       Problem(file, shownFrom, "#include cycle: " + cycle + shown + " (each file read once)");
       return;
     }

@@ -441,7 +441,8 @@ class FileReader {
       case Directive::Define:
         if (model_.defines.size() < kMostDefines) model_.defines.insert(UpperAscii(d.name));
         if (IsStatementWord(d.name) && model_.sourceProblems.size() < kMostProblems) {
-          model_.sourceProblems.push_back({file_, {},
+          model_.sourceProblems.push_back({file_,
+                                           {},
                                            "line " + std::to_string(number) + ": #define " + UpperAscii(d.name) +
                                                " redefines a statement word: its statements are read as the word's"});
         }
@@ -678,7 +679,8 @@ class FileReader {
         // between its quotes.
         const StatementPlaces::Place opening = places_.At(i);
         const StatementPlaces::Place shut = places_.At(close);
-        if (opening.line != 0 && opening.line == shut.line) PlaceReference(opening.line, opening.column + 1, shut.column);
+        if (opening.line != 0 && opening.line == shut.line)
+          PlaceReference(opening.line, opening.column + 1, shut.column);
         return;
       }
     }

@@ -90,8 +90,8 @@ struct Reference {
   uint32_t nameLine = 0;
   uint32_t column = 0;
   uint32_t endColumn = 0;
-  int from = -1;      // the definition the statement stands in
-  int to = -1;        // the definition a call resolves to, or -1
+  int from = -1;  // the definition the statement stands in
+  int to = -1;    // the definition a call resolves to, or -1
   /// A call of one of the dialect's built-in functions that no routine of
   /// the application defines (`to` is -1).
   bool builtin = false;

@@ -509,7 +509,8 @@ struct Walk {
       for (size_t i = 0; i < model.names.size(); ++i) {
         if (entryOf[i] == UINT32_MAX) continue;
         const NameUse& u = model.names[i];
-        places[next[entryOf[i]]++] = Place{u.file, u.line, u.alias, u.NameLine(), u.column, u.EndColumn(), u.kind, u.macro};
+        places[next[entryOf[i]]++] =
+            Place{u.file, u.line, u.alias, u.NameLine(), u.column, u.EndColumn(), u.kind, u.macro};
       }
     }
     for (size_t k = 0; k < entries.size(); ++k) {

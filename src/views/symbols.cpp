@@ -382,7 +382,8 @@ std::vector<std::string> DefineUses(const Model& model, const std::string& wante
     places.push_back({file, line, text + shown + " (define)"});
   };
   for (const NameUse& u : model.defineUses) {
-    if (NameKeyOf(u.name.text(), model.significantLength) == key) add(u.file, u.line, UseKindName(u.kind), Written(model, u));
+    if (NameKeyOf(u.name.text(), model.significantLength) == key)
+      add(u.file, u.line, UseKindName(u.kind), Written(model, u));
   }
   for (const Reference& r : model.defineCalls) {
     if (NameKeyOf(r.target, model.significantLength) == key) add(r.file, r.line, "call", r.target);
