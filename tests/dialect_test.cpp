@@ -568,3 +568,48 @@ TEST_F(DialectTest, UsesOfADefineAreShownAsDefines) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, StatementsThatWriteATable) {
+  // Each write is of the database its alias names, else of the one
+  // selected where it stands; DELETE FILE and an assignment to a variable
+  // named like a command write nothing.
+  dir.Write("CUST.DBF", DatabaseFile({{"NAME", 'C', 10, 0}}));
+  dir.Write("INV.DBF", DatabaseFile({{"TOTAL", 'N', 8, 2}}));
+  dir.Write("ITEMS.DBF", DatabaseFile({{"QTY", 'N', 4, 0}}));
+  dir.Write("W.PRG",
+            "USE Cust\n"                                   // 1
+            "USE Inv NEW ALIAS i\n"                        // 2
+            "SELECT 1\n"                                   // 3
+            "REPLACE name WITH 'x'\n"                      // 4
+            "APPEND BLANK\n"                               // 5
+            "DELETE FILE old.txt\n"                        // 6
+            "DELE FOR .T.\n"                               // 7
+            "SELECT i\n"                                   // 8
+            "RECALL ALL\n"                                 // 9
+            "ZAP IN cust\n"                                // 10
+            "PACK\n"                                       // 11
+            "REPLACE Cust->name WITH 'y'\n"                // 12
+            "delete := 3\n"                                // 13
+            "APPEND FROM other\n"                          // 14
+            "UPDATE ON qty FROM items REPLACE a WITH b\n"  // 15
+            "INSERT INTO items\n");                        // 16
+  const nlohmann::json doc = nlohmann::json::parse(Run({"*.*", "--json", "--dialect=dBASE_III_PLUS"}).report);
+  std::vector<std::string> writes;
+  for (const auto& p : doc["programs"]) {
+    for (const auto& w : p["writes"]) {
+      std::string line = std::to_string(w["line"].get<int>()) + " " + w["kind"].get<std::string>();
+      for (const auto& d : w["databases"]) line += " " + d.get<std::string>();
+      writes.push_back(line);
+    }
+  }
+  EXPECT_EQ(writes,
+            (std::vector<std::string>{"4 replace CUST.DBF", "5 append blank CUST.DBF", "7 delete CUST.DBF",
+                                      "9 recall INV.DBF", "10 zap CUST.DBF", "11 pack INV.DBF", "12 replace CUST.DBF",
+                                      "14 append from INV.DBF", "15 update INV.DBF", "16 insert ITEMS.DBF"}));
+}
+
+}  // namespace
+}  // namespace vexo

@@ -172,6 +172,11 @@ struct Model {
   TableLists tableLists;  // the uses' lists of databases
   NameUses names;
   std::vector<TableOpen> opens;
+  /// The statements that write a table, file by file in line order.
+  std::vector<TableWrite> writes;
+  /// The writes of the database `table` (into DataModel::tables; BindNames
+  /// done), in file and line order.
+  std::vector<const TableWrite*> WritesOf(int table) const;
   /// The uses of #define names, which are neither variables nor fields
   /// (BindNames takes them out of `names`).
   std::vector<NameUse> defineUses;

@@ -122,6 +122,7 @@ class StatementNames {
   StatementNames(std::span<const Token> tokens, std::string_view text, const StatementPlaces& places, uint32_t line,
                  int file, int from, const Configuration& cfg, Model& model)
       : t_(tokens),
+        model_(model),
         text_(text),
         places_(places),
         line_(line),
@@ -142,6 +143,7 @@ class StatementNames {
                           IsOp(t_[1], "[") || IsOp(t_[1], "++") || IsOp(t_[1], "--"))) {
       return Expression(0, t_.size(), true);
     }
+    TableWrite();
     std::string_view w = first.text;
     const char f = LowerChar(w[0]);
     if (f >= 'a' && f <= 'z') {
@@ -328,6 +330,60 @@ class StatementNames {
     u.from = from_;
     PlaceUse(name, u);
     uses_.push_back(u);
+  }
+
+  /// A statement that writes a table: REPLACE, APPEND BLANK / FROM, DELETE
+  /// (not of a FILE or TAG), RECALL, ZAP, PACK, INSERT, UPDATE, with the
+  /// alias it names (IN alias, REPLACE alias->field, INSERT INTO name,
+  /// DELETE FROM name), else of the table selected where it stands.
+  void TableWrite() {
+    static constexpr struct {
+      std::string_view word;
+      WriteKind kind;
+    } kWriters[] = {{"replace", WriteKind::Replace}, {"append", WriteKind::AppendBlank},
+                    {"delete", WriteKind::Delete},   {"recall", WriteKind::Recall},
+                    {"zap", WriteKind::Zap},         {"pack", WriteKind::Pack},
+                    {"insert", WriteKind::Insert},   {"update", WriteKind::Update}};
+    constexpr size_t kMostWrites = size_t{1} << 22;
+    const std::string_view w = t_[0].text;
+    const Token* next = t_.size() > 1 ? &t_[1] : nullptr;
+    for (const auto& writer : kWriters) {
+      if (!(writer.word.size() <= 4 ? EqualIgnoringCase(w, writer.word) : IsCommand(w, writer.word))) continue;
+      WriteKind kind = writer.kind;
+      std::string_view alias;
+      if (kind == WriteKind::AppendBlank) {
+        if (!next || !(IsWord(*next, "blank") || IsWord(*next, "from"))) return;
+        if (IsWord(*next, "from")) kind = WriteKind::AppendFrom;
+      }
+      if (kind == WriteKind::Delete && next && (IsWord(*next, "file") || IsWord(*next, "tag"))) return;
+      if ((kind == WriteKind::Delete && next && IsWord(*next, "from")) ||
+          (kind == WriteKind::Insert && next && IsWord(*next, "into"))) {
+        if (t_.size() > 2 && t_[2].type == Token::Name) alias = t_[2].text;
+      }
+      if (kind == WriteKind::Replace) {
+        // REPLACE alias->field WITH: the first field's alias.
+        for (size_t k = 1; k + 2 < t_.size() && !IsWord(t_[k], "with"); ++k) {
+          if (IsOp(t_[k + 1], "->") && t_[k].type == Token::Name) {
+            alias = t_[k].text;
+            break;
+          }
+        }
+      }
+      const size_t in = Find(1, t_.size(), "in");
+      if (in + 1 < t_.size() && t_[in + 1].type == Token::Name) alias = t_[in + 1].text;
+      if (model_.writes.size() >= kMostWrites) return;
+      vexo::TableWrite write;
+      write.file = file_;
+      write.line = line_;
+      write.from = from_;
+      write.kind = kind;
+      if (!alias.empty()) {
+        if (EqualIgnoringCase(alias, "field") || EqualIgnoringCase(alias, "_field")) return;
+        write.alias = names_.Intern(alias).id() + 1;
+      }
+      model_.writes.push_back(write);
+      return;
+    }
   }
 
   /// Where the name `name` (a token's text) stands in the file.
@@ -678,6 +734,7 @@ class StatementNames {
   }
 
   std::span<const Token> t_;
+  Model& model_;
   std::string_view text_;
   const StatementPlaces& places_;
   uint32_t line_;
@@ -868,6 +925,30 @@ const char* UseKindName(UseKind kind) {
   return "read";
 }
 
+const char* WriteKindName(WriteKind kind) {
+  switch (kind) {
+    case WriteKind::Replace: return "replace";
+    case WriteKind::AppendBlank: return "append blank";
+    case WriteKind::AppendFrom: return "append from";
+    case WriteKind::Delete: return "delete";
+    case WriteKind::Recall: return "recall";
+    case WriteKind::Zap: return "zap";
+    case WriteKind::Pack: return "pack";
+    case WriteKind::Insert: return "insert";
+    case WriteKind::Update: return "update";
+  }
+  return "replace";
+}
+
+std::vector<const TableWrite*> Model::WritesOf(int table) const {
+  std::vector<const TableWrite*> found;
+  for (const TableWrite& w : writes) {
+    const std::vector<int>& of = tableLists[w.tables];
+    if (std::find(of.begin(), of.end(), table) != of.end()) found.push_back(&w);
+  }
+  return found;
+}
+
 std::string NameKeyOf(std::string_view name, int significantLength) {
   size_t n = static_cast<size_t>(std::max(1, significantLength));
   return UpperAscii(name.substr(0, std::min(name.size(), n)));
@@ -936,6 +1017,21 @@ class NameBinder {
       model_.names[kept++] = u;
     }
     model_.names.resize(kept);
+    // The database of each write: the one its alias stands for, else the
+    // one the program selected last before its line.
+    anyFile_ = false;
+    for (TableWrite& w : model_.writes) {
+      NameUse at;
+      at.file = w.file;
+      at.line = w.line;
+      OpensBefore(at);
+      const std::vector<int>* of = nullptr;
+      if (w.alias)
+        of = AliasTables(NameRef(&names_[w.alias - 1]));
+      else if (before_ > 0)
+        of = (*opens_)[before_ - 1].tables;
+      w.tables = of ? model_.tableLists.Intern(*of) : 0;
+    }
   }
 
  private:
@@ -1013,6 +1109,15 @@ class NameBinder {
   /// line; else as any program gives it; else a database of that name.
   /// An aliased name is a field even where no database of the set has it.
   void BindAliased(NameUse& u, NameRef aliasName, const std::vector<int>& candidates) {
+    const std::vector<int>* of = AliasTables(aliasName);
+    tables_.clear();
+    if (!candidates.empty()) AddWithField(*of, candidates);
+    u.tables = model_.tableLists.Intern(tables_);
+    u.what = NameClass::Field;
+  }
+
+  /// The databases an alias stands for at the use the cursor stands at.
+  const std::vector<int>* AliasTables(NameRef aliasName) {
     const std::vector<int>* of = nullptr;
     for (size_t k = 0; k < before_; ++k) {
       const Open& o = (*opens_)[k];
@@ -1036,10 +1141,7 @@ class NameBinder {
       }
       of = given;
     }
-    tables_.clear();
-    if (!candidates.empty()) AddWithField(*of, candidates);
-    u.tables = model_.tableLists.Intern(tables_);
-    u.what = NameClass::Field;
+    return of;
   }
 
   /// A name without an alias: the database the program opened or selected

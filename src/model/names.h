@@ -187,6 +187,27 @@ class NameUses {
   size_t size_ = 0;
 };
 
+/// The statements that write a table.
+enum class WriteKind : uint8_t { Replace, AppendBlank, AppendFrom, Delete, Recall, Zap, Pack, Insert, Update };
+/// "replace", "append blank", "append from", "delete", "recall", "zap",
+/// "pack", "insert", "update".
+const char* WriteKindName(WriteKind kind);
+
+/// A statement that writes a table, and the database it writes.
+struct TableWrite {
+  int file = -1;
+  uint32_t line = 0;
+  int from = -1;  // the routine the statement stands in
+  WriteKind kind = WriteKind::Replace;
+  /// The alias the statement names (IN alias, alias->field...) as its id
+  /// in the model's NameTable + 1; 0 when it writes the selected table.
+  uint32_t alias = 0;
+  /// Set by BindNames: into Model::tableLists, the databases it writes
+  /// (the one the alias or the selection stands for; the list is empty
+  /// when none of the set is known there).
+  uint32_t tables = 0;
+};
+
 /// A USE of a program: the table it opens and the alias it gives.
 struct TableOpen {
   int file = -1;

@@ -154,8 +154,33 @@ struct Walk {
         for (size_t i = referenceStart[file]; i < referenceStart[file + 1]; ++i)
           Reference(model.references[references[i]]);
       });
+      Writes(static_cast<int>(file));
     });
   }
+
+  /// The statements of a program file that write a table (files are read
+  /// in turn, so that each one's writes stand together).
+  void Writes(int file) const {
+    const Model& model = app.model;
+    auto [begin, end] = std::equal_range(model.writes.begin(), model.writes.end(), file,
+                                         [](const auto& a, const auto& b) { return FileOfWrite(a) < FileOfWrite(b); });
+    w.Array("writes", [&] {
+      for (auto it = begin; it != end; ++it) {
+        const TableWrite& t = *it;
+        w.Object([&] {
+          w.Field("line", t.line);
+          w.Field("kind", WriteKindName(t.kind));
+          if (t.alias) w.Field("alias", UserText{model.nameTable[t.alias - 1].text});
+          if (t.from >= 0) w.Field("in", UserText{model.definitions[static_cast<size_t>(t.from)].name});
+          w.Array("databases", [&] {
+            for (int d : model.tableLists[t.tables]) w.Value(FileNameOf{app.data.tables[static_cast<size_t>(d)].name});
+          });
+        });
+      }
+    });
+  }
+  static int FileOfWrite(int file) { return file; }
+  static int FileOfWrite(const TableWrite& t) { return t.file; }
 
   /// Where a name stands: its physical line and the byte columns (from 1)
   /// of its first character and of the one after its last, when known.
