@@ -13,6 +13,7 @@
 #include "report/page.h"
 #include "run/run_context.h"
 #include "source/lines.h"
+#include "source/text.h"
 #include "source/tokens.h"
 
 namespace vexo {

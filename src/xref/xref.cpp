@@ -11,6 +11,7 @@
 #include "run/run_context.h"
 #include "run/status.h"
 #include "source/lines.h"
+#include "source/text.h"
 #include "source/text_blocks.h"
 #include "source/tokens.h"
 #include "source/words.h"
