@@ -120,20 +120,7 @@ struct StatementWord {
   bool modelControl;      // a control statement: IF (x) calls nothing
 };
 
-namespace statement_table {
-
-// The columns' marks, in the order of StatementWord.
-inline constexpr bool M = true;  // read by the model
-inline constexpr bool N = true;  // by the names scan
-inline constexpr bool T = true;  // by the tree chart
-inline constexpr bool D = true;  // a declaration before the first routine
-inline constexpr bool C = true;  // a control statement
-inline constexpr bool _ = false;
-inline constexpr XrefRule Xr = XrefRule::Reads;
-inline constexpr XrefRule Xp = XrefRule::PassesLine;
-inline constexpr XrefRule Xe = XrefRule::EndsLine;
-
-// The program report's classes of a word (its codes 1 to 12).
+// The program report's classes of a word.
 inline constexpr uint8_t kProgramIndexFile = 1;
 inline constexpr uint8_t kProgramProcedure = 2;
 inline constexpr uint8_t kProgramForm = 3;
@@ -146,6 +133,20 @@ inline constexpr uint8_t kProgramLoop = 9;
 inline constexpr uint8_t kProgramUse = 10;
 inline constexpr uint8_t kProgramAlternate = 11;
 inline constexpr uint8_t kProgramFormat = 12;
+inline constexpr uint8_t kProgramOn = 13;
+
+namespace statement_table {
+
+// The columns' marks, in the order of StatementWord.
+inline constexpr bool M = true;  // read by the model
+inline constexpr bool N = true;  // by the names scan
+inline constexpr bool T = true;  // by the tree chart
+inline constexpr bool D = true;  // a declaration before the first routine
+inline constexpr bool C = true;  // a control statement
+inline constexpr bool _ = false;
+inline constexpr XrefRule Xr = XrefRule::Reads;
+inline constexpr XrefRule Xp = XrefRule::PassesLine;
+inline constexpr XrefRule Xe = XrefRule::EndsLine;
 
 using SK = StatementKind;
 inline constexpr StatementWord kRows[] = {
@@ -189,7 +190,7 @@ inline constexpr StatementWord kRows[] = {
     {"memvar", After::Nothing, SK::Memvar, _, N, _, Xr, 0, D, _},
     {"menu", After::Nothing, SK::Menu, _, N, _, Xr, 0, _, _},
     {"next", After::Nothing, SK::Next, _, _, _, Xr, 0, _, C},
-    {"on", After::Nothing, SK::On, M, N, T, Xr, 0, _, _},
+    {"on", After::Nothing, SK::On, M, N, T, Xr, kProgramOn, _, _},
     {"otherwise", After::Nothing, SK::Otherwise, _, _, _, Xr, 0, _, C},
     {"parameters", After::Nothing, SK::Parameters, _, N, _, Xr, 0, _, _},
     {"private", After::Nothing, SK::Private, _, N, _, Xr, 0, _, _},
