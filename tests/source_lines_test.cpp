@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "source/lines.h"
+#include "source/text.h"
 #include "source/tokens.h"
 #include "test_support.h"
 

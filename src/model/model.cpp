@@ -19,53 +19,16 @@
 #include "model/statement_tokens.h"
 #include "platform/files.h"
 #include "source/lines.h"
+#include "source/statements.h"
+#include "source/text.h"
 #include "source/text_blocks.h"
 #include "source/words.h"
 
 namespace vexo {
 
-bool IsCallKind(ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::Do:
-    case ReferenceKind::Call:
-    case ReferenceKind::SetKey:
-    case ReferenceKind::OnEvent:
-    case ReferenceKind::Format:
-    case ReferenceKind::ReportForm:
-    case ReferenceKind::LabelForm:
-    case ReferenceKind::Run:
-    case ReferenceKind::Callback: return true;
-    default: return false;
-  }
-}
-
 bool IsUnresolvedCall(const Reference& r) {
   return (r.kind == ReferenceKind::Call || r.kind == ReferenceKind::Callback) && r.to < 0 && !r.builtin && !r.macro &&
          !r.target.empty();
-}
-
-const char* ReferenceKindName(ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::Do: return "do";
-    case ReferenceKind::Call: return "call";
-    case ReferenceKind::SetKey: return "set key";
-    case ReferenceKind::OnEvent: return "on";
-    case ReferenceKind::SetProcedure: return "set procedure";
-    case ReferenceKind::Format: return "format";
-    case ReferenceKind::ReportForm: return "report form";
-    case ReferenceKind::LabelForm: return "label form";
-    case ReferenceKind::Run: return "run";
-    case ReferenceKind::Callback: return "callback";
-    case ReferenceKind::Use: return "use";
-    case ReferenceKind::Index: return "index";
-    case ReferenceKind::AppendFrom: return "append from";
-    case ReferenceKind::CopyTo: return "copy to";
-    case ReferenceKind::SaveTo: return "save to";
-    case ReferenceKind::RestoreFrom: return "restore from";
-    case ReferenceKind::SetView: return "set view";
-    case ReferenceKind::Include: return "include";
-  }
-  return "?";
 }
 
 bool SameRoutineName(std::string_view a, std::string_view b, int significantLength) {
@@ -274,9 +237,15 @@ std::string_view FileNameOf(std::string_view shown) {
   return slash == std::string_view::npos ? shown : shown.substr(slash + 1);
 }
 
-/// A command word: the word itself, or its abbreviation of four letters or
-/// more.
-bool Is(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
+/// The words of the statement table the model reads: a statement's first
+/// word, the word after SET and after DO; the declarations that may stand
+/// before a file's first routine, and the control statements.
+constexpr StatementIndex kCommands([](const StatementWord& w) { return w.model && w.after == After::Nothing; });
+constexpr StatementIndex kSettings([](const StatementWord& w) { return w.model && w.after == After::Set; });
+constexpr StatementIndex kDoWords([](const StatementWord& w) { return w.model && w.after == After::Do; });
+constexpr StatementIndex kDeclarations([](const StatementWord& w) { return w.modelDeclaration; });
+constexpr StatementIndex kControlWords([](const StatementWord& w) { return w.modelControl; });
+static_assert(kCommands.Unambiguous() && kSettings.Unambiguous() && kDoWords.Unambiguous());
 
 /// Exactly the word, letter case ignored.
 bool IsExactly(std::string_view word, std::string_view other) { return EqualIgnoringCase(word, other); }
@@ -487,7 +456,7 @@ class FileReader {
     if (raw[first] != 'n' && raw[first] != 'N') return false;
     size_t end = first;
     while (end < raw.size() && IsNameChar(raw[end])) ++end;
-    return Is(raw.substr(first, end - first), "note") &&
+    return IsAbbreviationOf(raw.substr(first, end - first), "note") &&
            (end == raw.size() || IsWhite(static_cast<unsigned char>(raw[end])));
   }
 
@@ -850,17 +819,9 @@ class FileReader {
       Calls(text, 0, line);
       return;
     }
-    // Most statements begin with no command at all (assignments): the
-    // first letter tells.
-    static constexpr struct Initials {
-      bool of[256] = {};
-      constexpr Initials() {
-        for (char c : std::string_view("sieptfdorlucaSIEPTFDORLUCA")) of[static_cast<unsigned char>(c)] = true;
-      }
-    } kInitials;
     if (cfg_.CompilerDialect && ClassStatement(text, s, first, line)) return;
     const int before = current_;
-    size_t callsFrom = kInitials.of[static_cast<unsigned char>(first.text[0])] ? Command(text, s, first.text, line) : 0;
+    size_t callsFrom = Command(text, s, first.text, line);
     // IF (x), ELSEIF (x), CASE (x): a statement word is no call, whatever
     // routine bears its name.
     if (callsFrom == 0 && !first.macro) {
@@ -879,16 +840,11 @@ class FileReader {
   /// (IF, ELSEIF, CASE, WHILE...) or a control word of the dialect; an
   /// interpreter takes their abbreviations of four letters or more too.
   bool IsStatementWord(std::string_view w) const {
-    static constexpr std::string_view kWords[] = {"if",      "elseif", "else",  "endif",     "case",   "otherwise",
-                                                  "endcase", "while",  "enddo", "for",       "next",   "return",
-                                                  "switch",  "until",  "with",  "endswitch", "recover"};
     const bool abbreviations = !cfg_.CompilerDialect;
     auto matches = [&](std::string_view word) {
       return abbreviations ? IsAbbreviationOf(w, word) : EqualIgnoringCase(w, word);
     };
-    for (std::string_view word : kWords) {
-      if (matches(word)) return true;
-    }
+    if (kControlWords.Holds(w, abbreviations)) return true;
     for (const WordEntry& e : cfg_.ControlWordList) {
       if (e.word.find(' ') == std::string::npos && matches(e.word)) return true;
     }
@@ -897,64 +853,41 @@ class FileReader {
 
   /// The declarations and directives a file of routines may hold before
   /// its first routine without having a body of its own.
-  static bool IsDeclarationWord(std::string_view w) {
-    static constexpr std::string_view kWords[] = {"static",   "memvar",  "field",   "external",  "request",
-                                                  "announce", "dynamic", "thread",  "procedure", "function",
-                                                  "init",     "exit",    "declare", "local"};
-    for (std::string_view word : kWords) {
-      if (EqualIgnoringCase(w, word)) return true;
-    }
-    return false;
-  }
+  static bool IsDeclarationWord(std::string_view w) { return kDeclarations.Holds(w, false); }
 
   /// The statement's command, first word `w`, the scanner after it: its
   /// references, and where its calls are read from (kNoCalls for none).
   size_t Command(std::string_view text, Words& s, std::string_view w, uint32_t line) {
-    // Each command is tried only when its first letter is the word's.
-    const char f = LowerChar(w[0]);
-    if (Defines(s, w, f, line)) return kNoCalls;
-    switch (f) {
-      case 't':
+    const StatementWord* command = kCommands.Find(w);
+    if (command == nullptr) return 0;
+    switch (command->kind) {
+      case StatementKind::Static:
+      case StatementKind::Init:
+      case StatementKind::Exit: return DefinesAfter(s, command->kind == StatementKind::Static, line) ? kNoCalls : 0;
+      case StatementKind::Procedure: Define(s, DefinitionKind::Procedure, false, line); return kNoCalls;
+      case StatementKind::Function: Define(s, DefinitionKind::Function, false, line); return kNoCalls;
+      case StatementKind::Text:
         // TEXT [TO ...]: the block starts on the next line.
-        if (!WordStartsText(w)) break;
         inText_ = true;
         return kNoCalls;
-      case 'd':
-        if (IsExactly(w, "do")) return Do(text, s, line);
-        break;
-      case 's':
-        if (IsExactly(w, "set")) return Set(text, s, line);
-        if (IsExactly(w, "save")) return SaveOrRestore(text, s, true, line);
-        break;
-      case 'o':
-        if (!IsExactly(w, "on")) break;
+      case StatementKind::Do: return Do(text, s, line);
+      case StatementKind::Set: return Set(text, s, line);
+      case StatementKind::Save: return SaveOrRestore(text, s, true, line);
+      case StatementKind::Restore: return SaveOrRestore(text, s, false, line);
+      case StatementKind::On:
         if (!FindWord(s, "do")) return kNoCalls;
         // ON ... DO name WITH args: the arguments' calls.
         FileAfter(text, s, ReferenceKind::OnEvent, line);
         return s.Position();
-      case 'r':
-        if (Is(w, "report")) return Form(text, s, ReferenceKind::ReportForm, line);
-        if (IsExactly(w, "run")) return Run(text, s, line);
-        if (Is(w, "restore")) return SaveOrRestore(text, s, false, line);
-        break;
-      case 'l':
-        if (Is(w, "label")) return Form(text, s, ReferenceKind::LabelForm, line);
-        break;
-      case 'u':
-        if (IsExactly(w, "use")) return Use(text, s, line);
-        break;
-      case 'i':
-        if (Is(w, "index")) return Index(text, s, line);
-        break;
-      case 'a':
-        if (Is(w, "append")) return AppendFrom(text, s, line);
-        break;
-      case 'c':
-        if (IsExactly(w, "copy")) return CopyTo(text, s, line);
-        break;
-      default: break;
+      case StatementKind::Report: return Form(text, s, ReferenceKind::ReportForm, line);
+      case StatementKind::Label: return Form(text, s, ReferenceKind::LabelForm, line);
+      case StatementKind::Run: return Run(text, s, line);
+      case StatementKind::Use: return Use(text, s, line);
+      case StatementKind::Index: return Index(text, s, line);
+      case StatementKind::Append: return AppendFrom(text, s, line);
+      case StatementKind::Copy: return CopyTo(text, s, line);
+      default: return 0;
     }
-    return 0;
   }
 
   /// The statements of classes: CLASS / CREATE CLASS name [FROM a, b] ...
@@ -994,8 +927,8 @@ class FileReader {
       return true;
     }
     const bool method = IsExactly(w, "method") || IsExactly(w, "access") || IsExactly(w, "assign");
-    if (inClass_ && (Is(w, "function") || Is(w, "procedure") || IsExactly(w, "static") || IsExactly(w, "init") ||
-                     IsExactly(w, "exit"))) {
+    if (inClass_ && (IsAbbreviationOf(w, "function") || IsAbbreviationOf(w, "procedure") || IsExactly(w, "static") ||
+                     IsExactly(w, "init") || IsExactly(w, "exit"))) {
       // A routine ends a declaration that has no ENDCLASS.
       inClass_ = false;
     }
@@ -1065,24 +998,21 @@ class FileReader {
     Define(full, DefinitionKind::Method, false, line);
   }
 
-  /// PROCEDURE name, FUNCTION name, and either after STATIC, INIT or EXIT:
-  /// a routine begins.  False (the scanner where it was) for any other
+  /// STATIC, INIT or EXIT before PROCEDURE name or FUNCTION name: a
+  /// routine begins.  False (the scanner where it was) for any other
   /// statement.
-  bool Defines(Words& s, std::string_view w, char f, uint32_t line) {
-    const bool isStatic = f == 's' && Is(w, "static");
-    if (isStatic || (f == 'i' && Is(w, "init")) || (f == 'e' && Is(w, "exit"))) {
-      Word second;
-      size_t mark = s.Position();
-      if (s.Next(second) && (Is(second.text, "procedure") || Is(second.text, "function"))) {
-        Define(s, Is(second.text, "function") ? DefinitionKind::Function : DefinitionKind::Procedure, isStatic, line);
+  bool DefinesAfter(Words& s, bool isStatic, uint32_t line) {
+    Word second;
+    size_t mark = s.Position();
+    if (s.Next(second)) {
+      const StatementWord* routine = kCommands.Find(second.text);
+      if (routine && (routine->kind == StatementKind::Procedure || routine->kind == StatementKind::Function)) {
+        Define(s, routine->kind == StatementKind::Function ? DefinitionKind::Function : DefinitionKind::Procedure,
+               isStatic, line);
         return true;
       }
-      s.Seek(mark);
     }
-    if ((f == 'p' && Is(w, "procedure")) || (f == 'f' && Is(w, "function"))) {
-      Define(s, f == 'f' ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
-      return true;
-    }
+    s.Seek(mark);
     return false;
   }
 
@@ -1090,7 +1020,7 @@ class FileReader {
   size_t Do(std::string_view text, Words& s, uint32_t line) {
     Word target;
     size_t mark = s.Position();
-    if (s.Next(target) && !target.macro && (Is(target.text, "while") || Is(target.text, "case"))) return s.Position();
+    if (s.Next(target) && !target.macro && kDoWords.Find(target.text)) return s.Position();
     s.Seek(mark);
     std::string name;
     bool macro = false;
@@ -1103,21 +1033,19 @@ class FileReader {
   size_t Set(std::string_view text, Words& s, uint32_t line) {
     Word what;
     if (!s.Next(what)) return s.Position();
-    if (IsExactly(what.text, "key")) {
-      if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::SetKey, line);
-      return kNoCalls;
-    }
+    const StatementWord* setting = kSettings.Find(what.text);
+    if (setting == nullptr) return s.Position();
     ReferenceKind kind;
-    if (Is(what.text, "procedure"))
-      kind = ReferenceKind::SetProcedure;
-    else if (Is(what.text, "format"))
-      kind = ReferenceKind::Format;
-    else if (Is(what.text, "index"))
-      kind = ReferenceKind::Index;
-    else if (IsExactly(what.text, "view"))
-      kind = ReferenceKind::SetView;
-    else
-      return s.Position();
+    switch (setting->kind) {
+      case StatementKind::Key:
+        if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::SetKey, line);
+        return kNoCalls;
+      case StatementKind::Procedure: kind = ReferenceKind::SetProcedure; break;
+      case StatementKind::Format: kind = ReferenceKind::Format; break;
+      case StatementKind::Index: kind = ReferenceKind::Index; break;
+      case StatementKind::View: kind = ReferenceKind::SetView; break;
+      default: return s.Position();
+    }
     if (!FindWord(s, "to")) return kNoCalls;
     if (kind == ReferenceKind::Index)
       FilesAfter(text, s, kind, line);  // SET INDEX TO a, b, c
@@ -1413,12 +1341,9 @@ class CallResolver {
   /// Every call's target (kNotACall for a word of the dialect).
   void ResolveAll() {
     for (Reference& r : model_.references) {
-      bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
-                         r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent ||
-                         r.kind == ReferenceKind::Callback;
       if (r.self)
         ResolveSelf(r);
-      else if (routineCall && !r.macro)
+      else if (TraitsOf(r.kind).routine && !r.macro)
         Resolve(r);
     }
   }

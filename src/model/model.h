@@ -3,7 +3,9 @@
 // resolved to the routines they reach.  It is built once from the program
 // files and the configuration's dialect, and the views read it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "model/names.h"
+#include "run/configuration.h"
 
 namespace vexo {
 
@@ -67,14 +70,80 @@ enum class ReferenceKind {
   Include,      // #include "name"
 };
 
+/// What a kind of reference is, and what the views and the file set make
+/// of it.
+struct ReferenceKindTraits {
+  ReferenceKind kind;
+  const char* name;  // short, in small letters ("do", "set key", "use")
+  bool call;         // it calls a routine or a program
+  bool routine;      // it is resolved to a routine of the application
+  /// The extensions the file set reads a file it names as ("/PRG/PRX/PRC"),
+  /// and the configuration's lists of extensions that add to them (up to
+  /// the first ExtKey::Count); none when no file it names is read.
+  std::string_view readAs;
+  ExtKey readKinds[4];
+  /// The extensions the chart looks for when the name has none, "/" apart.
+  std::string_view guessed;
+  /// The group of files of the site a file it names is shown in; "" for
+  /// none.
+  const char* siteGroup;
+};
+
+inline constexpr ExtKey kNoKind = ExtKey::Count;
+inline constexpr ReferenceKindTraits kReferenceKinds[] = {
+    {ReferenceKind::Do, "do", true, true, "/PRG/PRX/PRC", {ExtKey::Program, kNoKind}, "PRG", ""},
+    {ReferenceKind::Call, "call", true, true, "", {kNoKind}, "", ""},
+    {ReferenceKind::SetKey, "set key", true, true, "", {kNoKind}, "", ""},
+    {ReferenceKind::OnEvent, "on", true, true, "", {kNoKind}, "", ""},
+    {ReferenceKind::SetProcedure,
+     "set procedure",
+     false,
+     false,
+     "/PRG/PRX/PRC",
+     {ExtKey::Program, kNoKind},
+     "PRG",
+     "program"},
+    {ReferenceKind::Format, "format", true, false, "", {kNoKind}, "FMT", "format"},
+    {ReferenceKind::ReportForm, "report form", true, false, "", {kNoKind}, "FRM", "reportform"},
+    {ReferenceKind::LabelForm, "label form", true, false, "", {kNoKind}, "LBL", "labelform"},
+    {ReferenceKind::Run, "run", true, false, "", {kNoKind}, "", ""},
+    {ReferenceKind::Callback, "callback", true, true, "", {kNoKind}, "", ""},
+    {ReferenceKind::Use, "use", false, false, "/DBF", {ExtKey::Database, kNoKind}, "DBF", "database"},
+    {ReferenceKind::Index,
+     "index",
+     false,
+     false,
+     "/NDX/NTX/IDX/CDX/MDX",
+     {ExtKey::Dbase3Index, ExtKey::ClipperIndex, ExtKey::FoxIndex, ExtKey::Dbase4Index},
+     "NDX/NTX/IDX/MDX",
+     "index"},
+    {ReferenceKind::AppendFrom, "append from", false, false, "", {kNoKind}, "DBF", "database"},
+    {ReferenceKind::CopyTo, "copy to", false, false, "", {kNoKind}, "", "database"},
+    {ReferenceKind::SaveTo, "save to", false, false, "", {kNoKind}, "", "memory"},
+    {ReferenceKind::RestoreFrom, "restore from", false, false, "", {kNoKind}, "MEM", "memory"},
+    {ReferenceKind::SetView, "set view", false, false, "", {kNoKind}, "VUE", "vue_file"},
+    {ReferenceKind::Include, "include", false, false, "", {kNoKind}, "", ""},
+};
+
+/// The traits of a kind of reference.
+constexpr const ReferenceKindTraits& TraitsOf(ReferenceKind kind) { return kReferenceKinds[static_cast<size_t>(kind)]; }
+
+constexpr bool ReferenceKindsInOrder() {
+  for (size_t i = 0; i < std::size(kReferenceKinds); ++i) {
+    if (static_cast<size_t>(kReferenceKinds[i].kind) != i) return false;
+  }
+  return std::size(kReferenceKinds) == static_cast<size_t>(ReferenceKind::Include) + 1;
+}
+static_assert(ReferenceKindsInOrder(), "one row for each kind of reference, in the order of ReferenceKind");
+
 /// True for the kinds that call a routine or a program.
-bool IsCallKind(ReferenceKind kind);
+inline bool IsCallKind(ReferenceKind kind) { return TraitsOf(kind).call; }
 struct Reference;
 /// A call by name of a routine that neither the application nor the
 /// dialect defines (macros, external commands and built-in calls are not).
 bool IsUnresolvedCall(const Reference& r);
 /// A short lower-case name of the kind ("do", "call", "set key", "use"...).
-const char* ReferenceKindName(ReferenceKind kind);
+inline const char* ReferenceKindName(ReferenceKind kind) { return TraitsOf(kind).name; }
 
 struct Reference {
   ReferenceKind kind = ReferenceKind::Do;

@@ -11,12 +11,12 @@
 #include "model/statement_tokens.h"
 #include "model/tables.h"
 #include "platform/files.h"
+#include "source/statements.h"
+#include "source/text.h"
 
 namespace vexo {
 
 namespace {
-
-bool IsCommand(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
 
 bool IsWord(const Token& t, std::string_view word) { return t.type == Token::Name && EqualIgnoringCase(t.text, word); }
 
@@ -41,81 +41,70 @@ enum class CommandAction : uint8_t {
   For,          // FOR i = 1 TO n
   Use,          // USE name ...
   Expression,   // RETURN, CASE, IF, WHILE, ELSEIF: an expression follows
+  CopyFile,     // COPY FILE a TO b, else COPY TO file
+  None,         // a word the scan reads as any other command
 };
 
-/// The command words the names scan knows, in the order they are tried: a
-/// word is tried only against those of its first letter, and an action
-/// that finds the statement is not its command after all lets the later
-/// ones try.
+/// The command words the names scan reads, from the statement table.
+constexpr StatementIndex kCommands([](const StatementWord& w) { return w.names && w.after == After::Nothing; });
+static_assert(kCommands.Unambiguous());
+
+/// What the names scan does with a statement of each kind it reads.
 struct CommandWord {
-  std::string_view word;
-  bool exact;  // else an abbreviation of four letters or more
   CommandAction action;
   Declaration declaration = Declaration::None;
 };
-constexpr CommandWord kCommandWords[] = {
-    {"public", false, CommandAction::Declare, Declaration::Public},
-    {"private", false, CommandAction::Declare, Declaration::Private},
-    {"local", false, CommandAction::Declare, Declaration::Local},
-    {"static", false, CommandAction::Declare, Declaration::Static},
-    {"memvar", false, CommandAction::Declare, Declaration::Memvar},
-    {"menu", true, CommandAction::To},  // MENU TO choice
-    {"field", false, CommandAction::Declare, Declaration::Field},
-    {"parameters", false, CommandAction::Declare, Declaration::Parameter},
-    {"declare", false, CommandAction::Declare, Declaration::Private},
-    {"dimension", false, CommandAction::Declare, Declaration::Private},
-    {"function", false, CommandAction::Parameters},
-    {"procedure", false, CommandAction::Parameters},
-    {"init", true, CommandAction::InitOrExit},
-    {"exit", true, CommandAction::InitOrExit},
-    {"release", false, CommandAction::Release},
-    {"store", false, CommandAction::Store},
-    {"replace", false, CommandAction::Replace},
-    {"accept", false, CommandAction::To},
-    {"input", false, CommandAction::To},
-    {"wait", false, CommandAction::To},
-    {"count", false, CommandAction::To},
-    {"sum", false, CommandAction::To},
-    {"average", false, CommandAction::To},
-    {"do", true, CommandAction::Do},
-    {"select", false, CommandAction::SelectAlias},
-    {"select", false, CommandAction::Macros},
-    {"close", false, CommandAction::Macros},
-    {"clear", false, CommandAction::Macros},
-    {"on", true, CommandAction::Macros},
-    {"run", true, CommandAction::Macros},
-    {"restore", false, CommandAction::Macros},
-    {"save", true, CommandAction::Macros},
-    {"copy", true, CommandAction::Macros},  // COPY FILE only
-    {"set", true, CommandAction::Set},
-    {"index", false, CommandAction::Index},
-    {"report", false, CommandAction::FileCommand},
-    {"label", false, CommandAction::FileCommand},
-    {"copy", true, CommandAction::FileCommand},
-    {"append", false, CommandAction::FileCommand},
-    {"for", true, CommandAction::For},
-    {"use", true, CommandAction::Use},
-    {"return", false, CommandAction::Expression},
-    {"case", false, CommandAction::Expression},
-    {"if", true, CommandAction::Expression},
-    {"while", false, CommandAction::Expression},
-    {"elseif", false, CommandAction::Expression},
-};
-
-/// The command words of each first letter, as places in kCommandWords in
-/// their order.
-struct CommandsByLetter {
-  static constexpr size_t kMost = 8;
-  uint8_t of[26][kMost] = {};
-  uint8_t count[26] = {};
-  constexpr CommandsByLetter() {
-    for (size_t k = 0; k < std::size(kCommandWords); ++k) {
-      const size_t letter = static_cast<size_t>(kCommandWords[k].word[0] - 'a');
-      of[letter][count[letter]++] = static_cast<uint8_t>(k);
-    }
+constexpr CommandWord ActionOf(StatementKind kind) {
+  using K = StatementKind;
+  using A = CommandAction;
+  switch (kind) {
+    case K::Public: return {A::Declare, Declaration::Public};
+    case K::Private:
+    case K::Declare:
+    case K::Dimension: return {A::Declare, Declaration::Private};
+    case K::Local: return {A::Declare, Declaration::Local};
+    case K::Static: return {A::Declare, Declaration::Static};
+    case K::Memvar: return {A::Declare, Declaration::Memvar};
+    case K::Field: return {A::Declare, Declaration::Field};
+    case K::Parameters: return {A::Declare, Declaration::Parameter};
+    case K::Function:
+    case K::Procedure: return {A::Parameters};
+    case K::Init:
+    case K::Exit: return {A::InitOrExit};
+    case K::Release: return {A::Release};
+    case K::Store: return {A::Store};
+    case K::Replace: return {A::Replace};
+    case K::Menu:  // MENU TO choice
+    case K::Accept:
+    case K::Input:
+    case K::Wait:
+    case K::Count:
+    case K::Sum:
+    case K::Average: return {A::To};
+    case K::Do: return {A::Do};
+    case K::Select: return {A::SelectAlias};
+    case K::Close:
+    case K::Clear:
+    case K::On:
+    case K::Run:
+    case K::Restore:
+    case K::Save: return {A::Macros};
+    case K::Copy: return {A::CopyFile};
+    case K::Set: return {A::Set};
+    case K::Index: return {A::Index};
+    case K::Report:
+    case K::Label:
+    case K::Append: return {A::FileCommand};
+    case K::For: return {A::For};
+    case K::Use: return {A::Use};
+    case K::Return:
+    case K::Case:
+    case K::If:
+    case K::While:
+    case K::ElseIf: return {A::Expression};
+    default: return {A::None};
   }
-};
-constexpr CommandsByLetter kCommandsByLetter;
+}
 
 class StatementNames {
  public:
@@ -145,14 +134,8 @@ class StatementNames {
     }
     TableWrite();
     std::string_view w = first.text;
-    const char f = LowerChar(w[0]);
-    if (f >= 'a' && f <= 'z') {
-      const size_t letter = static_cast<size_t>(f - 'a');
-      for (size_t k = 0; k < kCommandsByLetter.count[letter]; ++k) {
-        const CommandWord& command = kCommandWords[kCommandsByLetter.of[letter][k]];
-        if (!(command.exact ? EqualIgnoringCase(w, command.word) : IsCommand(w, command.word))) continue;
-        if (Command(command)) return;
-      }
+    if (const StatementWord* command = kCommands.Find(w)) {
+      if (Command(command->kind, ActionOf(command->kind))) return;
     }
     // Any other command: its words after the first as an expression.
     if (names_.IsKeyword(names_.Intern(w), cfg_)) return Expression(1, t_.size(), false);
@@ -161,15 +144,14 @@ class StatementNames {
 
  private:
   /// The names of a statement of that command; false when the statement
-  /// is not that command after all (SELECT of no alias, COPY without FILE,
-  /// INIT or EXIT alone).
-  bool Command(const CommandWord& command) {
+  /// is not that command after all (INIT or EXIT alone).
+  bool Command(StatementKind kind, const CommandWord& command) {
     const bool more = t_.size() > 1;
     switch (command.action) {
       case CommandAction::Declare:
         if (more && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) {
           Parameters(2);
-        } else if (command.word == "private" && more && IsWord(t_[1], "all")) {
+        } else if (kind == StatementKind::Private && more && IsWord(t_[1], "all")) {
           // PRIVATE ALL LIKE ...
         } else {
           Declare(1, command.declaration);
@@ -187,13 +169,23 @@ class StatementNames {
       case CommandAction::Do: Do(); return true;
       case CommandAction::SelectAlias:
         if (SelectArea()) return true;
-        if (!more || t_[1].type != Token::Name) return false;
+        // SELECT of no alias: its macros.
+        if (!more || t_[1].type != Token::Name) {
+          Macros(1);
+          return true;
+        }
         SelectAlias();
         return true;
+      case CommandAction::CopyFile:
+        if (!(more && IsWord(t_[1], "file"))) {
+          FileCommand();
+          return true;
+        }
+        Macros(1);
+        return true;
       case CommandAction::Macros:
-        if (command.word == "copy" && !(more && IsWord(t_[1], "file"))) return false;
         // RUN (expr): the command is an expression.
-        if (command.word == "run" && more && IsOp(t_[1], "(")) {
+        if (kind == StatementKind::Run && more && IsOp(t_[1], "(")) {
           Expression(1, t_.size(), false);
           return true;
         }
@@ -211,6 +203,7 @@ class StatementNames {
       case CommandAction::For: For(); return true;
       case CommandAction::Use: Use(); return true;
       case CommandAction::Expression: Expression(1, t_.size(), false); return true;
+      case CommandAction::None: return false;
     }
     return false;
   }
@@ -567,8 +560,8 @@ class StatementNames {
   /// expressions; the other settings name files and values.
   void Set() {
     if (t_.size() < 2) return;
-    if (IsCommand(t_[1].text, "filter")) return Expressions(3);
-    if (IsCommand(t_[1].text, "relation")) {
+    if (IsAbbreviationOf(t_[1].text, "filter")) return Expressions(3);
+    if (IsAbbreviationOf(t_[1].text, "relation")) {
       for (size_t i = 2; i < t_.size();) {
         size_t end = ItemEnd(i, t_.size());
         size_t into = Find(i, end, "into");
