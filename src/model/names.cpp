@@ -341,7 +341,7 @@ class StatementNames {
     const std::string_view w = t_[0].text;
     const Token* next = t_.size() > 1 ? &t_[1] : nullptr;
     for (const auto& writer : kWriters) {
-      if (!(writer.word.size() <= 4 ? EqualIgnoringCase(w, writer.word) : IsCommand(w, writer.word))) continue;
+      if (!(writer.word.size() <= 4 ? EqualIgnoringCase(w, writer.word) : IsAbbreviationOf(w, writer.word))) continue;
       WriteKind kind = writer.kind;
       std::string_view alias;
       if (kind == WriteKind::AppendBlank) {
