@@ -331,7 +331,10 @@ class FileReader {
     while (spaces < raw.size() && (raw[spaces] == ' ' || raw[spaces] == '\t')) ++spaces;
     // Outside a block comment the clean text begins as the line does.
     const bool sameStart = !inText_ && !inBlockComment_;
-    if (sameStart && statement_.empty()) Preprocessor(raw, spaces, number);
+    if (sameStart && statement_.empty()) {
+      const size_t mark = SkipBlanks(raw, spaces);
+      if (mark < raw.size() && raw[mark] == '#') Preprocessor(raw, spaces, number);
+    }
     std::string_view code = Clean(raw, spaces, code_);
     if (inText_) {
       // TEXT ... ENDTEXT holds no references.

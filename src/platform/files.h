@@ -205,6 +205,7 @@ class InputFile {
   size_t pos_ = 0;                 // the next byte in data_
   size_t len_ = 0;                 // bytes at hand
   bool ended_ = false;             // Ctrl-Z seen in text mode
+  bool atFileEnd_ = false;         // a short read seen: the file's end
 };
 
 }  // namespace vexo
