@@ -359,9 +359,12 @@ class FileReader {
       for (auto& [at, text] : lineLiterals_) {
         if (at >= lead) statementLiterals_.emplace_back(at - lead, std::move(text));
       }
-      places_.Clear();
-      PlaceLine(0, lead, number);
+      // Its places are read from the line's runs when asked for.
+      oneLine_ = true;
+      oneLineFrom_ = lead;
+      oneLineNumber_ = number;
       Statement(code.substr(lead), number);
+      oneLine_ = false;
       return;
     }
     if (statement_.empty()) {
@@ -385,6 +388,16 @@ class FileReader {
 
   /// The line's clean text from `from` on stands at `at` of the statement.
   void PlaceLine(size_t at, size_t from, uint32_t number) {
+    if (lineRuns_.size() == 1) {
+      // Most lines are one run from their start.
+      auto [clean, raw] = lineRuns_.front();
+      if (clean < from) {
+        raw += from - clean;
+        clean = from;
+      }
+      places_.Add(at + (clean - from), number, pieceColumn_ + raw + 1);
+      return;
+    }
     for (size_t k = 0; k < lineRuns_.size(); ++k) {
       auto [clean, raw] = lineRuns_[k];
       const size_t next = k + 1 < lineRuns_.size() ? lineRuns_[k + 1].first : SIZE_MAX;
@@ -395,6 +408,18 @@ class FileReader {
       }
       places_.Add(at + (clean - from), number, pieceColumn_ + raw + 1);
     }
+  }
+
+  /// Where the statement's character `at` stands.
+  StatementPlaces::Place PlaceAt(size_t at) const {
+    if (!oneLine_) return places_.At(at);
+    const size_t clean = at + oneLineFrom_;
+    auto it = std::upper_bound(lineRuns_.begin(), lineRuns_.end(), clean,
+                               [](size_t v, const std::pair<size_t, size_t>& run) { return v < run.first; });
+    if (it == lineRuns_.begin()) return {};
+    --it;
+    const size_t column = pieceColumn_ + it->second + (clean - it->first) + 1;
+    return {oneLineNumber_, static_cast<uint32_t>(std::min<size_t>(column, UINT32_MAX))};
   }
 
   /// Notes that the clean text from `clean` on is the line's from `raw` on.
@@ -649,8 +674,8 @@ class FileReader {
         AddReference(ReferenceKind::Callback, *name, false, line);
         // The string's text is out of the clean statement: it stands
         // between its quotes.
-        const StatementPlaces::Place opening = places_.At(i);
-        const StatementPlaces::Place shut = places_.At(close);
+        const StatementPlaces::Place opening = PlaceAt(i);
+        const StatementPlaces::Place shut = PlaceAt(close);
         if (opening.line != 0 && opening.line == shut.line)
           PlaceReference(opening.line, opening.column + 1, shut.column);
         return;
@@ -671,12 +696,12 @@ class FileReader {
     }
     AddReferenceAt(kind, target, macro, line);
     if (at == std::string_view::npos || at > text.size()) return;
-    const StatementPlaces::Place first = places_.At(at);
+    const StatementPlaces::Place first = PlaceAt(at);
     if (first.line == 0) return;
     // The column after the name's last character.
     uint32_t endColumn = first.column;
     if (end > at) {
-      const StatementPlaces::Place last = places_.At(end - 1);
+      const StatementPlaces::Place last = PlaceAt(end - 1);
       endColumn = last.line == first.line ? last.column + 1 : first.column + static_cast<uint32_t>(end - at);
     }
     PlaceReference(first.line, first.column, endColumn);
@@ -800,7 +825,13 @@ class FileReader {
     Commands(text, line);
     // The names, once a PROCEDURE or FUNCTION has become the routine the
     // statement stands in.
-    if (model_.withNames) ScanStatementNames(tokens_, places_, line, file_, current_, cfg_, model_);
+    if (model_.withNames) {
+      if (oneLine_) {
+        places_.Clear();
+        PlaceLine(0, oneLineFrom_, oneLineNumber_);
+      }
+      ScanStatementNames(tokens_, places_, line, file_, current_, cfg_, model_);
+    }
     statementText_ = {};
   }
 
@@ -1235,6 +1266,11 @@ class FileReader {
   std::vector<std::pair<size_t, size_t>> lineRuns_;
   size_t pieceColumn_ = 0;
   StatementPlaces places_;
+  /// A statement of one line: its places are those of the line's runs
+  /// from `oneLineFrom_` on.
+  bool oneLine_ = false;
+  size_t oneLineFrom_ = 0;
+  uint32_t oneLineNumber_ = 0;
   std::string_view statementText_;  // while a statement is read
   /// The span of the statement the last FileName read.
   size_t nameAt_ = 0;

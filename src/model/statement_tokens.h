@@ -38,7 +38,11 @@ class StatementPlaces {
   void Add(size_t at, uint32_t line, size_t column) {
     const uint32_t a = Narrow(at);
     const uint32_t c = Narrow(column);
-    if (!runs_.empty()) {
+    if (runs_.empty()) {
+      runs_.push_back({a, line, c});
+      return;
+    }
+    {
       const Run& last = runs_.back();
       if (last.line == line && a >= last.at && c - last.column == a - last.at && c >= last.column) return;
       if (last.at == a) runs_.pop_back();
