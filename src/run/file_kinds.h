@@ -13,13 +13,13 @@ struct FileKind {
   ExtKey key;
   /// The configuration's key of its extensions, and the kind's name in the
   /// views ("program", "dbase4_index").
-  std::string_view name;
+  const char* name;
   /// As the configuration's messages write it ("PROGRAM", "dBASE4_INDEX").
-  std::string_view shown;
+  const char* shown;
   /// On the site: the title of its list of files, one file of the kind,
   /// and the list's place among the lists.
-  std::string_view siteTitle;
-  std::string_view siteOne;
+  const char* siteTitle;
+  const char* siteOne;
   int sitePlace;
 };
 
@@ -38,7 +38,7 @@ inline constexpr FileKind kFileKinds[] = {
 };
 
 /// The files of no kind, as the views name them.
-inline constexpr std::string_view kUndocumentedKind = "undocumented";
+inline constexpr const char* kUndocumentedKind = "undocumented";
 
 /// The names of the file kind of `key`.
 constexpr const FileKind& FileKindOf(ExtKey key) { return kFileKinds[static_cast<size_t>(key)]; }
@@ -50,5 +50,16 @@ constexpr bool FileKindsInOrder() {
   return std::size(kFileKinds) == static_cast<size_t>(ExtKey::Count);
 }
 static_assert(FileKindsInOrder(), "one row for each ExtKey, in its order");
+
+constexpr bool SitePlacesDistinct() {
+  bool taken[std::size(kFileKinds)] = {};
+  for (const FileKind& k : kFileKinds) {
+    if (k.sitePlace < 0 || static_cast<size_t>(k.sitePlace) >= std::size(kFileKinds) || taken[k.sitePlace])
+      return false;
+    taken[k.sitePlace] = true;
+  }
+  return true;
+}
+static_assert(SitePlacesDistinct(), "each kind its own place among the site's lists");
 
 }  // namespace vexo
