@@ -27,15 +27,13 @@ std::string FirstExtension(const std::string& list) {
 /// The extensions a reference of `kind` may read ("/PRG/PRX/..."): a file
 /// is read only as a file of its kind.
 std::string ExtensionsOfKind(const Configuration& cfg, ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::Do:
-    case ReferenceKind::SetProcedure: return "/PRG/PRX/PRC" + cfg.List(ExtKey::Program);
-    case ReferenceKind::Use: return "/DBF" + cfg.List(ExtKey::Database);
-    case ReferenceKind::Index:
-      return "/NDX/NTX/IDX/CDX/MDX" + cfg.List(ExtKey::Dbase3Index) + cfg.List(ExtKey::ClipperIndex) +
-             cfg.List(ExtKey::FoxIndex) + cfg.List(ExtKey::Dbase4Index);
-    default: return {};
+  const ReferenceKindTraits& traits = TraitsOf(kind);
+  std::string list(traits.readAs);
+  for (ExtKey key : traits.readKinds) {
+    if (key == kNoKind) break;
+    list += cfg.List(key);
   }
+  return list;
 }
 
 /// Whether `name` ("DATA\\CUST.DBF") has an extension of the list.

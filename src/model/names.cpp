@@ -106,6 +106,15 @@ constexpr CommandWord ActionOf(StatementKind kind) {
   }
 }
 
+/// Every command word of the scan is read by one of its actions.
+constexpr bool EveryCommandActs() {
+  for (const StatementWord& w : kStatementWords) {
+    if (w.names && w.after == After::Nothing && ActionOf(w.kind).action == CommandAction::None) return false;
+  }
+  return true;
+}
+static_assert(EveryCommandActs(), "a word of the names column with no action would be read as any other command");
+
 class StatementNames {
  public:
   StatementNames(std::span<const Token> tokens, std::string_view text, const StatementPlaces& places, uint32_t line,

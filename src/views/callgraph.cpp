@@ -50,9 +50,7 @@ std::string CallMarks(const Reference& r) {
     marks.push_back("built-in");
   } else if (r.found == Reference::kOutside) {
     marks.push_back("outside the application");
-  } else if ((r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call || r.kind == ReferenceKind::SetKey ||
-              r.kind == ReferenceKind::OnEvent || r.kind == ReferenceKind::Callback) &&
-             r.to < 0) {
+  } else if (TraitsOf(r.kind).routine && r.to < 0) {
     marks.push_back("unresolved");
   }
   if (marks.empty()) return {};
@@ -462,19 +460,14 @@ namespace {
 /// The extension a file reference takes when it names none; Index looks
 /// for any index.
 std::vector<std::string> DefaultExtensions(ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::Use:
-    case ReferenceKind::AppendFrom: return {".DBF"};
-    case ReferenceKind::Index: return {".NDX", ".NTX", ".IDX", ".MDX"};
-    case ReferenceKind::Format: return {".FMT"};
-    case ReferenceKind::ReportForm: return {".FRM"};
-    case ReferenceKind::LabelForm: return {".LBL"};
-    case ReferenceKind::SetProcedure:
-    case ReferenceKind::Do: return {".PRG"};
-    case ReferenceKind::RestoreFrom: return {".MEM"};
-    case ReferenceKind::SetView: return {".VUE"};
-    default: return {};
+  std::vector<std::string> extensions;
+  std::string_view guessed = TraitsOf(kind).guessed;
+  while (!guessed.empty()) {
+    const size_t slash = std::min(guessed.find('/'), guessed.size());
+    extensions.push_back("." + std::string(guessed.substr(0, slash)));
+    guessed.remove_prefix(std::min(slash + 1, guessed.size()));
   }
+  return extensions;
 }
 
 /// A name as written with DOS separators, as a path beside the program.
