@@ -176,7 +176,9 @@ class ProgramLines {
 
   /// The next line (through its line feed) or piece of a long line; `ended`
   /// tells whether it ended the line.  False at the end of the text.
-  bool Next(std::string_view& piece, bool& ended) {
+  /// (Inlined into the reading loop: a call a line costs as much as the
+  /// line's search.)
+  [[gnu::always_inline]] bool Next(std::string_view& piece, bool& ended) {
     for (;;) {
       const size_t held = end_ - pos_;
       const char* from = text_ + pos_;
@@ -819,7 +821,7 @@ class FileReader {
     }
   }
 
-  void Statement(std::string_view text, uint32_t line) {
+  [[gnu::always_inline]] void Statement(std::string_view text, uint32_t line) {
     tokens_.Reset(text);
     statementText_ = text;
     Commands(text, line);

@@ -152,14 +152,19 @@ std::vector<std::string> VisibleNames(const std::string& dir, Keep&& keep) {
 
 }  // namespace
 
-std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern) {
+std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern,
+                                         std::vector<std::string>* links) {
   // A regular file as the directory tells it needs no look of its own; a
   // link or a name of no told type is looked at (a link to a regular file
   // is one).
   return VisibleNames(dir, [&](const std::string& name, unsigned char type) {
     if (!MatchesWildcard(pattern, name)) return false;
     if (type == DT_REG) return true;
-    return (type == DT_UNKNOWN || type == DT_LNK) && IsRegularFile(dir + name);
+    if ((type == DT_UNKNOWN || type == DT_LNK) && IsRegularFile(dir + name)) {
+      if (links) links->push_back(name);
+      return true;
+    }
+    return false;
   });
 }
 

@@ -21,8 +21,11 @@
 namespace vexo {
 
 /// Regular files (and links to them) of `dir` whose names match `pattern`,
-/// hidden names left out, in byte order of their names.
-std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern);
+/// hidden names left out, in byte order of their names.  `links` learns
+/// those that the directory does not type as regular files (links, and
+/// names of no told type).
+std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern,
+                                         std::vector<std::string>* links = nullptr);
 
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
