@@ -613,3 +613,25 @@ TEST_F(DialectTest, StatementsThatWriteATable) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, ACompilerTakesItsOwnFunctionsByFourLetters) {
+  // SUBS( and REPL( are SUBSTR and REPLICATE, which the compiler compiles
+  // itself; ALLTRIM is a library function: ALLT( is a call of ALLT.
+  dir.Write("MAIN.PRG",
+            "FUNCTION Main()\n"                                               // 1
+            "   ? SUBS( \"abc\", 2 ) + REPL( \"-\", 3 ) + ALLT( \" x \" )\n"  // 2
+            "   RETURN NIL\n");                                               // 3
+  EXPECT_EQ(Run({"MAIN.PRG", "--calls", "--dialect=CLIPPER"}).report,
+            "   1  MAIN  MAIN.PRG:1\n"
+            "   2    SUBS (built-in)  MAIN.PRG:2\n"
+            "   3    REPL (built-in)  MAIN.PRG:2\n"
+            "   4    ALLT (unresolved)  MAIN.PRG:2\n");
+  const std::string unused = Run({"MAIN.PRG", "--unused", "--dialect=CLIPPER"}).report;
+  EXPECT_NE(unused.find("Called but defined nowhere:\n  ALLT: MAIN.PRG:2\n"), std::string::npos) << unused;
+}
+
+}  // namespace
+}  // namespace vexo

@@ -1491,6 +1491,10 @@ class CallResolver {
           r.builtin = true;
         else if (cfg_.IsKeyword(target))
           r.to = kNotACall;
+      } else if (target.size() >= 4 && IsReservedAbbreviation(target)) {
+        // A compiler resolves the functions it compiles itself by their
+        // first four letters too (SUBS( for SUBSTR(, REPL( for REPLICATE().
+        r.builtin = true;
       }
       return;
     }
@@ -1541,6 +1545,22 @@ class CallResolver {
     }
     methodOf_[key] = found;
     return found;
+  }
+
+  /// Whether `word` (capitals, four letters or more) begins one of the
+  /// functions a compiler of the Clipper family compiles itself, and that
+  /// function is a built-in of the dialect.
+  bool IsReservedAbbreviation(std::string_view word) const {
+    static constexpr std::string_view kReserved[] = {
+        "CMONTH",  "DELETED", "DEVPOS", "EMPTY",    "FCOUNT", "FIELDNAME", "INKEY", "LASTREC", "LOWER",
+        "LTRIM",   "MONTH",   "PCOUNT", "RECCOUNT", "RECNO",  "REPLICATE", "RLOCK", "ROUND",   "RTRIM",
+        "SECONDS", "SELECT",  "SETPOS", "SPACE",    "SUBSTR", "TRANSFORM", "UPPER", "VALTYPE"};
+    for (std::string_view full : kReserved) {
+      if (word.size() < full.size() && full.substr(0, word.size()) == word) {
+        return builtins_.find(std::string(full)) != builtins_.end();
+      }
+    }
+    return false;
   }
 
   /// Whether `word` (capitals) begins one of the dialect's built-in
