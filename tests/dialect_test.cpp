@@ -635,3 +635,38 @@ TEST_F(DialectTest, ACompilerTakesItsOwnFunctionsByFourLetters) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, MethodsStandUnderTheirClass) {
+  dir.Write("MAIN.PRG", "PROCEDURE Main()\n   ? 1\nRETURN\n");
+  dir.Write("OLD.PRG",
+            "CREATE CLASS TOld\n"         // 1
+            "   METHOD New()\n"           // 2
+            "   METHOD Show()\n"          // 3
+            "ENDCLASS\n"                  // 4
+            "METHOD New() CLASS TOld\n"   // 5
+            "   RETURN Self\n"            // 6
+            "METHOD Show() CLASS TOld\n"  // 7
+            "   RETURN NIL\n");           // 8
+  const std::string unused = Run({"*.PRG", "--unused", "--dialect=HARBOUR"}).report;
+  EXPECT_NE(unused.find("Not reached:\n"
+                        "  TOLD  OLD.PRG:1\n"
+                        "    TOLD:NEW  OLD.PRG:5\n"
+                        "    TOLD:SHOW  OLD.PRG:7\n"),
+            std::string::npos)
+      << unused;
+  const nlohmann::json doc = nlohmann::json::parse(Run({"*.PRG", "--json", "--dialect=HARBOUR"}).report);
+  nlohmann::json method;
+  for (const auto& p : doc["programs"]) {
+    for (const auto& d : p["definitions"]) {
+      if (d["name"] == "TOLD:SHOW") method = d;
+    }
+  }
+  EXPECT_EQ(method, nlohmann::json::parse(
+                        R"({"name": "TOLD:SHOW", "kind": "method", "line": 7, "class": "TOLD", "method": "SHOW"})"));
+}
+
+}  // namespace
+}  // namespace vexo

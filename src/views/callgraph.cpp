@@ -541,8 +541,19 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
   std::vector<bool> reached = Reached(model, starts);
   out.push_back("Not reached:");
   size_t before = out.size();
+  // A method stands under its class when the class is listed too.
+  std::string_view listedClass;
   for (size_t d = 0; d < reached.size(); ++d) {
-    if (!reached[d]) out.push_back("  " + DefinitionLabel(model, static_cast<int>(d)));
+    if (reached[d]) continue;
+    const Definition& def = model.definitions[d];
+    const size_t colon = def.kind == DefinitionKind::Method ? def.name.find(':') : std::string::npos;
+    const bool under =
+        colon != std::string::npos && !listedClass.empty() && def.name.compare(0, colon, listedClass) == 0;
+    out.push_back((under ? "    " : "  ") + DefinitionLabel(model, static_cast<int>(d)));
+    if (def.kind == DefinitionKind::Function && model.classParents.count(def.name) != 0)
+      listedClass = def.name;
+    else if (!under)
+      listedClass = {};
   }
   if (out.size() == before) out.push_back("  (none)");
   ExecutablesList(model, out);

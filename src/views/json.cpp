@@ -147,6 +147,11 @@ struct Walk {
             w.Field("kind", DefinitionKindName(d.kind));
             w.Field("line", d.line);
             if (d.isStatic) w.Field("static", true);
+            // A method: its class and its own name.
+            if (d.kind == DefinitionKind::Method && d.name.find(':') != std::string::npos) {
+              w.Field("class", UserText{d.name.substr(0, d.name.find(':'))});
+              w.Field("method", UserText{d.name.substr(d.name.find(':') + 1)});
+            }
           });
         }
       });
