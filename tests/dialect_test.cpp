@@ -670,3 +670,25 @@ TEST_F(DialectTest, MethodsStandUnderTheirClass) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, CodeBlockParametersAndSelfAreNoFreeVariables) {
+  dir.Write("MAIN.PRG",
+            "FUNCTION Main()\n"            // 1
+            "   LOCAL b := {|n| n + 1}\n"  // 2
+            "   ? Eval( b, Self )\n"       // 3
+            "   RETURN NIL\n");            // 4
+  EXPECT_EQ(Run({"MAIN.PRG", "--symbols", "--dialect=CLIPPER"}).report,
+            "B  local variable\n"
+            "    declared: MAIN.PRG 2\n"
+            "    assigned: MAIN.PRG 2\n"
+            "    passed:   MAIN.PRG 3\n"
+            "N  parameter\n"
+            "    declared: MAIN.PRG 2\n"
+            "    read:     MAIN.PRG 2\n");
+}
+
+}  // namespace
+}  // namespace vexo

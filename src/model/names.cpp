@@ -326,7 +326,10 @@ class StatementNames {
     }
     u.kind = kind;
     u.macro = macro;
-    u.keyword = !macro && alias.empty() && names_.IsKeyword(u.name, cfg_);
+    // SELF, the object a method runs for, is a word of the compiled
+    // dialects as NIL is: a name only as a field.
+    u.keyword = !macro && alias.empty() &&
+                (names_.IsKeyword(u.name, cfg_) || (cfg_.CompilerDialect && u.name.text() == "SELF"));
     u.file = file_;
     u.line = line_;
     u.from = from_;
@@ -651,6 +654,18 @@ class StatementNames {
       const Token& t = t_[i];
       if (t.type == Token::Macro) {
         Add(t.text, UseKind::Read, {}, true);
+        continue;
+      }
+      // {|a, b| ...}: the code block's parameters, given by its caller.
+      if (IsOp(t, "{") && i + 1 < end && IsOp(t_[i + 1], "|")) {
+        size_t k = i + 2;
+        for (; k < end && !IsOp(t_[k], "|"); ++k) {
+          if (t_[k].type != Token::Name) continue;
+          Add(t_[k].text, UseKind::Declared);
+          uses_.back().declaration = Declaration::Parameter;
+          uses_.back().variableSure = true;
+        }
+        i = k;
         continue;
       }
       if (t.type != Token::Name) continue;
