@@ -11,3 +11,16 @@ FUNCTION Main()
   ? ACHOICE(1,2,3,4,a,.T.,"pick")
   RUN (cCmd)
 RETURN NIL
+USE cust
+REPLACE name WITH "x"
+REPLACE c->name WITH 1
+APPEND BLANK
+DELETE FILE x
+DELE FOR .T.
+RECALL ALL
+ZAP IN cust
+PACK
+INSERT INTO items
+UPDATE ON a FROM b REPLACE c WITH d
+x := {|a, b| a + b}
+? SUBS("abc", 2) + Self
