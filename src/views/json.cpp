@@ -167,10 +167,10 @@ struct Walk {
   /// in turn, so that each one's writes stand together).
   void Writes(int file) const {
     const Model& model = app.model;
-    auto [begin, end] = std::equal_range(model.writes.begin(), model.writes.end(), file,
-                                         [](const auto& a, const auto& b) { return FileOfWrite(a) < FileOfWrite(b); });
+    const auto range = std::equal_range(model.writes.begin(), model.writes.end(), file,
+                                        [](const auto& a, const auto& b) { return FileOfWrite(a) < FileOfWrite(b); });
     w.Array("writes", [&] {
-      for (auto it = begin; it != end; ++it) {
+      for (auto it = range.first; it != range.second; ++it) {
         const TableWrite& t = *it;
         w.Object([&] {
           w.Field("line", t.line);
