@@ -1491,10 +1491,10 @@ class CallResolver {
           r.builtin = true;
         else if (cfg_.IsKeyword(target))
           r.to = kNotACall;
-      } else if (target.size() >= 4 && IsReservedAbbreviation(target)) {
+      } else {
         // A compiler resolves the functions it compiles itself by their
         // first four letters too (SUBS( for SUBSTR(, REPL( for REPLICATE().
-        r.builtin = true;
+        r.builtin = target.size() >= 4 && IsReservedAbbreviation(target);
       }
       return;
     }

@@ -488,6 +488,36 @@ std::string BaseOf(const std::string& name) {
 
 namespace {
 
+/// The definitions not reached; a method stands under its class when the
+/// class is listed too.
+void NotReachedList(const Model& model, const std::vector<bool>& reached, std::vector<std::string>& out) {
+  out.push_back("Not reached:");
+  const size_t before = out.size();
+  std::string_view listedClass;
+  for (size_t d = 0; d < reached.size(); ++d) {
+    if (reached[d]) continue;
+    const Definition& def = model.definitions[d];
+    const size_t colon = def.kind == DefinitionKind::Method ? def.name.find(':') : std::string::npos;
+    const bool under =
+        colon != std::string::npos && !listedClass.empty() && def.name.compare(0, colon, listedClass) == 0;
+    out.push_back((under ? "    " : "  ") + DefinitionLabel(model, static_cast<int>(d)));
+    if (def.kind == DefinitionKind::Function && model.classParents.count(def.name) != 0)
+      listedClass = def.name;
+    else if (!under)
+      listedClass = {};
+  }
+  if (out.size() == before) out.push_back("  (none)");
+}
+
+/// What the sources hold that cannot be taken as written: nothing when
+/// they hold none.
+void SourceProblemsList(const Model& model, std::vector<std::string>& out) {
+  if (model.sourceProblems.empty()) return;
+  out.push_back("");
+  out.push_back("Problems of the sources:");
+  for (const Model::SourceProblem& p : model.sourceProblems) out.push_back("  " + model.FileOf(p) + ": " + p.problem);
+}
+
 /// The executables the link scripts name, the programs none of them links,
 /// and what the scripts named that is not in the set: nothing without link
 /// scripts.
@@ -539,23 +569,8 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
   out.push_back((from.empty() ? "Main programs: " : "Reached from: ") + (list.empty() ? std::string("(none)") : list));
   out.push_back("");
   std::vector<bool> reached = Reached(model, starts);
-  out.push_back("Not reached:");
+  NotReachedList(model, reached, out);
   size_t before = out.size();
-  // A method stands under its class when the class is listed too.
-  std::string_view listedClass;
-  for (size_t d = 0; d < reached.size(); ++d) {
-    if (reached[d]) continue;
-    const Definition& def = model.definitions[d];
-    const size_t colon = def.kind == DefinitionKind::Method ? def.name.find(':') : std::string::npos;
-    const bool under =
-        colon != std::string::npos && !listedClass.empty() && def.name.compare(0, colon, listedClass) == 0;
-    out.push_back((under ? "    " : "  ") + DefinitionLabel(model, static_cast<int>(d)));
-    if (def.kind == DefinitionKind::Function && model.classParents.count(def.name) != 0)
-      listedClass = def.name;
-    else if (!under)
-      listedClass = {};
-  }
-  if (out.size() == before) out.push_back("  (none)");
   ExecutablesList(model, out);
 
   // Files of the set that no program names, by base name.
@@ -615,11 +630,7 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
   CalledButDefinedNowhere(model, out);
   OutsideList(model, out);
   DuplicatesList(model, out);
-  if (!model.sourceProblems.empty()) {
-    out.push_back("");
-    out.push_back("Problems of the sources:");
-    for (const Model::SourceProblem& p : model.sourceProblems) out.push_back("  " + model.FileOf(p) + ": " + p.problem);
-  }
+  SourceProblemsList(model, out);
   return out;
 }
 

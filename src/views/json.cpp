@@ -147,11 +147,7 @@ struct Walk {
             w.Field("kind", DefinitionKindName(d.kind));
             w.Field("line", d.line);
             if (d.isStatic) w.Field("static", true);
-            // A method: its class and its own name.
-            if (d.kind == DefinitionKind::Method && d.name.find(':') != std::string::npos) {
-              w.Field("class", UserText{d.name.substr(0, d.name.find(':'))});
-              w.Field("method", UserText{d.name.substr(d.name.find(':') + 1)});
-            }
+            MethodNames(d);
           });
         }
       });
@@ -161,6 +157,14 @@ struct Walk {
       });
       Writes(static_cast<int>(file));
     });
+  }
+
+  /// A method's class and its own name.
+  void MethodNames(const Definition& d) const {
+    const size_t colon = d.name.find(':');
+    if (d.kind != DefinitionKind::Method || colon == std::string::npos) return;
+    w.Field("class", UserText{d.name.substr(0, colon)});
+    w.Field("method", UserText{d.name.substr(colon + 1)});
   }
 
   /// The statements of a program file that write a table (files are read
