@@ -249,6 +249,61 @@ constexpr StatementIndex kDeclarations([](const StatementWord& w) { return w.mod
 constexpr StatementIndex kControlWords([](const StatementWord& w) { return w.modelControl; });
 static_assert(kCommands.Unambiguous() && kSettings.Unambiguous() && kDoWords.Unambiguous());
 
+/// The routine of the command pass that reads a statement of each kind.
+enum class CommandRoutine : uint8_t {
+  None,
+  RoutineAfter,  // STATIC, INIT, EXIT before PROCEDURE or FUNCTION
+  Procedure,
+  Function,
+  Text,
+  Do,
+  Set,
+  Save,
+  Restore,
+  On,
+  Report,
+  Label,
+  Run,
+  Use,
+  Index,
+  Append,
+  Copy,
+};
+constexpr CommandRoutine RoutineOf(StatementKind kind) {
+  using K = StatementKind;
+  using R = CommandRoutine;
+  switch (kind) {
+    case K::Static:
+    case K::Init:
+    case K::Exit: return R::RoutineAfter;
+    case K::Procedure: return R::Procedure;
+    case K::Function: return R::Function;
+    case K::Text: return R::Text;
+    case K::Do: return R::Do;
+    case K::Set: return R::Set;
+    case K::Save: return R::Save;
+    case K::Restore: return R::Restore;
+    case K::On: return R::On;
+    case K::Report: return R::Report;
+    case K::Label: return R::Label;
+    case K::Run: return R::Run;
+    case K::Use: return R::Use;
+    case K::Index: return R::Index;
+    case K::Append: return R::Append;
+    case K::Copy: return R::Copy;
+    default: return R::None;
+  }
+}
+
+/// Every statement of the model's column is read by one of its routines.
+constexpr bool EveryCommandRead() {
+  for (const StatementWord& w : kStatementWords) {
+    if (w.model && w.after == After::Nothing && RoutineOf(w.kind) == CommandRoutine::None) return false;
+  }
+  return true;
+}
+static_assert(EveryCommandRead(), "a word of the model's column with no routine would be read as no command");
+
 /// Exactly the word, letter case ignored.
 bool IsExactly(std::string_view word, std::string_view other) { return EqualIgnoringCase(word, other); }
 
@@ -896,34 +951,34 @@ class FileReader {
   size_t Command(std::string_view text, Words& s, std::string_view w, uint32_t line) {
     const StatementWord* command = kCommands.Find(w);
     if (command == nullptr) return 0;
-    switch (command->kind) {
-      case StatementKind::Static:
-      case StatementKind::Init:
-      case StatementKind::Exit: return DefinesAfter(s, command->kind == StatementKind::Static, line) ? kNoCalls : 0;
-      case StatementKind::Procedure: Define(s, DefinitionKind::Procedure, false, line); return kNoCalls;
-      case StatementKind::Function: Define(s, DefinitionKind::Function, false, line); return kNoCalls;
-      case StatementKind::Text:
+    switch (RoutineOf(command->kind)) {
+      case CommandRoutine::RoutineAfter:
+        return DefinesAfter(s, command->kind == StatementKind::Static, line) ? kNoCalls : 0;
+      case CommandRoutine::Procedure: Define(s, DefinitionKind::Procedure, false, line); return kNoCalls;
+      case CommandRoutine::Function: Define(s, DefinitionKind::Function, false, line); return kNoCalls;
+      case CommandRoutine::Text:
         // TEXT [TO ...]: the block starts on the next line.
         inText_ = true;
         return kNoCalls;
-      case StatementKind::Do: return Do(text, s, line);
-      case StatementKind::Set: return Set(text, s, line);
-      case StatementKind::Save: return SaveOrRestore(text, s, true, line);
-      case StatementKind::Restore: return SaveOrRestore(text, s, false, line);
-      case StatementKind::On:
+      case CommandRoutine::Do: return Do(text, s, line);
+      case CommandRoutine::Set: return Set(text, s, line);
+      case CommandRoutine::Save: return SaveOrRestore(text, s, true, line);
+      case CommandRoutine::Restore: return SaveOrRestore(text, s, false, line);
+      case CommandRoutine::On:
         if (!FindWord(s, "do")) return kNoCalls;
         // ON ... DO name WITH args: the arguments' calls.
         FileAfter(text, s, ReferenceKind::OnEvent, line);
         return s.Position();
-      case StatementKind::Report: return Form(text, s, ReferenceKind::ReportForm, line);
-      case StatementKind::Label: return Form(text, s, ReferenceKind::LabelForm, line);
-      case StatementKind::Run: return Run(text, s, line);
-      case StatementKind::Use: return Use(text, s, line);
-      case StatementKind::Index: return Index(text, s, line);
-      case StatementKind::Append: return AppendFrom(text, s, line);
-      case StatementKind::Copy: return CopyTo(text, s, line);
-      default: return 0;
+      case CommandRoutine::Report: return Form(text, s, ReferenceKind::ReportForm, line);
+      case CommandRoutine::Label: return Form(text, s, ReferenceKind::LabelForm, line);
+      case CommandRoutine::Run: return Run(text, s, line);
+      case CommandRoutine::Use: return Use(text, s, line);
+      case CommandRoutine::Index: return Index(text, s, line);
+      case CommandRoutine::Append: return AppendFrom(text, s, line);
+      case CommandRoutine::Copy: return CopyTo(text, s, line);
+      case CommandRoutine::None: break;
     }
+    return 0;
   }
 
   /// The statements of classes: CLASS / CREATE CLASS name [FROM a, b] ...

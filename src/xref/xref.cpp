@@ -68,16 +68,6 @@ void CountLine(RunContext& rc) {
   if (rc.page.LineCount < INT16_MAX) ++rc.page.LineCount;
 }
 
-/// The words of the statement table after which a line holds no names:
-/// as its first word, and wherever they stand.
-constexpr StatementIndex kPassedLines([](const StatementWord& w) {
-  return w.after == After::Nothing && w.xref != XrefRule::Reads;
-});
-constexpr StatementIndex kLineEnds([](const StatementWord& w) {
-  return w.after == After::Nothing && w.xref == XrefRule::EndsLine;
-});
-static_assert(kPassedLines.Unambiguous());
-
 void FlushAll(RunContext& rc) {
   rc.out->Flush();
   rc.errors.Flush();
@@ -96,6 +86,16 @@ bool Enter(RunContext& rc, WordTable& table, std::string_view word) {
   ErrorPrintf(rc, "Hash table size exceeded.\n");
   return false;
 }
+
+/// The words of the statement table after which a line holds no names:
+/// as its first word, and wherever they stand.
+constexpr StatementIndex kPassedLines([](const StatementWord& w) {
+  return w.after == After::Nothing && w.xref != XrefRule::Reads;
+});
+constexpr StatementIndex kLineEnds([](const StatementWord& w) {
+  return w.after == After::Nothing && w.xref == XrefRule::EndsLine;
+});
+static_assert(kPassedLines.Unambiguous());
 
 }  // namespace
 
