@@ -516,7 +516,7 @@ TEST_F(DialectTest, IncludedFilesAndTheirProblems) {
             "  GONE: MAIN.PRG:6\n"
             "\n"
             "Problems of the sources:\n"
-            "  MAIN.PRG: line 4: #define CASE redefines a statement word: its statements are read as the word's\n"
+            "  MAIN.PRG: line 4: #define CASE redefines a statement word; the model reads it as the word\n"
             "  sub/B.CH: #include cycle: A.CH -> sub/B.CH -> A.CH (each file read once)\n"
             "  D63.CH: #include nested deeper than 64 files: D64.CH not read\n");
   // Without --include the file of LOW is not found: LOW is a call.
@@ -527,12 +527,11 @@ TEST_F(DialectTest, IncludedFilesAndTheirProblems) {
   std::vector<std::string> problems;
   for (const auto& p : doc["problems"])
     problems.push_back(p["file"].get<std::string>() + ": " + p["problem"].get<std::string>());
-  EXPECT_EQ(problems,
-            (std::vector<std::string>{
-                "MAIN.PRG: line 6: GONE is called but defined nowhere",
-                "MAIN.PRG: line 4: #define CASE redefines a statement word: its statements are read as the word's",
-                "sub/B.CH: #include cycle: A.CH -> sub/B.CH -> A.CH (each file read once)",
-                "D63.CH: #include nested deeper than 64 files: D64.CH not read"}));
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "MAIN.PRG: line 6: GONE is called but defined nowhere",
+                          "MAIN.PRG: line 4: #define CASE redefines a statement word; the model reads it as the word",
+                          "sub/B.CH: #include cycle: A.CH -> sub/B.CH -> A.CH (each file read once)",
+                          "D63.CH: #include nested deeper than 64 files: D64.CH not read"}));
 }
 
 }  // namespace

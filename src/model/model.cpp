@@ -498,7 +498,7 @@ class FileReader {
           model_.sourceProblems.push_back({file_,
                                            {},
                                            "line " + std::to_string(number) + ": #define " + UpperAscii(d.name) +
-                                               " redefines a statement word: its statements are read as the word's"});
+                                               " redefines a statement word; the model reads it as the word"});
         }
         return;
       case Directive::If:
