@@ -691,3 +691,26 @@ TEST_F(DialectTest, CodeBlockParametersAndSelfAreNoFreeVariables) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, AClassVarIsAMemberNoClass) {
+  dir.Write("C.PRG",
+            "CREATE CLASS TOne\n"                 // 1
+            "   CLASS VAR nCount INIT 0\n"        // 2
+            "   CLASS DATA aAll\n"                // 3
+            "ENDCLASS\n"                          // 4
+            "CREATE CLASS TTwo\n"                 // 5
+            "   CLASS VAR nCount INIT Start()\n"  // 6
+            "ENDCLASS\n");                        // 7
+  const nlohmann::json doc = nlohmann::json::parse(Run({"C.PRG", "--json", "--dialect=HARBOUR"}).report);
+  std::vector<std::string> names;
+  for (const auto& d : doc["programs"][0]["definitions"]) names.push_back(d["name"].get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{"C", "TONE", "TTWO"}));
+  // A declaration's line holds no calls.
+  EXPECT_TRUE(doc["programs"][0]["references"].empty()) << doc["programs"][0]["references"];
+}
+
+}  // namespace
+}  // namespace vexo

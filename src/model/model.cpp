@@ -987,6 +987,12 @@ class FileReader {
   /// (ACCESS, ASSIGN too) outside a declaration begins the method
   /// CLS:NAME, of the file's last class when no CLASS names one.  False
   /// for any other statement (the scanner where it was).
+  /// The words after CLASS that declare a member of the class.
+  static bool IsClassMember(std::string_view w) {
+    static constexpr std::string_view kMembers[] = {"var", "data", "method", "message", "access", "assign"};
+    return std::any_of(std::begin(kMembers), std::end(kMembers), [&](std::string_view m) { return IsExactly(w, m); });
+  }
+
   bool ClassStatement(std::string_view text, Words& s, const Word& first, uint32_t line) {
     const std::string_view w = first.text;
     if (first.macro) return false;
@@ -1008,7 +1014,9 @@ class FileReader {
       inClass_ = false;
       return was;
     }
-    bool declares = IsExactly(w, "class") && hasSecond;
+    // CLASS VAR, CLASS DATA, CLASS METHOD... within a declaration declare
+    // a member shared by the class's objects, no class.
+    bool declares = IsExactly(w, "class") && hasSecond && !(inClass_ && IsClassMember(second.text));
     Word name = second;
     if (!declares && IsExactly(w, "create") && hasSecond && IsExactly(second.text, "class")) {
       declares = s.Next(name) && !name.macro;
