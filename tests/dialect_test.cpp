@@ -714,3 +714,26 @@ TEST_F(DialectTest, AClassVarIsAMemberNoClass) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, ATranslatedPseudoFunctionIsNoCall) {
+  dir.Write("MAIN.PRG",
+            "#xtranslate TEST_LINE( <x> ) => Check( #<x>, {|| <x> } )\n"  // 1
+            "#xcommand SHOW <x> => Show( <x> )\n"                         // 2
+            "FUNCTION Main()\n"                                           // 3
+            "   TEST_LINE( Gone() )\n"                                    // 4
+            "   RETURN NIL\n");                                           // 5
+  EXPECT_EQ(Run({"MAIN.PRG", "--calls", "--dialect=HARBOUR"}).report,
+            "   1  MAIN  MAIN.PRG:3\n"
+            "   2    GONE (unresolved)  MAIN.PRG:4\n");
+  EXPECT_EQ(Run({"MAIN.PRG", "--uses=TEST_LINE", "--dialect=HARBOUR"}).report,
+            "TEST_LINE\n"
+            "MAIN.PRG\n"
+            "      4  call      TEST_LINE" +
+                std::string(15, ' ') + " (define)\n");
+}
+
+}  // namespace
+}  // namespace vexo

@@ -307,12 +307,13 @@ static_assert(EveryCommandRead(), "a word of the model's column with no routine 
 /// Exactly the word, letter case ignored.
 bool IsExactly(std::string_view word, std::string_view other) { return EqualIgnoringCase(word, other); }
 
-/// What a preprocessor line says of names: the name a #define gives
-/// (cut to the room of names), the file an #include names (between its
+/// What a preprocessor line says of names: the name a #define gives, or
+/// a #translate / #xtranslate of NAME(...) (cut to the room of names), the
+/// file an #include names (between its
 /// quotes, apostrophes or angle brackets), or the #if lines; `# include`
 /// with blanks after the mark too.
 struct Directive {
-  enum Kind { None, Define, If, Else, EndIf, Include } kind = None;
+  enum Kind { None, Define, Translate, If, Else, EndIf, Include } kind = None;
   std::string_view name;
 };
 
@@ -331,6 +332,18 @@ Directive ReadDirective(std::string_view raw, size_t spaces) {
     while (end < name.size() && IsNameChar(name[end])) ++end;
     if (end == 0 || !IsNameStart(name[0])) return {};
     return {Directive::Define, name.substr(0, std::min(end, kNameRoom))};
+  }
+  if (EqualIgnoringCase(directive, "translate") || EqualIgnoringCase(directive, "xtranslate") ||
+      EqualIgnoringCase(directive, "ytranslate")) {
+    // #xtranslate NAME( <x> ) => ...: a pseudo-function, as a #define's.
+    std::string_view name = rest.substr(wordEnd);
+    name = name.substr(SkipBlanks(name));
+    size_t end = 0;
+    while (end < name.size() && IsNameChar(name[end])) ++end;
+    if (end == 0 || !IsNameStart(name[0])) return {};
+    const size_t open = SkipBlanks(name, end);
+    if (open >= name.size() || name[open] != '(') return {};
+    return {Directive::Translate, name.substr(0, std::min(end, kNameRoom))};
   }
   if (EqualIgnoringCase(directive, "if") || EqualIgnoringCase(directive, "ifdef") ||
       EqualIgnoringCase(directive, "ifndef"))
@@ -500,6 +513,9 @@ class FileReader {
                                            "line " + std::to_string(number) + ": #define " + UpperAscii(d.name) +
                                                " redefines a statement word; the model reads it as the word"});
         }
+        return;
+      case Directive::Translate:
+        if (model_.defines.size() < kMostDefines) model_.defines.insert(UpperAscii(d.name));
         return;
       case Directive::If:
         if (ifs_.size() < kDeepestIf) ifs_.push_back({++ifGroups_, 0});
@@ -1371,7 +1387,8 @@ void AddIncludedText(Model& model, InputFile& in, std::vector<std::string>& incl
     lineStart = ended;
     if (!whole) continue;
     const Directive d = ReadDirective(piece, 0);
-    if (d.kind == Directive::Define && model.defines.size() < kMostDefines) model.defines.insert(UpperAscii(d.name));
+    if ((d.kind == Directive::Define || d.kind == Directive::Translate) && model.defines.size() < kMostDefines)
+      model.defines.insert(UpperAscii(d.name));
     if (d.kind == Directive::Include && includes.size() < kMostIncludes) includes.emplace_back(d.name);
   }
 }
