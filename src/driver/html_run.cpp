@@ -68,6 +68,7 @@ void RunHtmlSite(RunContext& rc) {
   settings.version = VEXO_VERSION;
   settings.verticalLine = rc.config.vertical_line;
   settings.tabLength = rc.config.tablength;
+  settings.builtins = rc.opt.builtins;
   HtmlSite site(app, settings);
 
   OwnedDirectory dir;
