@@ -61,6 +61,7 @@ pre.screen { display: inline-block; line-height: 1.1; border: 2px solid var(--in
 ul.files { columns: 18rem; padding-left: 1.2rem; }
 ul.files li { break-inside: avoid; }
 .what { color: var(--soft); }
+table.around ul { margin: 0; padding-left: 1rem; }
 .flag { color: #8a4b00; }
 #search { margin: .75rem 0; }
 #search input { font: inherit; padding: .3rem .5rem; width: min(30rem, 100%); }
@@ -406,6 +407,7 @@ std::string PageNameOf(std::string_view path) {
 
 struct HtmlSite::Impl {
   const Application& app;
+  const CallIndex callIndex = IndexCalls(app.model);
   SiteSettings settings;
   const CodePage& page;
   std::vector<SymbolEntry> symbols;
@@ -1008,6 +1010,7 @@ struct HtmlSite::Impl {
       }
     };
     AppendRoutinesBox(out, file.modelFile, flush);
+    AppendNeighbourhoods(out, app.model, callIndex, definitionsIn[static_cast<size_t>(file.modelFile)], Texts(), flush);
     AppendProgramPicture(out, file.modelFile, flush);
     LineLinks links(*this, file.modelFile);
     std::string indentStep = Own(std::string(1, settings.verticalLine)) +
@@ -1415,7 +1418,7 @@ struct HtmlSite::Impl {
 
   GraphTexts Texts() const {
     return {[this](int d) { return DefinitionName(d); }, [this](int d) { return DefinitionHref(d); },
-            [this](int f) { return Name(app.model.files[static_cast<size_t>(f)].name); },
+            [this](const std::string& name) { return Name(name); },
             [this](const std::string& text) { return Text(text); }};
   }
 

@@ -52,6 +52,10 @@ std::string SomeNames(const std::vector<std::string>& names, const GraphTexts& t
   return out;
 }
 
+/// A file's name in a picture: NAME.EXT without its directories (its
+/// tooltip and its page give the path).
+std::string ShortName(const std::string& name) { return name.substr(name.rfind('/') + 1); }
+
 std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -74,8 +78,8 @@ bool Upward(const FileCalls& calls, int from, int to) {
 }
 constexpr const char* kLoose = " [constraint=false]";
 
-const char* GraphStart() {
-  return "digraph calls {\n  rankdir=TB;\n  nodesep=0.25;\n  ranksep=0.55;\n"
+std::string GraphStart(const char* direction) {
+  return std::string("digraph calls {\n  rankdir=") + direction + ";\n  nodesep=0.25;\n  ranksep=0.55;\n"
          "  node [fontname=\"sans-serif\", fontsize=11];\n  edge [color=\"#56739a\", arrowsize=0.7];\n";
 }
 
@@ -120,7 +124,7 @@ std::string DetailedGraphDot(const Model& model, const CallIndex& index, const F
     if (static_cast<int>(d) != program[static_cast<size_t>(def.file)])
       routines[static_cast<size_t>(def.file)].push_back(static_cast<int>(d));
   }
-  std::string dot = GraphStart();
+  std::string dot = GraphStart("TB");
   dot += "  node [shape=plaintext];\n";
   std::map<int, std::vector<std::string>> byDepth;
   auto marks = [&](int d) {
@@ -148,7 +152,7 @@ std::string DetailedGraphDot(const Model& model, const CallIndex& index, const F
     const std::string node = "f" + std::to_string(f);
     std::string table = "<TABLE BORDER=\"1\" CELLBORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"3\" COLOR=\"#777777\" "
                         "BGCOLOR=\"#ffffff\">";
-    const std::string head = "<B>" + texts.fileName(static_cast<int>(f)) + "</B>";
+    const std::string head = "<B>" + texts.fileName(ShortName(model.files[f].name)) + "</B>";
     const std::string fill = std::string(" BGCOLOR=\"") + HeadFill(calls, f) + "\"";
     if (program[f] >= 0) {
       table += "<TR>" + cell(program[f], head, fill) + "</TR>" + marks(program[f]);
@@ -185,7 +189,9 @@ std::string OverviewGraphDot(const Model& model, const CallIndex& index, const F
     if (static_cast<int>(d) != program[f]) ++routineCount[f];
     nowhereCount[f] += static_cast<int>(index.unresolved[d].size());
   }
-  std::string dot = GraphStart();
+  // The levels side by side: a level holds few files, and a screen is wider
+  // than it is high.
+  std::string dot = GraphStart("LR");
   dot += "  node [shape=box, style=\"rounded,filled\"];\n";
   // Where each file is drawn: its node, or its level's box of the rest.
   std::vector<std::string> drawnAs(model.files.size());
@@ -207,7 +213,7 @@ std::string OverviewGraphDot(const Model& model, const CallIndex& index, const F
       const std::string node = "f" + std::to_string(f);
       drawnAs[at] = node;
       std::string facts = Plural(static_cast<size_t>(routineCount[at]), "routine", "routines");
-      std::string label = "<B>" + texts.fileName(f) + "</B><BR/><FONT POINT-SIZE=\"9\">" + facts + "</FONT>";
+      std::string label = "<B>" + texts.fileName(ShortName(model.files[at].name)) + "</B><BR/><FONT POINT-SIZE=\"9\">" + facts + "</FONT>";
       if (nowhereCount[at] > 0) {
         label += "<BR/><FONT POINT-SIZE=\"9\" COLOR=\"" + std::string(kNowhere) + "\">" +
                  Plural(static_cast<size_t>(nowhereCount[at]), "call", "calls") + " defined nowhere</FONT>";
@@ -409,12 +415,12 @@ std::string CallGraphBody(const Model& model, const GraphTexts& texts, const Gra
         "names the routines a routine calls that are defined nowhere.</p>\n";
   } else if (!picture.empty()) {
     body += "<p class=\"note\">" + note +
-            "</p>\n<p>Each box is a program file with its number of routines; the rows go down by calls from the main "
-            "programs, and the arrows are the calls from a row to the rows below it, thicker for more calls (the "
+            "</p>\n<p>Each box is a program file with its number of routines; the columns go by calls from the main "
+            "programs from left to right, and the arrows are the calls from a column to those on its right, thicker for more calls (the "
             "list below the picture counts every call between files).</p>\n";
   }
   if (!picture.empty()) {
-    body += "<p>Top boxes in blue are the main programs, grey ones the files no main program reaches";
+    body += "<p>Boxes in blue are the main programs, grey ones the files no main program reaches";
     if (!model.executables.empty()) body += ", yellow boxes the executables the link scripts make";
     body += ".  Every box leads to its page.</p>\n";
     body +=
@@ -444,17 +450,18 @@ std::string CallGraphBody(const Model& model, const GraphTexts& texts, const Gra
     body += unreached ? std::string("<h3 id=\"depth-none\">Not reached from a main program</h3>\n")
             : depth == 0
                 ? std::string("<h3 id=\"depth-0\">The main programs</h3>\n")
-                : "<h3 id=\"depth-" + std::to_string(depth) + "\">" + Plural(static_cast<size_t>(depth), "call", "calls") +
-                      " from a main program</h3>\n";
-    body += "<ul class=\"files\">\n";
+                : "<h3 id=\"depth-" + std::to_string(depth) + "\">" +
+                      Plural(static_cast<size_t>(depth), "call", "calls") + " from a main program</h3>\n";
+    body += "<table>\n<tr><th>Program file</th><th>Files it calls</th><th>Files calling it</th></tr>\n";
     for (int f : files) {
       const size_t at = static_cast<size_t>(f);
+      const std::string name = texts.fileName(model.files[at].name);
       const std::string href = program[at] >= 0 ? texts.href(program[at]) : std::string();
-      body += "<li>" + (href.empty() ? texts.fileName(f) : "<a href=\"" + href + "\">" + texts.fileName(f) + "</a>") +
-              " <span class=\"what\">calls " + Plural(static_cast<size_t>(calls.fanOut[at]), "file", "files") +
-              ", called from " + (calls.fanIn[at] == 0 ? std::string("none") : Plural(static_cast<size_t>(calls.fanIn[at]), "file", "files")) + "</span></li>\n";
+      body += "<tr><td>" + (href.empty() ? name : "<a href=\"" + href + "\">" + name + "</a>") +
+              "</td><td class=\"num\">" + std::to_string(calls.fanOut[at]) + "</td><td class=\"num\">" +
+              std::to_string(calls.fanIn[at]) + "</td></tr>\n";
     }
-    body += "</ul>\n";
+    body += "</table>\n";
   }
   if (!model.executables.empty()) {
     body += "<h2>Executables of the link scripts</h2>\n<ul>\n";
@@ -483,7 +490,7 @@ std::string NeighbourhoodHtml(const Model& model, const CallIndex& index, int de
   auto where = [&](int d) {
     const Definition& def = model.definitions[static_cast<size_t>(d)];
     if (def.kind == DefinitionKind::Program) return std::string();
-    return " <span class=\"what\">in " + texts.fileName(def.file) + "</span>";
+    return " <span class=\"what\">in " + texts.fileName(model.files[static_cast<size_t>(def.file)].name) + "</span>";
   };
   auto more = [](size_t n) { return "+" + std::to_string(n) + " more"; };
   auto side = [&](const NeighbourSide& s, const char* next, const std::vector<std::string>* nowhere) {
@@ -505,11 +512,30 @@ std::string NeighbourhoodHtml(const Model& model, const CallIndex& index, int de
     }
     return html.empty() ? std::string("\xE2\x80\x94") : "<ul>" + html + "</ul>";
   };
-  std::string html = "<table class=\"around\">\n<tr><th scope=\"row\">Called by</th><td>" +
-                     side(around.callers, "called by", nullptr) + "</td></tr>\n<tr><th scope=\"row\">Calls</th><td>" +
+  std::string html = "<tr><th scope=\"row\">" + link(definition) + "</th><td>" +
+                     side(around.callers, "called by", nullptr) + "</td><td>" +
                      side(around.calls, "which calls", &index.unresolved[static_cast<size_t>(definition)]);
   if (index.callsItself[static_cast<size_t>(definition)]) html += " <span class=\"what\">(and itself)</span>";
-  return html + "</td></tr>\n</table>\n";
+  return html + "</td></tr>\n";
+}
+
+void AppendNeighbourhoods(std::string& out, const Model& model, const CallIndex& index,
+                          const std::vector<int>& definitions, const GraphTexts& texts,
+                          const std::function<void()>& flush) {
+  bool any = false;
+  for (int d : definitions) {
+    const size_t at = static_cast<size_t>(d);
+    if (index.calls[at].empty() && index.callers[at].empty() && index.unresolved[at].empty()) continue;
+    if (!any) {
+      out +=
+          "<h2>Two calls away</h2>\n<table class=\"around\">\n<tr><th>Routine</th><th>Its callers, and "
+          "theirs</th><th>Its calls, and theirs</th></tr>\n";
+      any = true;
+    }
+    out += NeighbourhoodHtml(model, index, d, texts);
+    flush();
+  }
+  if (any) out += "</table>\n";
 }
 
 }  // namespace vexo

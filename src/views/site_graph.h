@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "views/callgraph.h"
 
@@ -16,7 +17,7 @@ namespace vexo {
 struct GraphTexts {
   std::function<std::string(int definition)> name;  // a routine's name, a program's file name
   std::function<std::string(int definition)> href;  // its page and place there, or empty
-  std::function<std::string(int file)> fileName;    // a model file's name as views show it
+  std::function<std::string(const std::string& name)> fileName;  // a file's name (Model files' names)
   std::function<std::string(const std::string& text)> text;
 };
 
@@ -50,11 +51,19 @@ std::string OverviewGraphDot(const Model& model, const CallIndex& index, const F
 std::string CallGraphBody(const Model& model, const GraphTexts& texts, const GraphPainter& draw,
                           const GraphLimits& limits);
 
-/// The neighbourhood of `definition` as HTML: its callers and theirs, its
-/// calls and theirs, at most `cap` on each level ("+N more" for the rest),
-/// and the names it calls that are defined nowhere.
+/// The neighbourhood of `definition` as a row of a table: its name, its
+/// callers and theirs, its calls and theirs, at most `cap` on each level
+/// ("+N more" for the rest), and the names it calls that are defined
+/// nowhere.
 std::string NeighbourhoodHtml(const Model& model, const CallIndex& index, int definition, const GraphTexts& texts,
                               size_t cap = 8);
+
+/// The neighbourhoods of `definitions` (a program's own, in order) as a
+/// section of its page, appended to `out`; `flush` is called after each.
+/// Nothing when none of them calls or is called.
+void AppendNeighbourhoods(std::string& out, const Model& model, const CallIndex& index,
+                          const std::vector<int>& definitions, const GraphTexts& texts,
+                          const std::function<void()>& flush);
 
 /// The width and height an SVG's root gives, in points (Graphviz writes
 /// "123pt"); false when it gives none.
