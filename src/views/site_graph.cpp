@@ -395,6 +395,9 @@ std::string CallGraphBody(const Model& model, const GraphTexts& texts, const Gra
                std::to_string(static_cast<long>(h)) + " points, more than a screen: the program files stand for "
                "their routines.";
       }
+    } else {
+      note = "The picture of every routine could not be made (" + why + "): the program files stand for their "
+             "routines.";
     }
   } else {
     note = "The application has " +
@@ -404,8 +407,9 @@ std::string CallGraphBody(const Model& model, const GraphTexts& texts, const Gra
            ": the program files stand for their routines" +
            (overview.whole ? std::string(".") : ", the busiest of each level drawn.");
   }
-  if (!detailed && why.empty()) {
+  if (!detailed) {
     std::string svg;
+    why.clear();
     if (draw && draw(OverviewGraphDot(model, index, calls, overview, texts), svg, why)) picture = InlineSvg(svg);
   }
   if (detailed) {
@@ -414,7 +418,7 @@ std::string CallGraphBody(const Model& model, const GraphTexts& texts, const Gra
         "arrows are the calls from one file to another (the calls inside a file are on its page); a red line "
         "names the routines a routine calls that are defined nowhere.</p>\n";
   } else if (!picture.empty()) {
-    body += "<p class=\"note\">" + note +
+    body += "<p class=\"note\">" + texts.text(note) +
             "</p>\n<p>Each box is a program file with its number of routines; the columns go by calls from the main "
             "programs from left to right, and the arrows are the calls from a column to those on its right, thicker for more calls (the "
             "list below the picture counts every call between files).</p>\n";
@@ -488,8 +492,10 @@ std::string NeighbourhoodHtml(const Model& model, const CallIndex& index, int de
     return href.empty() ? texts.name(d) : "<a href=\"" + href + "\">" + texts.name(d) + "</a>";
   };
   auto where = [&](int d) {
+    // The file of a routine of another file.
     const Definition& def = model.definitions[static_cast<size_t>(d)];
-    if (def.kind == DefinitionKind::Program) return std::string();
+    if (def.kind == DefinitionKind::Program || def.file == model.definitions[static_cast<size_t>(definition)].file)
+      return std::string();
     return " <span class=\"what\">in " + texts.fileName(model.files[static_cast<size_t>(def.file)].name) + "</span>";
   };
   auto more = [](size_t n) { return "+" + std::to_string(n) + " more"; };
