@@ -873,10 +873,11 @@ ACCESSIBILITY_SCRIPT = r"""(function () {
     var name = said(e) || e.getAttribute("aria-label") || e.getAttribute("title") || e.getAttribute("xlink:title") ||
                generated(e, "::before") || generated(e, "::after");
     var img = e.querySelector("img[alt]");
-    if (!name && !(img && img.getAttribute("alt"))) found.push("a " + e.tagName.toLowerCase() + " with no text");
+    if (!name && !(img && img.getAttribute("alt")))
+      found.push((e.tagName.toLowerCase() === "button" ? "a button" : "a link") + " with no text");
   });
   Array.prototype.forEach.call(document.querySelectorAll("img"), function (e) {
-    if (!e.hasAttribute("alt")) found.push("an image without alt: " + e.getAttribute("src"));
+    if (!e.hasAttribute("alt")) found.push("an image without alt");
   });
   Array.prototype.forEach.call(document.querySelectorAll("svg[role=img]"), function (e) {
     if (!e.getAttribute("aria-label") && !e.getAttribute("aria-labelledby")) found.push("a picture with no name");
