@@ -375,8 +375,8 @@ TEST(HtmlSite, TheExampleApplicationInABrowser) {
   EXPECT_NE(wrong.out.find("index.html: search \"custno\": 3 lines found, 4 expected\n"), std::string::npos)
       << wrong.out;
   EXPECT_NE(checked.out.find(" 0 problems"), std::string::npos) << checked.out;
-  EXPECT_TRUE(std::filesystem::exists(shots + "/index.png"));
-  EXPECT_TRUE(std::filesystem::exists(shots + "/program.png"));
+  EXPECT_TRUE(std::filesystem::exists(shots + "/index-1400.png"));
+  EXPECT_TRUE(std::filesystem::exists(shots + "/program-800.png"));
   EXPECT_EQ(BrokenLinks(work / "site"), std::vector<std::string>{});
 }
 

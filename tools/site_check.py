@@ -726,7 +726,8 @@ def browser_pass(site, problems, options):
     samples = sample_pages(pages, options.program)
     shots = {}  # page -> the screenshots to take of it
     if options.screenshots:
-        shots = {page: [kind] for kind, page in samples.items()}
+        for kind, page in samples.items():
+            shots.setdefault(page, []).append(kind)
     options.samples = set(samples.values())
     options.axe_source = None
     if options.axe:

@@ -234,7 +234,7 @@ void HtmlSite::Impl::AppendProgramPicture(std::string& out, int modelFile, const
   std::string& svg = out;
   svg += "<svg class=\"calls\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(width) + " " +
          std::to_string(height) + "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-         "\" role=\"img\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
+         "\" role=\"group\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
          "font-size=\"12\">\n";
   const int x[3] = {10, 10 + boxW + colGap, 10 + 2 * (boxW + colGap)};
   const char* heads[3] = {"Called by", "Routines", "Calls"};
@@ -367,7 +367,7 @@ void HtmlSite::Impl::ProgramPage(int f, const ListingSource& listing, PageSink& 
       sink.Open(ListingPartName(pageName, part));
     }
     std::string n = std::to_string(number);
-    out.append("<span class=\"l\" id=\"L").append(n).append("\"><a class=\"n\" href=\"#L").append(n).append("\"></a>");
+    out.append("<span class=\"l\" id=\"L").append(n).append("\"><a class=\"n\" href=\"#L").append(n).append("\" aria-label=\"").append(n).append("\"></a>");
     if (l.depth > 0) {
       out += "<span class=\"i\">";
       for (int k = 0; k < l.depth; ++k) out += indentStep;
