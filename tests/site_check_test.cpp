@@ -159,9 +159,8 @@ TEST(SiteCheck, PagesAreNamedByKind) {
     if (name.size() > 8 && name.compare(name.size() - 8, 8, "-800.png") == 0) made.push_back(name);
   }
   std::sort(made.begin(), made.end());
-  EXPECT_EQ(made, (std::vector<std::string>{"MAIN-800.png", "MY FORM-800.png", "database-800.png",
-                                            "index-800.png", "index-file-800.png", "name-800.png",
-                                            "program-800.png"}));
+  EXPECT_EQ(made, (std::vector<std::string>{"MAIN-800.png", "MY FORM-800.png", "database-800.png", "index-800.png",
+                                            "index-file-800.png", "name-800.png", "program-800.png"}));
 }
 
 TEST(SiteCheck, AccessibilityFaultsAreFoundOnTheirPages) {
@@ -248,9 +247,10 @@ TEST(SiteCheck, AxeFindsWhatItsRulesSay) {
   TempDir dir;
   // axe runs on the first page of each kind: here every page.
   std::string site = WriteSite(
-      dir, {{"EMPTY.html", Page("E", "<main><h1>E</h1><p><a href=\"#e\" id=\"e\"></a></p></main>")},
-            {"TABLE.html",
-             Page("T", "<main><h1>T</h1><table><tr><th>A</th><th></th></tr><tr><td>1</td><td>2</td></tr></table></main>")}});
+      dir,
+      {{"EMPTY.html", Page("E", "<main><h1>E</h1><p><a href=\"#e\" id=\"e\"></a></p></main>")},
+       {"TABLE.html",
+        Page("T", "<main><h1>T</h1><table><tr><th>A</th><th></th></tr><tr><td>1</td><td>2</td></tr></table></main>")}});
   Outcome o = CheckSite(site, "", "", "--accessibility --axe '" + axe + "'");
   EXPECT_EQ(o.status, 1) << o.out << o.err;
   EXPECT_NE(o.out.find("EMPTY.html: axe link-name: Links must have discernible text (1 element: #e)\n"),

@@ -202,9 +202,9 @@ TEST(SiteGraph, TheTwoPictures) {
   // The calls between files, port to port; those across a level (PICK's
   // and PAD's, between MENU and LIB) keep the levels; the calls inside a
   // file are not drawn.
-  for (const char* edge : {"f0:d0 -> f1:d1;", "f0:d0 -> f2:d4;", "f1:d2 -> f2:d4 [constraint=false];",
-                           "f2:d5 -> f1:d1 [constraint=false];",
-                           "f3:d6 -> f4:d7;", "f4:d7 -> f3:d6;", "f4:d7 -> f2:d4;"}) {
+  for (const char* edge :
+       {"f0:d0 -> f1:d1;", "f0:d0 -> f2:d4;", "f1:d2 -> f2:d4 [constraint=false];",
+        "f2:d5 -> f1:d1 [constraint=false];", "f3:d6 -> f4:d7;", "f4:d7 -> f3:d6;", "f4:d7 -> f2:d4;"}) {
     EXPECT_TRUE(Has(dot, edge)) << edge << "\n" << dot;
   }
   EXPECT_FALSE(Has(dot, "f1:d2 -> f1:d1")) << dot;
@@ -285,8 +285,7 @@ TEST(SiteGraph, ThePageFallsBackToTheOverviewNeverToNothing) {
        "100pt\" height=\"50pt",
        true,
        1,
-       {"The application has more than 3 routines: the program files stand for their routines.",
-        "<svg width=\"80pt\""},
+       {"The application has more than 3 routines: the program files stand for their routines.", "<svg width=\"80pt\""},
        {}},
       {"no Graphviz",
        300,
@@ -333,7 +332,8 @@ TEST(SiteGraph, ASiteWithGraphviz) {
   NEED(std::system("command -v dot >/dev/null 2>&1") == 0, "Graphviz dot");
   TempDir work;
   work.Write("MAIN.PRG", "DO REPORT\r\n? LEN(\"x\")\r\n? MISSING(1)\r\nRETURN\r\n");
-  work.Write("REPORT.PRG", "? Fmt(2)\r\nRETURN\r\nFUNCTION Fmt(n)\r\nRETURN Pad(n)\r\nFUNCTION Pad(n)\r\nRETURN STR(n)\r\n");
+  work.Write("REPORT.PRG",
+             "? Fmt(2)\r\nRETURN\r\nFUNCTION Fmt(n)\r\nRETURN Pad(n)\r\nFUNCTION Pad(n)\r\nRETURN STR(n)\r\n");
   for (bool builtins : {false, true}) {
     const std::string site = work / (builtins ? "with" : "without");
     std::vector<std::string> args = {"*.*", "--dialect=clipper", "--html=" + site};
@@ -351,10 +351,11 @@ TEST(SiteGraph, ASiteWithGraphviz) {
     EXPECT_FALSE(Has(graph, "<!--"));
     // MAIN.PRG: REPORT.PRG two levels down, through FMT.
     const std::string main = ReadFile(site + "/main.prg.html");
-    EXPECT_TRUE(Has(main,
-                    "<tr><th scope=\"row\"><a href=\"main.prg.html\">MAIN.PRG</a></th><td>\xE2\x80\x94</td><td><ul><li><a "
-                    "href=\"report.prg.html\">REPORT.PRG</a>, which calls <a href=\"report.prg.html#L3\">FMT</a></li>"
-                    "<li class=\"flag\">MISSING: defined nowhere</li></ul></td></tr>"))
+    EXPECT_TRUE(
+        Has(main,
+            "<tr><th scope=\"row\"><a href=\"main.prg.html\">MAIN.PRG</a></th><td>\xE2\x80\x94</td><td><ul><li><a "
+            "href=\"report.prg.html\">REPORT.PRG</a>, which calls <a href=\"report.prg.html#L3\">FMT</a></li>"
+            "<li class=\"flag\">MISSING: defined nowhere</li></ul></td></tr>"))
         << main;
     // PAD: called by FMT, which REPORT.PRG calls.
     const std::string report = ReadFile(site + "/report.prg.html");

@@ -58,8 +58,8 @@ TEST(SiteInABrowser, TheExampleApplication) {
     std::filesystem::copy_file(e.path(), work / e.path().filename().string());
   }
   CheckWholeSite(work, "example",
-                 {"index", "program", "database", "index-file", "memory", "report-form", "label-form", "view",
-                  "screen", "name", "names", "callgraph"});
+                 {"index", "program", "database", "index-file", "memory", "report-form", "label-form", "view", "screen",
+                  "name", "names", "callgraph"});
 }
 
 TEST(SiteInABrowser, AGeneratedApplicationOf200Programs) {
@@ -67,8 +67,8 @@ TEST(SiteInABrowser, AGeneratedApplicationOf200Programs) {
   NEED(HaveSiteBrowser(), "chromium");
   NEED(std::system("command -v dot >/dev/null 2>&1") == 0, "Graphviz dot");
   TempDir work;
-  Outcome made = RunCommand(work.path(), "python3 '" + std::string(VEXO_SOURCE_DIR) +
-                                             "/tools/gen_app.py' app --programs 200");
+  Outcome made =
+      RunCommand(work.path(), "python3 '" + std::string(VEXO_SOURCE_DIR) + "/tools/gen_app.py' app --programs 200");
   ASSERT_EQ(made.status, 0) << made.err;
   TempDir app;
   for (const auto& e : std::filesystem::directory_iterator(work / "app")) {

@@ -79,7 +79,8 @@ bool Upward(const FileCalls& calls, int from, int to) {
 constexpr const char* kLoose = " [constraint=false]";
 
 std::string GraphStart(const char* direction) {
-  return std::string("digraph calls {\n  rankdir=") + direction + ";\n  nodesep=0.25;\n  ranksep=0.55;\n"
+  return std::string("digraph calls {\n  rankdir=") + direction +
+         ";\n  nodesep=0.25;\n  ranksep=0.55;\n"
          "  node [fontname=\"sans-serif\", fontsize=11];\n  edge [color=\"#56739a\", arrowsize=0.7];\n";
 }
 
@@ -94,8 +95,8 @@ void AddExecutables(std::string& dot, const Model& model, const GraphTexts& text
     const std::string id = "x" + std::to_string(x);
     dot += "  " + id + " [shape=box, style=filled, fillcolor=\"#f5ecd0\", label=<<B>" + texts.text(exe.name) +
            "</B><BR/><FONT POINT-SIZE=\"9\">" + texts.text(exe.script) + ", " +
-           Plural(exe.programs.size(), "program", "programs") + "</FONT>>, tooltip=" +
-           DotQuoted(exe.name + ": the executable " + exe.script + " links") + "];\n";
+           Plural(exe.programs.size(), "program", "programs") +
+           "</FONT>>, tooltip=" + DotQuoted(exe.name + ": the executable " + exe.script + " links") + "];\n";
     const std::string to = target(exe.programs.front());
     if (!to.empty()) dot += "  " + id + " -> " + to + ";\n";
     same += " " + id + ";";
@@ -150,8 +151,9 @@ std::string DetailedGraphDot(const Model& model, const CallIndex& index, const F
   for (size_t f = 0; f < model.files.size(); ++f) {
     if (!calls.holdsDefinitions[f]) continue;
     const std::string node = "f" + std::to_string(f);
-    std::string table = "<TABLE BORDER=\"1\" CELLBORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"3\" COLOR=\"#777777\" "
-                        "BGCOLOR=\"#ffffff\">";
+    std::string table =
+        "<TABLE BORDER=\"1\" CELLBORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"3\" COLOR=\"#777777\" "
+        "BGCOLOR=\"#ffffff\">";
     const std::string head = "<B>" + texts.fileName(ShortName(model.files[f].name)) + "</B>";
     const std::string fill = std::string(" BGCOLOR=\"") + HeadFill(calls, f) + "\"";
     if (program[f] >= 0) {
@@ -213,15 +215,16 @@ std::string OverviewGraphDot(const Model& model, const CallIndex& index, const F
       const std::string node = "f" + std::to_string(f);
       drawnAs[at] = node;
       std::string facts = Plural(static_cast<size_t>(routineCount[at]), "routine", "routines");
-      std::string label = "<B>" + texts.fileName(ShortName(model.files[at].name)) + "</B><BR/><FONT POINT-SIZE=\"9\">" + facts + "</FONT>";
+      std::string label = "<B>" + texts.fileName(ShortName(model.files[at].name)) + "</B><BR/><FONT POINT-SIZE=\"9\">" +
+                          facts + "</FONT>";
       if (nowhereCount[at] > 0) {
         label += "<BR/><FONT POINT-SIZE=\"9\" COLOR=\"" + std::string(kNowhere) + "\">" +
                  Plural(static_cast<size_t>(nowhereCount[at]), "call", "calls") + " defined nowhere</FONT>";
       }
       dot += "  " + node + " [fillcolor=\"" + HeadFill(calls, at) + "\", label=<" + label + ">";
       if (program[at] >= 0 && !texts.href(program[at]).empty()) {
-        dot += ", href=" + DotQuoted(texts.href(program[at])) + ", tooltip=" +
-               DotQuoted(model.files[at].name + ": " + facts);
+        dot += ", href=" + DotQuoted(texts.href(program[at])) +
+               ", tooltip=" + DotQuoted(model.files[at].name + ": " + facts);
       }
       dot += "];\n";
       same.push_back(node);
@@ -260,9 +263,8 @@ std::string OverviewGraphDot(const Model& model, const CallIndex& index, const F
     for (const std::string& n : nodes) dot += " " + n + ";";
     dot += " }\n";
   }
-  AddExecutables(dot, model, texts, [&](int p) {
-    return drawnAs[static_cast<size_t>(model.definitions[static_cast<size_t>(p)].file)];
-  });
+  AddExecutables(dot, model, texts,
+                 [&](int p) { return drawnAs[static_cast<size_t>(model.definitions[static_cast<size_t>(p)].file)]; });
   std::map<std::pair<std::string, std::string>, std::pair<int, bool>> edges;
   for (const auto& [pair, count] : calls.edges) {
     const std::string& a = drawnAs[static_cast<size_t>(pair.first)];
@@ -392,11 +394,13 @@ std::string CallGraphBody(const Model& model, const GraphTexts& texts, const Gra
         detailed = !picture.empty();
       } else {
         note = "A picture of every routine would be " + std::to_string(static_cast<long>(w)) + " by " +
-               std::to_string(static_cast<long>(h)) + " points, more than a screen: the program files stand for "
+               std::to_string(static_cast<long>(h)) +
+               " points, more than a screen: the program files stand for "
                "their routines.";
       }
     } else {
-      note = "The picture of every routine could not be made (" + why + "): the program files stand for their "
+      note = "The picture of every routine could not be made (" + why +
+             "): the program files stand for their "
              "routines.";
     }
   } else {
@@ -420,7 +424,8 @@ std::string CallGraphBody(const Model& model, const GraphTexts& texts, const Gra
   } else if (!picture.empty()) {
     body += "<p class=\"note\">" + texts.text(note) +
             "</p>\n<p>Each box is a program file with its number of routines; the columns go by calls from the main "
-            "programs from left to right, and the arrows are the calls from a column to those on its right, thicker for more calls (the "
+            "programs from left to right, and the arrows are the calls from a column to those on its right, thicker "
+            "for more calls (the "
             "list below the picture counts every call between files).</p>\n";
   }
   if (!picture.empty()) {
@@ -445,17 +450,17 @@ std::string CallGraphBody(const Model& model, const GraphTexts& texts, const Gra
   // Every file by its depth: what the picture shows, whole.
   std::map<int, std::vector<int>> byDepth;
   for (size_t f = 0; f < model.files.size(); ++f) {
-    if (calls.holdsDefinitions[f]) byDepth[calls.depth[f] < 0 ? 1 << 30 : calls.depth[f]].push_back(static_cast<int>(f));
+    if (calls.holdsDefinitions[f])
+      byDepth[calls.depth[f] < 0 ? 1 << 30 : calls.depth[f]].push_back(static_cast<int>(f));
   }
   const std::vector<int> program = ProgramOfFile(model);
   body += "<h2 id=\"depths\">Program files by depth of calls from the main programs</h2>\n";
   for (const auto& [depth, files] : byDepth) {
     const bool unreached = depth == 1 << 30;
-    body += unreached ? std::string("<h3 id=\"depth-none\">Not reached from a main program</h3>\n")
-            : depth == 0
-                ? std::string("<h3 id=\"depth-0\">The main programs</h3>\n")
-                : "<h3 id=\"depth-" + std::to_string(depth) + "\">" +
-                      Plural(static_cast<size_t>(depth), "call", "calls") + " from a main program</h3>\n";
+    body += unreached    ? std::string("<h3 id=\"depth-none\">Not reached from a main program</h3>\n")
+            : depth == 0 ? std::string("<h3 id=\"depth-0\">The main programs</h3>\n")
+                         : "<h3 id=\"depth-" + std::to_string(depth) + "\">" +
+                               Plural(static_cast<size_t>(depth), "call", "calls") + " from a main program</h3>\n";
     body += "<table>\n<tr><th>Program file</th><th>Files it calls</th><th>Files calling it</th></tr>\n";
     for (int f : files) {
       const size_t at = static_cast<size_t>(f);

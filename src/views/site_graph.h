@@ -15,8 +15,8 @@ namespace vexo {
 /// How the site writes what the graph shows: each function gives HTML
 /// (users' texts converted and escaped).
 struct GraphTexts {
-  std::function<std::string(int definition)> name;  // a routine's name, a program's file name
-  std::function<std::string(int definition)> href;  // its page and place there, or empty
+  std::function<std::string(int definition)> name;               // a routine's name, a program's file name
+  std::function<std::string(int definition)> href;               // its page and place there, or empty
   std::function<std::string(const std::string& name)> fileName;  // a file's name (Model files' names)
   std::function<std::string(const std::string& text)> text;
 };

@@ -14,7 +14,8 @@ std::string HtmlSite::Impl::WholeDot() const {
 
 GraphTexts HtmlSite::Impl::Texts() const {
   return {[this](int d) { return DefinitionName(d); }, [this](int d) { return DefinitionHref(d); },
-          [this](const std::string& name) { return Name(name); }, [this](const std::string& text) { return Text(text); }};
+          [this](const std::string& name) { return Name(name); },
+          [this](const std::string& text) { return Text(text); }};
 }
 
 std::string HtmlSite::Impl::CallGraphPage(const GraphDrawer& draw) const {
@@ -26,7 +27,9 @@ std::string HtmlSite::Impl::CallGraphPage(const GraphDrawer& draw) const {
   body += "<h2>Roots: routines and programs nobody calls</h2>\n";
   body += DefinitionList(Roots(model), model.definitions.empty() ? "None." : "Every routine is called.");
   if (!model.definitions.empty()) {
-    body += "<p>The whole graph, every routine and call, in Graphviz DOT: <a href=\"callgraph.dot\">callgraph.dot</a>.</p>\n";
+    body +=
+        "<p>The whole graph, every routine and call, in Graphviz DOT: <a "
+        "href=\"callgraph.dot\">callgraph.dot</a>.</p>\n";
   }
   return Page("Call graph", body);
 }

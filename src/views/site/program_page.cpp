@@ -367,7 +367,13 @@ void HtmlSite::Impl::ProgramPage(int f, const ListingSource& listing, PageSink& 
       sink.Open(ListingPartName(pageName, part));
     }
     std::string n = std::to_string(number);
-    out.append("<span class=\"l\" id=\"L").append(n).append("\"><a class=\"n\" href=\"#L").append(n).append("\" aria-label=\"").append(n).append("\"></a>");
+    out.append("<span class=\"l\" id=\"L")
+        .append(n)
+        .append("\"><a class=\"n\" href=\"#L")
+        .append(n)
+        .append("\" aria-label=\"")
+        .append(n)
+        .append("\"></a>");
     if (l.depth > 0) {
       out += "<span class=\"i\">";
       for (int k = 0; k < l.depth; ++k) out += indentStep;

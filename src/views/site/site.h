@@ -12,9 +12,9 @@
 
 #include "datafiles/memory.h"
 #include "views/callgraph.h"
-#include "views/site_graph.h"
 #include "views/html.h"
 #include "views/json.h"
+#include "views/site_graph.h"
 #include "views/site_search.h"
 #include "views/symbols.h"
 
