@@ -93,12 +93,19 @@ void AddExecutables(std::string& dot, const Model& model, const GraphTexts& text
   for (size_t x = 0; x < model.executables.size(); ++x) {
     const Executable& exe = model.executables[x];
     const std::string id = "x" + std::to_string(x);
-    dot += "  " + id + " [shape=box, style=filled, fillcolor=\"#f5ecd0\", label=<<B>" + texts.text(exe.name) +
-           "</B><BR/><FONT POINT-SIZE=\"9\">" + texts.text(exe.script) + ", " +
-           Plural(exe.programs.size(), "program", "programs") +
-           "</FONT>>, tooltip=" + DotQuoted(exe.name + ": the executable " + exe.script + " links") + "];\n";
+    dot.append("  ")
+        .append(id)
+        .append(" [shape=box, style=filled, fillcolor=\"#f5ecd0\", label=<<B>")
+        .append(texts.text(exe.name))
+        .append("</B><BR/><FONT POINT-SIZE=\"9\">")
+        .append(texts.text(exe.script))
+        .append(", ")
+        .append(Plural(exe.programs.size(), "program", "programs"))
+        .append("</FONT>>, tooltip=")
+        .append(DotQuoted(exe.name + ": the executable " + exe.script + " links"))
+        .append("];\n");
     const std::string to = target(exe.programs.front());
-    if (!to.empty()) dot += "  " + id + " -> " + to + ";\n";
+    if (!to.empty()) dot.append("  ").append(id).append(" -> ").append(to).append(";\n");
     same += " " + id + ";";
   }
   dot += "  { rank=min;" + same + " }\n";
@@ -159,10 +166,10 @@ std::string DetailedGraphDot(const Model& model, const CallIndex& index, const F
     if (program[f] >= 0) {
       table += "<TR>" + cell(program[f], head, fill) + "</TR>" + marks(program[f]);
     } else {
-      table += "<TR><TD" + fill + ">" + head + "</TD></TR>";
+      table.append("<TR><TD").append(fill).append(">").append(head).append("</TD></TR>");
     }
     for (int d : routines[f]) table += "<TR>" + cell(d, texts.name(d), " ALIGN=\"LEFT\"") + "</TR>" + marks(d);
-    dot += "  " + node + " [label=<" + table + "</TABLE>>];\n";
+    dot.append("  ").append(node).append(" [label=<").append(table).append("</TABLE>>];\n");
     byDepth[calls.depth[f]].push_back(node);
   }
   AddRanks(dot, byDepth);
@@ -181,6 +188,69 @@ std::string DetailedGraphDot(const Model& model, const CallIndex& index, const F
   }
   return dot + "}\n";
 }
+
+namespace {
+
+/// The overview's arrows: only the calls down the levels, those back up or
+/// across a level would cover the picture (the list below has them all);
+/// the calls of the files in one box are one arrow, thicker for more.
+std::string OverviewEdges(const FileCalls& calls, const std::vector<std::string>& drawnAs) {
+  std::map<std::pair<std::string, std::string>, int> edges;
+  for (const auto& [pair, count] : calls.edges) {
+    const std::string& a = drawnAs[static_cast<size_t>(pair.first)];
+    const std::string& b = drawnAs[static_cast<size_t>(pair.second)];
+    if (a.empty() || b.empty() || a == b || Upward(calls, pair.first, pair.second)) continue;
+    edges[{a, b}] += count;
+  }
+  std::string dot;
+  for (const auto& [pair, count] : edges) {
+    dot.append("  ").append(pair.first).append(" -> ").append(pair.second);
+    if (count > 1) dot.append(" [penwidth=").append(count > 8 ? "2.5" : count > 2 ? "1.8" : "1.3").append("]");
+    dot += ";\n";
+  }
+  return dot;
+}
+
+/// A file's box in the overview: its name, its routines, its calls that
+/// lead nowhere.
+std::string OverviewNode(const Model& model, const GraphTexts& texts, const FileCalls& calls, int program, int f,
+                         int routines, int nowhere) {
+  const size_t at = static_cast<size_t>(f);
+  const std::string facts = Plural(static_cast<size_t>(routines), "routine", "routines");
+  std::string label = "<B>" + texts.fileName(ShortName(model.files[at].name));
+  label.append("</B><BR/><FONT POINT-SIZE=\"9\">").append(facts).append("</FONT>");
+  if (nowhere > 0) {
+    label.append("<BR/><FONT POINT-SIZE=\"9\" COLOR=\"")
+        .append(kNowhere)
+        .append("\">")
+        .append(Plural(static_cast<size_t>(nowhere), "call", "calls"))
+        .append(" defined nowhere</FONT>");
+  }
+  std::string node = "  f" + std::to_string(f);
+  node.append(" [fillcolor=\"").append(HeadFill(calls, at)).append("\", label=<").append(label).append(">");
+  if (program >= 0 && !texts.href(program).empty()) {
+    node.append(", href=")
+        .append(DotQuoted(texts.href(program)))
+        .append(", tooltip=")
+        .append(DotQuoted(model.files[at].name + ": " + facts));
+  }
+  return node + "];\n";
+}
+
+/// The name of a level of the overview, above its column.
+std::string LevelMark(const std::string& mark, int depth) {
+  std::string line = "  " + mark;
+  line.append(" [shape=plaintext, style=\"\", fontcolor=\"")
+      .append(kSoft)
+      .append("\", label=")
+      .append(DotQuoted(depth < 0    ? "not reached"
+                        : depth == 0 ? "main"
+                                     : "depth " + std::to_string(depth)))
+      .append("];\n");
+  return line;
+}
+
+}  // namespace
 
 std::string OverviewGraphDot(const Model& model, const CallIndex& index, const FileCalls& calls,
                              const Overview& overview, const GraphTexts& texts) {
@@ -202,11 +272,7 @@ std::string OverviewGraphDot(const Model& model, const CallIndex& index, const F
   for (size_t l = 0; l < overview.levels.size(); ++l) {
     const OverviewLevel& level = overview.levels[l];
     const std::string mark = "l" + std::to_string(l);
-    levelMarks += "  " + mark + " [shape=plaintext, style=\"\", fontcolor=\"" + kSoft + "\", label=" +
-                  DotQuoted(level.depth < 0    ? "not reached"
-                            : level.depth == 0 ? "main"
-                                               : "depth " + std::to_string(level.depth)) +
-                  "];\n";
+    levelMarks += LevelMark(mark, level.depth);
     if (l > 0) levelMarks += "  l" + std::to_string(l - 1) + " -> " + mark + " [style=invis];\n";
     std::vector<std::string>& same = byDepth[static_cast<int>(l)];
     same.push_back(mark);
@@ -214,19 +280,7 @@ std::string OverviewGraphDot(const Model& model, const CallIndex& index, const F
       const size_t at = static_cast<size_t>(f);
       const std::string node = "f" + std::to_string(f);
       drawnAs[at] = node;
-      std::string facts = Plural(static_cast<size_t>(routineCount[at]), "routine", "routines");
-      std::string label = "<B>" + texts.fileName(ShortName(model.files[at].name)) + "</B><BR/><FONT POINT-SIZE=\"9\">" +
-                          facts + "</FONT>";
-      if (nowhereCount[at] > 0) {
-        label += "<BR/><FONT POINT-SIZE=\"9\" COLOR=\"" + std::string(kNowhere) + "\">" +
-                 Plural(static_cast<size_t>(nowhereCount[at]), "call", "calls") + " defined nowhere</FONT>";
-      }
-      dot += "  " + node + " [fillcolor=\"" + HeadFill(calls, at) + "\", label=<" + label + ">";
-      if (program[at] >= 0 && !texts.href(program[at]).empty()) {
-        dot += ", href=" + DotQuoted(texts.href(program[at])) +
-               ", tooltip=" + DotQuoted(model.files[at].name + ": " + facts);
-      }
-      dot += "];\n";
+      dot += OverviewNode(model, texts, calls, program[at], static_cast<int>(at), routineCount[at], nowhereCount[at]);
       same.push_back(node);
     }
     if (level.more > 0) {
@@ -265,24 +319,7 @@ std::string OverviewGraphDot(const Model& model, const CallIndex& index, const F
   }
   AddExecutables(dot, model, texts,
                  [&](int p) { return drawnAs[static_cast<size_t>(model.definitions[static_cast<size_t>(p)].file)]; });
-  std::map<std::pair<std::string, std::string>, std::pair<int, bool>> edges;
-  for (const auto& [pair, count] : calls.edges) {
-    const std::string& a = drawnAs[static_cast<size_t>(pair.first)];
-    const std::string& b = drawnAs[static_cast<size_t>(pair.second)];
-    // Only the calls down the levels: those back up or across a level
-    // would cover the picture (the list below has them all).
-    if (a.empty() || b.empty() || a == b || Upward(calls, pair.first, pair.second)) continue;
-    auto& [sum, upward] = edges[{a, b}];
-    sum += count;
-    upward = upward || Upward(calls, pair.first, pair.second);
-  }
-  for (const auto& [pair, edge] : edges) {
-    const auto& [count, upward] = edge;
-    std::string attributes;
-    if (count > 1) attributes += std::string("penwidth=") + (count > 8 ? "2.5" : count > 2 ? "1.8" : "1.3");
-    if (upward) attributes += std::string(attributes.empty() ? "" : ", ") + "constraint=false";
-    dot += "  " + pair.first + " -> " + pair.second + (attributes.empty() ? "" : " [" + attributes + "]") + ";\n";
-  }
+  dot += OverviewEdges(calls, drawnAs);
   return dot + "}\n";
 }
 
@@ -373,119 +410,176 @@ const char* const kPanZoomScript = R"js(<script>
 
 }  // namespace
 
-std::string CallGraphBody(const Model& model, const GraphTexts& texts, const GraphPainter& draw,
-                          const GraphLimits& limits) {
-  std::string body = "<h1>Call graph</h1>\n";
-  body += "<p class=\"meta\">" + std::to_string(model.definitions.size()) + " routines and programs in " +
-          std::to_string(model.files.size()) + " program files.</p>\n";
-  if (model.definitions.empty()) return body + "<p>The application has no programs.</p>\n";
-  const CallIndex index = IndexCalls(model);
-  const FileCalls calls = FileCallsOf(model, index, MainPrograms(model));
-  const Overview overview = OverviewOf(calls, limits.perLevel, limits.levels);
+namespace {
 
-  std::string picture, why, note;
+/// The picture the page shows: every routine when it fits, else the
+/// overview; none only when Graphviz draws nothing (`why`).
+struct Picture {
+  std::string svg, note, why;
   bool detailed = false;
+};
+
+Picture DrawPicture(const Model& model, const CallIndex& index, const FileCalls& calls, const Overview& overview,
+                    const GraphTexts& texts, const GraphPainter& draw, const GraphLimits& limits) {
+  Picture p;
   if (model.definitions.size() <= limits.routines && overview.whole) {
     std::string svg;
     double w = 0, h = 0;
-    if (draw && draw(DetailedGraphDot(model, index, calls, texts, limits), svg, why)) {
+    if (draw && draw(DetailedGraphDot(model, index, calls, texts, limits), svg, p.why)) {
       if (SvgSize(svg, w, h) && w <= limits.width && h <= limits.height) {
-        picture = InlineSvg(svg);
-        detailed = !picture.empty();
+        p.svg = InlineSvg(svg);
+        p.detailed = !p.svg.empty();
       } else {
-        note = "A picture of every routine would be " + std::to_string(static_cast<long>(w)) + " by " +
-               std::to_string(static_cast<long>(h)) +
-               " points, more than a screen: the program files stand for "
-               "their routines.";
+        p.note = "A picture of every routine would be " + std::to_string(static_cast<long>(w)) + " by " +
+                 std::to_string(static_cast<long>(h)) +
+                 " points, more than a screen: the program files stand for their routines.";
       }
     } else {
-      note = "The picture of every routine could not be made (" + why +
-             "): the program files stand for their "
-             "routines.";
+      p.note =
+          "The picture of every routine could not be made (" + p.why + "): the program files stand for their routines.";
     }
   } else {
-    note = "The application has " +
-           std::string(model.definitions.size() > limits.routines
-                           ? "more than " + std::to_string(limits.routines) + " routines"
-                           : "more program files on a level of calls than a screen shows") +
-           ": the program files stand for their routines" +
-           (overview.whole ? std::string(".") : ", the busiest of each level drawn.");
+    p.note = "The application has " +
+             std::string(model.definitions.size() > limits.routines
+                             ? "more than " + std::to_string(limits.routines) + " routines"
+                             : "more program files on a level of calls than a screen shows") +
+             ": the program files stand for their routines" +
+             (overview.whole ? std::string(".") : ", the busiest of each level drawn.");
   }
-  if (!detailed) {
+  if (!p.detailed) {
     std::string svg;
-    why.clear();
-    if (draw && draw(OverviewGraphDot(model, index, calls, overview, texts), svg, why)) picture = InlineSvg(svg);
+    p.why.clear();
+    if (draw && draw(OverviewGraphDot(model, index, calls, overview, texts), svg, p.why)) p.svg = InlineSvg(svg);
   }
-  if (detailed) {
-    body +=
+  return p;
+}
+
+std::string PictureSection(const Model& model, const GraphTexts& texts, Picture& p) {
+  std::string html;
+  if (p.svg.empty()) {
+    if (p.why.empty()) p.why = "the picture could not be made";
+    html.append("<p class=\"note\">No picture: ")
+        .append(texts.text(p.why))
+        .append(
+            ".  The list below gives the same levels, and <a href=\"callgraph.dot\">callgraph.dot</a> the whole "
+            "graph (Graphviz DOT: <code>dot -Tsvg callgraph.dot</code> draws it).</p>\n");
+    return html;
+  }
+  if (p.detailed) {
+    html +=
         "<p>Each box is a program file: its name on top stands for the program, a row for each routine.  The "
         "arrows are the calls from one file to another (the calls inside a file are on its page); a red line "
         "names the routines a routine calls that are defined nowhere.</p>\n";
-  } else if (!picture.empty()) {
-    body += "<p class=\"note\">" + texts.text(note) +
+  } else {
+    html.append("<p class=\"note\">")
+        .append(texts.text(p.note))
+        .append(
             "</p>\n<p>Each box is a program file with its number of routines; the columns go by calls from the main "
             "programs from left to right, and the arrows are the calls from a column to those on its right, thicker "
-            "for more calls (the "
-            "list below the picture counts every call between files).</p>\n";
+            "for more calls (the list below the picture counts every call between files).</p>\n");
   }
-  if (!picture.empty()) {
-    body += "<p>Boxes in blue are the main programs, grey ones the files no main program reaches";
-    if (!model.executables.empty()) body += ", yellow boxes the executables the link scripts make";
-    body += ".  Every box leads to its page.</p>\n";
-    body +=
-        "<p id=\"graph-tools\" hidden><button type=\"button\" data-zoom=\"in\">Zoom in</button> <button "
-        "type=\"button\" data-zoom=\"out\">Zoom out</button> <button type=\"button\" data-zoom=\"home\">Whole "
-        "picture</button> <span class=\"what\">or drag the picture, and zoom with the wheel</span></p>\n";
-    body +=
-        "<div class=\"picture\" id=\"graph\" style=\"overflow: hidden; border: 1px solid #ddd; touch-action: "
-        "none\">\n" +
-        picture + "\n</div>\n";
-  } else {
-    if (why.empty()) why = "the picture could not be made";
-    body += "<p class=\"note\">No picture: " + texts.text(why) +
-            ".  The list below gives the same levels, and <a href=\"callgraph.dot\">callgraph.dot</a> the whole "
-            "graph (Graphviz DOT: <code>dot -Tsvg callgraph.dot</code> draws it).</p>\n";
-  }
+  html += "<p>Boxes in blue are the main programs, grey ones the files no main program reaches";
+  if (!model.executables.empty()) html += ", yellow boxes the executables the link scripts make";
+  html += ".  Every box leads to its page.</p>\n";
+  html +=
+      "<p id=\"graph-tools\" hidden><button type=\"button\" data-zoom=\"in\">Zoom in</button> <button "
+      "type=\"button\" data-zoom=\"out\">Zoom out</button> <button type=\"button\" data-zoom=\"home\">Whole "
+      "picture</button> <span class=\"what\">or drag the picture, and zoom with the wheel</span></p>\n";
+  html.append(
+          "<div class=\"picture\" id=\"graph\" style=\"overflow: hidden; border: 1px solid #ddd; touch-action: "
+          "none\">\n")
+      .append(p.svg)
+      .append("\n</div>\n");
+  return html;
+}
 
-  // Every file by its depth: what the picture shows, whole.
+/// Every program file by its depth of calls: what the picture shows, whole.
+std::string DepthTables(const Model& model, const FileCalls& calls, const GraphTexts& texts) {
+  constexpr int kUnreached = 1 << 30;
   std::map<int, std::vector<int>> byDepth;
   for (size_t f = 0; f < model.files.size(); ++f) {
     if (calls.holdsDefinitions[f])
-      byDepth[calls.depth[f] < 0 ? 1 << 30 : calls.depth[f]].push_back(static_cast<int>(f));
+      byDepth[calls.depth[f] < 0 ? kUnreached : calls.depth[f]].push_back(static_cast<int>(f));
   }
   const std::vector<int> program = ProgramOfFile(model);
-  body += "<h2 id=\"depths\">Program files by depth of calls from the main programs</h2>\n";
+  std::string html = "<h2 id=\"depths\">Program files by depth of calls from the main programs</h2>\n";
   for (const auto& [depth, files] : byDepth) {
-    const bool unreached = depth == 1 << 30;
-    body += unreached    ? std::string("<h3 id=\"depth-none\">Not reached from a main program</h3>\n")
-            : depth == 0 ? std::string("<h3 id=\"depth-0\">The main programs</h3>\n")
-                         : "<h3 id=\"depth-" + std::to_string(depth) + "\">" +
-                               Plural(static_cast<size_t>(depth), "call", "calls") + " from a main program</h3>\n";
-    body += "<table>\n<tr><th>Program file</th><th>Files it calls</th><th>Files calling it</th></tr>\n";
+    if (depth == kUnreached) {
+      html += "<h3 id=\"depth-none\">Not reached from a main program</h3>\n";
+    } else if (depth == 0) {
+      html += "<h3 id=\"depth-0\">The main programs</h3>\n";
+    } else {
+      html.append("<h3 id=\"depth-")
+          .append(std::to_string(depth))
+          .append("\">")
+          .append(Plural(static_cast<size_t>(depth), "call", "calls"))
+          .append(" from a main program</h3>\n");
+    }
+    html += "<table>\n<tr><th>Program file</th><th>Files it calls</th><th>Files calling it</th></tr>\n";
     for (int f : files) {
       const size_t at = static_cast<size_t>(f);
       const std::string name = texts.fileName(model.files[at].name);
       const std::string href = program[at] >= 0 ? texts.href(program[at]) : std::string();
-      body += "<tr><td>" + (href.empty() ? name : "<a href=\"" + href + "\">" + name + "</a>") +
-              "</td><td class=\"num\">" + std::to_string(calls.fanOut[at]) + "</td><td class=\"num\">" +
-              std::to_string(calls.fanIn[at]) + "</td></tr>\n";
-    }
-    body += "</table>\n";
-  }
-  if (!model.executables.empty()) {
-    body += "<h2>Executables of the link scripts</h2>\n<ul>\n";
-    for (const Executable& exe : model.executables) {
-      body += "<li>" + texts.text(exe.name) + " <span class=\"what\">(" + texts.text(exe.script) + ")</span>: ";
-      for (size_t i = 0; i < exe.programs.size(); ++i) {
-        const int p = exe.programs[i];
-        const std::string href = texts.href(p);
-        body += (i ? ", " : "") + (href.empty() ? texts.name(p) : "<a href=\"" + href + "\">" + texts.name(p) + "</a>");
+      html += "<tr><td>";
+      if (href.empty()) {
+        html += name;
+      } else {
+        html.append("<a href=\"").append(href).append("\">").append(name).append("</a>");
       }
-      body += "</li>\n";
+      html.append("</td><td class=\"num\">")
+          .append(std::to_string(calls.fanOut[at]))
+          .append("</td><td class=\"num\">")
+          .append(std::to_string(calls.fanIn[at]))
+          .append("</td></tr>\n");
     }
-    body += "</ul>\n";
+    html += "</table>\n";
   }
-  if (!picture.empty()) body += kPanZoomScript;
+  return html;
+}
+
+std::string ExecutablesList(const Model& model, const GraphTexts& texts) {
+  if (model.executables.empty()) return "";
+  std::string html = "<h2>Executables of the link scripts</h2>\n<ul>\n";
+  for (const Executable& exe : model.executables) {
+    html.append("<li>")
+        .append(texts.text(exe.name))
+        .append(" <span class=\"what\">(")
+        .append(texts.text(exe.script))
+        .append(")</span>: ");
+    for (size_t i = 0; i < exe.programs.size(); ++i) {
+      const int p = exe.programs[i];
+      const std::string href = texts.href(p);
+      if (i) html += ", ";
+      if (href.empty()) {
+        html += texts.name(p);
+      } else {
+        html.append("<a href=\"").append(href).append("\">").append(texts.name(p)).append("</a>");
+      }
+    }
+    html += "</li>\n";
+  }
+  return html + "</ul>\n";
+}
+
+}  // namespace
+
+std::string CallGraphBody(const Model& model, const GraphTexts& texts, const GraphPainter& draw,
+                          const GraphLimits& limits) {
+  std::string body = "<h1>Call graph</h1>\n";
+  body.append("<p class=\"meta\">")
+      .append(std::to_string(model.definitions.size()))
+      .append(" routines and programs in ")
+      .append(std::to_string(model.files.size()))
+      .append(" program files.</p>\n");
+  if (model.definitions.empty()) return body + "<p>The application has no programs.</p>\n";
+  const CallIndex index = IndexCalls(model);
+  const FileCalls calls = FileCallsOf(model, index, MainPrograms(model));
+  const Overview overview = OverviewOf(calls, limits.perLevel, limits.levels);
+  Picture picture = DrawPicture(model, index, calls, overview, texts, draw, limits);
+  body += PictureSection(model, texts, picture);
+  body += DepthTables(model, calls, texts);
+  body += ExecutablesList(model, texts);
+  if (!picture.svg.empty()) body += kPanZoomScript;
   return body;
 }
 
