@@ -102,7 +102,7 @@ void AddExecutables(std::string& dot, const Model& model, const GraphTexts& text
         .append(", ")
         .append(Plural(exe.programs.size(), "program", "programs"))
         .append("</FONT>>, tooltip=")
-        .append(DotQuoted(exe.name + ": the executable " + exe.script + " links"))
+        .append(DotQuoted(texts.text(exe.name) + ": the executable " + texts.text(exe.script) + " links"))
         .append("];\n");
     const std::string to = target(exe.programs.front());
     if (!to.empty()) dot.append("  ").append(id).append(" -> ").append(to).append(";\n");
@@ -232,7 +232,7 @@ std::string OverviewNode(const Model& model, const GraphTexts& texts, const File
     node.append(", href=")
         .append(DotQuoted(texts.href(program)))
         .append(", tooltip=")
-        .append(DotQuoted(model.files[at].name + ": " + facts));
+        .append(DotQuoted(texts.fileName(model.files[at].name) + ": " + facts));
   }
   return node + "];\n";
 }
