@@ -213,6 +213,16 @@ TEST(SiteGraph, TheTwoPictures) {
   limits.builtins = true;
   EXPECT_TRUE(Has(DetailedGraphDot(m, index, calls, PlainTexts(m), limits), "built-in LEN"));
 
+  // A link script's executable stands above its main program.
+  Model linked = SmallModel();
+  linked.executables.push_back(Executable{"SHOP.EXE", "SHOP.LNK", {0, 1, 3}});
+  const std::string withExe = DetailedGraphDot(linked, index, calls, PlainTexts(linked), limits);
+  EXPECT_TRUE(Has(withExe,
+                  "x0 [shape=box, style=filled, fillcolor=\"#f5ecd0\", label=<<B>SHOP.EXE</B><BR/><FONT "
+                  "POINT-SIZE=\"9\">SHOP.LNK, 3 programs</FONT>>"))
+      << withExe;
+  EXPECT_TRUE(Has(withExe, "  x0 -> f0:d0;\n  { rank=min; x0; }")) << withExe;
+
   // The overview at one file a level: the rest of a level in a box linked
   // to its list; only the calls down the levels.
   const std::string over = OverviewGraphDot(m, index, calls, OverviewOf(calls, 1, 8), PlainTexts(m));
@@ -227,6 +237,7 @@ TEST(SiteGraph, TheTwoPictures) {
     EXPECT_TRUE(Has(over, edge)) << edge << "\n" << over;
   }
   EXPECT_FALSE(Has(over, "m1 -> f2")) << "across a level\n" << over;
+  EXPECT_TRUE(Has(OverviewGraphDot(linked, index, calls, OverviewOf(calls, 1, 8), PlainTexts(linked)), "  x0 -> f0;"));
   EXPECT_FALSE(Has(over, "f2 -> m1")) << "back up\n" << over;
 }
 
@@ -312,6 +323,17 @@ TEST(SiteGraph, ThePageFallsBackToTheOverviewNeverToNothing) {
       EXPECT_TRUE(Has(body, s)) << c.what << ": " << s << "\n" << body;
     }
   }
+  // The link scripts' executables: their main programs are the mains.
+  Model linked = SmallModel();
+  linked.executables.push_back(Executable{"SHOP.EXE", "SHOP.LNK", {0, 1}});
+  FakeDot drawn;
+  const std::string withExe = CallGraphBody(linked, PlainTexts(linked), drawn.Painter(), GraphLimits{});
+  EXPECT_TRUE(
+      Has(withExe,
+          "<h2>Executables of the link scripts</h2>\n<ul>\n<li>SHOP.EXE <span class=\"what\">(SHOP.LNK)</span>: "
+          "<a href=\"f0.html\">MAIN.PRG</a>, <a href=\"f1.html\">MENU.PRG</a></li>\n</ul>\n"))
+      << withExe;
+  EXPECT_TRUE(Has(withExe, ", yellow boxes the executables the link scripts make.")) << withExe;
   FakeDot none;
   EXPECT_EQ(CallGraphBody(Model{}, PlainTexts(m), none.Painter(), limits),
             "<h1>Call graph</h1>\n<p class=\"meta\">0 routines and programs in 0 program files.</p>\n<p>The "
