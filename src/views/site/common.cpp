@@ -277,6 +277,7 @@ void HtmlSite::Impl::Prepare() {
   };
   modelFileToApp.assign(model.files.size(), -1);
   filePage.resize(app.files.size());
+  reformattedPage.resize(app.files.size());
   for (size_t f = 0; f < app.files.size(); ++f) {
     const ApplicationFile& file = app.files[f];
     if (file.modelFile >= 0) modelFileToApp[static_cast<size_t>(file.modelFile)] = static_cast<int>(f);
@@ -284,7 +285,11 @@ void HtmlSite::Impl::Prepare() {
     if (file.facts.kind == "program" && file.modelFile < 0) continue;
     filePage[f] = settle(PageNameOf(file.facts.path));
     fileNames.push_back(filePage[f]);
-    if (file.facts.kind == "program") fileNames.push_back(CodeSearch::ShardName(filePage[f]));
+    if (file.facts.kind == "program") {
+      fileNames.push_back(CodeSearch::ShardName(filePage[f]));
+      reformattedPage[f] = settle(ReformattedPageName(filePage[f]));
+      fileNames.push_back(reformattedPage[f]);
+    }
     std::string key = GroupOfKind(file.facts.kind) + ":" + BaseOfTarget(file.facts.name);
     byGroupAndBase.emplace(key, static_cast<int>(f));
     byPath.emplace(file.diskPath, static_cast<int>(f));
