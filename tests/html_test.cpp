@@ -270,14 +270,17 @@ TEST(HtmlSite, ProgramPagesShowTheFileAsWrittenColouredAndLinked) {
                       "(SAVE)</td><td><a href=\"main.prg.html#L8\">8</a></td></tr>\n</table>\n"),
             std::string::npos)
       << main;
-  // The reformat's text on a page of its own, linked both ways; SUB.PRG
-  // it leaves as it is.
+  // The reformat's text on a page of its own, as plain text, linked both
+  // ways (the reformat writes the names in small letters, the keywords in
+  // capitals); SUB.PRG it leaves as it is.
   EXPECT_NE(main.find("<a href=\"main.prg-reformatted.html\">the text the reformat makes of it</a>"),
             std::string::npos);
   std::string other = ReadFile(site + "/main.prg-reformatted.html");
   EXPECT_NE(other.find("makes of <a href=\"main.prg.html\">MAIN.PRG</a>"), std::string::npos);
-  EXPECT_NE(line(other, 9).find("href=\"sub.prg.html\""), std::string::npos) << "its lines linked as the file's";
-  EXPECT_EQ(line(other, 10), "(no line 10)");
+  EXPECT_NE(other.find("<pre class=\"text\">* note line\nn = UPPER(&quot;a&#39;b&quot;) + STR(12.5)\n"),
+            std::string::npos)
+      << other;
+  EXPECT_NE(other.find("\nUSE cust ALIAS c\nSET INDEX TO byname\nSAVE TO kept\nDO sub\n</pre>"), std::string::npos);
   EXPECT_NE(ReadFile(site + "/sub.prg-reformatted.html").find("<p>The reformat leaves the file as it is.</p>"),
             std::string::npos);
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
@@ -479,6 +482,81 @@ TEST(HtmlSite, ASecondRunOverTheSameApplicationWritesNothing) {
   EXPECT_NE(ReadFile(site + "/report.prg.html").find("id=\"L3\""), std::string::npos);
   EXPECT_EQ(ReadFile(site + "/vexo-manifest.txt").find("Unfinished"), std::string::npos) << "the run finished";
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
+TEST(HtmlSite, ARunOverTheSameInputsMakesTheSiteThatAFullRunWould) {
+  // A run over unchanged inputs makes no page; whatever differs from what
+  // the last run left (a page edited or removed by hand, a file of the
+  // application changed, another option) makes the pages again, and the
+  // site is then the one a run into a new directory writes.
+  TempDir work;
+  WriteShop(work);
+  std::string site = work / "site";
+  auto run = [&](std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"*.*", "--html=" + site};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = RunInDir(work.path(), args, ShippedConfigDir());
+    EXPECT_EQ(r.status, 0) << r.errors;
+  };
+  auto fresh = [&](std::vector<std::string> extra = {}) {
+    std::string other = work / "fresh";
+    std::filesystem::remove_all(other);
+    std::vector<std::string> args = {"*.*", "--html=" + other};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(RunInDir(work.path(), args, ShippedConfigDir()).status, 0);
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(other)) {
+      files[e.path().filename()] = ReadFile(e.path());
+    }
+    std::filesystem::remove_all(other);
+    return files;
+  };
+  auto files = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(site)) all[e.path().filename()] = ReadFile(e.path());
+    return all;
+  };
+  run();
+  std::map<std::string, std::string> made = files();
+  ASSERT_TRUE(made.count("vexo-inputs.txt"));
+  run();
+  EXPECT_EQ(files(), made);
+
+  // A page edited by hand, and the front page removed: both come back (the
+  // inputs file has the page's new stamp).
+  work.Write("site/report.prg.html", "mine");
+  std::filesystem::remove(site + "/index.html");
+  run();
+  made.erase("vexo-inputs.txt");
+  std::map<std::string, std::string> now = files();
+  now.erase("vexo-inputs.txt");
+  EXPECT_EQ(now, made);
+  // The front page's bytes edited, its stamp kept alike.
+  std::string front = ReadFile(site + "/index.html");
+  front[front.size() - 2] = 'X';
+  work.Write("site/index.html", front);
+  run();
+  EXPECT_EQ(ReadFile(site + "/index.html"), made["index.html"]);
+
+  // A program changed: the site follows it.
+  ::usleep(20000);
+  work.Write("REPORT.PRG", "? gShop\r\n? gShop\r\nRETURN\r\n");
+  run();
+  now = files();
+  EXPECT_NE(now["report.prg.html"], made["report.prg.html"]);
+  std::map<std::string, std::string> expected = fresh();
+  now.erase("vexo-inputs.txt");
+  now.erase("vexo-manifest.txt");
+  expected.erase("vexo-inputs.txt");
+  expected.erase("vexo-manifest.txt");
+  EXPECT_EQ(now, expected);
+  // Another option shapes the pages: --encoding changes the code page.
+  work.Write("REPORT.PRG", "? \"\x82\"\r\n");
+  run();
+  std::string before = ReadFile(site + "/report.prg.html");
+  run({"--encoding=CP1252"});
+  EXPECT_NE(ReadFile(site + "/report.prg.html"), before);
+  EXPECT_EQ(ReadFile(site + "/report.prg.html"), fresh({"--encoding=CP1252"})["report.prg.html"]);
 }
 
 TEST(HtmlSite, ADirectoryInUseByAnotherRunIsLeftAlone) {

@@ -334,8 +334,17 @@ void HtmlSite::Impl::IndexModel() {
     auto used = app.data.usedAt.find({file, line});
     return tableUses[used == app.data.usedAt.end() ? base : "\n" + used->second];
   };
-  for (const TableOpen& open : model.opens) {
-    if (open.file >= 0) usesOf(open.file, open.line, UpperAscii(open.table))[open.file].push_back(open.line);
+  opensIn.resize(model.files.size());
+  for (size_t o = 0; o < model.opens.size(); ++o) {
+    const TableOpen& open = model.opens[o];
+    if (open.file < 0) continue;
+    usesOf(open.file, open.line, UpperAscii(open.table))[open.file].push_back(open.line);
+    opensIn[static_cast<size_t>(open.file)].push_back(static_cast<int>(o));
+  }
+  for (std::vector<int>& list : opensIn) {
+    std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
+      return model.opens[static_cast<size_t>(a)].line < model.opens[static_cast<size_t>(b)].line;
+    });
   }
   for (const Reference& r : model.references) {
     if ((r.kind == ReferenceKind::Use || r.kind == ReferenceKind::AppendFrom || r.kind == ReferenceKind::CopyTo) &&

@@ -408,7 +408,9 @@ std::string HtmlSite::Impl::UseDetails(int modelFile, const Reference& r, const 
                                        std::set<int>& taken) const {
   const Model& model = app.model;
   std::string html;
-  for (const TableOpen& open : model.opens) {
+  for (int o : opensIn[static_cast<size_t>(modelFile)]) {
+    const TableOpen& open = model.opens[static_cast<size_t>(o)];
+    if (open.line > r.line) break;
     if (open.file == modelFile && open.line == r.line && !open.alias.empty() && open.alias != UpperAscii(open.table) &&
         open.table == BaseOfTarget(r.target)) {
       html += ", alias <span class=\"mono\">" + Text(open.alias) + "</span>";
@@ -592,40 +594,40 @@ void HtmlSite::Impl::ProgramPage(int f, const ProgramSource& source, PageSink& s
       },
       reformatted);
   text.End();
-  ReformattedPage(f, reformatted, text.Number(), sink);
+  ReformattedPage(f, reformatted, sink);
 }
 
-/// The page of the reformat's text of a program: its lines linked as the
-/// program's are when it has as many lines, or a note that the reformat
-/// leaves the file as it is.
-void HtmlSite::Impl::ReformattedPage(int f, std::string_view text, uint32_t ownLines, PageSink& sink) const {
+/// The page of the reformat's text of a program, as plain text (the
+/// program's page has its lines numbered, coloured and linked), or a note
+/// that the reformat leaves the file as it is.
+void HtmlSite::Impl::ReformattedPage(int f, std::string_view text, PageSink& sink) const {
   const ApplicationFile& file = app.files[static_cast<size_t>(f)];
-  const std::string& pageName = reformattedPage[static_cast<size_t>(f)];
   const std::string title = Name(file.facts.name) + " reformatted";
   std::string out = PageHead(title) + "<h1>" + title + "</h1>\n<p class=\"meta\">The text the reformat (R) makes of " +
                     Link(pageHref[static_cast<size_t>(f)], Name(file.facts.path)) + "</p>\n";
-  sink.Open(pageName);
+  sink.Open(reformattedPage[static_cast<size_t>(f)]);
   if (text.empty()) {
     out += "<p>The reformat leaves the file as it is.</p>\n" + PageTail();
     sink.Add(out);
     sink.Close();
     return;
   }
-  size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (!text.empty() && text.back() != '\n') ++lines;
-  std::unique_ptr<LineLinks> links;
-  if (lines == ownLines) links = std::make_unique<LineLinks>(*this, file.modelFile);
-  TextPages pages(*this, sink, out, pageName, title);
+  out += "<pre class=\"text\">";
   while (!text.empty()) {
     size_t lf = text.find('\n');
     std::string_view line = text.substr(0, lf);
     text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    bool cut = line.size() > kListedLineRoom;
-    if (cut) line = line.substr(0, kListedLineRoom);
-    pages.Line(line, cut, links ? &links->Of(pages.Number() + 1) : nullptr);
+    AppendText(out, line);
+    out += '\n';
+    if (out.size() >= TextPages::kPiece) {
+      sink.Add(out);
+      out.clear();
+    }
   }
-  pages.End();
+  out += "</pre>\n" + PageTail();
+  sink.Add(out);
+  sink.Close();
 }
 
 }  // namespace vexo

@@ -43,6 +43,8 @@ struct HtmlSite::Impl {
   std::vector<std::vector<int>> callsOf;      // per definition: its call references
   // Per model file: its references, name uses and definitions.
   std::vector<std::vector<int>> referencesIn, namesIn, definitionsIn;
+  /// Per model file: its table opens (Model::opens), in line order.
+  std::vector<std::vector<int>> opensIn;
   std::map<std::string, int> fileAtPath;                   // disk path -> Application::files index
   std::map<std::pair<std::string, int>, int> fieldSymbol;  // (NAME, table) -> symbols index
   /// The lines that open each table (its base name): USE, APPEND FROM, COPY TO.
@@ -182,7 +184,7 @@ struct HtmlSite::Impl {
   std::string UseDetails(int modelFile, const Reference& r, const std::vector<int>& indexes,
                          std::set<int>& taken) const;
   bool AppendLeadingComment(std::string& html, std::string_view text, bool& inComment, size_t& i) const;
-  void ReformattedPage(int f, std::string_view text, uint32_t ownLines, PageSink& sink) const;
+  void ReformattedPage(int f, std::string_view text, PageSink& sink) const;
 
   // ---- database pages (site/database_page.cpp) -------------------------------
   /// The programs that open a table, grouped by program, each line linked.
