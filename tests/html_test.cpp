@@ -203,13 +203,13 @@ TEST(HtmlSite, PagesLinkCallsFilesAndNames) {
   EXPECT_NE(index.find("<script src=\"search-index.js\"></script>"), std::string::npos);
   EXPECT_NE(index.find("<div id=\"search\" hidden>"), std::string::npos) << "without scripts the box stays hidden";
   // The code search: gShop on lines 2 and 3 of MAIN.PRG and 1 of
-  // REPORT.PRG; the lines' texts as the listing shows them (names recased).
+  // REPORT.PRG; the lines' texts as the files have them.
   std::string words = ReadFile(site + "/search-words.js");
   EXPECT_NE(words.find("[\"MAIN.PRG\",\"main.prg.html\",\"code-main.prg.js\"],[\"REPORT.PRG\""), std::string::npos)
       << words;
   EXPECT_NE(words.find("\\nGSHOP 0:2,1;1:1\\n"), std::string::npos) << words;
-  EXPECT_EQ(ReadFile(site + "/code-report.prg.js"), "VEXO_LINES(\"code-report.prg.js\",1,[\"? gshop\",\"RETURN\"]);\n");
-  EXPECT_NE(ReadFile(site + "/code-main.prg.js").find(",\"gshop = \\\"<b>&Co</b>\\\"\""), std::string::npos);
+  EXPECT_EQ(ReadFile(site + "/code-report.prg.js"), "VEXO_LINES(\"code-report.prg.js\",1,[\"? gShop\",\"RETURN\"]);\n");
+  EXPECT_NE(ReadFile(site + "/code-main.prg.js").find(",\"gShop = \\\"<b>&Co</b>\\\"\""), std::string::npos);
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
   // Links, scripts and the style sheet all stay in the directory
   // (BrokenLinks takes any scheme or path for a broken link).
@@ -222,6 +222,68 @@ TEST(HtmlSite, PagesLinkCallsFilesAndNames) {
   EXPECT_EQ(ReadFile(site + "/main.prg.html") + ReadFile(site + "/report.prg.html") +
                 ReadFile(site + "/cust.dbf.html") + ReadFile(site + "/index.html"),
             before);
+}
+
+TEST(HtmlSite, ProgramPagesShowTheFileAsWrittenColouredAndLinked) {
+  TempDir work;
+  work.Write("MAIN.PRG",
+             "* note line\r\nn = UPPER(\"a'b\") + STR(12.5)\r\nIF n = \"X\"  && compare\r\n   SET TALK OFF\r\n"
+             "ENDIF\r\nUSE CUST ALIAS C\r\nSET INDEX TO BYNAME\r\nSAVE TO KEPT\r\nDO SUB\r\n");
+  work.Write("SUB.PRG", "RETURN\r\n");
+  work.Write("CUST.DBF", DatabaseFile({{"NAME", 'C', 10}}, 1));
+  work.Write("BYNAME.NDX", NdxFile("UPPER(NAME)"));
+  std::string site = work / "site";
+  RunResult r = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::string main = ReadFile(site + "/main.prg.html");
+  auto line = [&](const std::string& page, int n) {
+    std::string open = "<span class=\"l\" id=\"L" + std::to_string(n) + "\"><a class=\"n\" href=\"#L" +
+                       std::to_string(n) + "\" aria-label=\"" + std::to_string(n) + "\"></a>";
+    size_t at = page.find(open);
+    if (at == std::string::npos) return std::string("(no line " + std::to_string(n) + ")");
+    at += open.size();
+    return page.substr(at, page.find("\n</span>", at) - at);
+  };
+  // The lines as the file has them (blanks and letter case kept), coloured.
+  const std::pair<int, const char*> lines[] = {
+      {1, "<span class=\"r\">* note line</span>"},
+      {2,
+       "<a class=\"v\" href=\"name-n.html\">n</a> = <span class=\"kb\">UPPER</span>(<span "
+       "class=\"s\">&quot;a&#39;b&quot;</span>) + <span class=\"kb\">STR</span>(<span class=\"d\">12.5</span>)"},
+      {3,
+       "<span class=\"kc\">IF</span> <a class=\"v\" href=\"name-n.html\">n</a> = <span "
+       "class=\"s\">&quot;X&quot;</span>  "
+       "<span class=\"r\">&amp;&amp; compare</span>"},
+      {4, "   <span class=\"kw\">SET</span> <span class=\"kw\">TALK</span> <span class=\"kw\">OFF</span>"},
+      {5, "<span class=\"kc\">ENDIF</span>"},
+      {9, "<span class=\"kw\">DO</span> <a class=\"c\" href=\"sub.prg.html\">SUB</a>"},
+  };
+  for (const auto& [n, html] : lines) EXPECT_EQ(line(main, n), html) << "line " << n;
+  // What it opens: the table with its alias, the index opened apart, the
+  // memory file that is not in the application.
+  EXPECT_NE(main.find("<h2>Files it opens</h2>\n<table>\n<tr><th>File</th><th>As</th><th>Lines</th></tr>\n"
+                      "<tr><td><a href=\"cust.dbf.html\">CUST.DBF</a></td><td>table, alias <span "
+                      "class=\"mono\">C</span></td><td><a href=\"main.prg.html#L6\">6</a></td></tr>\n"
+                      "<tr><td><a href=\"byname.ndx.html\">BYNAME.NDX</a></td><td>index</td><td><a "
+                      "href=\"main.prg.html#L7\">7</a></td></tr>\n"
+                      "<tr><td>KEPT <span class=\"what\">(not in the application)</span></td><td>memory file "
+                      "(SAVE)</td><td><a href=\"main.prg.html#L8\">8</a></td></tr>\n</table>\n"),
+            std::string::npos)
+      << main;
+  // The reformat's text on a page of its own, as plain text, linked both
+  // ways (the reformat writes the names in small letters, the keywords in
+  // capitals); SUB.PRG it leaves as it is.
+  EXPECT_NE(main.find("<a href=\"main.prg-reformatted.html\">the text the reformat makes of it</a>"),
+            std::string::npos);
+  std::string other = ReadFile(site + "/main.prg-reformatted.html");
+  EXPECT_NE(other.find("makes of <a href=\"main.prg.html\">MAIN.PRG</a>"), std::string::npos);
+  EXPECT_NE(other.find("<pre class=\"text\">* note line\nn = UPPER(&quot;a&#39;b&quot;) + STR(12.5)\n"),
+            std::string::npos)
+      << other;
+  EXPECT_NE(other.find("\nUSE cust ALIAS c\nSET INDEX TO byname\nSAVE TO kept\nDO sub\n</pre>"), std::string::npos);
+  EXPECT_NE(ReadFile(site + "/sub.prg-reformatted.html").find("<p>The reformat leaves the file as it is.</p>"),
+            std::string::npos);
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
 }
 
 TEST(HtmlSite, TwoDigitYearsAndCounts) {
@@ -420,6 +482,81 @@ TEST(HtmlSite, ASecondRunOverTheSameApplicationWritesNothing) {
   EXPECT_NE(ReadFile(site + "/report.prg.html").find("id=\"L3\""), std::string::npos);
   EXPECT_EQ(ReadFile(site + "/vexo-manifest.txt").find("Unfinished"), std::string::npos) << "the run finished";
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
+TEST(HtmlSite, ARunOverTheSameInputsMakesTheSiteThatAFullRunWould) {
+  // A run over unchanged inputs makes no page; whatever differs from what
+  // the last run left (a page edited or removed by hand, a file of the
+  // application changed, another option) makes the pages again, and the
+  // site is then the one a run into a new directory writes.
+  TempDir work;
+  WriteShop(work);
+  std::string site = work / "site";
+  auto run = [&](std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"*.*", "--html=" + site};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = RunInDir(work.path(), args, ShippedConfigDir());
+    EXPECT_EQ(r.status, 0) << r.errors;
+  };
+  auto fresh = [&](std::vector<std::string> extra = {}) {
+    std::string other = work / "fresh";
+    std::filesystem::remove_all(other);
+    std::vector<std::string> args = {"*.*", "--html=" + other};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(RunInDir(work.path(), args, ShippedConfigDir()).status, 0);
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(other)) {
+      files[e.path().filename()] = ReadFile(e.path());
+    }
+    std::filesystem::remove_all(other);
+    return files;
+  };
+  auto files = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(site)) all[e.path().filename()] = ReadFile(e.path());
+    return all;
+  };
+  run();
+  std::map<std::string, std::string> made = files();
+  ASSERT_TRUE(made.count("vexo-inputs.txt"));
+  run();
+  EXPECT_EQ(files(), made);
+
+  // A page edited by hand, and the front page removed: both come back (the
+  // inputs file has the page's new stamp).
+  work.Write("site/report.prg.html", "mine");
+  std::filesystem::remove(site + "/index.html");
+  run();
+  made.erase("vexo-inputs.txt");
+  std::map<std::string, std::string> now = files();
+  now.erase("vexo-inputs.txt");
+  EXPECT_EQ(now, made);
+  // The front page's bytes edited, its stamp kept alike.
+  std::string front = ReadFile(site + "/index.html");
+  front[front.size() - 2] = 'X';
+  work.Write("site/index.html", front);
+  run();
+  EXPECT_EQ(ReadFile(site + "/index.html"), made["index.html"]);
+
+  // A program changed: the site follows it.
+  ::usleep(20000);
+  work.Write("REPORT.PRG", "? gShop\r\n? gShop\r\nRETURN\r\n");
+  run();
+  now = files();
+  EXPECT_NE(now["report.prg.html"], made["report.prg.html"]);
+  std::map<std::string, std::string> expected = fresh();
+  now.erase("vexo-inputs.txt");
+  now.erase("vexo-manifest.txt");
+  expected.erase("vexo-inputs.txt");
+  expected.erase("vexo-manifest.txt");
+  EXPECT_EQ(now, expected);
+  // Another option shapes the pages: --encoding changes the code page.
+  work.Write("REPORT.PRG", "? \"\x82\"\r\n");
+  run();
+  std::string before = ReadFile(site + "/report.prg.html");
+  run({"--encoding=CP1252"});
+  EXPECT_NE(ReadFile(site + "/report.prg.html"), before);
+  EXPECT_EQ(ReadFile(site + "/report.prg.html"), fresh({"--encoding=CP1252"})["report.prg.html"]);
 }
 
 TEST(HtmlSite, ADirectoryInUseByAnotherRunIsLeftAlone) {
@@ -629,7 +766,7 @@ TEST(HtmlSite, ALongListingGoesOnInParts) {
   // The texts of the lines for the code search go in the same parts.
   EXPECT_EQ(ReadFile(site + "/code-main.prg@2.js").rfind("VEXO_LINES(\"code-main.prg@2.js\",5001,[\"x = 5001\",", 0),
             0u);
-  EXPECT_NE(ReadFile(site + "/code-main.prg@2.js").find(",\"DO sub\","), std::string::npos);
+  EXPECT_NE(ReadFile(site + "/code-main.prg@2.js").find(",\"DO SUB\","), std::string::npos);
   EXPECT_NE(ReadFile(site + "/code-main.prg@3.js").find("\"x = 12001\"]);\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(site + "/code-main.prg@4.js"));
 

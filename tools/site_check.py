@@ -1017,6 +1017,8 @@ def page_kind(page):
     if not dot:
         return name
     extension = extension.split("@", 1)[0].lower()
+    if extension.endswith("-reformatted"):
+        return "reformatted"
     return KIND_OF_EXTENSION.get(extension, extension)
 
 

@@ -277,6 +277,7 @@ void HtmlSite::Impl::Prepare() {
   };
   modelFileToApp.assign(model.files.size(), -1);
   filePage.resize(app.files.size());
+  reformattedPage.resize(app.files.size());
   for (size_t f = 0; f < app.files.size(); ++f) {
     const ApplicationFile& file = app.files[f];
     if (file.modelFile >= 0) modelFileToApp[static_cast<size_t>(file.modelFile)] = static_cast<int>(f);
@@ -284,7 +285,11 @@ void HtmlSite::Impl::Prepare() {
     if (file.facts.kind == "program" && file.modelFile < 0) continue;
     filePage[f] = settle(PageNameOf(file.facts.path));
     fileNames.push_back(filePage[f]);
-    if (file.facts.kind == "program") fileNames.push_back(CodeSearch::ShardName(filePage[f]));
+    if (file.facts.kind == "program") {
+      fileNames.push_back(CodeSearch::ShardName(filePage[f]));
+      reformattedPage[f] = settle(ReformattedPageName(filePage[f]));
+      fileNames.push_back(reformattedPage[f]);
+    }
     std::string key = GroupOfKind(file.facts.kind) + ":" + BaseOfTarget(file.facts.name);
     byGroupAndBase.emplace(key, static_cast<int>(f));
     byPath.emplace(file.diskPath, static_cast<int>(f));
@@ -329,8 +334,17 @@ void HtmlSite::Impl::IndexModel() {
     auto used = app.data.usedAt.find({file, line});
     return tableUses[used == app.data.usedAt.end() ? base : "\n" + used->second];
   };
-  for (const TableOpen& open : model.opens) {
-    if (open.file >= 0) usesOf(open.file, open.line, UpperAscii(open.table))[open.file].push_back(open.line);
+  opensIn.resize(model.files.size());
+  for (size_t o = 0; o < model.opens.size(); ++o) {
+    const TableOpen& open = model.opens[o];
+    if (open.file < 0) continue;
+    usesOf(open.file, open.line, UpperAscii(open.table))[open.file].push_back(open.line);
+    opensIn[static_cast<size_t>(open.file)].push_back(static_cast<int>(o));
+  }
+  for (std::vector<int>& list : opensIn) {
+    std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
+      return model.opens[static_cast<size_t>(a)].line < model.opens[static_cast<size_t>(b)].line;
+    });
   }
   for (const Reference& r : model.references) {
     if ((r.kind == ReferenceKind::Use || r.kind == ReferenceKind::AppendFrom || r.kind == ReferenceKind::CopyTo) &&

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,7 @@ struct HtmlSite::Impl {
   std::vector<SymbolEntry> symbols;
   std::vector<int> useEntry;                  // Model::names index -> symbols index
   std::vector<std::string> filePage;          // per Application::files: its page, "" for none
+  std::vector<std::string> reformattedPage;   // per Application::files: a program's reformatted text
   std::vector<std::string> definitionHref;    // per definition: the link to its line, "" for none
   std::vector<std::string> pageHref;          // per Application::files: its page as a link
   std::vector<int> modelFileToApp;            // Model::files index -> Application::files index
@@ -43,6 +45,8 @@ struct HtmlSite::Impl {
   std::vector<std::vector<int>> callsOf;      // per definition: its call references
   // Per model file: its references, name uses and definitions.
   std::vector<std::vector<int>> referencesIn, namesIn, definitionsIn;
+  /// Per model file: its table opens (Model::opens), in line order.
+  std::vector<std::vector<int>> opensIn;
   std::map<std::string, int> fileAtPath;                   // disk path -> Application::files index
   std::map<std::pair<std::string, int>, int> fieldSymbol;  // (NAME, table) -> symbols index
   /// The lines that open each table (its base name): USE, APPEND FROM, COPY TO.
@@ -87,6 +91,7 @@ struct HtmlSite::Impl {
   /// listing goes: its references and name uses are walked in line order,
   /// and only one line's links are held.
   class LineLinks;
+  class TextPages;
 
   Impl(const Application& a, const SiteSettings& s) : app(a), settings(s), page(*a.codePage) {}
 
@@ -156,10 +161,8 @@ struct HtmlSite::Impl {
   int FileOfReference(const Reference& r) const;
 
   // ---- program pages (site/program_page.cpp) ---------------------------------
-  /// A listed line with its words linked: outside quotes and before a
-  /// comment, a word that names the line's call, file or name.
-  /// `links` to `end` are the line's.
-  void AppendLinkedLine(std::string& html, std::string_view text, const LineLink* links, const LineLink* end) const;
+  void AppendCodeLine(std::string& html, std::string_view text, const LineLink* links, const LineLink* end,
+                      bool& inComment) const;
 
   /// The routines of a program with their callers and calls, appended to
   /// `out`; `flush` is called whenever `out` has grown long.
@@ -178,7 +181,12 @@ struct HtmlSite::Impl {
   /// A line of a program for the code search, in UTF-8.
   void AddSearchLine(CodeSearch& search, std::string_view text) const;
 
-  void ProgramPage(int f, const ListingSource& listing, PageSink& sink, CodeSearch& search) const;
+  void ProgramPage(int f, const ProgramSource& source, PageSink& sink, CodeSearch& search) const;
+  void AppendFilesItOpens(std::string& out, int modelFile) const;
+  std::string UseDetails(int modelFile, const Reference& r, const std::vector<int>& indexes,
+                         std::set<int>& taken) const;
+  bool AppendLeadingComment(std::string& html, std::string_view text, bool& inComment, size_t& i) const;
+  void ReformattedPage(int f, std::string_view text, PageSink& sink) const;
 
   // ---- database pages (site/database_page.cpp) -------------------------------
   /// The programs that open a table, grouped by program, each line linked.
