@@ -68,7 +68,7 @@ std::string HtmlSite::Impl::MissingPage() const {
         const Reference& r = model.references[static_cast<size_t>(i)];
         places += (places.empty() ? "" : ", ") + PlaceLink(r.file, r.line);
       }
-      html += "<tr><td class=\"mono\">" + shown + "</td><td>" + places + "</td></tr>\n";
+      html.append("<tr><td class=\"mono\">").append(shown).append("</td><td>").append(places).append("</td></tr>\n");
     }
     return html + "</table>\n";
   };
