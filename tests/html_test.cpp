@@ -286,6 +286,67 @@ TEST(HtmlSite, ProgramPagesShowTheFileAsWrittenColouredAndLinked) {
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
 }
 
+TEST(HtmlSite, NamePagesAndTheListsOfDeadCodeMissingFilesAndTables) {
+  TempDir work;
+  work.Write("MAIN.PRG",
+             "USE CUST\r\n? NAME\r\nUSE ORDERS\r\n? NAME\r\nDO NOWHERE\r\nUSE GONE\r\nRETURN\r\n"
+             "PROCEDURE Lone\r\nDO Inner\r\nRETURN\r\nPROCEDURE Inner\r\nRETURN\r\n");
+  work.Write("CUST.DBF", DatabaseFile({{"NAME", 'C', 10}}, 1));
+  work.Write("ORDERS.DBF", DatabaseFile({{"NAME", 'C', 20}, {"QTY", 'N', 5, 1}}, 3));
+  std::string site = work / "site";
+  RunResult r = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  // The field NAME of each table has a page: its table with its type and
+  // width, its uses in one row for the program.
+  std::string name = ReadFile(site + "/name-name.html");
+  EXPECT_NE(name.find("<h2>Table</h2>\n<table>\n<tr><th>Table</th><th>Type</th><th>Width</th><th>Dec</th></tr>\n"
+                      "<tr><td><a href=\"cust.dbf.html\">CUST.DBF</a></td><td>Character</td><td "
+                      "class=\"num\">10</td><td class=\"num\">0</td></tr>\n</table>\n"),
+            std::string::npos)
+      << name;
+  EXPECT_NE(name.find("<tr><td><a href=\"main.prg.html\">MAIN.PRG</a></td><td>line <a href=\"main.prg.html#L2\">2</a> "
+                      "read</td></tr>"),
+            std::string::npos)
+      << name;
+  std::string other = ReadFile(site + "/name-name-2.html");
+  EXPECT_NE(
+      other.find("<td><a href=\"orders.dbf.html\">ORDERS.DBF</a></td><td>Character</td><td class=\"num\">20</td>"),
+      std::string::npos)
+      << other;
+  EXPECT_NE(other.find("<td>line <a href=\"main.prg.html#L4\">4</a> read</td>"), std::string::npos);
+  // The search gives each file with its path.
+  EXPECT_NE(
+      ReadFile(site + "/search-index.js").find("[\"ORDERS.DBF\",\"database \xC2\xB7 ORDERS.DBF\",\"orders.dbf.html\"]"),
+      std::string::npos);
+  // LONE is called by nobody, INNER only by LONE.
+  std::string dead = ReadFile(site + "/deadcode.html");
+  EXPECT_NE(dead.find("2 routines and programs of 3."), std::string::npos) << dead;
+  EXPECT_NE(dead.find(">LONE</a></td><td><a href=\"main.prg.html\">MAIN.PRG</a></td><td>no callers</td>"),
+            std::string::npos)
+      << dead;
+  EXPECT_NE(dead.find(">INNER</a></td><td><a href=\"main.prg.html\">MAIN.PRG</a></td><td>called only from dead "
+                      "code</td>"),
+            std::string::npos);
+  // NOWHERE is defined nowhere; GONE.DBF is not on disk.
+  std::string missing = ReadFile(site + "/missing.html");
+  EXPECT_NE(
+      missing.find("<tr><td class=\"mono\">NOWHERE</td><td><a href=\"main.prg.html#L5\">MAIN.PRG:5</a></td></tr>"),
+      std::string::npos)
+      << missing;
+  EXPECT_NE(missing.find("<tr><td class=\"mono\">GONE <span class=\"what\">(use)</span></td><td><a "
+                         "href=\"main.prg.html#L6\">MAIN.PRG:6</a></td></tr>"),
+            std::string::npos)
+      << missing;
+  // The tables with the lines that open them: one line each.
+  std::string tables = ReadFile(site + "/tables.html");
+  EXPECT_NE(tables.find("<tr><td><a href=\"orders.dbf.html\">ORDERS.DBF</a></td><td class=\"num\">3</td><td "
+                        "class=\"num\">2</td><td><a href=\"main.prg.html\">MAIN.PRG</a>: line <a "
+                        "href=\"main.prg.html#L3\">3</a></td></tr>"),
+            std::string::npos)
+      << tables;
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
 TEST(HtmlSite, TwoDigitYearsAndCounts) {
   // The stored year byte: two digits below 80 are the 2000s, 80 to 99 the
   // 1980s and 1990s, 100 and over years since 1900.

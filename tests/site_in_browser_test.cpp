@@ -59,7 +59,7 @@ TEST(SiteInABrowser, TheExampleApplication) {
   }
   CheckWholeSite(work, "example",
                  {"index", "program", "database", "index-file", "memory", "report-form", "label-form", "view", "screen",
-                  "name", "names", "callgraph"});
+                  "name", "names", "callgraph", "reformatted", "deadcode", "missing", "tables"});
 }
 
 TEST(SiteInABrowser, AGeneratedApplicationOf200Programs) {

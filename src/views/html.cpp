@@ -95,6 +95,9 @@ void HtmlSite::Write(PageSink& sink, const ProgramSource& source, const GraphDra
   }
   for (size_t k = 0; k < s.symbols.size(); ++k) sink.Whole(s.symbolPage[k], s.SymbolPage(k));
   sink.Whole("names.html", s.NamesPage());
+  sink.Whole("tables.html", s.TablesPage());
+  sink.Whole("deadcode.html", s.DeadCodePage());
+  sink.Whole("missing.html", s.MissingPage());
   std::string dot = s.WholeDot();
   sink.Whole("callgraph.html", s.CallGraphPage(draw));
   sink.Whole("callgraph.dot", dot);

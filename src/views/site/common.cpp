@@ -206,7 +206,8 @@ std::string HtmlSite::Impl::PageHead(const std::string& title) const {
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          title + " \xC2\xB7 VEXO</title>\n<link rel=\"stylesheet\" href=\"vexo.css\">\n</head>\n<body>\n" +
          "<header class=\"top\"><span class=\"app\">VEXO</span><nav><a href=\"index.html\">Application</a>"
-         "<a href=\"callgraph.html\">Call graph</a><a href=\"names.html\">Names</a></nav></header>\n<main>\n";
+         "<a href=\"callgraph.html\">Call graph</a><a href=\"names.html\">Names</a><a href=\"tables.html\">Tables</a>"
+         "<a href=\"deadcode.html\">Dead code</a><a href=\"missing.html\">Missing</a></nav></header>\n<main>\n";
 }
 
 /// A page's end, after its body.
@@ -258,8 +259,9 @@ void HtmlSite::Impl::PrepareLinks() {
 
 void HtmlSite::Impl::Prepare() {
   const Model& model = app.model;
-  std::set<std::string> taken = {"index.html", "callgraph.html", "names.html",      "callgraph.dot",
-                                 "vexo.css",   "vexo.js",        "search-index.js", "search-words.js"};
+  std::set<std::string> taken = {"index.html",    "callgraph.html", "names.html",      "callgraph.dot",
+                                 "vexo.css",      "vexo.js",        "search-index.js", "search-words.js",
+                                 "deadcode.html", "missing.html",   "tables.html"};
   fileNames.assign(taken.begin(), taken.end());
   auto settle = [&taken](std::string name) {
     if (taken.count(name)) {

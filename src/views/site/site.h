@@ -244,6 +244,10 @@ struct HtmlSite::Impl {
   std::string FrontPage() const;
 
   std::string SearchIndex() const;
+  // ---- lists across the application (site/lists_page.cpp) --------------------
+  std::string DeadCodePage() const;
+  std::string MissingPage() const;
+  std::string TablesPage() const;
 };
 
 }  // namespace vexo
