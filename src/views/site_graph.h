@@ -56,7 +56,7 @@ std::string CallGraphBody(const Model& model, const GraphTexts& texts, const Gra
 /// ("+N more" for the rest), and the names it calls that are defined
 /// nowhere.
 std::string NeighbourhoodHtml(const Model& model, const CallIndex& index, int definition, const GraphTexts& texts,
-                              size_t cap = 8);
+                              size_t cap = 5);
 
 /// The neighbourhoods of `definitions` (a program's own, in order) as a
 /// section of its page, appended to `out`; `flush` is called after each.
