@@ -466,6 +466,17 @@ TEST(SiteCheck, ASearchNeedsTheFrontPagesBox) {
   EXPECT_EQ(LinesOf(o.out, "index.html"), std::vector<std::string>{"index.html: search \"main\": no search box"});
 }
 
+TEST(SiteCheck, PanAndZoomNeedTheCallGraphsPicture) {
+  NEED(HavePython(), "python3");
+  NEED(HaveSiteBrowser(), "chromium");
+  TempDir dir;
+  Outcome o =
+      CheckSite(WriteSite(dir, {{"callgraph.html", Page("C", "<h1>C</h1><p>No picture.</p>")}}), "", "", "--pan-zoom");
+  EXPECT_EQ(o.status, 1) << o.out << o.err;
+  EXPECT_EQ(LinesOf(o.out, "callgraph.html"),
+            std::vector<std::string>{"callgraph.html: pan and zoom: no picture with its buttons"});
+}
+
 TEST(SiteCheck, BrowserThatCannotRunIsNoPass) {
   NEED(HavePython(), "python3");
   TempDir dir;

@@ -38,10 +38,12 @@ void CheckWholeSite(const TempDir& work, const std::string& name, const std::vec
   std::filesystem::remove_all(shots);
   Outcome checked = RunCommand(work.path(), "timeout -k 10 1500 python3 '" + std::string(VEXO_SOURCE_DIR) +
                                                 "/tools/site_check.py' site --timeout 1200 --page-timeout 60 "
-                                                "--accessibility --axe '" +
+                                                "--accessibility --pan-zoom --axe '" +
                                                 axe + "' --screenshots '" + shots + "'");
   EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
   EXPECT_NE(checked.out.find(" pass, 0 problems\n"), std::string::npos) << checked.out;
+  // The call graph's picture zoomed, dragged and shown whole again.
+  EXPECT_NE(checked.out.find("pan and zoom: view 0 0 "), std::string::npos) << checked.out;
   for (const std::string& kind : kinds) {
     for (const char* width : {"1400", "800"}) {
       EXPECT_TRUE(std::filesystem::exists(shots + "/" + kind + "-" + width + ".png")) << kind << " " << width;

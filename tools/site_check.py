@@ -4,7 +4,7 @@ would meet it: no server and no network.
 
     python3 tools/site_check.py DIR [--no-browser]
                                 [--screenshots OUTDIR [--program PAGE]]
-                                [--accessibility [--axe FILE]]
+                                [--accessibility [--axe FILE]] [--pan-zoom]
                                 [--timeout SECONDS] [--page-timeout SECONDS]
                                 [--chromium PATH] [--search WORD=LINES]...
     python3 tools/site_check.py --which-browser
@@ -43,6 +43,10 @@ background (4.5:1, or 3:1 for large text; SVG pictures aside).  --axe FILE
 also runs axe-core (the axe.min.js of the npm package) on the page of each
 kind, with the rules of WCAG 2.1 A and AA and its best practices: each
 violation is a problem, "axe RULE: HELP (N elements: TARGET)".
+
+--pan-zoom zooms callgraph.html's picture in with its button, drags it, zooms
+it out with the wheel and shows it whole again, each step checked on the
+picture's view box; "pan and zoom: view ..." is printed.
 
 --search WORD=LINES types WORD into index.html's search box and waits for
 the code search's lines: it must find LINES lines (of which the page shows
@@ -791,6 +795,8 @@ def open_page(browser, page, site_url, options, problems, shots):
             if page == "index.html":
                 for wanted in options.search or []:
                     try_search(browser, wanted, options, problems)
+            if page == "callgraph.html" and options.pan_zoom:
+                try_pan_zoom(browser, options, problems)
             if options.accessibility:
                 check_accessibility(browser, page, options, watch)
             for kind in shots.pop(page, []):
@@ -968,6 +974,56 @@ def check_accessibility(browser, page, options, watch):
         watch.found.append("axe %s: %s (%d element%s: %s)" % (rule, text, count, "" if count == 1 else "s", target))
 
 
+PAN_ZOOM_SCRIPT = r"""(function () {
+  var svg = document.querySelector("#graph svg"), tools = document.getElementById("graph-tools");
+  if (!svg || !tools) return JSON.stringify({error: "no picture with its buttons"});
+  if (tools.hidden) return JSON.stringify({error: "the buttons are hidden"});
+  var v = svg.viewBox.baseVal, steps = {};
+  function now() { return [v.x, v.y, v.width, v.height]; }
+  steps.start = now();
+  tools.querySelector("[data-zoom=in]").click();
+  steps.zoomIn = now();
+  var r = svg.getBoundingClientRect();
+  function pointer(type, dx) {
+    svg.dispatchEvent(new PointerEvent(type, {clientX: r.left + 20 + dx, clientY: r.top + 20, button: 0,
+                                              bubbles: true}));
+  }
+  pointer("pointerdown", 0); pointer("pointermove", 40); pointer("pointerup", 40);
+  steps.dragged = now();
+  svg.parentNode.dispatchEvent(new WheelEvent("wheel", {deltaY: 100, clientX: r.left + r.width / 2,
+                                                        clientY: r.top + r.height / 2, bubbles: true,
+                                                        cancelable: true}));
+  steps.wheelOut = now();
+  tools.querySelector("[data-zoom=home]").click();
+  steps.home = now();
+  return JSON.stringify(steps);
+})()"""
+
+
+def try_pan_zoom(browser, options, problems):
+    """Zooms the call graph's picture in with its button, drags it, zooms
+    out with the wheel and shows it whole again: each step must move the
+    picture's view as it says."""
+    answer = json.loads(browser.call("Runtime.evaluate", {"expression": PAN_ZOOM_SCRIPT, "returnByValue": True},
+                                     timeout=options.page_timeout)["result"]["value"])
+    if "error" in answer:
+        problems.add("callgraph.html", "pan and zoom: %s" % answer["error"])
+        return
+    start, zoom_in, dragged, wheel_out, home = (answer[k] for k in ("start", "zoomIn", "dragged", "wheelOut", "home"))
+    checks = [
+        ("the zoom button narrows the view", zoom_in[2] < start[2] and zoom_in[3] < start[3]),
+        ("a drag to the right moves the view left", dragged[0] < zoom_in[0] and dragged[2] == zoom_in[2]),
+        ("the wheel zooms out", wheel_out[2] > dragged[2]),
+        ("the whole picture comes back", home == start),
+    ]
+    failed = [what for what, ok in checks if not ok]
+    for what in failed:
+        problems.add("callgraph.html", "pan and zoom: not so: %s (%s)" % (what, json.dumps(answer)))
+    if not failed:
+        print("pan and zoom: view %s, zoomed in %s, dragged %s, zoomed out %s, whole again" %
+              tuple(" ".join("%g" % round(x, 1) for x in view) for view in (start, zoom_in, dragged, wheel_out)))
+
+
 def try_search(browser, wanted, options, problems):
     """Types a word into the front page's search box; the lines it finds
     must be as many as expected, linked and holding the word."""
@@ -1065,6 +1121,7 @@ def main(argv):
     parser.add_argument("--screenshots", metavar="OUTDIR", help="save a page of each kind here, 1400 and 800 wide")
     parser.add_argument("--program", metavar="PAGE", help="the page of the program kind photographed")
     parser.add_argument("--accessibility", action="store_true", help="check every page's accessibility")
+    parser.add_argument("--pan-zoom", action="store_true", help="try the call graph's pan and zoom")
     parser.add_argument("--axe", metavar="FILE", help="with --accessibility, run this axe.min.js too")
     parser.add_argument("--timeout", type=float, default=120.0, help="bound on the browser pass (s)")
     parser.add_argument("--page-timeout", type=float, default=15.0, help="bound on one page's load (s)")
@@ -1085,8 +1142,8 @@ def main(argv):
         return CANNOT_RUN
     if options.program and not options.screenshots:
         parser.error("--program goes with --screenshots")
-    if (options.screenshots or options.accessibility) and options.no_browser:
-        parser.error("--screenshots and --accessibility need the browser pass")
+    if (options.screenshots or options.accessibility or options.pan_zoom) and options.no_browser:
+        parser.error("--screenshots, --accessibility and --pan-zoom need the browser pass")
     if options.axe and not options.accessibility:
         parser.error("--axe goes with --accessibility")
     if options.axe and not os.path.isfile(options.axe):
