@@ -397,7 +397,9 @@ const char* const kPanZoomScript = R"js(<script>
     if (!drag) return;
     var dx = e.clientX - drag.x, dy = e.clientY - drag.y;
     if (Math.abs(dx) + Math.abs(dy) > 3) moved = true;
-    var scale = view.width / svg.getBoundingClientRect().width;
+    // The picture keeps its proportions inside its box: the side it fills
+    // gives the scale.
+    var r = svg.getBoundingClientRect(), scale = Math.max(view.width / r.width, view.height / r.height);
     show(drag.vx - dx * scale, drag.vy - dy * scale, view.width, view.height);
   });
   function stop() { drag = null; }
@@ -451,6 +453,8 @@ Picture DrawPicture(const Model& model, const CallIndex& index, const FileCalls&
     p.why.clear();
     if (draw && draw(OverviewGraphDot(model, index, calls, overview, texts), svg, p.why)) p.svg = InlineSvg(svg);
   }
+  // The whole picture in one screen at first, however tall.
+  if (!p.svg.empty()) p.svg.insert(4, " style=\"max-height: 85vh\"");
   return p;
 }
 
