@@ -216,7 +216,8 @@ std::string OverviewEdges(const FileCalls& calls, const std::vector<std::string>
 std::string OverviewNode(const Model& model, const GraphTexts& texts, const FileCalls& calls, int program, int f,
                          int routines, int nowhere) {
   const size_t at = static_cast<size_t>(f);
-  const std::string facts = Plural(static_cast<size_t>(routines), "routine", "routines");
+  const std::string facts =
+      routines == 0 ? std::string("no routines") : Plural(static_cast<size_t>(routines), "routine", "routines");
   std::string label = "<B>" + texts.fileName(ShortName(model.files[at].name));
   label.append("</B><BR/><FONT POINT-SIZE=\"9\">").append(facts).append("</FONT>");
   if (nowhere > 0) {
