@@ -180,7 +180,13 @@ void HtmlSite::Impl::AppendCodeLine(std::string& html, std::string_view text, co
       }
       if (settings.wordClass && (i == 0 || text[i - 1] != '.')) {
         size_t after = text.find_first_not_of(" \t", stop);
-        cls = settings.wordClass(word, after != std::string_view::npos && text[after] == '(');
+        bool call = after != std::string_view::npos && text[after] == '(';
+        // The words of a program come back again and again: each is
+        // classed once.
+        auto& known = wordClasses[call ? 1 : 0];
+        auto at = known.find(word);
+        if (at == known.end()) at = known.emplace(word, settings.wordClass(word, call)).first;
+        cls = at->second;
       }
     } else if (!cls) {
       ++i;

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct HtmlSite::Impl {
   std::map<std::pair<std::string, int>, int> fieldSymbol;  // (NAME, table) -> symbols index
   /// The lines that open each table (its base name): USE, APPEND FROM, COPY TO.
   std::map<std::string, std::map<int, std::vector<uint32_t>>> tableUses;
+  /// The class of each word a program page has coloured (SiteSettings::wordClass), apart for a call.
+  mutable std::unordered_map<std::string, const char*> wordClasses[2];
 
   struct KindLabel {
     const char* kind;
