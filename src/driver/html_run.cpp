@@ -309,6 +309,9 @@ SiteSettings SiteSettingsOf(RunContext& rc) {
   settings.verticalLine = rc.config.vertical_line;
   settings.tabLength = rc.config.tablength;
   settings.slashComments = rc.config.HasSlashComments();
+  for (const WordEntry& e : rc.config.ControlWordList) {
+    if (e.word.find(' ') != std::string::npos) settings.controlPhrases.push_back(UpperAscii(e.word));
+  }
   settings.wordClass = [&cfg = rc.config, lower = std::string()](std::string_view word,
                                                                  bool call) mutable -> const char* {
     lower.assign(word);

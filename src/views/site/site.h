@@ -186,6 +186,7 @@ struct HtmlSite::Impl {
   void AppendFilesItOpens(std::string& out, int modelFile) const;
   std::string UseDetails(int modelFile, const Reference& r, const std::vector<int>& indexes,
                          std::set<int>& taken) const;
+  size_t PhraseEnd(std::string_view text, size_t stop, const std::string& word) const;
   bool AppendLeadingComment(std::string& html, std::string_view text, bool& inComment, size_t& i) const;
   void ReformattedPage(int f, std::string_view text, PageSink& sink) const;
 
