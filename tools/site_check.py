@@ -28,7 +28,7 @@ anything but a file (or data: URL), a dialog, a crash or a page that does not
 finish loading fails.  With --screenshots, index.html and the --program page
 are saved as OUTDIR/index.png and OUTDIR/program.png (1200 by 900 pixels).
 Chromium is stopped and its profile removed on every path; --timeout bounds
-the whole pass.
+the whole pass (by default 120 s and half a second a page).
 
 --search WORD=LINES types WORD into index.html's search box and waits for
 the code search's lines: it must find LINES lines (of which the page shows
@@ -706,8 +706,10 @@ def browser_pass(site, problems, options):
         print("site_check: no Chromium found (install Debian's chromium)", file=sys.stderr)
         return False
     start = time.monotonic()
-    deadline = start + options.timeout
     pages = sorted(site.pages, key=lambda p: (p != "index.html", p))
+    if options.timeout is None:
+        options.timeout = 120.0 + 0.5 * len(pages)
+    deadline = start + options.timeout
     site_url = pathlib.Path(site.real_root).as_uri() + "/"
     shots = {}  # page -> the screenshots to take of it
     if options.screenshots:
@@ -866,7 +868,8 @@ def main(argv):
     parser.add_argument("--no-browser", action="store_true", help="the static pass only")
     parser.add_argument("--screenshots", metavar="OUTDIR", help="save index.png and program.png here")
     parser.add_argument("--program", metavar="PAGE", help="the page saved as program.png")
-    parser.add_argument("--timeout", type=float, default=120.0, help="bound on the browser pass (s)")
+    parser.add_argument("--timeout", type=float, default=None,
+                        help="bound on the browser pass (s; 120 and half a second a page by default)")
     parser.add_argument("--page-timeout", type=float, default=15.0, help="bound on one page's load (s)")
     parser.add_argument("--chromium", metavar="PATH", help="the browser to start")
     parser.add_argument("--which-browser", action="store_true", help="print the browser found and exit")
@@ -892,7 +895,7 @@ def main(argv):
             parser.error("--search takes WORD=LINES")
     if options.search and options.no_browser:
         parser.error("--search needs the browser pass")
-    if options.timeout <= 0 or options.page_timeout <= 0:
+    if (options.timeout is not None and options.timeout <= 0) or options.page_timeout <= 0:
         parser.error("timeouts must be positive")
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, stop_on_signal)
