@@ -228,7 +228,8 @@ TEST(HtmlSite, ProgramPagesShowTheFileAsWrittenColouredAndLinked) {
   TempDir work;
   work.Write("MAIN.PRG",
              "* note line\r\nn = UPPER(\"a'b\") + STR(12.5)\r\nIF n = \"X\"  && compare\r\n   SET TALK OFF\r\n"
-             "ENDIF\r\nUSE CUST ALIAS C\r\nSET INDEX TO BYNAME\r\nSAVE TO KEPT\r\nDO SUB\r\n");
+             "ENDIF\r\nUSE CUST ALIAS C\r\nSET INDEX TO BYNAME\r\nSAVE TO KEPT\r\nDO SUB\r\n"
+             "do  while .T.\r\nTEXT\r\n  IF 'this' is text\r\nENDTEXT\r\nENDDO\r\n");
   work.Write("SUB.PRG", "RETURN\r\n");
   work.Write("CUST.DBF", DatabaseFile({{"NAME", 'C', 10}}, 1));
   work.Write("BYNAME.NDX", NdxFile("UPPER(NAME)"));
@@ -257,6 +258,12 @@ TEST(HtmlSite, ProgramPagesShowTheFileAsWrittenColouredAndLinked) {
       {4, "   <span class=\"kw\">SET</span> <span class=\"kw\">TALK</span> <span class=\"kw\">OFF</span>"},
       {5, "<span class=\"kc\">ENDIF</span>"},
       {9, "<span class=\"kw\">DO</span> <a class=\"c\" href=\"sub.prg.html\">SUB</a>"},
+      // A control word of two words is one; a TEXT block's lines are text.
+      {10, "<span class=\"kc\">do  while</span> .T."},
+      {11, "<span class=\"kw\">TEXT</span>"},
+      {12, "<span class=\"s\">  IF &#39;this&#39; is text</span>"},
+      {13, "<span class=\"kw\">ENDTEXT</span>"},
+      {14, "<span class=\"kc\">ENDDO</span>"},
   };
   for (const auto& [n, html] : lines) EXPECT_EQ(line(main, n), html) << "line " << n;
   // What it opens: the table with its alias, the index opened apart, the
@@ -280,7 +287,7 @@ TEST(HtmlSite, ProgramPagesShowTheFileAsWrittenColouredAndLinked) {
   EXPECT_NE(other.find("<pre class=\"text\">* note line\nn = UPPER(&quot;a&#39;b&quot;) + STR(12.5)\n"),
             std::string::npos)
       << other;
-  EXPECT_NE(other.find("\nUSE cust ALIAS c\nSET INDEX TO byname\nSAVE TO kept\nDO sub\n</pre>"), std::string::npos);
+  EXPECT_NE(other.find("\nUSE cust ALIAS c\nSET INDEX TO byname\nSAVE TO kept\nDO sub\n"), std::string::npos);
   EXPECT_NE(ReadFile(site + "/sub.prg-reformatted.html").find("<p>The reformat leaves the file as it is.</p>"),
             std::string::npos);
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});

@@ -27,7 +27,8 @@ file:// URL.  A console message of any level, an uncaught exception, a
 browser log entry, a failed load, a response other than 200, a request to
 anything but a file (or data: URL), a dialog, a crash or a page that does not
 finish loading fails.  Chromium is stopped and its profile removed on every
-path; --timeout bounds the whole pass.
+path; --timeout bounds the whole pass (by default 120 s and half a second a
+page).
 
 With --screenshots, one page of each kind (the first by name: "program" for
 NAME.PRG pages or the --program page, "database" for NAME.DBF, "name" for
@@ -724,8 +725,10 @@ def browser_pass(site, problems, options):
         print("site_check: no Chromium found (install Debian's chromium)", file=sys.stderr)
         return False
     start = time.monotonic()
-    deadline = start + options.timeout
     pages = sorted(site.pages, key=lambda p: (p != "index.html", p))
+    if options.timeout is None:
+        options.timeout = 120.0 + 0.5 * len(pages)
+    deadline = start + options.timeout
     site_url = pathlib.Path(site.real_root).as_uri() + "/"
     samples = sample_pages(pages, options.program)
     shots = {}  # page -> the screenshots to take of it
@@ -1123,7 +1126,8 @@ def main(argv):
     parser.add_argument("--accessibility", action="store_true", help="check every page's accessibility")
     parser.add_argument("--pan-zoom", action="store_true", help="try the call graph's pan and zoom")
     parser.add_argument("--axe", metavar="FILE", help="with --accessibility, run this axe.min.js too")
-    parser.add_argument("--timeout", type=float, default=120.0, help="bound on the browser pass (s)")
+    parser.add_argument("--timeout", type=float, default=None,
+                        help="bound on the browser pass (s; 120 and half a second a page by default)")
     parser.add_argument("--page-timeout", type=float, default=15.0, help="bound on one page's load (s)")
     parser.add_argument("--chromium", metavar="PATH", help="the browser to start")
     parser.add_argument("--which-browser", action="store_true", help="print the browser found and exit")
@@ -1154,7 +1158,7 @@ def main(argv):
             parser.error("--search takes WORD=LINES")
     if options.search and options.no_browser:
         parser.error("--search needs the browser pass")
-    if options.timeout <= 0 or options.page_timeout <= 0:
+    if (options.timeout is not None and options.timeout <= 0) or options.page_timeout <= 0:
         parser.error("timeouts must be positive")
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, stop_on_signal)

@@ -182,6 +182,9 @@ std::string InputsDigest(const RunContext& rc, const Application& app, int siteF
                      "\ndialect " + o.dialect + " " + rc.config.DialectName + "\nbuiltins " +
                      (o.builtins ? "yes" : "no") + "\nrecursive " + (o.recursive ? "yes" : "no") + "\n";
   for (const std::string& d : o.includeDirs) text += "include " + d + "\n";
+  // The program itself: another build makes other pages.
+  struct stat self {};
+  if (::stat("/proc/self/exe", &self) == 0) text += "program " + StatText(self) + "\n";
   char cwd[4096];
   text += std::string("cwd ") + (::getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
   std::set<std::string> dirs;
@@ -310,6 +313,9 @@ SiteSettings SiteSettingsOf(RunContext& rc) {
   settings.tabLength = rc.config.tablength;
   settings.slashComments = rc.config.HasSlashComments();
   settings.builtins = rc.opt.builtins;
+  for (const WordEntry& e : rc.config.ControlWordList) {
+    if (e.word.find(' ') != std::string::npos) settings.controlPhrases.push_back(UpperAscii(e.word));
+  }
   settings.wordClass = [&cfg = rc.config, lower = std::string()](std::string_view word,
                                                                  bool call) mutable -> const char* {
     lower.assign(word);

@@ -31,6 +31,9 @@ struct SiteSettings {
   /// it), or null for none.  Unset, only strings, comments and numbers are
   /// coloured.
   std::function<const char*(std::string_view word, bool call)> wordClass;
+  /// The control words of several words ("DO WHILE"), in capitals, their
+  /// words one blank apart: coloured as control words whole.
+  std::vector<std::string> controlPhrases;
   /// Whether // and /* */ are comments in the dialect.
   bool slashComments = false;
 };

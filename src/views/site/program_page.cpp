@@ -144,6 +144,37 @@ bool HtmlSite::Impl::AppendLeadingComment(std::string& html, std::string_view te
   return true;
 }
 
+/// The end of the control word of several words ("DO WHILE") that `word`
+/// (in capitals, ending at `stop`) begins in `text`, or `stop` when it
+/// begins none.
+size_t HtmlSite::Impl::PhraseEnd(std::string_view text, size_t stop, const std::string& word) const {
+  for (const std::string& phrase : settings.controlPhrases) {
+    if (phrase.size() <= word.size() || phrase.compare(0, word.size(), word) != 0 || phrase[word.size()] != ' ') {
+      continue;
+    }
+    size_t at = stop;
+    size_t from = word.size();  // in `phrase`, at a blank
+    bool agrees = true;
+    while (agrees && from < phrase.size()) {
+      size_t start = text.find_first_not_of(" \t", at);
+      if (start == at || start == std::string_view::npos) {
+        agrees = false;
+        break;
+      }
+      size_t next = phrase.find(' ', from + 1);
+      std::string_view part =
+          std::string_view(phrase).substr(from + 1, next == std::string::npos ? next : next - from - 1);
+      size_t end = start;
+      while (end < text.size() && IsWordChar(text[end])) ++end;
+      agrees = UpperAscii(text.substr(start, end - start)) == part;
+      at = end;
+      from = next == std::string::npos ? phrase.size() : next;
+    }
+    if (agrees) return at;
+  }
+  return stop;
+}
+
 /// A line of a program coloured and linked: comments, strings, numbers,
 /// control words, keywords and built-ins in the style sheet's classes, and a
 /// word that names the line's call, file or name linked to it (outside
@@ -178,9 +209,18 @@ void HtmlSite::Impl::AppendCodeLine(std::string& html, std::string_view text, co
         plain = i = stop;
         continue;
       }
-      if (settings.wordClass && (i == 0 || text[i - 1] != '.')) {
+      if (size_t phrase = PhraseEnd(text, stop, word); phrase > stop) {
+        stop = phrase;
+        cls = "kc";
+      } else if (settings.wordClass && (i == 0 || text[i - 1] != '.')) {
         size_t after = text.find_first_not_of(" \t", stop);
-        cls = settings.wordClass(word, after != std::string_view::npos && text[after] == '(');
+        bool call = after != std::string_view::npos && text[after] == '(';
+        // The words of a program come back again and again: each is
+        // classed once.
+        auto& known = wordClasses[call ? 1 : 0];
+        auto at = known.find(word);
+        if (at == known.end()) at = known.emplace(word, settings.wordClass(word, call)).first;
+        cls = at->second;
       }
     } else if (!cls) {
       ++i;
@@ -509,7 +549,21 @@ class HtmlSite::Impl::TextPages {
         .append(n)
         .append("\"></a>");
     const LineLink* first = here ? here->data() : nullptr;
-    site_.AppendCodeLine(out_, text, first, first ? first + here->size() : nullptr, inComment_);
+    // The lines of a TEXT block are text, up to its ENDTEXT.
+    size_t start = text.find_first_not_of(" \t");
+    std::string opening = start == std::string_view::npos ? std::string() : UpperAscii(text.substr(start, 8));
+    auto begins = [&](std::string_view word) {
+      return opening.compare(0, word.size(), word) == 0 &&
+             (opening.size() == word.size() || opening[word.size()] == ' ' || opening[word.size()] == '\t');
+    };
+    if (inText_ && !begins("ENDTEXT")) {
+      out_ += "<span class=\"s\">";
+      site_.AppendText(out_, text);
+      out_ += "</span>";
+    } else {
+      inText_ = !inText_ && !inComment_ && begins("TEXT");
+      site_.AppendCodeLine(out_, text, first, first ? first + here->size() : nullptr, inComment_);
+    }
     if (cut) out_ += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";
     out_ += "\n</span>";
     Flush();
@@ -555,6 +609,7 @@ class HtmlSite::Impl::TextPages {
   const std::string& title_;
   uint32_t number_ = 0;
   bool inComment_ = false;
+  bool inText_ = false;  // in a TEXT block
 };
 
 void HtmlSite::Impl::ProgramPage(int f, const ProgramSource& source, PageSink& sink, CodeSearch& search) const {

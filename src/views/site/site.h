@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct HtmlSite::Impl {
   std::map<std::pair<std::string, int>, int> fieldSymbol;  // (NAME, table) -> symbols index
   /// The lines that open each table (its base name): USE, APPEND FROM, COPY TO.
   std::map<std::string, std::map<int, std::vector<uint32_t>>> tableUses;
+  /// The class of each word a program page has coloured (SiteSettings::wordClass), apart for a call.
+  mutable std::unordered_map<std::string, const char*> wordClasses[2];
 
   struct KindLabel {
     const char* kind;
@@ -185,6 +188,7 @@ struct HtmlSite::Impl {
   void AppendFilesItOpens(std::string& out, int modelFile) const;
   std::string UseDetails(int modelFile, const Reference& r, const std::vector<int>& indexes,
                          std::set<int>& taken) const;
+  size_t PhraseEnd(std::string_view text, size_t stop, const std::string& word) const;
   bool AppendLeadingComment(std::string& html, std::string_view text, bool& inComment, size_t& i) const;
   void ReformattedPage(int f, std::string_view text, PageSink& sink) const;
 
