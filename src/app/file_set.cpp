@@ -290,7 +290,8 @@ Model ReadProgramsModel(SetReading& reading, bool withNames) {
     if (keep) {
       kept = &keep->programs.emplace_back();
       kept->part = ReadProgramPart(cfg, f, *in, withNames);
-      AddProgramPart(model, kept->part);
+      MoveNamesInto(kept->part, model.nameTable);
+      AddProgramPart(model, kept->part, true);
       reached.clear();
     } else {
       AddProgramText(model, cfg, f, *in);
@@ -380,8 +381,16 @@ void FindNamesOf(const Configuration& cfg, DirectoryNames& disk, ProgramRead& pr
   }
 }
 
-Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems) {
+Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, NameTable names) {
   Model model;
+  model.nameTable = std::move(names);
+  size_t definitions = 0, references = 0;
+  for (const ProgramRead& p : state.programs) {
+    definitions += p.part.definitions.size();
+    references += p.part.references.size();
+  }
+  model.definitions.reserve(definitions);
+  model.references.reserve(references);
   model.significantLength = state.config.SignificantLength;
   model.withNames = state.options.withNames;
   for (const std::string& path : state.unreadable) problems.push_back({ReadProblem::Kind::Unreadable, path, ""});
@@ -392,7 +401,7 @@ Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems) {
   std::vector<std::pair<int, std::string>> outside;
   for (const ProgramRead& p : state.programs) {
     const size_t first = model.references.size();
-    AddProgramPart(model, p.part);
+    AddProgramPart(model, p.part, true);
     for (const auto& [ref, leadsTo] : p.outside) {
       model.references[first + ref].found = Reference::kOutside;
       outside.emplace_back(static_cast<int>(first + ref), leadsTo);

@@ -27,9 +27,14 @@ bool RebuildProgram(Application& app, const std::string& path, std::string text)
     app = std::move(again);
     return true;
   }
+  // The parts' uses name the entries of the model's table: it goes on
+  // into the new model (with the names of the old text too, which no use
+  // names any longer).
+  NameTable names = std::move(app.model.nameTable);
+  MoveNamesInto(fresh.part, names);
   state.programs[file] = std::move(fresh);
   std::vector<ReadProblem> problems;
-  Model model = AssembleModel(state, problems);
+  Model model = AssembleModel(state, problems, std::move(names));
   SetReading reading(state.set, state.config, state.options, state.disk);
   reading.keep = &state;
   DataModel data = ReadDataModel(reading, &model);

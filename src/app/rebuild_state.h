@@ -50,7 +50,8 @@ void ReadFilesOfTheSet(Application& app, const ApplicationFileSet& set, const Co
                        const SourceProvider& sources, DirectoryNames& disk);
 
 /// The model of the kept parts, as ReadProgramsModel builds it (its
-/// problems, the names outside the application, into `problems`).
-Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems);
+/// problems, the names outside the application, into `problems`); `names`
+/// is the table the parts' uses name.
+Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, NameTable names);
 
 }  // namespace vexo

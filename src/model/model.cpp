@@ -1211,7 +1211,20 @@ Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile
   return part;
 }
 
-void AddProgramPart(Model& model, const Model& part) {
+void MoveNamesInto(Model& part, NameTable& table) {
+  // Each name is taken in the order the part met it, as reading the file
+  // into the model itself would have met it.
+  std::vector<NameRef> names(part.nameTable.size());
+  for (size_t id = 0; id < part.nameTable.size(); ++id) names[id] = table.Intern(part.nameTable[id].text);
+  for (size_t i = 0; i < part.names.size(); ++i) {
+    NameUse& use = part.names[i];
+    if (!use.name.empty()) use.name = names[use.name.id()];
+    if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
+  }
+  part.nameTable = NameTable();
+}
+
+void AddProgramPart(Model& model, const Model& part, bool namesOfTheModel) {
   model.significantLength = part.significantLength;
   const int file = static_cast<int>(model.files.size());
   const int firstDefinition = static_cast<int>(model.definitions.size());
@@ -1229,12 +1242,17 @@ void AddProgramPart(Model& model, const Model& part) {
   }
   // Each name is taken in the order the part met it, as reading the file
   // into the model itself would have met it.
-  std::vector<NameRef> names(part.nameTable.size());
-  for (size_t id = 0; id < part.nameTable.size(); ++id) names[id] = model.nameTable.Intern(part.nameTable[id].text);
+  std::vector<NameRef> names;
+  if (!namesOfTheModel) {
+    names.resize(part.nameTable.size());
+    for (size_t id = 0; id < part.nameTable.size(); ++id) names[id] = model.nameTable.Intern(part.nameTable[id].text);
+  }
   for (size_t i = 0; i < part.names.size(); ++i) {
     NameUse use = part.names[i];
-    if (!use.name.empty()) use.name = names[use.name.id()];
-    if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
+    if (!namesOfTheModel) {
+      if (!use.name.empty()) use.name = names[use.name.id()];
+      if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
+    }
     use.file = file;
     if (use.from >= 0) use.from += firstDefinition;
     model.names.push_back(use);
