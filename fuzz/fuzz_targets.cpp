@@ -12,7 +12,7 @@
 
 #include "config/config.h"
 #include "datafiles/datafiles.h"
-#include "datafiles/memo.h"
+#include "formats/memo.h"
 #include "fuzz_support.h"
 #include "lsp/protocol.h"
 #include "lsp/server.h"

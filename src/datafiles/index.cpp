@@ -1,8 +1,8 @@
 // The single-key index files: one entry per file, with the kind, the name,
 // the date of the last change and the key expression from the file's head.
 #include "datafiles/datafiles.h"
-#include "datafiles/records.h"
-#include "datafiles/text_field.h"
+#include "formats/records.h"
+#include "formats/text_field.h"
 #include "report/page.h"
 
 namespace vexo {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "datafiles/datafiles.h"
-#include "datafiles/records.h"
+#include "formats/records.h"
 #include "report/page.h"
 
 namespace vexo {

@@ -1,8 +1,8 @@
 // The multiple index file of dBASE IV: the database it belongs to and, for
 // each tag, its name, key type, source and key expression.
 #include "datafiles/datafiles.h"
-#include "datafiles/records.h"
-#include "datafiles/text_field.h"
+#include "formats/records.h"
+#include "formats/text_field.h"
 #include "report/page.h"
 
 namespace vexo {

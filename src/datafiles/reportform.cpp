@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "datafiles/datafiles.h"
-#include "datafiles/records.h"
+#include "formats/records.h"
 #include "report/page.h"
 #include "source/lines.h"
 

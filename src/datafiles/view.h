@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/records.h"
+#include "formats/records.h"
 #include "run/run_context.h"
 
 namespace vexo {
