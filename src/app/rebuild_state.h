@@ -37,6 +37,8 @@ struct RebuildState {
   std::vector<std::string> unreadable;                          // the programs that could not be read, in the order met
   std::vector<std::pair<std::string, LinkScriptText>> scripts;  // shown name, script
   std::map<std::string, DataFileRecord> dataFiles;              // by path
+  /// What reading the data model met.
+  std::vector<ReadProblem> dataProblems;
 };
 
 /// The names of a program's part looked up on disk from its directory:
