@@ -9,7 +9,7 @@
 #include "app/file_set.h"
 #include "app/rebuild_state.h"
 #include "config/config.h"
-#include "datafiles/readers.h"
+#include "formats/readers.h"
 #include "model/names.h"
 #include "platform/files.h"
 #include "programs/programs.h"

@@ -10,7 +10,7 @@
 
 #include "app/rebuild_state.h"
 #include "config/config.h"
-#include "datafiles/readers.h"
+#include "formats/readers.h"
 #include "model/link_scripts.h"
 #include "platform/files.h"
 #include "platform/format.h"

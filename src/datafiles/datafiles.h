@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "datafiles/readers.h"
+#include "formats/readers.h"
 #include "run/run_context.h"
 
 namespace vexo {

@@ -1,7 +1,11 @@
 // The readers of the binary files the listings and the documents show:
 // each reads a whole file into its record (formats/records.h).
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "formats/records.h"
 
@@ -26,5 +30,13 @@ std::string FormExpressionText(InputFile& in, int number);
 LabelFormRecord ReadLabelFormRecord(InputFile& in);
 
 ViewRecord ReadViewRecord(InputFile& in);
+
+/// Makes one empty area record of a view file; null when there is no
+/// memory for it.
+using AreaAllocator = std::function<std::unique_ptr<AreaRecord>()>;
+/// Reads a view file's areas into `areas`, each made by `allocate`; returns
+/// the number of the selected area.  A record that cannot be made throws
+/// std::bad_alloc.
+int16_t ReadViewAreas(InputFile& in, const AreaAllocator& allocate, std::vector<std::unique_ptr<AreaRecord>>& areas);
 
 }  // namespace vexo
