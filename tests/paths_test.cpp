@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data_fixtures.h"
-#include "datafiles/readers.h"
+#include "formats/readers.h"
 #include "model/tables.h"
 #include "platform/dos_names.h"
 #include "test_support.h"

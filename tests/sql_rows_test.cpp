@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data_fixtures.h"
-#include "datafiles/readers.h"
+#include "formats/readers.h"
 #include "formats/memo.h"
 #include "formats/rows.h"
 #include "platform/files.h"
