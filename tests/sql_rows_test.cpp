@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "data_fixtures.h"
-#include "formats/readers.h"
 #include "formats/memo.h"
+#include "formats/readers.h"
 #include "formats/rows.h"
 #include "platform/files.h"
 
