@@ -340,8 +340,8 @@ Model ReadProgramsModel(SetReading& reading, bool withNames) {
     if (keep) {
       kept = &keep->programs.emplace_back();
       kept->part = ReadProgramPart(cfg, f, *in, withNames);
-      MoveNamesInto(kept->part, model.nameTable);
-      AddProgramPart(model, kept->part, true);
+      kept->uses = MoveNamesInto(kept->part, model.nameTable);
+      AddProgramPart(model, kept->part, &kept->uses);
     } else {
       AddProgramText(model, cfg, f, *in);
     }
@@ -398,9 +398,18 @@ void FindNamesOf(const Configuration& cfg, DirectoryNames& disk, ProgramRead& pr
   }
 }
 
-Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, NameTable names) {
+Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, Model&& old) {
+  // The old model's table goes on (the parts' uses name its entries), and
+  // its lists' room is taken again.
   Model model;
-  model.nameTable = std::move(names);
+  model.nameTable = std::move(old.nameTable);
+  model.names = std::move(old.names);
+  model.names.clear();
+  model.references = std::move(old.references);
+  model.references.clear();
+  model.definitions = std::move(old.definitions);
+  model.definitions.clear();
+  old = Model();
   size_t definitions = 0, references = 0;
   for (const ProgramRead& p : state.programs) {
     definitions += p.part.definitions.size();
@@ -418,7 +427,7 @@ Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, Nam
   std::vector<std::pair<int, std::string>> outside;
   for (const ProgramRead& p : state.programs) {
     const size_t first = model.references.size();
-    AddProgramPart(model, p.part, true);
+    AddProgramPart(model, p.part, &p.uses);
     for (const auto& [ref, leadsTo] : p.outside) {
       model.references[first + ref].found = Reference::kOutside;
       outside.emplace_back(static_cast<int>(first + ref), leadsTo);

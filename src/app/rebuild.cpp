@@ -48,17 +48,16 @@ bool RebuildProgram(Application& app, const std::string& path, std::string text)
     app = std::move(again);
     return true;
   }
-  // The parts' uses name the entries of the model's table: it goes on
-  // into the new model (with the names of the old text too, which no use
-  // names any longer).
   // The data model is found from the programs' USE and INDEX names: the
   // same names at the same places find the same.
   const bool sameData = DataNamesOf(fresh) == DataNamesOf(state.programs[file]);
-  NameTable names = std::move(app.model.nameTable);
-  MoveNamesInto(fresh.part, names);
+  // The parts' uses name the entries of the model's table: it goes on
+  // into the new model (with the names of the old text too, which no use
+  // names any longer).
+  fresh.uses = MoveNamesInto(fresh.part, app.model.nameTable);
   state.programs[file] = std::move(fresh);
   std::vector<ReadProblem> problems;
-  Model model = AssembleModel(state, problems, std::move(names));
+  Model model = AssembleModel(state, problems, std::move(app.model));
   if (!sameData) {
     SetReading reading(state.set, state.config, state.options, state.disk);
     reading.keep = &state;
