@@ -1229,6 +1229,9 @@ std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table) {
 }
 
 void AddProgramPart(Model& model, const Model& part, const std::vector<NameUse>* uses) {
+  // Every member that reading a file fills is taken from the part here: a
+  // member added to Model is added here too (or said to need nothing).
+  static_assert(sizeof(Model) == 624, "a member was added to Model: AddProgramPart takes it from the part");
   model.significantLength = part.significantLength;
   const int file = static_cast<int>(model.files.size());
   const int firstDefinition = static_cast<int>(model.definitions.size());
