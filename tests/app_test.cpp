@@ -41,8 +41,16 @@ const char* const kMenu =
     "RETURN\r\n";                       // 4
 
 const char* const kUtil =
-    "FUNCTION Total( n )\r\n"  // 1
-    "   RETURN n\r\n";         // 2
+    "#define LIMIT 10\r\n"               // 1
+    "FUNCTION Total( n )\r\n"            // 2
+    "   RETURN Min( n, LIMIT )\r\n"      // 3
+    "CLASS Shape FROM Base\r\n"          // 4
+    "   METHOD Area()\r\n"               // 5
+    "ENDCLASS\r\n"                       // 6
+    "METHOD Area() CLASS Shape\r\n"      // 7
+    "   RETURN 0\r\n"                    // 8
+    "STATIC FUNCTION Min( a, b )\r\n"    // 9
+    "   RETURN IIF( a < b, a, b )\r\n";  // 10
 
 /// Everything of an application's model and data model as text, names by
 /// their spelling, so that two readings can be compared whole.
@@ -217,6 +225,20 @@ TEST_F(AppTest, EditsOneAfterAnotherStayEqualToAWholeReading) {
   // Total is defined twice again: the two definitions are a duplicate.
   ASSERT_EQ(app.model.duplicates.size(), 1u);
   dir.Write("MENU.PRG", std::string(kMenu) + "FUNCTION Total( n )\r\n   RETURN n\r\n");
+  EXPECT_EQ(Dump(app), Dump(Read(false)));
+}
+
+TEST_F(AppTest, TheOtherProgramsDefinesAndClassesStayAfterARebuild) {
+  Application app = Read(true);
+  ASSERT_TRUE(RebuildProgram(app, dir / "MENU.PRG", "PROCEDURE Menu\r\n   ? LIMIT\r\nRETURN\r\n"));
+  // UTIL.PRG's #define and its class with the call of its method the model
+  // makes; Min stays visible in its own file only.
+  EXPECT_EQ(app.model.defines.count("LIMIT"), 1u);
+  ASSERT_EQ(app.model.classParents.count("SHAPE"), 1u);
+  EXPECT_EQ(app.model.classParents.at("SHAPE"), std::vector<std::string>{"BASE"});
+  EXPECT_EQ(CallOf(app, "UTIL.PRG", "SHAPE:AREA"), "UTIL.PRG:SHAPE:AREA");
+  EXPECT_EQ(CallOf(app, "UTIL.PRG", "MIN"), "UTIL.PRG:MIN");
+  dir.Write("MENU.PRG", "PROCEDURE Menu\r\n   ? LIMIT\r\nRETURN\r\n");
   EXPECT_EQ(Dump(app), Dump(Read(false)));
 }
 
