@@ -13,7 +13,6 @@
 #include <set>
 
 #include "config/config.h"
-#include "driver/application.h"
 #include "driver/model_set.h"
 #include "platform/files.h"
 #include "platform/owned_dir.h"
@@ -332,7 +331,7 @@ void RunHtmlSite(RunContext& rc, PagedWriter& w, const LongOptions& opt) {
   if (rc.settings.ToPrinter) ViewError(rc, "--html writes only into its directory: P is not taken with it");
   if (w.Owned()) ViewError(rc, "--html writes only into its directory: F= is not taken with it");
   const std::string& directory = opt.htmlDirectory;
-  Application app = ReadApplication(rc);
+  Application app = ReadApplicationOfTheRun(rc);
 
   SiteSettings settings = SiteSettingsOf(rc, opt.builtins);
   HtmlSite site(app, settings);

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "datafiles/records.h"
+#include "formats/records.h"
 #include "report/paged_writer.h"
 #include "run/run_context.h"
 

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/application.h"
 #include "lsp/text.h"
 #include "run/configuration.h"
-#include "views/application.h"
 
 namespace vexo {
 

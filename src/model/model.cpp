@@ -60,6 +60,9 @@ constexpr int kDefineCall = -3;
 constexpr size_t kStatementRoom = 65536;
 /// The longest name kept.
 constexpr size_t kNameRoom = 255;
+/// The most #define names a model keeps, and parents a class.
+constexpr size_t kMostDefines = size_t{1} << 20;
+constexpr size_t kMostParents = 64;
 
 /// A word of a statement with where it stands.
 struct Word {
@@ -507,7 +510,7 @@ class FileReader {
     switch (d.kind) {
       case Directive::Define:
         if (model_.defines.size() < kMostDefines) model_.defines.insert(UpperAscii(d.name));
-        if (IsStatementWord(d.name) && model_.sourceProblems.size() < kMostProblems) {
+        if (IsStatementWord(d.name) && model_.sourceProblems.size() < Model::kMostSourceProblems) {
           model_.sourceProblems.push_back({file_,
                                            {},
                                            "line " + std::to_string(number) + ": #define " + UpperAscii(d.name) +
@@ -1095,7 +1098,7 @@ class FileReader {
     std::vector<std::string>& parents = model_.classParents[className_];
     Word word;
     bool inList = false;
-    while (s.Next(word) && parents.size() < 64) {
+    while (s.Next(word) && parents.size() < kMostParents) {
       if (word.macro) continue;
       if (IsExactly(word.text, "from") || IsExactly(word.text, "inherit")) {
         inList = true;
@@ -1325,8 +1328,6 @@ class FileReader {
   std::vector<std::pair<uint32_t, uint32_t>> ifs_;
   uint32_t ifGroups_ = 0;
   static constexpr size_t kDeepestIf = 256;
-  static constexpr size_t kMostDefines = 1 << 20;
-  static constexpr size_t kMostProblems = 1000;
   /// The strings of the line, and of the statement, that could name a
   /// routine: (place in the clean text, the string).
   std::vector<std::pair<size_t, std::string>> lineLiterals_;
@@ -1375,8 +1376,105 @@ void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& fil
   reader.Read(in);
 }
 
+Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile& in, bool withNames, NameUses* room) {
+  Model part;
+  part.withNames = withNames;
+  if (room) {
+    part.names = std::move(*room);
+    part.names.clear();
+  }
+  AddProgramText(part, cfg, file, in);
+  return part;
+}
+
+std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table, NameUses* room) {
+  // Each name is taken in the order the part met it, as reading the file
+  // into the model itself would have met it.
+  std::vector<NameRef> names(part.nameTable.size());
+  for (size_t id = 0; id < part.nameTable.size(); ++id) names[id] = table.Intern(part.nameTable[id].text);
+  std::vector<NameUse> uses;
+  uses.reserve(part.names.size());
+  for (size_t i = 0; i < part.names.size(); ++i) {
+    NameUse& use = uses.emplace_back(part.names[i]);
+    if (!use.name.empty()) use.name = names[use.name.id()];
+    if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
+  }
+  for (TableWrite& w : part.writes) {
+    if (w.alias != 0) w.alias = names[w.alias - 1].id() + 1;
+  }
+  if (room) *room = std::move(part.names);
+  part.names = NameUses();
+  part.nameTable = NameTable();
+  return uses;
+}
+
+void AddProgramPart(Model& model, const Model& part, const std::vector<NameUse>* uses) {
+  // Every member that reading a file fills is taken from the part here (the
+  // calls and uses of #define names are found later, by ResolveCalls and
+  // BindNames): a member added to Model is added here too, or said to need
+  // nothing.
+  static_assert(sizeof(Model) == 720, "a member was added to Model: AddProgramPart takes it from the part");
+  model.significantLength = part.significantLength;
+  const int file = static_cast<int>(model.files.size());
+  const int firstDefinition = static_cast<int>(model.definitions.size());
+  for (const ModelFile& f : part.files) model.files.push_back(f);
+  for (const Definition& d : part.definitions) {
+    Definition& added = model.definitions.emplace_back(d);
+    added.file = file;
+    if (added.entry >= 0) added.entry += firstDefinition;
+  }
+  for (const Reference& r : part.references) {
+    Reference& added = model.references.emplace_back(r);
+    added.file = file;
+    if (added.from >= 0) added.from += firstDefinition;
+    if (added.to >= 0) added.to += firstDefinition;
+  }
+  auto add = [&model, file, firstDefinition](NameUse use) {
+    use.file = file;
+    if (use.from >= 0) use.from += firstDefinition;
+    model.names.push_back(use);
+  };
+  if (uses) {
+    for (const NameUse& use : *uses) add(use);
+  } else {
+    // Each name is taken in the order the part met it, as reading the file
+    // into the model itself would have met it.
+    std::vector<NameRef> names(part.nameTable.size());
+    for (size_t id = 0; id < part.nameTable.size(); ++id) names[id] = model.nameTable.Intern(part.nameTable[id].text);
+    for (size_t i = 0; i < part.names.size(); ++i) {
+      NameUse use = part.names[i];
+      if (!use.name.empty()) use.name = names[use.name.id()];
+      if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
+      add(use);
+    }
+  }
+  for (const Model::SourceProblem& p : part.sourceProblems) {
+    if (model.sourceProblems.size() >= Model::kMostSourceProblems) break;
+    Model::SourceProblem& added = model.sourceProblems.emplace_back(p);
+    if (added.file >= 0) added.file = file;
+  }
+  for (const TableWrite& w : part.writes) {
+    if (model.writes.size() >= kMostTableWrites) break;
+    TableWrite& added = model.writes.emplace_back(w);
+    added.file = file;
+    if (added.from >= 0) added.from += firstDefinition;
+    if (added.alias != 0 && !uses) added.alias = model.nameTable.Intern(part.nameTable[added.alias - 1].text).id() + 1;
+  }
+  for (const TableOpen& o : part.opens) {
+    TableOpen& added = model.opens.emplace_back(o);
+    added.file = file;
+  }
+  for (const std::string& name : part.defines) {
+    if (model.defines.size() >= kMostDefines) break;
+    model.defines.insert(name);
+  }
+  for (const auto& [cls, parents] : part.classParents) {
+    std::vector<std::string>& all = model.classParents[cls];
+    for (size_t i = 0; i < parents.size() && all.size() < kMostParents; ++i) all.push_back(parents[i]);
+  }
+}
+
 void AddIncludedText(Model& model, InputFile& in, std::vector<std::string>& includes) {
-  constexpr size_t kMostDefines = 1 << 20;
   constexpr size_t kMostIncludes = 4096;
   ProgramLines lines(in);
   std::string_view piece;

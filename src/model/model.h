@@ -223,6 +223,8 @@ struct Model {
     std::string problem;
   };
   std::vector<SourceProblem> sourceProblems;
+  /// The most source problems a model keeps.
+  static constexpr size_t kMostSourceProblems = 1000;
   /// The name views show of a source problem's file.
   const std::string& FileOf(const SourceProblem& p) const {
     return p.file >= 0 ? files[static_cast<size_t>(p.file)].name : p.name;
@@ -265,6 +267,26 @@ Model BuildModel(const Configuration& cfg, const std::vector<ModelFile>& program
 
 /// Adds one program file read from `in` (tests and fuzzing).
 void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& file, InputFile& in);
+
+/// One program file read alone: the model of that one file (file 0) with
+/// its calls not resolved yet.  Appending the parts of the files one after
+/// the other (AddProgramPart) gives the model AddProgramText gives, so a
+/// part can be read again from new text and the others kept.
+/// `room` (when given) lends the part the blocks its uses are read into,
+/// and gets them back from MoveNamesInto: reading many parts one after the
+/// other takes them once.
+Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile& in, bool withNames,
+                      NameUses* room = nullptr);
+
+/// Appends a part of ReadProgramPart to `model` as its next file.  Its
+/// names are taken into the model's name table, unless `uses` is given:
+/// the part's uses as MoveNamesInto gave them, naming that table's entries.
+void AddProgramPart(Model& model, const Model& part, const std::vector<NameUse>* uses = nullptr);
+
+/// The uses of `part`, each naming the entry of `table` for its name (each
+/// name taken in the order the part met it), moved out of the part, whose
+/// own table is emptied; `room` gets the part's blocks of uses back.
+std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table, NameUses* room = nullptr);
 
 /// Reads an included file (#include) for the names its #define lines give
 /// (neither calls nor variables); `includes` learns the files it includes

@@ -362,7 +362,6 @@ class StatementNames {
   /// alias it names (IN alias, REPLACE alias->field, INSERT INTO name,
   /// DELETE FROM name), else of the table selected where it stands.
   void TableWrite() {
-    constexpr size_t kMostWrites = size_t{1} << 22;
     const Token* next = t_.size() > 1 ? &t_[1] : nullptr;
     const StatementWord* writer = kWriters.Find(t_[0].text);
     if (writer == nullptr) return;
@@ -388,7 +387,7 @@ class StatementNames {
     }
     const size_t in = Find(1, t_.size(), "in");
     if (in + 1 < t_.size() && t_[in + 1].type == Token::Name) alias = t_[in + 1].text;
-    if (model_.writes.size() >= kMostWrites) return;
+    if (model_.writes.size() >= kMostTableWrites) return;
     vexo::TableWrite write;
     write.file = file_;
     write.line = line_;

@@ -172,6 +172,8 @@ class NameUses {
     if ((size_ >> kShift) == blocks_.size()) blocks_.emplace_back(new NameUse[kBlock]);
     (*this)[size_++] = use;
   }
+  /// No uses, the blocks kept for the next ones.
+  void clear() { size_ = 0; }
   /// Keeps the first `n` uses (more: default ones added).
   void resize(size_t n) {
     while (size_ < n) push_back(NameUse{});
@@ -194,6 +196,9 @@ enum class WriteKind : uint8_t { Replace, AppendBlank, AppendFrom, Delete, Recal
 const char* WriteKindName(WriteKind kind);
 
 /// A statement that writes a table, and the database it writes.
+/// The most table writes a model keeps.
+inline constexpr size_t kMostTableWrites = size_t{1} << 22;
+
 struct TableWrite {
   int file = -1;
   uint32_t line = 0;

@@ -10,14 +10,6 @@ namespace vexo {
 RunContext::RunContext(Platform& p)
     : platform(p), console(*p.console), out(p.standardOutput), errors(*p.standardError) {}
 
-std::unique_ptr<InputFile> OpenProgramText(const RunContext& rc, const std::string& path) {
-  if (rc.heldTexts) {
-    auto held = rc.heldTexts->find(path);
-    if (held != rc.heldTexts->end()) return InputFile::FromBytes(held->second, InputFile::Mode::Text);
-  }
-  return InputFile::Open(path, InputFile::Mode::Text);
-}
-
 bool ProgressDue(RunContext& rc) {
   if (!rc.platform.clockMs) return true;
   int64_t now = rc.platform.clockMs();

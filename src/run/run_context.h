@@ -137,9 +137,6 @@ struct RunContext {
   /// (workFileId).  workFileLock holds the file's lock until the
   /// replacement is over: another run takes a locked work file as busy.
   std::string workFilePath;
-  /// Program texts held in memory (an editor's unsaved ones), by disk path:
-  /// a model run reads them in place of the files.
-  const std::map<std::string, std::string>* heldTexts = nullptr;
   /// The files a model run could not read, named on standard error once.
   std::set<std::string> unreadableNamed;
   FileStamp workFileId;
@@ -175,9 +172,6 @@ void RemoveWorkFile(RunContext& rc);
 /// page's TextWidth and WrapIndent (the listing's levels drawn with the
 /// configuration's vertical line).
 void WrapLine(RunContext& rc, const PageState& page, std::string& line);
-/// A program file of a model run in text mode: its held text when the run
-/// has one, else the file on disk (null when it cannot be opened).
-std::unique_ptr<InputFile> OpenProgramText(const RunContext& rc, const std::string& path);
 
 /// Formatted text on the standard error stream.
 void ErrorPrintf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

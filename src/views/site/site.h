@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "datafiles/memory.h"
+#include "formats/memory.h"
 #include "views/callgraph.h"
 #include "views/html.h"
 #include "views/json.h"
