@@ -94,7 +94,8 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
         data, size, "F.PRG",
         [](RunContext& rc) {
           rc.mode = RunMode::Listing;
-          ListOrReformat(rc);
+          ReformatSession session;
+          ListOrReformat(rc, session);
         },
         printer);
   } else if (TARGET_IS("reformat")) {
@@ -102,8 +103,10 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
         data, size, "F.PRG",
         [](RunContext& rc) {
           rc.mode = RunMode::Reformat;
-          ListOrReformat(rc);
-          ReplaceWithReformatted(rc);
+          ReformatSession session;
+          ListOrReformat(rc, session);
+          ReplaceWithReformatted(rc, session);
+          FinishReformats(rc, session);
         },
         printer);
   } else if (TARGET_IS("preview")) {
@@ -114,17 +117,16 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
         [](RunContext& rc) {
           rc.mode = RunMode::Reformat;
           rc.opt.diff = true;
-          PreviewReformat(rc);
-          rc.OpenQuote = 0;
-          rc.ContinuationPending = false;
+          ReformatSession preview;
+          PreviewReformat(rc, preview);
           std::string before = ReadWhole(rc.entry->DiskPath());
-          std::string inMemory = ReformattedText(rc, before);
-          rc.OpenQuote = 0;
-          rc.ContinuationPending = false;
+          ReformatCarry fresh;
+          std::string inMemory = ReformatProgram(before, ReformatWords(rc.config), fresh);
           rc.opt.diff = false;
-          ListOrReformat(rc);
-          ReplaceWithReformatted(rc);
-          FinishReformats(rc);
+          ReformatSession session;
+          ListOrReformat(rc, session);
+          ReplaceWithReformatted(rc, session);
+          FinishReformats(rc, session);
           if (ReadWhole(rc.entry->DiskPath()) != inMemory) std::abort();
         },
         printer);

@@ -25,7 +25,9 @@ struct Recorder {
       return [this, name](RunContext& rc) { calls.push_back(std::string(name) + ":" + rc.CurrentName); };
     };
     r.DocumentProgram = rec("DocumentProgram");
-    r.ListOrReformat = rec("ListOrReformat");
+    r.ListOrReformat = [this](RunContext& rc, ReformatSession&) {
+      calls.push_back("ListOrReformat:" + rc.CurrentName);
+    };
     r.XrefFile = rec("XrefFile");
     r.ListDatabase = rec("ListDatabase");
     r.ListMultipleIndex = rec("ListMultipleIndex");

@@ -61,6 +61,39 @@ TEST_F(ReformatTest, IfExampleByteForByte) {
   EXPECT_EQ(run.Report(), "");  // no title, no line numbers in the report
 }
 
+// The reformat of one program as a function of its text, the dialect's
+// words and what the program before it left open; the R run writes the same
+// bytes into the program file.
+TEST_F(ReformatTest, ProgramTextInMemoryAsTheRunWritesIt) {
+  const std::string text =
+      "procedure Main\r\n  do while .t.\r\nif Total > 10\r\n? \"Big\" , Total ;\r\n+ 1\r\nelse\r\n"
+      "* Keep This\r\n   store 0 to Total && Reset It\r\nendif\r\nenddo\r\nreturn ;\r\n\x1aTail Bytes";
+  const std::string want =
+      "PROCEDURE main\r\nDO WHILE .t.\r\n  IF total > 10\r\n    ? \"Big\" , total ;\r\n    + 1\r\n  ELSE\r\n"
+      "    * Keep This\r\n    STORE 0 TO total && Reset It\r\n  ENDIF\r\nENDDO\r\nRETURN ;\r\n\x1aTail Bytes";
+  const DialectWords words = ReformatWords(rc.config);
+  ReformatCarry carry;
+  EXPECT_EQ(ReformatProgram(text, words, carry), want);
+  // Its last statement goes on: the next program's first line continues it
+  // and opens no block.
+  EXPECT_TRUE(carry.continuationPending);
+  EXPECT_EQ(ReformatProgram("if a\nx\n", words, carry), "IF a\nx\n");
+  EXPECT_FALSE(carry.continuationPending);
+  EXPECT_EQ(ReformatProgram("if a\nx\n", words, carry), "IF a\n  x\n");
+  // A string left open at the end of the text (a string ends at a line
+  // end) carries too.
+  EXPECT_EQ(ReformatProgram("? 'Open", words, carry), "? 'Open");
+  EXPECT_EQ(carry.openQuote, '\'');
+  EXPECT_EQ(ReformatProgram("Still' + Name\n", words, carry), "Still' + name\n");
+  EXPECT_EQ(carry.openQuote, 0);
+
+  session.carry = ReformatCarry{};
+  EXPECT_EQ(Reformat(text, "A.PRG"), want);
+  EXPECT_EQ(dir.Read("A.BAK"), text);
+  EXPECT_TRUE(session.carry.continuationPending);
+  EXPECT_EQ(Reformat("if a\nx\n", "B.PRG"), "IF a\nx\n");
+}
+
 TEST_F(ReformatTest, Structures) {
   NoChange();
   struct Case {
@@ -90,7 +123,7 @@ TEST_F(ReformatTest, Structures) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    rc.ContinuationPending = false;
+    session.carry.continuationPending = false;
     std::string name = "T" + std::to_string(n++) + ".PRG";
     EXPECT_EQ(Reformat(c.in, name), c.want) << c.what;
     // A file the reformat leaves as it is keeps its name and gets no backup.
@@ -214,12 +247,12 @@ TEST_F(ReformatTest, PropertiesHoldForGeneratedPrograms) {
       }
       text += blanks[next(5)] + line + "\n";
     }
-    rc.ContinuationPending = false;
-    rc.OpenQuote = 0;
+    session.carry.continuationPending = false;
+    session.carry.openQuote = 0;
     std::string name = "G" + std::to_string(file);
     std::string once = Reformat(text, name + "A.PRG");
-    rc.ContinuationPending = false;
-    rc.OpenQuote = 0;
+    session.carry.continuationPending = false;
+    session.carry.openQuote = 0;
     EXPECT_EQ(Reformat(once, name + "B.PRG"), once) << text;
     EXPECT_FALSE(Exists(dir / (name + "B.BAK")));
     std::vector<std::string> a = SplitLines(text), b = SplitLines(once);
@@ -248,8 +281,8 @@ TEST_F(ReformatTest, KeepsCrLfPermissionsAndBytesAfterCtrlZ) {
   rc.mode = RunMode::Reformat;
   Program("CRLF.PRG", crlf);
   ASSERT_EQ(::chmod((dir / "CRLF.PRG").c_str(), 0640), 0);
-  ListOrReformat(rc);
-  ReplaceWithReformatted(rc);
+  ListOrReformat(rc, session);
+  ReplaceWithReformatted(rc, session);
   EXPECT_EQ(dir.Read("CRLF.PRG"), want);
   EXPECT_EQ(dir.Read("CRLF.BAK"), crlf);
   struct stat st {};
@@ -297,8 +330,8 @@ TEST_F(ReformatTest, LinesLongerThanAPieceReformatAsIfWhole) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    rc.ContinuationPending = false;
-    rc.OpenQuote = 0;
+    session.carry.continuationPending = false;
+    session.carry.openQuote = 0;
     std::string name = "LONG" + std::to_string(n++) + ".PRG";
     EXPECT_TRUE(Reformat(c.in, name) == c.want) << c.what;
   }
@@ -395,10 +428,10 @@ TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
       rc.mode = RunMode::Reformat;
       run.platform.unnamedWorkFiles = unnamed;
       Program("A.PRG", kOriginal);
-      ListOrReformat(rc);
+      ListOrReformat(rc, session);
       // An unnamed work file takes the name only when its batch is replaced
       // (a file system without unnamed files gets a named one).
-      const bool waits = rc.workFileUnnamed;
+      const bool waits = session.workFileUnnamed;
       EXPECT_TRUE(!waits || unnamed);
       ASSERT_EQ(Exists(dir / "VEXO.$$$"), !waits);
       ReplaceSteps steps = ReplaceSteps::System();
@@ -418,15 +451,15 @@ TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
         };
       }
       if (waits) {
-        ReplaceWithReformatted(rc);
-        EXPECT_EQ(rc.pendingReformats.size(), 1u);
-        FinishReformats(rc, steps);
+        ReplaceWithReformatted(rc, session);
+        EXPECT_EQ(session.pending.size(), 1u);
+        FinishReformats(rc, session, steps);
       } else {
-        ReplaceWithReformatted(rc, steps);
+        ReplaceWithReformatted(rc, session, steps);
       }
       EXPECT_EQ(dir.Read("A.PRG"), kOriginal) << c.what;
       EXPECT_FALSE(Exists(dir / "VEXO.$$$")) << c.what;
-      EXPECT_TRUE(rc.workFilePath.empty());
+      EXPECT_TRUE(session.workFilePath.empty());
       EXPECT_EQ(rc.exitStatus, kStatusError) << c.what;
       EXPECT_NE(run.err.Text().find("A.PRG not reformatted"), std::string::npos) << run.err.Text();
     }
@@ -447,8 +480,8 @@ TEST_F(ReformatTest, WorkFileThatCannotBeWrittenWholeIsNotUsed) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   rc.mode = RunMode::Reformat;
-  ListOrReformat(rc);
-  ReplaceWithReformatted(rc);
+  ListOrReformat(rc, session);
+  ReplaceWithReformatted(rc, session);
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_EQ(dir.Read("BIG.PRG"), text);
@@ -464,7 +497,7 @@ TEST_F(ReformatTest, WorkFileThatCannotBeCreatedEndsTheRun) {
   rc.mode = RunMode::Reformat;
   Program("A.PRG", kOriginal);
   try {
-    ListOrReformat(rc);
+    ListOrReformat(rc, session);
     FAIL() << "the run should have ended";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, kStatusError);
@@ -500,12 +533,15 @@ TEST(ReformatBreak, BreakLeavesNoWorkFileAndTheOriginal) {
   rc.entry = &e;
   rc.CurrentName = e.name;
   SetBreakHandler([&rc] { OnBreak(rc); });
+  ReformatSession session;
   int status = -1;
   try {
-    ListOrReformat(rc);
-    ReplaceWithReformatted(rc);
+    ListOrReformat(rc, session);
+    ReplaceWithReformatted(rc, session);
   } catch (const RunEnd& end) {
     status = end.status;
+    // As the run does when it unwinds to its top.
+    session.RemoveWorkFile();
   }
   SetBreakHandler(nullptr);
   ClearBreak();
@@ -547,9 +583,9 @@ TEST_F(ReformatRunTest, WithPrinterNoFormFeedsAndNoPageBreaksLater) {
   bool printerAtEnd = true;
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
-  routines.ListOrReformat = [&](RunContext& rc) {
+  routines.ListOrReformat = [&](RunContext& rc, ReformatSession& session) {
     printerSeen.push_back(rc.ToPrinter);
-    reformat(rc);
+    reformat(rc, session);
   };
   routines.ListUndocumentedFiles = [&](RunContext& rc) { printerAtEnd = rc.ToPrinter; };
   RunResult r = Run({"*.*", "R", "P"}, routines);
@@ -666,9 +702,9 @@ TEST_F(ReformatRunTest, TextsReformattedBeforeAnEarlyEndStillReplaceTheirProgram
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
   int calls = 0;
-  routines.ListOrReformat = [&](RunContext& rc) {
+  routines.ListOrReformat = [&](RunContext& rc, ReformatSession& session) {
     if (++calls == 3) FatalExit(rc, FatalKind::MessageBox, "Out of memory\n");
-    reformat(rc);
+    reformat(rc, session);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   EXPECT_EQ(r.status, kStatusError);
@@ -684,13 +720,13 @@ TEST_F(ReformatRunTest, ProgramChangedWhileItsTextWaitsIsKept) {
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
   int calls = 0;
-  routines.ListOrReformat = [&](RunContext& rc) {
+  routines.ListOrReformat = [&](RunContext& rc, ReformatSession& session) {
     // While B is reformatted, an editor saves a new A.PRG.
     if (++calls == 2) {
       dir.Write("A.NEW", "? 'edited'\n");
       ASSERT_EQ(::rename((dir / "A.NEW").c_str(), (dir / "A.PRG").c_str()), 0);
     }
-    reformat(rc);
+    reformat(rc, session);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   EXPECT_EQ(r.status, kStatusError);
@@ -708,7 +744,7 @@ TEST_F(ReformatRunTest, WorkFileNameTakenByAnotherRunWhileATextWaits) {
   auto reformat = routines.ListOrReformat;
   int calls = 0;
   int other = -1;
-  routines.ListOrReformat = [&](RunContext& rc) {
+  routines.ListOrReformat = [&](RunContext& rc, ReformatSession& session) {
     // Another run starts in the directory after A was reformatted: B's work
     // file cannot be made, which ends the run; A's text cannot take the
     // name either.
@@ -718,7 +754,7 @@ TEST_F(ReformatRunTest, WorkFileNameTakenByAnotherRunWhileATextWaits) {
       ASSERT_GE(other, 0);
       ASSERT_EQ(::flock(other, LOCK_EX), 0);
     }
-    reformat(rc);
+    reformat(rc, session);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   if (other >= 0) ::close(other);

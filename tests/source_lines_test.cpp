@@ -91,8 +91,8 @@ class WrapLineTest : public ::testing::Test {
     rc.page.WrapIndent = 7;
     rc.page.LineCount = 0;
   }
-  std::string Wrap(std::string line) {
-    WrapLine(rc, line);
+  std::string Wrap(std::string line, int16_t level = 0) {
+    WrapLine(rc, line, level);
     return rc.LineBuffer;
   }
 };
@@ -125,11 +125,10 @@ TEST_F(WrapLineTest, SpaceBreakDropsBlanks) {
 
 TEST_F(WrapLineTest, ListingIndentUsesVerticalLine) {
   rc.mode = RunMode::Listing;
-  rc.IndentLevel = 2;
   rc.config.tablength = 3;
   rc.page.WrapIndent = 6;
   std::string line(70, 'x');
-  EXPECT_EQ(Wrap(line), std::string(64, 'x') + "\n      |  |  " + std::string(6, 'x') + "\n");
+  EXPECT_EQ(Wrap(line, 2), std::string(64, 'x') + "\n      |  |  " + std::string(6, 'x') + "\n");
 }
 
 TEST_F(WrapLineTest, BreakSearchAndContinuations) {

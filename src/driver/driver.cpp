@@ -411,7 +411,7 @@ bool IsSingleKeyIndexExtension(RunContext& rc, const FileEntry& e, const std::st
   return e.extension.size() == 4 && e.extension[3] == 'X' && !rc.config.InList(ExtKey::Dbase4Index, pattern);
 }
 
-void ProcessFileSet(RunContext& rc) {
+void ProcessFileSet(RunContext& rc, ReformatSession& session) {
   Console& con = rc.console;
   rc.page.SecondLineCount = 0;
   MoveTo(con, kAtBoxFirstLine);
@@ -451,7 +451,7 @@ void ProcessFileSet(RunContext& rc) {
       rc.IndexRun = false;
       rc.IndexTitleShown = false;
     }
-    DispatchFile(rc, e);
+    DispatchFile(rc, e, session);
     rc.input = nullptr;
     rc.entry = nullptr;
     file.reset();
@@ -560,7 +560,7 @@ void EndOfPreview(RunContext& rc) {
   }
 }
 
-void Run(RunContext& rc, const std::vector<std::string>& args) {
+void Run(RunContext& rc, const std::vector<std::string>& args, ReformatSession& session) {
   Console& con = rc.console;
   // The long options are taken out and checked before anything else; the
   // switches' rules read the words that remain.
@@ -631,36 +631,36 @@ void Run(RunContext& rc, const std::vector<std::string>& args) {
     rc.routines->TreeChartRun(rc, words[0]);
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
-  ProcessFileSet(rc);
+  ProcessFileSet(rc, session);
   if (preview) return EndOfPreview(rc);
-  FinishReformats(rc);
+  FinishReformats(rc, session);
   EndOfRun(rc);
 }
 
 /// A program file, by the run's mode: reformatted, cross-referenced, listed
 /// or documented.
-void DispatchProgram(RunContext& rc) {
+void DispatchProgram(RunContext& rc, ReformatSession& session) {
   ReportRoutines& r = *rc.routines;
   switch (rc.mode) {
     case RunMode::Reformat:
       MoveTo(rc.console, kAtBoxLineNumber);
       rc.console.Stream("Line: ");
       if (rc.opt.diff || rc.opt.check) {
-        PreviewReformat(rc);
+        PreviewReformat(rc, session);
         break;
       }
-      r.ListOrReformat(rc);
-      ReplaceWithReformatted(rc);
+      r.ListOrReformat(rc, session);
+      ReplaceWithReformatted(rc, session);
       break;
     case RunMode::CrossReference: r.XrefFile(rc); break;
-    case RunMode::Listing: r.ListOrReformat(rc); break;
+    case RunMode::Listing: r.ListOrReformat(rc, session); break;
     default: r.DocumentProgram(rc);
   }
 }
 
 }  // namespace
 
-void DispatchFile(RunContext& rc, const FileEntry& e) {
+void DispatchFile(RunContext& rc, const FileEntry& e, ReformatSession& session) {
   ReportRoutines& r = *rc.routines;
   auto indexTitle = [&] {
     if (!rc.IndexTitleShown) {
@@ -699,7 +699,7 @@ void DispatchFile(RunContext& rc, const FileEntry& e) {
       indexTitle();
       r.ListIndexFile(rc, IndexKind::FoxBase);
       break;
-    case ExtKey::Program: DispatchProgram(rc); break;
+    case ExtKey::Program: DispatchProgram(rc, session); break;
     case ExtKey::Memory: r.ListMemoryFile(rc); break;
     case ExtKey::Format: r.MapScreenFormat(rc); break;
     case ExtKey::VueFile: r.ListViewFile(rc); break;
@@ -718,12 +718,15 @@ namespace {
 /// their programs, as they would have one by one.  Nothing that fails here
 /// can end the run a second time; a text left out stays unnamed, and the
 /// system drops it.
-void FinishReformatsAtEnd(RunContext& rc, int& status) {
-  if (rc.pendingReformats.empty()) return;
+void FinishReformatsAtEnd(RunContext& rc, ReformatSession& session, int& status) {
+  // The work file of the program at hand goes first: only texts written
+  // whole replace their programs.
+  session.RemoveWorkFile();
+  if (session.pending.empty()) return;
   try {
-    FinishReformats(rc);
+    FinishReformats(rc, session);
   } catch (...) {
-    rc.pendingReformats.clear();
+    session.pending.clear();
   }
   if (rc.exitStatus > status) status = rc.exitStatus;
 }
@@ -748,24 +751,24 @@ void PutBackTheReportFile(RunContext& rc) {
 int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRoutines routines) {
   RunContext rc(platform);
   rc.routines = std::make_shared<ReportRoutines>(std::move(routines));
+  ReformatSession session;
   SetReportFile(std::nullopt);
   int status = kStatusOk;
   try {
     try {
-      Run(rc, args);
+      Run(rc, args, session);
       status = rc.exitStatus;
     } catch (const std::bad_alloc&) {
       FatalExit(rc, FatalKind::MessageBox, "Out of memory\n");
     }
   } catch (const RunEnd& end) {
     status = end.status;
-    FinishReformatsAtEnd(rc, status);
+    FinishReformatsAtEnd(rc, session, status);
   } catch (const OutputClosed&) {
     // The reader of the report left: the run stops at once and quietly,
     // after its cleanup.
     SetBreakHandler(nullptr);
-    RemoveWorkFile(rc);
-    FinishReformatsAtEnd(rc, status);
+    FinishReformatsAtEnd(rc, session, status);
     rc.config.Release();
     rc.console.SetCursorShape(rc.SavedCursorShape);
     status = kStatusPipe;

@@ -46,6 +46,6 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool 
 void ChooseDialectOfTheSet(RunContext& rc, const std::string& programDir);
 
 /// Chooses and calls the report routine for the open file.
-void DispatchFile(RunContext& rc, const FileEntry& entry);
+void DispatchFile(RunContext& rc, const FileEntry& entry, ReformatSession& session);
 
 }  // namespace vexo

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "datafiles/records.h"
+#include "programs/reformat_session.h"
 #include "run/run_context.h"
 
 namespace vexo {
@@ -12,7 +13,7 @@ namespace vexo {
 /// see which routine the dispatch chose.
 struct ReportRoutines {
   std::function<void(RunContext&)> DocumentProgram;
-  std::function<void(RunContext&)> ListOrReformat;
+  std::function<void(RunContext&, ReformatSession&)> ListOrReformat;
   std::function<void(RunContext&)> XrefFile;
   std::function<void(RunContext&, const std::string&)> SearchFile;
   std::function<void(RunContext&)> ListDatabase;

@@ -10,7 +10,7 @@
 
 namespace vexo {
 
-void PreviewReformat(RunContext& rc) {
+void PreviewReformat(RunContext& rc, ReformatSession& session) {
   if (!rc.input || !rc.entry) return;
   std::string bytes;
   rc.input->Rewind();
@@ -23,7 +23,7 @@ void PreviewReformat(RunContext& rc) {
     return;
   }
   CursorPos cursor = rc.console.ReadCursor();
-  std::string text = ReformattedText(rc, bytes);
+  std::string text = ReformatInRun(rc, session, bytes);
   rc.console.SetCursor(cursor.row, cursor.col);
   if (text == bytes) return;
   ++rc.ProgramsToReformat;

@@ -23,6 +23,7 @@
 
 #include "programs/listing.h"
 #include "programs/programs.h"
+#include "programs/reformat_session.h"
 #include "run/run_context.h"
 #include "run/status.h"
 
@@ -47,6 +48,15 @@ std::string BackupPath(const FileEntry& entry) {
     if (lower) bak[i] = LowerChar(bak[i]);
   }
   return entry.dir + base + bak;
+}
+
+void ReformatSession::RemoveWorkFile() {
+  if (!workFilePath.empty()) RemoveIfSameFile(workFilePath, workFileId);
+  workFilePath.clear();
+  workFileId = FileStamp{};
+  workFileLock.Reset();
+  workFileUnnamed = false;
+  sourceStamp.reset();
 }
 
 ReplaceSteps ReplaceSteps::System() {
@@ -89,10 +99,10 @@ std::string Reason(const std::string& what, int error) { return what + " (" + st
 /// The replacement itself; returns an empty text on success, otherwise why
 /// it failed (the original text is then under the program's name, or, when
 /// even the undo failed, the text says where it is).
-std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
+std::string Replace(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
   const std::string program = rc.entry->DiskPath();
   const std::string backup = BackupPath(*rc.entry);
-  const std::string& work = rc.workFilePath;
+  const std::string& work = session.workFilePath;
   int error = 0;
 
   struct stat ps {
@@ -103,17 +113,18 @@ std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
   }
   // The name must still be the file that was read, as it was read: an
   // editor that saved a new text meanwhile keeps it.
-  if (!rc.sourceStamp || !(StampOf(read) == *rc.sourceStamp)) return "it was changed while it was reformatted";
+  if (!session.sourceStamp || !(StampOf(read) == *session.sourceStamp))
+    return "it was changed while it was reformatted";
   // The work file must still be the one this run wrote.
   auto workNow = StampOfPath(work, false);
-  if (!workNow || !workNow->SameFile(rc.workFileId))
+  if (!workNow || !workNow->SameFile(session.workFileId))
     return "the work file " + work + " was replaced by another program";
   if (::lstat(backup.c_str(), &bs) == 0) {
     // Another name of the file itself (a file system that ignores letter
     // case, a second link, or the file a link of the program's name leads
     // to) is never removed.
     if (FileId(bs) == FileId(ps) || FileId(bs) == FileId(read)) return backup + " is the file itself";
-    if (rc.BackupsMade.count(FileId(bs))) {
+    if (session.backupsMade.count(FileId(bs))) {
       return backup + " holds the backup of another file reformatted in this run";
     }
     if (S_ISDIR(bs.st_mode)) return backup + " is a directory";
@@ -148,7 +159,7 @@ std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
   }
   // The backup is the program's old name entry itself, whether linked or
   // renamed.
-  rc.BackupsMade.insert(FileId(ps));
+  session.backupsMade.insert(FileId(ps));
   return {};
 }
 
@@ -161,16 +172,16 @@ void NotReformatted(RunContext& rc, const FileEntry& entry, const std::string& w
   FailAndGoOn(rc);
 }
 
-void ReplaceNamed(RunContext& rc, const ReplaceSteps& steps) {
-  std::string why = Replace(rc, steps);
-  if (why.empty()) rc.workFilePath.clear();  // it is the program file now
+void ReplaceNamed(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
+  std::string why = Replace(rc, session, steps);
+  if (why.empty()) session.workFilePath.clear();  // it is the program file now
   // Whatever failed, the work file goes; it is the only file of ours left.
-  RemoveWorkFile(rc);
+  session.RemoveWorkFile();
   if (!why.empty()) NotReformatted(rc, *rc.entry, why);
 }
 
 /// Names one waiting text VEXO.$$$ and puts it in its program's place.
-void ReplacePending(RunContext& rc, PendingReformat& p, const ReplaceSteps& steps) {
+void ReplacePending(RunContext& rc, ReformatSession& session, PendingReformat& p, const ReplaceSteps& steps) {
   const std::string path = p.entry->dir + "VEXO.$$$";
   std::string why;
   if (!ClearWorkFileName(path, why)) return NotReformatted(rc, *p.entry, "the work file " + path + " is " + why);
@@ -180,19 +191,19 @@ void ReplacePending(RunContext& rc, PendingReformat& p, const ReplaceSteps& step
   }
   const FileEntry* current = rc.entry;
   rc.entry = p.entry;
-  rc.workFilePath = path;
-  rc.workFileId = p.workId;
-  rc.workFileLock = std::move(p.work);
-  rc.sourceStamp = p.sourceStamp;
-  ReplaceNamed(rc, steps);
+  session.workFilePath = path;
+  session.workFileId = p.workId;
+  session.workFileLock = std::move(p.work);
+  session.sourceStamp = p.sourceStamp;
+  ReplaceNamed(rc, session, steps);
   rc.entry = current;
 }
 
 }  // namespace
 
-void FinishReformats(RunContext& rc, const ReplaceSteps& steps) {
-  std::vector<PendingReformat> batch = std::move(rc.pendingReformats);
-  rc.pendingReformats.clear();
+void FinishReformats(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
+  std::vector<PendingReformat> batch = std::move(session.pending);
+  session.pending.clear();
   // One flush for each file system the batch writes to, then each file's
   // own: after the first, the second finds nothing left to write and only
   // tells whether its file's writes failed.
@@ -208,36 +219,39 @@ void FinishReformats(RunContext& rc, const ReplaceSteps& steps) {
     }
   }
   for (PendingReformat& p : batch) {
-    if (p.work) ReplacePending(rc, p, steps);
+    if (p.work) ReplacePending(rc, session, p, steps);
   }
 }
 
-void FinishReformats(RunContext& rc) { FinishReformats(rc, ReplaceSteps::System()); }
+void FinishReformats(RunContext& rc, ReformatSession& session) { FinishReformats(rc, session, ReplaceSteps::System()); }
 
-void ReplaceWithReformatted(RunContext& rc, const ReplaceSteps& steps) {
-  if (!rc.entry || !rc.workFileLock) return;
-  if (rc.workFileUnnamed) {
-    rc.pendingReformats.push_back(PendingReformat{rc.entry, std::move(rc.workFileLock), rc.workFileId, rc.sourceStamp});
-    RemoveWorkFile(rc);
-    if (rc.pendingReformats.size() >= kReformatBatch) FinishReformats(rc, steps);
+void ReplaceWithReformatted(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
+  if (!rc.entry || !session.workFileLock) return;
+  if (session.workFileUnnamed) {
+    session.pending.push_back(
+        PendingReformat{rc.entry, std::move(session.workFileLock), session.workFileId, session.sourceStamp});
+    session.RemoveWorkFile();
+    if (session.pending.size() >= kReformatBatch) FinishReformats(rc, session, steps);
     return;
   }
   // A named work file replaces its program at once, after the texts
   // waiting before it.
-  if (!rc.pendingReformats.empty()) {
-    UniqueFd lock = std::move(rc.workFileLock);
-    std::string path = rc.workFilePath;
-    FileStamp id = rc.workFileId;
-    auto stamp = rc.sourceStamp;
-    FinishReformats(rc, steps);
-    rc.workFileLock = std::move(lock);
-    rc.workFilePath = path;
-    rc.workFileId = id;
-    rc.sourceStamp = stamp;
+  if (!session.pending.empty()) {
+    UniqueFd lock = std::move(session.workFileLock);
+    std::string path = session.workFilePath;
+    FileStamp id = session.workFileId;
+    auto stamp = session.sourceStamp;
+    FinishReformats(rc, session, steps);
+    session.workFileLock = std::move(lock);
+    session.workFilePath = path;
+    session.workFileId = id;
+    session.sourceStamp = stamp;
   }
-  ReplaceNamed(rc, steps);
+  ReplaceNamed(rc, session, steps);
 }
 
-void ReplaceWithReformatted(RunContext& rc) { ReplaceWithReformatted(rc, ReplaceSteps::System()); }
+void ReplaceWithReformatted(RunContext& rc, ReformatSession& session) {
+  ReplaceWithReformatted(rc, session, ReplaceSteps::System());
+}
 
 }  // namespace vexo

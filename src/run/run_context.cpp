@@ -45,15 +45,6 @@ bool ProgressDue(RunContext& rc) {
   return true;
 }
 
-void RemoveWorkFile(RunContext& rc) {
-  if (!rc.workFilePath.empty()) RemoveIfSameFile(rc.workFilePath, rc.workFileId);
-  rc.workFilePath.clear();
-  rc.workFileId = FileStamp{};
-  rc.workFileLock.Reset();
-  rc.workFileUnnamed = false;
-  rc.sourceStamp.reset();
-}
-
 void Printf(RunContext& rc, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
@@ -79,11 +70,11 @@ void ConsolePrintf(RunContext& rc, const char* fmt, ...) {
   rc.console.Stream(s);
 }
 
-void WrapLine(RunContext& rc, std::string& line) {
+void WrapLine(RunContext& rc, std::string& line, int16_t indentLevel) {
   WrapStyle style;
   style.textWidth = rc.page.TextWidth;
   style.wrapIndent = rc.page.WrapIndent;
-  style.indentLevel = rc.IndentLevel;
+  style.indentLevel = indentLevel;
   style.levelChar = rc.mode == RunMode::Listing ? rc.config.vertical_line : ' ';
   style.tablength = rc.config.tablength;
   int lines = WrapText(style, line, rc.LineBuffer);

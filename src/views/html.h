@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/listing.h"
+#include "source/reformat.h"
 #include "views/application.h"
 
 namespace vexo {
