@@ -190,13 +190,19 @@ bool ReadWholeSource(InputFile& file, SourceShape& shape) {
   const struct stat* st = file.Opened();
   if (!st || static_cast<uint64_t>(st->st_size) > kWholeCap) return false;
   file.Rewind();
-  shape.whole.reserve(static_cast<size_t>(st->st_size));
-  char buf[65536];
-  for (size_t n; (n = file.Read(buf, sizeof buf)) > 0;) {
-    shape.whole.append(buf, n);
-    if (shape.whole.size() > kWholeCap) {
-      shape.whole.clear();
-      return false;
+  // The size the file had, and a byte more: a file that grew meanwhile is
+  // read on to its end.
+  const size_t size = static_cast<size_t>(st->st_size);
+  shape.whole.resize(size + 1);
+  shape.whole.resize(file.Read(shape.whole.data(), size + 1));
+  if (shape.whole.size() > size) {
+    char buf[65536];
+    for (size_t n; (n = file.Read(buf, sizeof buf)) > 0;) {
+      shape.whole.append(buf, n);
+      if (shape.whole.size() > kWholeCap) {
+        shape.whole.clear();
+        return false;
+      }
     }
   }
   size_t textEnd = 0;
@@ -245,15 +251,10 @@ bool ExamineSource(const std::string& path, SourceShape& shape) {
 /// leaves as it is, is not replaced.
 class WorkFile {
  public:
-  ~WorkFile() {
-    // Only on a path that ends the run or fails the file: the work file is
-    // removed, nothing it holds is used.
-    if (f_) (void)std::fclose(f_);
-  }
-
   /// Creates the file beside the program file with the program file's
-  /// permissions (`like`, when known), and locks it; `lock` receives a
-  /// descriptor that holds the lock after the file is closed.  With
+  /// permissions (`like`, when known), and locks it; `lock` receives its
+  /// descriptor, which the text is written through and which holds the lock
+  /// until the replacement is over.  With
   /// `unnamed` set the file is made without a name in the program's
   /// directory `dir`, where the system can (it is named VEXO.$$$ when its
   /// turn comes); `unnamed` says on return which it is.  A stale regular
@@ -270,8 +271,12 @@ class WorkFile {
     mode_t permissions = like ? 0600 : 0666;
     UniqueFd fd;
     if (unnamed) {
+      // Whether an unnamed file can be named does not change during the
+      // run once it could be.
+      static bool canName = false;
       fd = UniqueFd(::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
-      if (fd && !CanNameUnnamedFile(fd.Get())) fd.Reset();
+      if (fd && !canName) canName = CanNameUnnamedFile(fd.Get());
+      if (fd && !canName) fd.Reset();
       unnamed = static_cast<bool>(fd);
     }
     if (!unnamed) {
@@ -291,7 +296,9 @@ class WorkFile {
     }
     if (like) {
       mode_t mode = like->st_mode & 07777;
-      if (like->st_uid != ::geteuid() || like->st_gid != ::getegid()) {
+      static const uid_t user = ::geteuid();
+      static const gid_t group = ::getegid();
+      if (like->st_uid != user || like->st_gid != group) {
         // Ownership can only be given by a privileged user; without it the
         // set-id bits are not carried over.
         if (::fchown(fd.Get(), like->st_uid, like->st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
@@ -300,17 +307,9 @@ class WorkFile {
         // The work file keeps its private permissions; the text is still whole.
       }
     }
-    UniqueFd held(::dup(fd.Get()));
-    std::FILE* f = held ? ::fdopen(fd.Get(), "wb") : nullptr;
-    if (!f) {
-      why = std::strerror(errno);
-      removeNamed();
-      return nullptr;
-    }
-    fd.Release();
-    lock = std::move(held);
     std::unique_ptr<WorkFile> w(new WorkFile);
-    w->f_ = f;
+    w->fd_ = fd.Get();
+    lock = std::move(fd);
     w->crlf_ = crlf;
     w->original_ = original;
     w->originalBytes_ = originalBytes;
@@ -350,9 +349,15 @@ class WorkFile {
     if (!error_) error_ = error;
   }
 
-  /// Closes the file; false when any write failed.  A new text that differs
-  /// from the program file's is flushed to the disk first (an unnamed one
-  /// with its batch, later).
+  /// A whole text at once, never copied.
+  void Whole(std::string_view bytes) {
+    Drain();
+    Put(bytes);
+  }
+
+  /// Ends the writing; false when any write failed.  A new text that
+  /// differs from the program file's is flushed to the disk first (an
+  /// unnamed one with its batch, later).
   bool Close() {
     Drain();
     if (same_ && originalBytes_) {
@@ -361,10 +366,7 @@ class WorkFile {
       char extra;
       same_ = original_->ReadAt(compared_, &extra, 1) == 0;
     }
-    if (std::fflush(f_) != 0) Fail(errno);
-    if (!same_ && !unnamed_ && !SyncFile(::fileno(f_))) Fail(errno);
-    if (std::fclose(f_) != 0) Fail(errno);
-    f_ = nullptr;
+    if (!same_ && !unnamed_ && !error_ && !SyncFile(fd_)) Fail(errno);
     return error_ == 0;
   }
 
@@ -386,7 +388,18 @@ class WorkFile {
     PollBreak();
     if (error_ || bytes.empty()) return;
     if (same_) Compare(bytes);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) error_ = errno ? errno : EIO;
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) {
+        PollBreak();
+        continue;
+      }
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        return;
+      }
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
   }
 
   void Compare(std::string_view bytes) {
@@ -406,7 +419,7 @@ class WorkFile {
     }
   }
 
-  std::FILE* f_ = nullptr;
+  int fd_ = -1;  // the work file, held open (and locked) by the session
   bool crlf_ = false;
   int error_ = 0;
   std::string held_;                                 // bytes not yet compared and written
@@ -541,7 +554,7 @@ void ListOrReformat(RunContext& rc, ReformatSession& session) {
     rc.ToPrinter = false;
     if (shape.inMemory) {
       ProgramRun progress(rc, true);
-      work->Raw(ReformatProgram(original, words, session.carry, progress));
+      work->Whole(ReformatProgram(original, words, session.carry, progress));
     } else {
       WorkFileText text(rc, *work, words.tablength);
       RunProgramLines(*in, LineReading::Reformat, words, session.carry, text);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +91,20 @@ namespace {
 /// A batch of new texts is carried out when it holds this many.
 constexpr size_t kReformatBatch = 64;
 
+/// Whether a flush of a file system reports the writes of any of its files
+/// that failed since the file it was asked through was opened (Linux 5.8
+/// on); before, it answered success whatever happened.
+bool FlushReportsFailedWrites() {
+  static const bool reports = [] {
+    struct utsname u {};
+    if (::uname(&u) != 0) return false;
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(u.release, "%u.%u", &major, &minor) != 2) return false;
+    return major > 5 || (major == 5 && minor >= 8);
+  }();
+  return reports;
+}
+
 std::pair<uint64_t, uint64_t> FileId(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
@@ -107,7 +122,15 @@ std::string Replace(RunContext& rc, ReformatSession& session, const ReplaceSteps
 
   struct stat ps {
   }, bs{}, read{};
-  if (::lstat(program.c_str(), &ps) != 0 || ::stat(program.c_str(), &read) != 0) {
+  // The name itself, and the file it leads to (the same one unless the
+  // name is a link).
+  bool found = ::lstat(program.c_str(), &ps) == 0;
+  if (found && S_ISLNK(ps.st_mode)) {
+    found = ::stat(program.c_str(), &read) == 0;
+  } else {
+    read = ps;
+  }
+  if (!found) {
     error = errno;
     return Reason("the file cannot be found", error);
   }
@@ -183,9 +206,15 @@ void ReplaceNamed(RunContext& rc, ReformatSession& session, const ReplaceSteps& 
 /// Names one waiting text VEXO.$$$ and puts it in its program's place.
 void ReplacePending(RunContext& rc, ReformatSession& session, PendingReformat& p, const ReplaceSteps& steps) {
   const std::string path = p.entry->dir + "VEXO.$$$";
-  std::string why;
-  if (!ClearWorkFileName(path, why)) return NotReformatted(rc, *p.entry, "the work file " + path + " is " + why);
-  if (NameUnnamedFile(p.work.Get(), path) != 0) {
+  // The name is usually free; only when something stands there is it made
+  // room for as for a new work file (or found busy).
+  bool named = NameUnnamedFile(p.work.Get(), path) == 0;
+  if (!named && errno == EEXIST) {
+    std::string why;
+    if (!ClearWorkFileName(path, why)) return NotReformatted(rc, *p.entry, "the work file " + path + " is " + why);
+    named = NameUnnamedFile(p.work.Get(), path) == 0;
+  }
+  if (!named) {
     int error = errno;
     return NotReformatted(rc, *p.entry, Reason("the work file cannot be named " + path, error));
   }
@@ -204,15 +233,19 @@ void ReplacePending(RunContext& rc, ReformatSession& session, PendingReformat& p
 void FinishReformats(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
   std::vector<PendingReformat> batch = std::move(session.pending);
   session.pending.clear();
-  // One flush for each file system the batch writes to, then each file's
-  // own: after the first, the second finds nothing left to write and only
-  // tells whether its file's writes failed.
+  // One flush for each file system the batch writes to, through the first
+  // work file made there.  Where the system reports through it every
+  // failed write of that file system since that file was made, a flush that
+  // succeeds vouches for every text of the batch; otherwise each file's
+  // own flush (which finds nothing left to write) tells whether its writes
+  // failed.
   std::set<uint64_t> flushed;
+  bool vouched = FlushReportsFailedWrites();
   for (PendingReformat& p : batch) {
-    if (flushed.insert(p.workId.device).second) (void)SyncFileSystem(p.work.Get());
+    if (flushed.insert(p.workId.device).second && !SyncFileSystem(p.work.Get())) vouched = false;
   }
   for (PendingReformat& p : batch) {
-    if (!SyncFile(p.work.Get())) {
+    if (!vouched && !SyncFile(p.work.Get())) {
       int error = errno;
       NotReformatted(rc, *p.entry, Reason("the work file could not be written", error));
       p.work.Reset();

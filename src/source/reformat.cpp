@@ -353,12 +353,10 @@ class Engine {
 class TextInto : public ProgramLineSink {
  public:
   TextInto(std::string& text, bool crlf, int tablength, ProgramLineSink* watch)
-      : text_(text), crlf_(crlf), watch_(watch) {
-    step_.assign(1, ' ');
-    if (tablength > 1) step_.append(static_cast<size_t>(tablength - 1), ' ');
-  }
+      : text_(text), crlf_(crlf), step_(tablength > 1 ? static_cast<size_t>(tablength) : 1), watch_(watch) {}
+  /// A level is a blank and tablength - 1 more.
   void Indent(int16_t levels) override {
-    for (int16_t k = 0; k < levels; ++k) text_ += step_;
+    if (levels > 0) text_.append(static_cast<size_t>(levels) * step_, ' ');
   }
   void Text(std::string_view piece) override {
     if (!crlf_) {
@@ -384,7 +382,7 @@ class TextInto : public ProgramLineSink {
  private:
   std::string& text_;
   bool crlf_;
-  std::string step_;
+  size_t step_;
   ProgramLineSink* watch_;
 };
 
