@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <vector>
 
@@ -352,6 +353,52 @@ TEST_F(ReformatTest, StaleWorkFileIsReplaced) {
   EXPECT_EQ(dir.Read("MAIN.BAK"), "X\n");
   EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
   EXPECT_EQ(rc.exitStatus, 0);
+}
+
+// New texts that wait for their batch: a file left at the work file's name
+// meanwhile is made room for; when the file system's flush fails, each
+// file's own flush decides which texts replace their programs.
+TEST_F(ReformatTest, WaitingTextsNamedAndFlushed) {
+  run.platform.unnamedWorkFiles = true;
+  rc.mode = RunMode::Reformat;
+  Program("A.PRG", "X\n");
+  ListOrReformat(rc, session);
+  if (!session.workFileUnnamed) GTEST_SKIP() << "no unnamed files on this file system";
+  ReplaceWithReformatted(rc, session);
+  dir.Write("VEXO.$$$", "left by a run that ended without cleaning up");
+  FinishReformats(rc, session);
+  EXPECT_EQ(dir.Read("A.PRG"), "x\n");
+  EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
+  EXPECT_EQ(rc.exitStatus, 0) << run.err.Text();
+
+  std::deque<FileEntry> entries;  // each waiting text keeps its own
+  for (const char* name : {"B.PRG", "C.PRG"}) {
+    Program(name, "Y\n");
+    rc.entry = &entries.emplace_back(entry);
+    ListOrReformat(rc, session);
+    ReplaceWithReformatted(rc, session);
+  }
+  ASSERT_EQ(session.pending.size(), 2u);
+  ReplaceSteps steps = ReplaceSteps::System();
+  int fileFlushes = 0;
+  steps.syncFileSystem = [](int) {
+    errno = EIO;
+    return false;
+  };
+  steps.syncFile = [&](int) {
+    errno = EIO;
+    return ++fileFlushes != 1;  // B's text did not reach the disk
+  };
+  FinishReformats(rc, session, steps);
+  EXPECT_EQ(fileFlushes, 2);
+  EXPECT_EQ(dir.Read("B.PRG"), "Y\n");
+  EXPECT_FALSE(Exists(dir / "B.BAK"));
+  EXPECT_EQ(dir.Read("C.PRG"), "y\n");
+  EXPECT_EQ(dir.Read("C.BAK"), "Y\n");
+  EXPECT_EQ(rc.exitStatus, kStatusError);
+  EXPECT_NE(run.err.Text().find("B.PRG not reformatted: the work file could not be written"), std::string::npos)
+      << run.err.Text();
+  EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
 }
 
 TEST(BackupPath, LetterCaseOfTheExtension) {

@@ -36,6 +36,10 @@ struct ReplaceSteps {
   std::function<int(const char*, const char*)> rename;
   /// A second name for a file, not following a link.
   std::function<int(const char*, const char*)> link;
+  /// The flush of the file system that holds a file, and of the file alone
+  /// (false, with errno, when it failed).
+  std::function<bool(int)> syncFileSystem;
+  std::function<bool(int)> syncFile;
   static ReplaceSteps System();
 };
 

@@ -65,6 +65,8 @@ ReplaceSteps ReplaceSteps::System() {
   s.unlink = [](const char* path) { return ::unlink(path); };
   s.rename = [](const char* from, const char* to) { return ::rename(from, to); };
   s.link = [](const char* from, const char* to) { return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0); };
+  s.syncFileSystem = SyncFileSystem;
+  s.syncFile = SyncFile;
   return s;
 }
 
@@ -242,10 +244,10 @@ void FinishReformats(RunContext& rc, ReformatSession& session, const ReplaceStep
   std::set<uint64_t> flushed;
   bool vouched = FlushReportsFailedWrites();
   for (PendingReformat& p : batch) {
-    if (flushed.insert(p.workId.device).second && !SyncFileSystem(p.work.Get())) vouched = false;
+    if (flushed.insert(p.workId.device).second && !steps.syncFileSystem(p.work.Get())) vouched = false;
   }
   for (PendingReformat& p : batch) {
-    if (!vouched && !SyncFile(p.work.Get())) {
+    if (!vouched && !steps.syncFile(p.work.Get())) {
       int error = errno;
       NotReformatted(rc, *p.entry, Reason("the work file could not be written", error));
       p.work.Reset();
