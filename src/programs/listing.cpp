@@ -489,6 +489,38 @@ class WorkFileText : public ProgramRun {
   std::string step_;
 };
 
+/// The work file of the current program, made for the session (the run
+/// ends when it cannot be made).  `original` is the program's bytes when
+/// they are held in memory; `in` its text input otherwise.
+std::unique_ptr<WorkFile> StartWorkFile(RunContext& rc, ReformatSession& session, SourceShape& shape,
+                                        const std::string_view* original, InputFile* in) {
+  std::string path = rc.entry->dir + kWorkFileName;
+  struct stat like {};
+  bool known = false;
+  if (original) {
+    // The file as it was opened: the stamp the replacement checks, and
+    // the permissions the new text takes.
+    like = *rc.input->Opened();
+    known = true;
+    session.sourceStamp = StampOf(like);
+  } else {
+    known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
+    session.sourceStamp = in->Stamp();
+  }
+  std::string why;
+  bool unnamed = rc.platform.unnamedWorkFiles;
+  auto work = WorkFile::Create(rc.entry->dir, path, known ? &like : nullptr, shape.crlf, shape.bytes.get(), original,
+                               session.workFileLock, unnamed, why);
+  if (!work) {
+    ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.entry->dir.c_str(), kWorkFileName, why.c_str());
+    FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");
+  }
+  session.workFileUnnamed = unnamed;
+  if (!unnamed) session.workFilePath = path;
+  if (auto id = StampOfDescriptor(session.workFileLock.Get())) session.workFileId = *id;
+  return work;
+}
+
 }  // namespace
 
 void ListOrReformat(RunContext& rc, ReformatSession& session) {
@@ -518,37 +550,15 @@ void ListOrReformat(RunContext& rc, ReformatSession& session) {
   }
 
   const DialectWords words = ReformatWords(rc.config);
+  // The work file compares the new text with these bytes up to its end.
+  const std::string_view original(shape.whole);
   std::unique_ptr<WorkFile> work;
   if (!reformat) {
     PrintFileTitle(rc, FileTitle::Program);
     ProgramRun listing(rc, false);
     RunProgramLines(*in, LineReading::Listing, words, session.carry, listing);
   } else {
-    std::string path = rc.entry->dir + kWorkFileName;
-    struct stat like {};
-    bool known = false;
-    if (shape.inMemory) {
-      // The file as it was opened: the stamp the replacement checks, and
-      // the permissions the new text takes.
-      like = *rc.input->Opened();
-      known = true;
-      session.sourceStamp = StampOf(like);
-    } else {
-      known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
-      session.sourceStamp = in->Stamp();
-    }
-    std::string why;
-    bool unnamed = rc.platform.unnamedWorkFiles;
-    const std::string_view original(shape.whole);
-    work = WorkFile::Create(rc.entry->dir, path, known ? &like : nullptr, shape.crlf, shape.bytes.get(),
-                            shape.inMemory ? &original : nullptr, session.workFileLock, unnamed, why);
-    if (!work) {
-      ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.entry->dir.c_str(), kWorkFileName, why.c_str());
-      FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");
-    }
-    session.workFileUnnamed = unnamed;
-    if (!unnamed) session.workFilePath = path;
-    if (auto id = StampOfDescriptor(session.workFileLock.Get())) session.workFileId = *id;
+    work = StartWorkFile(rc, session, shape, shape.inMemory ? &original : nullptr, in.get());
     // For the rest of the run: the work file never receives titles, footers
     // or form feeds, and later reports break no pages.
     rc.ToPrinter = false;
