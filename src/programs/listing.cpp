@@ -156,14 +156,6 @@ class ProgramRun : public ProgramLineSink {
 
 // ---- the work file ------------------------------------------------------------
 
-/// The line end of the first line, and where a Ctrl-Z ends the text, of
-/// the bytes of a whole program file.
-void ShapeOf(std::string_view bytes, bool& crlf, size_t& textEnd) {
-  textEnd = std::min(bytes.find(kCtrlZ), bytes.size());
-  size_t nl = bytes.substr(0, textEnd).find('\n');
-  crlf = nl != std::string_view::npos && nl > 0 && bytes[nl - 1] == '\r';
-}
-
 /// What the reformatter must know of the program file's bytes: the line end
 /// of its first line, and where a Ctrl-Z ends its text (the bytes from there
 /// on are carried over unchanged).
@@ -205,10 +197,10 @@ bool ReadWholeSource(InputFile& file, SourceShape& shape) {
       }
     }
   }
-  size_t textEnd = 0;
-  ShapeOf(shape.whole, shape.crlf, textEnd);
-  shape.hasTail = textEnd < shape.whole.size();
-  shape.tailOffset = textEnd;
+  const ProgramShape text = ShapeOfProgram(shape.whole);
+  shape.crlf = text.crlf;
+  shape.hasTail = text.textEnd < shape.whole.size();
+  shape.tailOffset = text.textEnd;
   shape.size = shape.whole.size();
   shape.inMemory = true;
   // Fewer bytes than the file held when it was opened: a read that failed

@@ -387,17 +387,13 @@ class TextInto : public ProgramLineSink {
 };
 
 std::string Reformat(std::string_view bytes, const DialectWords& words, ReformatCarry& carry, ProgramLineSink* watch) {
-  // The text ends at a Ctrl-Z; the line end of its first line is the new
-  // text's.
-  const size_t textEnd = std::min(bytes.find(kCtrlZ), bytes.size());
-  const size_t nl = bytes.substr(0, textEnd).find('\n');
-  const bool crlf = nl != std::string_view::npos && nl > 0 && bytes[nl - 1] == '\r';
+  const ProgramShape shape = ShapeOfProgram(bytes);
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 8);
-  TextInto sink(text, crlf, words.tablength, watch);
-  auto in = InputFile::FromBytes(std::string(bytes.substr(0, textEnd)), InputFile::Mode::Text);
+  TextInto sink(text, shape.crlf, words.tablength, watch);
+  auto in = InputFile::FromBytes(std::string(bytes.substr(0, shape.textEnd)), InputFile::Mode::Text);
   RunProgramLines(*in, LineReading::Reformat, words, carry, sink);
-  text.append(bytes.substr(textEnd));
+  text.append(bytes.substr(shape.textEnd));
   return text;
 }
 
@@ -438,6 +434,14 @@ class LinesTo : public ProgramLineSink {
 };
 
 }  // namespace
+
+ProgramShape ShapeOfProgram(std::string_view bytes) {
+  ProgramShape shape;
+  shape.textEnd = std::min(bytes.find(kCtrlZ), bytes.size());
+  const size_t nl = bytes.substr(0, shape.textEnd).find('\n');
+  shape.crlf = nl != std::string_view::npos && nl > 0 && bytes[nl - 1] == '\r';
+  return shape;
+}
 
 void RunProgramLines(InputFile& in, LineReading reading, const DialectWords& words, ReformatCarry& carry,
                      ProgramLineSink& sink) {

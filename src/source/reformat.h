@@ -74,6 +74,14 @@ bool RecaseLine(const DialectWords& words, char& openQuote, std::string& text);
 /// character, DEL or above 127 is ';' (trailing blanks hide it).
 bool EndsWithContinuation(std::string_view line);
 
+/// Where a program's text ends (at its first Ctrl-Z, or at its end) and
+/// whether its first line ends with CR LF: the new text's line end.
+struct ProgramShape {
+  size_t textEnd = 0;
+  bool crlf = false;
+};
+ProgramShape ShapeOfProgram(std::string_view bytes);
+
 /// The whole new text the reformatter makes of a program's bytes, in the
 /// text's own line ends (those of its first line), the bytes from a Ctrl-Z
 /// on as they are.  `carry` is read and left as the next program takes it.
