@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "source/lines.h"
+#include "source/text.h"
 #include "source/text_blocks.h"
 
 namespace vexo {
