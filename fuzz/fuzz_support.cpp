@@ -41,7 +41,7 @@ const std::string& FuzzDir() {
 }
 
 void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
-                 const std::function<void(RunContext&)>& body, bool printer) {
+                 const std::function<void(RunContext&, PagedWriter&)>& body, bool printer) {
   std::string bytes = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
   std::string path = FuzzDir() + name;
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -55,24 +55,25 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
   p.standardOutput = &out;
   p.standardError = &err;
   RunContext rc(p);
-  rc.routines = std::make_shared<ReportRoutines>(ReportRoutines::Defaults());
+  PagedWriter w(out);
+  rc.out = &w;
   try {
     auto cfg = InputFile::FromBytes(kConfig, InputFile::Mode::Text);
-    rc.WholeConfiguration = true;
-    ReadConfigurationFile(rc, *cfg);
-    rc.ToPrinter = printer;
-    BuildHeadingLines(rc);
+    rc.settings.WholeConfiguration = true;
+    const bool usable = ReadConfigurationFile(rc.config, {true, ""}, *cfg).empty();
+    rc.settings.ToPrinter = printer;
+    BuildHeadingLines(w, rc.config.horizontal_line);
     FileEntry entry;
     entry.dir = FuzzDir();
     entry.diskName = name;
     entry.name = UpperAscii(name);
     SplitName(entry.name, entry.base, entry.extension);
     auto in = InputFile::FromBytes(bytes);
-    rc.input = in.get();
-    rc.entry = &entry;
-    rc.CurrentName = entry.name;
-    rc.FileDateText = "03-07-89 09:05a";
-    body(rc);
+    rc.file.input = in.get();
+    rc.file.entry = &entry;
+    rc.file.CurrentName = entry.name;
+    rc.file.FileDateText = "03-07-89 09:05a";
+    if (usable) body(rc, w);
   } catch (const RunEnd&) {
   }
   ::unlink((FuzzDir() + "VEXO.$$$").c_str());

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/paged_writer.h"
 #include "run/run_context.h"
 
 namespace vexo {
@@ -17,7 +18,7 @@ namespace vexo {
 /// control words and keywords is loaded first.  Ends of the run (RunEnd) are
 /// expected and caught.
 void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
-                 const std::function<void(RunContext&)>& body, bool printer = false);
+                 const std::function<void(RunContext&, PagedWriter&)>& body, bool printer = false);
 
 /// The scratch directory of this process (with a final '/').
 const std::string& FuzzDir();

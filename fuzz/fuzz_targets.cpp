@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "datafiles/datafiles.h"
 #include "datafiles/memo.h"
+#include "driver/driver.h"
 #include "fuzz_support.h"
 #include "lsp/protocol.h"
 #include "lsp/server.h"
@@ -56,13 +57,13 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     FuzzOneFile(data, size, "F.DBF", ListDatabase, printer);
   } else if (TARGET_IS("ndx")) {
     FuzzOneFile(
-        data, size, "F.NDX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::Dbase); }, printer);
+        data, size, "F.NDX", [](RunContext& rc, PagedWriter& w) { ListIndexFile(rc, w, IndexKind::Dbase); }, printer);
   } else if (TARGET_IS("idx")) {
     FuzzOneFile(
-        data, size, "F.IDX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::FoxBase); }, printer);
+        data, size, "F.IDX", [](RunContext& rc, PagedWriter& w) { ListIndexFile(rc, w, IndexKind::FoxBase); }, printer);
   } else if (TARGET_IS("ntx")) {
     FuzzOneFile(
-        data, size, "F.NTX", [](RunContext& rc) { ListIndexFile(rc, IndexKind::Clipper); }, printer);
+        data, size, "F.NTX", [](RunContext& rc, PagedWriter& w) { ListIndexFile(rc, w, IndexKind::Clipper); }, printer);
   } else if (TARGET_IS("mdx")) {
     FuzzOneFile(data, size, "F.MDX", ListMultipleIndex, printer);
   } else if (TARGET_IS("memory")) {
@@ -70,19 +71,19 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
   } else if (TARGET_IS("reportform")) {
     FuzzOneFile(
         data, size, "F.FRM",
-        [](RunContext& rc) {
+        [](RunContext& rc, PagedWriter& w) {
           IsReportForm(rc);
-          rc.input->Rewind();
-          ListReportForm(rc);
+          rc.file.input->Rewind();
+          ListReportForm(rc, w);
         },
         printer);
   } else if (TARGET_IS("labelform")) {
     FuzzOneFile(
         data, size, "F.LBL",
-        [](RunContext& rc) {
+        [](RunContext& rc, PagedWriter& w) {
           IsLabelForm(rc);
-          rc.input->Rewind();
-          ListLabelForm(rc);
+          rc.file.input->Rewind();
+          ListLabelForm(rc, w);
         },
         printer);
   } else if (TARGET_IS("view")) {
@@ -92,19 +93,19 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
   } else if (TARGET_IS("listing")) {
     FuzzOneFile(
         data, size, "F.PRG",
-        [](RunContext& rc) {
-          rc.mode = RunMode::Listing;
+        [](RunContext& rc, PagedWriter& w) {
+          rc.settings.mode = RunMode::Listing;
           ReformatSession session;
-          ListOrReformat(rc, session);
+          ListOrReformat(rc, w, session);
         },
         printer);
   } else if (TARGET_IS("reformat")) {
     FuzzOneFile(
         data, size, "F.PRG",
-        [](RunContext& rc) {
-          rc.mode = RunMode::Reformat;
+        [](RunContext& rc, PagedWriter& w) {
+          rc.settings.mode = RunMode::Reformat;
           ReformatSession session;
-          ListOrReformat(rc, session);
+          ListOrReformat(rc, w, session);
           ReplaceWithReformatted(rc, session);
           FinishReformats(rc, session);
         },
@@ -114,20 +115,20 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     // text R writes for the same bytes.
     FuzzOneFile(
         data, size, "F.PRG",
-        [](RunContext& rc) {
-          rc.mode = RunMode::Reformat;
-          rc.opt.diff = true;
+        [](RunContext& rc, PagedWriter& w) {
+          rc.settings.mode = RunMode::Reformat;
+          rc.settings.opt.diff = true;
           ReformatSession preview;
-          PreviewReformat(rc, preview);
-          std::string before = ReadWhole(rc.entry->DiskPath());
+          PreviewReformat(rc, w, preview);
+          std::string before = ReadWhole(rc.file.entry->DiskPath());
           ReformatCarry fresh;
           std::string inMemory = ReformatProgram(before, ReformatWords(rc.config), fresh);
-          rc.opt.diff = false;
+          rc.settings.opt.diff = false;
           ReformatSession session;
-          ListOrReformat(rc, session);
+          ListOrReformat(rc, w, session);
           ReplaceWithReformatted(rc, session);
           FinishReformats(rc, session);
-          if (ReadWhole(rc.entry->DiskPath()) != inMemory) std::abort();
+          if (ReadWhole(rc.file.entry->DiskPath()) != inMemory) std::abort();
         },
         printer);
   } else if (TARGET_IS("tags")) {
@@ -142,9 +143,9 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
   } else if (TARGET_IS("xref")) {
     FuzzOneFile(
         data, size, "F.PRG",
-        [](RunContext& rc) {
-          rc.mode = RunMode::CrossReference;
-          XrefFile(rc);
+        [](RunContext& rc, PagedWriter& w) {
+          rc.settings.mode = RunMode::CrossReference;
+          XrefFile(rc, w);
         },
         printer);
   } else if (TARGET_IS("screen")) {
@@ -153,9 +154,9 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     std::string text = "use customer";
     FuzzOneFile(
         data, size, "F.PRG",
-        [&](RunContext& rc) {
-          rc.mode = RunMode::Search;
-          SearchFile(rc, text);
+        [&](RunContext& rc, PagedWriter& w) {
+          rc.settings.mode = RunMode::Search;
+          SearchFile(rc, w, text);
         },
         printer);
   } else if (TARGET_IS("tree")) {
@@ -176,9 +177,9 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     }
     FuzzOneFile(
         nullptr, 0, "X.TXT",
-        [](RunContext& rc) {
-          rc.mode = RunMode::TreeChart;
-          TreeChartRun(rc, FuzzDir() + "MAIN.PRG");
+        [](RunContext& rc, PagedWriter& w) {
+          rc.settings.mode = RunMode::TreeChart;
+          TreeChartRun(rc, w, FuzzDir() + "MAIN.PRG");
         },
         printer);
   } else if (TARGET_IS("model")) {
@@ -243,10 +244,9 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     sections.DialectName = "CLIPPER";
     auto modelIn = InputFile::FromBytes(text, InputFile::Mode::Text);
     ReadModelSectionsFile(sections, *modelIn);
-    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
+    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc, PagedWriter& w) {
       auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
-      rc.WholeConfiguration = printer;
-      ReadConfigurationFile(rc, *in);
+      EndOnConfigurationProblems(rc, w, ReadConfigurationFile(rc.config, {printer, ""}, *in));
     });
   } else if (TARGET_IS("sql")) {
     // The bytes as a database and as a Clipper index (its key and FOR
@@ -346,7 +346,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     // The bytes as the server's input stream, after an initialize: each
     // message answered from a model of one program (the editor's text of
     // it when one was opened).
-    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
+    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc, PagedWriter&) {
       auto build = [&rc](const FolderRequest& request) {
         FolderModel built;
         Application app;
@@ -388,7 +388,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     // The bytes as a program, a database and a screen format of one site,
     // every page made in memory.
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc) {
+    FuzzOneFile(nullptr, 0, "X.TXT", [&](RunContext& rc, PagedWriter&) {
       Application app;
       app.encoding = printer ? "CP850" : "CP437";
       app.codePage = CodePage::Named(app.encoding);

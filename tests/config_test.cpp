@@ -47,10 +47,11 @@ constexpr int kNoEnd = -1;
 /// Reads `text` as the configuration; the exit status when the read ended
 /// the run, kNoEnd when it returned.
 int Read(TestRun& run, const std::string& text, bool whole) {
-  run.rc.WholeConfiguration = whole;
+  run.rc.settings.WholeConfiguration = whole;
   auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
   try {
-    ReadConfigurationFile(run.rc, *in);
+    EndOnConfigurationProblems(run.rc, run.w,
+                               ReadConfigurationFile(run.rc.config, {whole, run.rc.settings.opt.dialect}, *in));
   } catch (const RunEnd& end) {
     return end.status;
   }
@@ -123,7 +124,7 @@ TEST(ConfigRead, DialectChosenForTheRun) {
   EXPECT_FALSE(plain.rc.config.CompilerDialect);
 
   TestRun chosen;
-  chosen.rc.opt.dialect = "Clipper";
+  chosen.rc.settings.opt.dialect = "Clipper";
   EXPECT_EQ(Read(chosen, text, true), kNoEnd);
   EXPECT_EQ(chosen.rc.config.DialectName, "Clipper");
   EXPECT_EQ(Words(chosen.rc.config.ControlWordList), (Strings{"while"}));
@@ -131,7 +132,7 @@ TEST(ConfigRead, DialectChosenForTheRun) {
   EXPECT_TRUE(chosen.rc.config.CompilerDialect);
 
   TestRun unknown;
-  unknown.rc.opt.dialect = "fox";
+  unknown.rc.settings.opt.dialect = "fox";
   EXPECT_EQ(Read(unknown, text, true), kStatusError);
   EXPECT_EQ(unknown.err.Text(),
             "vexo: --dialect=fox: the configuration has no such dialect (it has: CLIPPER, DBASE3)\n");
@@ -563,8 +564,8 @@ std::string MiniConfig(const std::string& programExtension) {
 /// The names that the documentation run handed to DocumentProgram.
 RunResult RunRecording(const TempDir& dir, std::vector<std::string>* documented) {
   ReportRoutines routines = ReportRoutines::Defaults();
-  routines.DocumentProgram = [documented](RunContext& rc) { documented->push_back(rc.CurrentName); };
-  routines.ListUndocumentedFiles = [](RunContext&) {};
+  routines.DocumentProgram = [documented](RunContext& rc, PagedWriter&) { documented->push_back(rc.file.CurrentName); };
+  routines.ListUndocumentedFiles = [](RunContext&, PagedWriter&) {};
   return RunInDir(dir / "work", {"*.*"}, dir / "bin", routines);
 }
 

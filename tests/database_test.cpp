@@ -53,7 +53,7 @@ std::string Heading(const char* count) {
 
 std::string List(TestRun& run, const std::string& bytes) {
   run.SetInput("CUSTOMER.DBF", bytes);
-  ListDatabase(run.rc);
+  ListDatabase(run.rc, run.w);
   return run.Report();
 }
 
@@ -61,7 +61,7 @@ TEST(ReadFileWord, LowByteFirstAndZeroBeyondTheEnd) {
   TestRun run;
   run.SetInput("X.DBF", std::string("\x34\x12\x7F", 3));
   EXPECT_EQ(ReadFileWord(run.rc), 0x1234);
-  EXPECT_EQ(run.rc.input->Tell(), 2u);
+  EXPECT_EQ(run.rc.file.input->Tell(), 2u);
   EXPECT_EQ(ReadFileWord(run.rc), 0x007F);  // the missing high byte is 0
   EXPECT_EQ(ReadFileWord(run.rc), 0);
 }
@@ -83,10 +83,11 @@ TEST(ListDatabase, EveryTypeBothRowFormatsAndTagFlags) {
                      "    7   RATE        Float          8   3     Yes       66      73\n"
                      "\n        Total                     74\n";
   run.SetInput("CUSTOMER.DBF", bytes);
-  run.rc.input->Seek(100);  // the listing rewinds the file first
-  ListDatabase(run.rc);
+  run.rc.file.input->Seek(100);  // the listing rewinds the file first
+  ListDatabase(run.rc, run.w);
   EXPECT_EQ(run.Report(), want);
-  EXPECT_EQ(run.rc.page.LineCount, 18);
+  // The page counts every line written since its title: 18 and the total's 2.
+  EXPECT_EQ(run.w.Lines(), 20);
 }
 
 TEST(ListDatabase, RecordCountIsUnsigned32Bit) {
@@ -206,29 +207,31 @@ TEST(ListDatabase, LastRowReachingThePageLengthBreaksBeforeTotal) {
   std::string total = "\n        Total                     15\n";
 
   TestRun printed;
-  printed.rc.ToPrinter = true;
-  printed.rc.page.PageLength = 13;
+  printed.rc.settings.ToPrinter = true;
+  printed.w.page.PageLength = 13;
   EXPECT_EQ(List(printed, bytes), Title("CUSTOMER.DBF") + Heading("    2") + rows + "\n\n(continued on next page)\f" +
                                       Title("CUSTOMER.DBF") + Heading("    2") + total + "\n\n\f");
-  EXPECT_EQ(printed.rc.page.LineCount, 11);
+  // The new page's title and heading (11), the total (2) and the closing
+  // "\n\n\f".
+  EXPECT_EQ(printed.w.Lines(), 15);
 
   // One line more of room: no break, only the closing form feed.
   TestRun roomy;
-  roomy.rc.ToPrinter = true;
-  roomy.rc.page.PageLength = 14;
+  roomy.rc.settings.ToPrinter = true;
+  roomy.w.page.PageLength = 14;
   EXPECT_EQ(List(roomy, bytes), Title("CUSTOMER.DBF") + Heading("    2") + rows + total + "\n\n\f");
 
   // Without the print option no page is ever broken.
   TestRun screen;
-  screen.rc.page.PageLength = 10;
+  screen.w.page.PageLength = 10;
   EXPECT_EQ(List(screen, bytes), Title("CUSTOMER.DBF") + Heading("    2") + rows + total);
 }
 
 TEST(ListDatabase, EveryRowCanBreakThePage) {
   // A page length of 0 finds every page full: one break after each row.
   TestRun run;
-  run.rc.ToPrinter = true;
-  run.rc.page.PageLength = 0;
+  run.rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 0;
   std::string report = List(run, Table(0, 3, {Field("A", 'C', 1, 0), Field("B", 'C', 1, 0), Field("C", 'C', 1, 0)}));
   size_t breaks = 0;
   for (size_t at = report.find("(continued on next page)\f"); at != std::string::npos;

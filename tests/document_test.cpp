@@ -222,16 +222,16 @@ const std::string kMainReport = ProgramTitle("MAIN.PRG") + "1. Program heading\n
 TEST(DocumentProgram, WholeReportPrintedWithPageBreak) {
   TestRun run;
   RunContext& rc = run.rc;
-  rc.ToPrinter = true;
-  rc.ToFile = true;
-  rc.page.PageLength = 20;
-  rc.page.PageNumber = 7;  // starts afresh
-  rc.page.TextWidth = 40;  // the report sets its own
+  rc.settings.ToPrinter = true;
+  rc.settings.ToFile = true;
+  run.w.page.PageLength = 20;
+  run.w.page.PageNumber = 7;  // starts afresh
+  run.w.page.TextWidth = 40;  // the report sets its own
   run.SetInput("MAIN.PRG", kMainProgram);
-  DocumentProgram(rc);
+  DocumentProgram(rc, run.w);
   EXPECT_EQ(run.Report(), kMainReport);
-  EXPECT_EQ(rc.page.LineCount, 19);
-  EXPECT_EQ(rc.page.PageNumber, 2);
+  EXPECT_EQ(run.w.Lines(), 19);
+  EXPECT_EQ(run.w.page.PageNumber, 2);
 }
 
 TEST(DocumentProgram, WholeRunWithPrintOptionIntoFile) {
@@ -249,18 +249,20 @@ TEST(DocumentProgram, NoReferencesOnScreen) {
   // A last line of one character is too short to be read: "!" alone is no
   // reference.
   run.SetInput("EMPTY.PRG", "x = 1\nRETURN\n!");
-  DocumentProgram(run.rc);
+  DocumentProgram(run.rc, run.w);
   EXPECT_EQ(run.Report(), ProgramTitle("EMPTY.PRG") + "1. Program heading\n\n" + kAccesses +
                               "\n2. Databases and Indexes\n" + kNone + "\n\n3. Programs and Procedures\n" + kNone +
                               "\n\n4. Reports and Screen Formats\n" + kNone + "\n\n5. Other files\n" + kNone +
                               "\n\n\n");
-  EXPECT_EQ(run.rc.page.LineCount, 6 + 2 + 2 + 2 + 3 + 3 + 3 + 3 + 3 + 3 + 3);
+  // The sections, each "none found" note keeping a line of room, and the
+  // report's three closing line ends.
+  EXPECT_EQ(run.w.Lines(), 6 + 2 + 2 + 2 + 3 + 3 + 3 + 3 + 3 + 3 + 3 + 3);
 }
 
 TEST(DocumentProgram, CarriageReturnsStayInPrintedLines) {
   TestRun run;
   run.SetInput("DOS.PRG", "* DOS.PRG\r\n\r\nUSE A\r\n   DO B\r\n");
-  DocumentProgram(run.rc);
+  DocumentProgram(run.rc, run.w);
   EXPECT_EQ(run.Report(), ProgramTitle("DOS.PRG") + "1. Program heading\n\n" + "* DOS.PRG\r\n" + kAccesses +
                               "\n2. Databases and Indexes\n" + "\n" + "   3     USE A\r\n" +
                               "\n\n3. Programs and Procedures\n" + "\n" + "   4     DO B\r\n" +
@@ -272,7 +274,7 @@ TEST(DocumentProgram, CarriageReturnsStayInPrintedLines) {
 std::string HeadingOf(const std::string& program) {
   TestRun run;
   run.SetInput("H.PRG", program);
-  DocumentProgram(run.rc);
+  DocumentProgram(run.rc, run.w);
   const std::string& r = run.Report();
   const std::string label = "1. Program heading\n\n";
   size_t from = r.find(label);
@@ -326,7 +328,7 @@ TEST(DocumentProgram, TextBlocksCommentsAndScreenLinesAreNoReferences) {
                "USE D\n"             // 8
                "TEXT\n"              // 9
                "USE E\n");           // 10: the block runs to the end of the file
-  DocumentProgram(run.rc);
+  DocumentProgram(run.rc, run.w);
   const std::string& r = run.Report();
   EXPECT_NE(r.find("\n2. Databases and Indexes\n\n   8     USE D\n\n\n3."), std::string::npos) << r;
   EXPECT_NE(r.find("\n\n3. Programs and Procedures\n" + kNone), std::string::npos) << r;
@@ -337,7 +339,7 @@ TEST(DocumentProgram, LongPhysicalLinesCountAsSeveral) {
   // reference after it is on line 3.
   TestRun run;
   run.SetInput("L.PRG", "x = '" + std::string(294, 'y') + "'\nUSE A\n");
-  DocumentProgram(run.rc);
+  DocumentProgram(run.rc, run.w);
   EXPECT_NE(run.Report().find("\n   3     USE A\n"), std::string::npos) << run.Report();
 }
 
@@ -346,7 +348,7 @@ TEST(DocumentProgram, SectionsHoldEveryReference) {
   std::string program;
   for (int i = 0; i < 150; ++i) program += "USE A\n";
   run.SetInput("MANY.PRG", program);
-  DocumentProgram(run.rc);
+  DocumentProgram(run.rc, run.w);
   const std::string& r = run.Report();
   EXPECT_NE(r.find("   1     USE A\n"), std::string::npos);
   EXPECT_NE(r.find("   150   USE A\n\n\n3. Programs"), std::string::npos);
@@ -365,7 +367,7 @@ TEST(DocumentProgram, FileOpenTextsOfEveryForm) {
                "sort on x to z\n"
                "SORT TO Q\n"
                "? 'copy file'\n");
-  DocumentProgram(run.rc);
+  DocumentProgram(run.rc, run.w);
   EXPECT_NE(run.Report().find("\n2. Databases and Indexes\n\n"
                               "   1     copy file a to b\n"
                               "   2     COPYFILE x\n"
@@ -378,7 +380,7 @@ TEST(DocumentProgram, FileOpenTextsOfEveryForm) {
   TestRun all;
   all.rc.config.FileOpenList = {"x", "   "};
   all.SetInput("ALL.PRG", "DO MENU\nzz\n");
-  DocumentProgram(all.rc);
+  DocumentProgram(all.rc, all.w);
   EXPECT_NE(all.Report().find("\n2. Databases and Indexes\n\n"
                               "   1     DO MENU\n"
                               "   2     zz\n"
@@ -389,9 +391,9 @@ TEST(DocumentProgram, FileOpenTextsOfEveryForm) {
 
 TEST(DocumentProgram, LastPageEndsWithFormFeedWithoutFooter) {
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   run.SetInput("E.PRG", "USE A\n");
-  DocumentProgram(run.rc);
+  DocumentProgram(run.rc, run.w);
   const std::string& r = run.Report();
   EXPECT_EQ(r.find("Page"), std::string::npos);
   ASSERT_FALSE(r.empty());

@@ -22,11 +22,13 @@ struct Recorder {
   ReportRoutines Routines() {
     ReportRoutines r = ReportRoutines::Defaults();
     auto rec = [this](const char* name) {
-      return [this, name](RunContext& rc) { calls.push_back(std::string(name) + ":" + rc.CurrentName); };
+      return [this, name](RunContext& rc, PagedWriter&) {
+        calls.push_back(std::string(name) + ":" + rc.file.CurrentName);
+      };
     };
     r.DocumentProgram = rec("DocumentProgram");
-    r.ListOrReformat = [this](RunContext& rc, ReformatSession&) {
-      calls.push_back("ListOrReformat:" + rc.CurrentName);
+    r.ListOrReformat = [this](RunContext& rc, PagedWriter&, ReformatSession&) {
+      calls.push_back("ListOrReformat:" + rc.file.CurrentName);
     };
     r.XrefFile = rec("XrefFile");
     r.ListDatabase = rec("ListDatabase");
@@ -36,18 +38,20 @@ struct Recorder {
     r.ListLabelForm = rec("ListLabelForm");
     r.ListViewFile = rec("ListViewFile");
     r.MapScreenFormat = rec("MapScreenFormat");
-    r.ListUndocumentedFiles = [this](RunContext& rc) {
+    r.ListUndocumentedFiles = [this](RunContext& rc, PagedWriter&) {
       for (auto& u : rc.UndocumentedList) calls.push_back("Undocumented:" + u.entry->name);
     };
-    r.SearchFile = [this](RunContext& rc, const std::string& text) {
-      calls.push_back("SearchFile:" + rc.CurrentName + ":" + text);
+    r.SearchFile = [this](RunContext& rc, PagedWriter&, const std::string& text) {
+      calls.push_back("SearchFile:" + rc.file.CurrentName + ":" + text);
     };
-    r.ListIndexFile = [this](RunContext& rc, IndexKind k) {
+    r.ListIndexFile = [this](RunContext& rc, PagedWriter& w, IndexKind k) {
       const char* kind = k == IndexKind::Dbase ? "dBASE" : k == IndexKind::Clipper ? "Clipper" : "FoxBASE";
-      calls.push_back(std::string("ListIndexFile:") + kind + ":" + rc.CurrentName);
-      Emit(rc, "<index " + rc.CurrentName + ">\n");
+      calls.push_back(std::string("ListIndexFile:") + kind + ":" + rc.file.CurrentName);
+      w.Emit("<index " + rc.file.CurrentName + ">\n");
     };
-    r.TreeChartRun = [this](RunContext&, const std::string& name) { calls.push_back("TreeChartRun:" + name); };
+    r.TreeChartRun = [this](RunContext&, PagedWriter&, const std::string& name) {
+      calls.push_back("TreeChartRun:" + name);
+    };
     return r;
   }
 };
@@ -313,9 +317,9 @@ TEST_F(DriverTest, BreakDuringTheFileLoopShowsTheBreakBox) {
   for (const char* n : {"A.PRG", "B.PRG", "C.PRG"}) dir.Write(n, "");
   ReportRoutines routines = rec.Routines();
   int seen = 0;
-  routines.DocumentProgram = [&](RunContext& rc) {
+  routines.DocumentProgram = [&](RunContext&, PagedWriter& w) {
     if (++seen == 2) RaiseBreak();
-    Emit(rc, "page\n");  // the next write notices the break
+    w.Emit("page\n");  // the next write notices the break
   };
   RunResult r = RunInDir(dir.path(), {"*.PRG", "F=OUT.TXT"}, programDir.path(), routines);
   ClearBreak();
@@ -510,7 +514,7 @@ TEST(StatusBox, LongNamesAreCutInsideTheBox) {
   const std::string absent = "NO_SUCH_PROGRAM_OF_A_VERY_LONG_NAME.PRG";
   TestRun missing;
   DrawStatusBox(missing.rc);
-  TreeChartRun(missing.rc, absent);
+  TreeChartRun(missing.rc, missing.w, absent);
   EXPECT_EQ(missing.rc.exitStatus, kStatusError);
   EXPECT_EQ(missing.console.At(21, 2, 44), "NO_SUCH_PROGRAM_OF_A_VERY_LONG_N~ not found.");
   EXPECT_EQ(missing.console.Notices().back(), absent + " not found.");
@@ -550,7 +554,7 @@ TEST(TreeMessages, MainProgramThatCannotBeReadIsNotCalledMissing) {
   dir.Write("MAIN.PRG", "do a\n");
   ASSERT_EQ(::chmod((dir / "MAIN.PRG").c_str(), 0), 0);
   TestRun run;
-  TreeChartRun(run.rc, dir / "MAIN.PRG");
+  TreeChartRun(run.rc, run.w, dir / "MAIN.PRG");
   EXPECT_EQ(run.rc.exitStatus, kStatusError);
   EXPECT_EQ(run.console.Notices().back(), dir / "MAIN.PRG" + " cannot be read.");
   EXPECT_EQ(run.err.Text(), "vexo: " + dir / "MAIN.PRG" + ": Permission denied\n");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "datafiles/datafiles.h"
@@ -86,7 +88,7 @@ class FormBuilder {
 
 std::string ListForm(TestRun& run, const std::string& bytes) {
   run.SetInput("SALES.FRM", bytes);
-  ListReportForm(run.rc);
+  ListReportForm(run.rc, run.w);
   return run.Report();
 }
 
@@ -161,8 +163,9 @@ TEST(ListReportForm, LongContentsContinueUnderTheirLabel) {
                      "\nWidth........: 20\n"),
             std::string::npos)
       << got;
-  // 20 lines before the column, 5 for it and 1 for its continuation.
-  EXPECT_EQ(run.rc.page.SecondLineCount, 26);
+  // 20 lines before the column, 5 for it, 1 for its continuation and the
+  // unused width's line.
+  EXPECT_EQ(run.w.Lines(LineCounter::Second), 27);
 }
 
 TEST(ListReportForm, OptionsByte) {
@@ -246,7 +249,7 @@ TEST(ListReportForm, ContentsNumberMinusOneIsEmpty) {
 
 TEST(ListReportForm, NewPageBeforeAColumnUnderPrinter) {
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   FormBuilder form;
   for (int i = 0; i < 9; ++i) form.Column(1, "F");
   std::string got = ListForm(run, form.Bytes());
@@ -257,7 +260,9 @@ TEST(ListReportForm, NewPageBeforeAColumnUnderPrinter) {
   EXPECT_NE(got.find(column7 + "\f" + title + "Column  8 \n"), std::string::npos);
   EXPECT_EQ(got.find("\f"), got.find(column7) + column7.size());
   EXPECT_EQ(got.substr(got.size() - 2), "\f\n");
-  EXPECT_EQ(run.rc.page.SecondLineCount, 17);
+  // The last page: its heading (7), the eighth and ninth columns (5 each),
+  // the unused width and the closing "\f\n".
+  EXPECT_EQ(run.w.Lines(LineCounter::Second), 7 + 2 * 5 + 1 + 1);
 }
 
 TEST(ListReportForm, WithoutPrinterNoPageBreaks) {
@@ -310,10 +315,9 @@ TEST(ReadFormExpression, BreaksLongExpressions) {
     FormBuilder form;
     int n = form.Expression(c.text);
     run.SetInput("F.FRM", form.Bytes());
-    run.rc.page.SecondLineCount = 0;
     ReadFormExpression(run.rc, static_cast<int16_t>(n));
     EXPECT_EQ(run.rc.LineBuffer, c.want) << c.text;
-    EXPECT_EQ(run.rc.page.SecondLineCount, c.breaks) << c.text;
+    EXPECT_EQ(std::count(run.rc.LineBuffer.begin(), run.rc.LineBuffer.end(), '\n'), c.breaks) << c.text;
   }
 }
 
@@ -369,7 +373,7 @@ std::string LabelBytes(int height, const std::vector<std::string>& lines) {
 
 std::string ListLabel(TestRun& run, const std::string& bytes) {
   run.SetInput("MAIL.LBL", bytes);
-  ListLabelForm(run.rc);
+  ListLabelForm(run.rc, run.w);
   return run.Report();
 }
 
@@ -406,7 +410,7 @@ TEST(ListLabelForm, HeightsWithoutLinesOrBeyondTheForm) {
 
 TEST(ListLabelForm, PrinterEndAndShortFile) {
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   EXPECT_EQ(ListLabel(run, LabelBytes(1, {"X"})), LabelSettings(1) + " 1.   X\n\n\n\f");
   TestRun shortRun;
   std::string got = ListLabel(shortRun, LabelBytes(3, {"AB"}).substr(0, 75));

@@ -33,7 +33,7 @@ std::string IndexesTitle() {
 
 std::string ListIndex(TestRun& run, const std::string& name, IndexKind kind, const std::string& bytes) {
   run.SetInput(name, bytes);
-  ListIndexFile(run.rc, kind);
+  ListIndexFile(run.rc, run.w, kind);
   return run.Report();
 }
 
@@ -56,12 +56,12 @@ TEST(ListIndexFile, EntryOfEachKind) {
   };
   for (const Case& c : cases) {
     TestRun run;
-    run.rc.page.LineCount = 8;
+    run.w.SetLines(8);
     // The key stands at the kind's own offset; the other offsets hold other bytes.
     std::string bytes(512, 'x');
     Put(bytes, c.offset, std::string("UPPER(CUSTNAME)") + '\0');
     EXPECT_EQ(ListIndex(run, c.name, c.kind, bytes), c.want) << c.name;
-    EXPECT_EQ(run.rc.page.LineCount, 11);
+    EXPECT_EQ(run.w.Lines(), 11);
     EXPECT_EQ(std::string(c.want).find("03-07-89"), 61u);
   }
 }
@@ -73,13 +73,13 @@ TEST(ListIndexFile, EmptyKeyAndHighFirstByte) {
             "Index key..: \n\n");
 
   TestRun high;
-  high.rc.page.LineCount = 8;
+  high.w.SetLines(8);
   EXPECT_EQ(ListIndex(high,
                       "\x80"
                       "BC.NDX",
                       IndexKind::Dbase, KeyFile(24, "NAME")),
             "");
-  EXPECT_EQ(high.rc.page.LineCount, 8);
+  EXPECT_EQ(high.w.Lines(), 8);
   EXPECT_EQ(ListIndex(high, "\xE9T\xC9.NTX", IndexKind::Clipper, KeyFile(22, "NAME")), "");
   // A high byte after the first one does not matter.
   EXPECT_NE(ListIndex(high, "A\xE9.IDX", IndexKind::FoxBase, KeyFile(16, "NAME")), "");
@@ -107,17 +107,17 @@ TEST(ListIndexFile, KeyStopsAtTheFileEndAndTheBuffer) {
 
 TEST(ListIndexFile, FullPageRepeatsTheTitle) {
   TestRun run;
-  run.rc.ToPrinter = true;
-  run.rc.page.PageLength = 14;
-  PrintIndexesTitle(run.rc);  // 8 lines; two entries fill the page
+  run.rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 14;
+  PrintIndexesTitle(run.rc, run.w);  // 8 lines; two entries fill the page
   std::string entry1 = ListIndex(run, "A.NDX", IndexKind::Dbase, KeyFile(24, "A"));
-  EXPECT_EQ(run.rc.page.LineCount, 11);
+  EXPECT_EQ(run.w.Lines(), 11);
   std::string all = ListIndex(run, "B.NDX", IndexKind::Dbase, KeyFile(24, "B"));
   EXPECT_EQ(all.substr(entry1.size()),
             "dBASE INDEX: B.NDX                                           03-07-89 09:05a\n"
             "Index key..: B\n\n\f\n" +
                 IndexesTitle());
-  EXPECT_EQ(run.rc.page.LineCount, 8);
+  EXPECT_EQ(run.w.Lines(), 8);
 }
 
 void SetModified(const std::string& path) { SetTestDate(path); }
@@ -184,14 +184,14 @@ std::string MdxTitle(const std::string& name) {
 
 std::string ListMdx(TestRun& run, const std::string& bytes) {
   run.SetInput("INVOICE.MDX", bytes);
-  ListMultipleIndex(run.rc);
+  ListMultipleIndex(run.rc, run.w);
   return run.Report();
 }
 
 TEST(ListMultipleIndex, NoTags) {
   TestRun run;
   EXPECT_EQ(ListMdx(run, Mdx("INVOICE", 0, {})), MdxTitle("INVOICE.MDX") + "Database Name: INVOICE\n\n");
-  EXPECT_EQ(run.rc.page.LineCount, 9);
+  EXPECT_EQ(run.w.Lines(), 9);
 }
 
 TEST(ListMultipleIndex, TagsOfEveryTypeAndSource) {
@@ -217,7 +217,7 @@ TEST(ListMultipleIndex, TagsOfEveryTypeAndSource) {
                      " 6. Tag name : LOWER                  Index type:         Index source: Tag\n"
                      "    Index key: \n\n";
   EXPECT_EQ(ListMdx(run, bytes), want);
-  EXPECT_EQ(run.rc.page.LineCount, 27);
+  EXPECT_EQ(run.w.Lines(), 27);
 }
 
 TEST(ListMultipleIndex, NamesAndKeysStopAtTheirBuffers) {
@@ -268,8 +268,8 @@ TEST(ListMultipleIndex, TruncatedFiles) {
 TEST(ListMultipleIndex, FullPageRepeatsTheTitleWithoutTheName) {
   // 7 title lines and the name line: the first tag fills a page of 12.
   TestRun run;
-  run.rc.ToPrinter = true;
-  run.rc.page.PageLength = 12;
+  run.rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 12;
   std::string bytes = Mdx("INV", 3, {{"A", 4, 2, 'C', "A"}, {"B", 6, 2, 'C', "B"}, {"C", 8, 2, 'C', "C"}});
   std::string tagA =
       " 1. Tag name : A                      Index type: Char    Index source: Tag\n    Index key: A\n\n";

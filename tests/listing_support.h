@@ -64,9 +64,9 @@ inline const char* TestConfigText() {
 /// dialect, so the runs do not depend on how the configuration is read.
 inline ReportRoutines TestRoutines() {
   ReportRoutines r = ReportRoutines::Defaults();
-  r.ListOrReformat = [](RunContext& rc, ReformatSession& session) {
+  r.ListOrReformat = [](RunContext& rc, PagedWriter& w, ReformatSession& session) {
     SetTestDialect(rc.config);
-    ListOrReformat(rc, session);
+    ListOrReformat(rc, w, session);
   };
   return r;
 }
@@ -105,22 +105,22 @@ class ProgramFileTest : public ::testing::Test {
     std::string where, name;
     SplitPath(dir.path() + "/" + path, where, name);
     entry = MakeFileEntry(where, name);
-    rc.entry = &entry;
-    rc.CurrentName = entry.base + entry.extension;
+    rc.file.entry = &entry;
+    rc.file.CurrentName = entry.base + entry.extension;
   }
 
   std::string List(const std::string& text, const std::string& name = "MAIN.PRG") {
-    rc.mode = RunMode::Listing;
+    rc.settings.mode = RunMode::Listing;
     Program(name, text);
-    ListOrReformat(rc, session);
+    ListOrReformat(rc, run.w, session);
     return run.Report();
   }
 
   /// Reformats the file and replaces it; returns the file's new text.
   std::string Reformat(const std::string& text, const std::string& name = "MAIN.PRG") {
-    rc.mode = RunMode::Reformat;
+    rc.settings.mode = RunMode::Reformat;
     Program(name, text);
-    ListOrReformat(rc, session);
+    ListOrReformat(rc, run.w, session);
     ReplaceWithReformatted(rc, session);
     return dir.Read(name);
   }

@@ -222,7 +222,7 @@ TEST_F(ListingTest, TabLengthAndVerticalLine) {
                                                        "   5  ENDIF\n");
   // The text width shrinks by the tab length per level and is back at the
   // start once the levels are closed.
-  EXPECT_EQ(rc.page.TextWidth, 72);
+  EXPECT_EQ(run.w.page.TextWidth, 72);
 }
 
 TEST_F(ListingTest, LongStatementWrapsUnderItsIndentation) {
@@ -237,20 +237,20 @@ TEST_F(ListingTest, LongStatementWrapsUnderItsIndentation) {
 
 TEST_F(ListingTest, PageBreakAndEndOfFilePadding) {
   NoChange();
-  rc.ToPrinter = true;
-  rc.page.PageLength = 10;
+  rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 10;
   // The title leaves 7 lines counted; the third line fills the page.  After
   // the break the count is 6; the last page is padded to the page length.
   std::string h = ProgramHeading("MAIN.PRG");
   std::string want =
       h + "   1  A\n   2  B\n   3  C\n" + "\n\nPage   1\n\n\f" + h + "   4  D\n   5  E\n" + "\n\n" + "\n\nPage   2\n\f";
   EXPECT_EQ(List("A\nB\nC\nD\nE\n"), want);
-  EXPECT_EQ(rc.page.PageNumber, 2);
+  EXPECT_EQ(run.w.page.PageNumber, 2);
 }
 
 TEST_F(ListingTest, NoPageBreaksWithoutPrinter) {
   NoChange();
-  rc.page.PageLength = 10;
+  run.w.page.PageLength = 10;
   std::string text;
   for (int i = 0; i < 30; ++i) text += "X\n";
   std::string report = List(text);
@@ -268,11 +268,11 @@ TEST_F(ListingTest, LongLineIsListedInPieces) {
 }
 
 TEST_F(ListingTest, FileAccessErrorEndsTheRun) {
-  rc.mode = RunMode::Listing;
+  rc.settings.mode = RunMode::Listing;
   Program("MAIN.PRG", "x\n");
   entry.diskName = "GONE.PRG";
   try {
-    ListOrReformat(rc, session);
+    ListOrReformat(rc, run.w, session);
     FAIL() << "the run should have ended";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, kStatusError);

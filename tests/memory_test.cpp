@@ -103,7 +103,7 @@ std::string Heading(const std::string& name) {
 
 std::string List(TestRun& run, const std::string& bytes, const std::string& name = "VARS.MEM") {
   run.SetInput(name, bytes);
-  ListMemoryFile(run.rc);
+  ListMemoryFile(run.rc, run.w);
   return run.Report();
 }
 
@@ -127,8 +127,8 @@ TEST(ListMemoryFile, EveryKindOfValue) {
                      "DONE         L   PUB  .T.\n"
                      "OPEN         L   PUB  .F.\n";
   EXPECT_EQ(List(run, bytes), want);
-  EXPECT_EQ(run.rc.page.TextWidth, 55);
-  EXPECT_EQ(run.rc.page.WrapIndent, 23);
+  EXPECT_EQ(run.w.page.TextWidth, 55);
+  EXPECT_EQ(run.w.page.WrapIndent, 23);
 }
 
 TEST(ListMemoryFile, LongCharacterValues) {
@@ -231,7 +231,7 @@ TEST(ListMemoryFile, FileEndingInsideARecord) {
 
 TEST(ListMemoryFile, PageBreakUnderPrinter) {
   TestRun run;
-  run.rc.ToPrinter = true;
+  run.rc.settings.ToPrinter = true;
   std::string bytes;
   for (int i = 1; i <= 47; ++i) bytes += LogVar(Format("V%d", i), true);
   std::string want = Heading("VARS.MEM");
@@ -242,7 +242,8 @@ TEST(ListMemoryFile, PageBreakUnderPrinter) {
   }
   want += "\f\n";
   EXPECT_EQ(List(run, bytes), want);
-  EXPECT_EQ(run.rc.page.LineCount, 11);
+  // The second page's title (10), two rows and the closing "\f\n".
+  EXPECT_EQ(run.w.Lines(), 13);
 }
 
 }  // namespace

@@ -35,21 +35,16 @@ TEST(ParsePrintOption, WidthsLengthsAndErrors) {
   };
   for (const Case& c : cases) {
     TestRun t;
+    const char* problem = ParsePrintOption(t.w.page, c.text);
     if (c.error) {
-      try {
-        ParsePrintOption(t.rc, c.text);
-        ADD_FAILURE() << c.text << " was accepted";
-      } catch (const RunEnd& end) {
-        EXPECT_EQ(end.status, 2);
-        EXPECT_EQ(t.console.WrittenAt(21, 2), c.error) << c.text;
-      }
+      EXPECT_STREQ(problem, c.error) << c.text;
       continue;
     }
-    ParsePrintOption(t.rc, c.text);
-    EXPECT_EQ(t.rc.page.PageWidth, c.width) << c.text;
-    EXPECT_EQ(t.rc.page.PageLength, c.length) << c.text;
-    EXPECT_EQ(t.rc.page.TextWidth, c.textWidth) << c.text;
-    EXPECT_EQ(t.rc.page.PlainLines, c.plain) << c.text;
+    EXPECT_EQ(problem, nullptr) << c.text;
+    EXPECT_EQ(t.w.page.PageWidth, c.width) << c.text;
+    EXPECT_EQ(t.w.page.PageLength, c.length) << c.text;
+    EXPECT_EQ(t.w.page.TextWidth, c.textWidth) << c.text;
+    EXPECT_EQ(t.w.page.PlainLines, c.plain) << c.text;
   }
 }
 
@@ -85,8 +80,8 @@ TEST(FormatFileDate, UsesTheLocalModificationTime) {
   TestRun run;
   auto f = InputFile::Open(d / "A.PRG");
   ASSERT_TRUE(f);
-  FormatFileDate(run.rc, *f);
-  EXPECT_EQ(run.rc.FileDateText, "01-01-90 08:00a");
+  FormatFileDate(run.rc.file, *f);
+  EXPECT_EQ(run.rc.file.FileDateText, "01-01-90 08:00a");
 }
 
 std::string Heading(int width, const std::string& title, const std::string& label) {
@@ -97,13 +92,13 @@ std::string Heading(int width, const std::string& title, const std::string& labe
 
 TEST(Heading, PrintedFormAtP) {
   TestRun t;
-  t.rc.ToPrinter = true;
-  BuildHeadingLines(t.rc);
-  t.rc.CurrentName = "MAIN.PRG";
-  PrintFileTitle(t.rc, FileTitle::Program);
+  t.rc.settings.ToPrinter = true;
+  BuildHeadingLines(t.w, t.rc.config.horizontal_line);
+  t.rc.file.CurrentName = "MAIN.PRG";
+  PrintFileTitle(t.rc, t.w, FileTitle::Program);
   std::string label = "PROGRAM FILE: MAIN.PRG" + std::string(9, ' ');
   EXPECT_EQ(t.Report(), Heading(80, kTitleText, label));
-  EXPECT_EQ(t.rc.page.LineCount, 7);
+  EXPECT_EQ(t.w.Lines(), 7);
   // The title line is exactly the page width.
   std::string line = label + std::string(16, ' ') + "   Last modified: 03-07-89 09:05a";
   EXPECT_EQ(line.size(), 80u);
@@ -111,12 +106,12 @@ TEST(Heading, PrintedFormAtP) {
 
 TEST(Heading, PrintedFormAtP65CutsTheTitle) {
   TestRun t;
-  t.rc.ToPrinter = true;
-  ParsePrintOption(t.rc, "P65");
+  t.rc.settings.ToPrinter = true;
+  ASSERT_EQ(ParsePrintOption(t.w.page, "P65"), nullptr);
   t.rc.config.horizontal_line = '\xC4';
-  BuildHeadingLines(t.rc);
-  t.rc.CurrentName = "CUST.DBF";
-  PrintFileTitle(t.rc, FileTitle::Database);
+  BuildHeadingLines(t.w, t.rc.config.horizontal_line);
+  t.rc.file.CurrentName = "CUST.DBF";
+  PrintFileTitle(t.rc, t.w, FileTitle::Database);
   std::string rule(65, '\xC4');
   std::string label = "DATABASE: CUST.DBF" + std::string(13, ' ');
   std::string want = "\n" + std::string(kTitleText, 65) + "\n" + rule + "\n" + label + " " +
@@ -146,7 +141,7 @@ TEST(PageBreak, EveryReportByItsRow) {
       {PagedReport::Index, false, 20, "\f\n", 4, "INDEXES", -1},
       {PagedReport::Mdx, false, 20, "\f\n", 4, "MDX: A.B", -1},
       {PagedReport::Database, false, 20, "\n\n(continued on next page)\f", 4, "DATABASE: A.B", -1},
-      {PagedReport::Memory, false, 56, "\f\n", 4, "MEMORY FILE: A.B", -1},
+      {PagedReport::Memory, false, 55, "\f\n", 4, "MEMORY FILE: A.B", -1},
       {PagedReport::ReportForm, true, 15, "\f", 4, "REPORT FORM: A.B", 7},
       {PagedReport::Undocumented, true, 59, "\f\n", 4, "UNDOCUMENTED FILES", 7},
   };
@@ -155,13 +150,13 @@ TEST(PageBreak, EveryReportByItsRow) {
     SCOPED_TRACE(static_cast<int>(c.report));
     auto run = [&](int count, bool printer) {
       auto t = std::make_unique<TestRun>();
-      t->rc.ToPrinter = printer;
-      t->rc.ToFile = true;
-      t->rc.page.PageLength = 20;
-      t->rc.page.PageNumber = 4;
-      t->rc.CurrentName = "A.B";
-      (c.second ? t->rc.page.SecondLineCount : t->rc.page.LineCount) = static_cast<int16_t>(count);
-      EXPECT_EQ(PageBreak(t->rc, c.report), printer && count >= c.breaksAt);
+      t->rc.settings.ToPrinter = printer;
+      t->rc.settings.ToFile = true;
+      t->w.page.PageLength = 20;
+      t->w.page.PageNumber = 4;
+      t->rc.file.CurrentName = "A.B";
+      t->w.SetLines(count, c.second ? LineCounter::Second : LineCounter::First);
+      EXPECT_EQ(PageBreak(t->rc, t->w, c.report), printer && count >= c.breaksAt);
       return t;
     };
     auto below = run(c.breaksAt - 1, true);
@@ -171,8 +166,8 @@ TEST(PageBreak, EveryReportByItsRow) {
     const std::string& out = t->Report();
     ASSERT_EQ(out.substr(0, c.footer.size()), c.footer);
     EXPECT_NE(out.find("\n" + c.title), std::string::npos) << out;
-    EXPECT_EQ(t->rc.page.PageNumber, c.pageAfter);
-    int16_t counter = c.second ? t->rc.page.SecondLineCount : t->rc.page.LineCount;
+    EXPECT_EQ(t->w.page.PageNumber, c.pageAfter);
+    int counter = t->w.Lines(c.second ? LineCounter::Second : LineCounter::First);
     if (c.countAfter >= 0) {
       EXPECT_EQ(counter, c.countAfter);
     }
@@ -196,45 +191,45 @@ TEST(Heading, TitleTableLabelsAndCounters) {
   };
   for (const Case& c : cases) {
     TestRun t;
-    t.rc.ToFile = true;
-    t.rc.CurrentName = "A.B";
-    PrintFileTitle(t.rc, c.title);
+    t.rc.settings.ToFile = true;
+    t.rc.file.CurrentName = "A.B";
+    PrintFileTitle(t.rc, t.w, c.title);
     EXPECT_EQ(t.Report(), Heading(80, kTitleText, c.label)) << c.label;
-    EXPECT_EQ(t.rc.page.LineCount, c.lineCount);
+    EXPECT_EQ(t.w.Lines(), c.lineCount);
   }
   TestRun m;
-  m.rc.ToFile = true;
-  m.rc.CurrentName = "A.MEM";
-  PrintFileTitle(m.rc, FileTitle::Memory);
+  m.rc.settings.ToFile = true;
+  m.rc.file.CurrentName = "A.MEM";
+  PrintFileTitle(m.rc, m.w, FileTitle::Memory);
   EXPECT_EQ(m.Report(), Heading(80, kTitleText, "MEMORY FILE: A.MEM" + std::string(13, ' ')) +
                             "Variable   Type  Class   Contents\n\n");
-  EXPECT_EQ(m.rc.page.LineCount, 10);
-  EXPECT_EQ(m.rc.page.SecondLineCount, 10);
+  EXPECT_EQ(m.w.Lines(), 10);
+  EXPECT_EQ(m.w.Lines(LineCounter::Second), 10);
 
   TestRun i;
-  i.rc.ToFile = true;
-  PrintIndexesTitle(i.rc);
+  i.rc.settings.ToFile = true;
+  PrintIndexesTitle(i.rc, i.w);
   std::string rule(80, '-');
   EXPECT_EQ(i.Report(), std::string("\n") + kTitleText + "\n" + rule + "\nINDEXES" + std::string(54, ' ') +
                             "Last Modified\n" + rule + "\n\n");
-  EXPECT_EQ(i.rc.page.LineCount, 8);
+  EXPECT_EQ(i.w.Lines(), 8);
 }
 
 TEST(Heading, LongNamePushesTheLine) {
   TestRun t;
-  t.rc.ToFile = true;
-  t.rc.CurrentName = "AVERYLONGNAME_OF_A_PROGRAM.PRG";
-  PrintFileTitle(t.rc, FileTitle::Program);
+  t.rc.settings.ToFile = true;
+  t.rc.file.CurrentName = "AVERYLONGNAME_OF_A_PROGRAM.PRG";
+  PrintFileTitle(t.rc, t.w, FileTitle::Program);
   EXPECT_NE(t.Report().find("PROGRAM FILE: AVERYLONGNAME_OF_A_PROGRAM.PRG" + std::string(16, ' ') + "   Last modified"),
             std::string::npos);
 }
 
 TEST(Heading, ScreenFormOnATerminal) {
   TestRun t;
-  MemoryOutput terminal(true);
-  t.rc.out = &terminal;
-  t.rc.CurrentName = "MAIN.PRG";
-  PrintFileTitle(t.rc, FileTitle::Program);
+  t.w.SendTo(std::make_unique<MemoryOutput>(true));
+  const MemoryOutput& terminal = static_cast<MemoryOutput&>(*t.w.Owned());
+  t.rc.file.CurrentName = "MAIN.PRG";
+  PrintFileTitle(t.rc, t.w, FileTitle::Program);
   std::string rule(80, '-');
   // The 80-column title and rule fill their screen lines, so no line ends
   // follow them; the date part has two leading blanks.
@@ -242,7 +237,7 @@ TEST(Heading, ScreenFormOnATerminal) {
                                  std::string(16, ' ') + "  Last modified: 03-07-89 09:05a\n" + rule + "\n");
   EXPECT_EQ(terminal.ScreenLog(), std::string(kTitleText) + "|" + rule + "|" + std::string(16, ' ') +
                                       "|  Last modified: 03-07-89 09:05a|\n|" + rule);
-  EXPECT_EQ(t.rc.page.LineCount, 7);
+  EXPECT_EQ(t.w.Lines(), 7);
 }
 
 }  // namespace

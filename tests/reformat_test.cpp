@@ -279,10 +279,10 @@ TEST_F(ReformatTest, KeepsCrLfPermissionsAndBytesAfterCtrlZ) {
   want +=
       "\x1a"
       "Use Junk\r\n";
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   Program("CRLF.PRG", crlf);
   ASSERT_EQ(::chmod((dir / "CRLF.PRG").c_str(), 0640), 0);
-  ListOrReformat(rc, session);
+  ListOrReformat(rc, run.w, session);
   ReplaceWithReformatted(rc, session);
   EXPECT_EQ(dir.Read("CRLF.PRG"), want);
   EXPECT_EQ(dir.Read("CRLF.BAK"), crlf);
@@ -340,9 +340,9 @@ TEST_F(ReformatTest, LinesLongerThanAPieceReformatAsIfWhole) {
 }
 
 TEST_F(ReformatTest, PrinterFlagIsClearedForTheRestOfTheRun) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   std::string out = Reformat("IF A\nX\nENDIF\n");
-  EXPECT_FALSE(rc.ToPrinter);
+  EXPECT_FALSE(rc.settings.ToPrinter);
   EXPECT_EQ(out.find('\f'), std::string::npos);
   EXPECT_EQ(run.Report(), "");
 }
@@ -360,9 +360,9 @@ TEST_F(ReformatTest, StaleWorkFileIsReplaced) {
 // file's own flush decides which texts replace their programs.
 TEST_F(ReformatTest, WaitingTextsNamedAndFlushed) {
   run.platform.unnamedWorkFiles = true;
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   Program("A.PRG", "X\n");
-  ListOrReformat(rc, session);
+  ListOrReformat(rc, run.w, session);
   if (!session.workFileUnnamed) GTEST_SKIP() << "no unnamed files on this file system";
   ReplaceWithReformatted(rc, session);
   dir.Write("VEXO.$$$", "left by a run that ended without cleaning up");
@@ -374,8 +374,8 @@ TEST_F(ReformatTest, WaitingTextsNamedAndFlushed) {
   std::deque<FileEntry> entries;  // each waiting text keeps its own
   for (const char* name : {"B.PRG", "C.PRG"}) {
     Program(name, "Y\n");
-    rc.entry = &entries.emplace_back(entry);
-    ListOrReformat(rc, session);
+    rc.file.entry = &entries.emplace_back(entry);
+    ListOrReformat(rc, run.w, session);
     ReplaceWithReformatted(rc, session);
   }
   ASSERT_EQ(session.pending.size(), 2u);
@@ -472,10 +472,10 @@ TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
       rc.exitStatus = 0;
       run.err.Clear();
       fs::remove(dir / "A.BAK");
-      rc.mode = RunMode::Reformat;
+      rc.settings.mode = RunMode::Reformat;
       run.platform.unnamedWorkFiles = unnamed;
       Program("A.PRG", kOriginal);
-      ListOrReformat(rc, session);
+      ListOrReformat(rc, run.w, session);
       // An unnamed work file takes the name only when its batch is replaced
       // (a file system without unnamed files gets a named one).
       const bool waits = session.workFileUnnamed;
@@ -526,8 +526,8 @@ TEST_F(ReformatTest, WorkFileThatCannotBeWrittenWholeIsNotUsed) {
   struct rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  rc.mode = RunMode::Reformat;
-  ListOrReformat(rc, session);
+  rc.settings.mode = RunMode::Reformat;
+  ListOrReformat(rc, run.w, session);
   ReplaceWithReformatted(rc, session);
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
@@ -541,10 +541,10 @@ TEST_F(ReformatTest, WorkFileThatCannotBeWrittenWholeIsNotUsed) {
 TEST_F(ReformatTest, WorkFileThatCannotBeCreatedEndsTheRun) {
   // A directory of the name: the work file cannot be created, even by root.
   fs::create_directories(dir / "VEXO.$$$");
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   Program("A.PRG", kOriginal);
   try {
-    ListOrReformat(rc, session);
+    ListOrReformat(rc, run.w, session);
     FAIL() << "the run should have ended";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, kStatusError);
@@ -574,16 +574,18 @@ TEST(ReformatBreak, BreakLeavesNoWorkFileAndTheOriginal) {
   p.standardOutput = &out;
   p.standardError = &err;
   RunContext rc(p);
+  PagedWriter w(out);
+  rc.out = &w;
   SetTestDialect(rc.config);
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   FileEntry e = MakeFileEntry(dir.path() + "/", "A.PRG");
-  rc.entry = &e;
-  rc.CurrentName = e.name;
+  rc.file.entry = &e;
+  rc.file.CurrentName = e.name;
   SetBreakHandler([&rc] { OnBreak(rc); });
   ReformatSession session;
   int status = -1;
   try {
-    ListOrReformat(rc, session);
+    ListOrReformat(rc, w, session);
     ReplaceWithReformatted(rc, session);
   } catch (const RunEnd& end) {
     status = end.status;
@@ -630,11 +632,11 @@ TEST_F(ReformatRunTest, WithPrinterNoFormFeedsAndNoPageBreaksLater) {
   bool printerAtEnd = true;
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
-  routines.ListOrReformat = [&](RunContext& rc, ReformatSession& session) {
-    printerSeen.push_back(rc.ToPrinter);
-    reformat(rc, session);
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w, ReformatSession& session) {
+    printerSeen.push_back(rc.settings.ToPrinter);
+    reformat(rc, w, session);
   };
-  routines.ListUndocumentedFiles = [&](RunContext& rc) { printerAtEnd = rc.ToPrinter; };
+  routines.ListUndocumentedFiles = [&](RunContext& rc, PagedWriter&) { printerAtEnd = rc.settings.ToPrinter; };
   RunResult r = Run({"*.*", "R", "P"}, routines);
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(printerSeen, (std::vector<bool>{true, false}));
@@ -749,9 +751,9 @@ TEST_F(ReformatRunTest, TextsReformattedBeforeAnEarlyEndStillReplaceTheirProgram
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
   int calls = 0;
-  routines.ListOrReformat = [&](RunContext& rc, ReformatSession& session) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w, ReformatSession& session) {
     if (++calls == 3) FatalExit(rc, FatalKind::MessageBox, "Out of memory\n");
-    reformat(rc, session);
+    reformat(rc, w, session);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   EXPECT_EQ(r.status, kStatusError);
@@ -767,13 +769,13 @@ TEST_F(ReformatRunTest, ProgramChangedWhileItsTextWaitsIsKept) {
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
   int calls = 0;
-  routines.ListOrReformat = [&](RunContext& rc, ReformatSession& session) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w, ReformatSession& session) {
     // While B is reformatted, an editor saves a new A.PRG.
     if (++calls == 2) {
       dir.Write("A.NEW", "? 'edited'\n");
       ASSERT_EQ(::rename((dir / "A.NEW").c_str(), (dir / "A.PRG").c_str()), 0);
     }
-    reformat(rc, session);
+    reformat(rc, w, session);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   EXPECT_EQ(r.status, kStatusError);
@@ -791,7 +793,7 @@ TEST_F(ReformatRunTest, WorkFileNameTakenByAnotherRunWhileATextWaits) {
   auto reformat = routines.ListOrReformat;
   int calls = 0;
   int other = -1;
-  routines.ListOrReformat = [&](RunContext& rc, ReformatSession& session) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w, ReformatSession& session) {
     // Another run starts in the directory after A was reformatted: B's work
     // file cannot be made, which ends the run; A's text cannot take the
     // name either.
@@ -801,7 +803,7 @@ TEST_F(ReformatRunTest, WorkFileNameTakenByAnotherRunWhileATextWaits) {
       ASSERT_GE(other, 0);
       ASSERT_EQ(::flock(other, LOCK_EX), 0);
     }
-    reformat(rc, session);
+    reformat(rc, w, session);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   if (other >= 0) ::close(other);

@@ -47,19 +47,19 @@ class SafetyTest : public ProgramFileTest {
  protected:
   /// Reads and reformats the program into the work file, without replacing.
   void ReformatOnly(const std::string& name, const std::string& text) {
-    rc.mode = RunMode::Reformat;
+    rc.settings.mode = RunMode::Reformat;
     Program(name, text);
-    ListOrReformat(rc, session);
+    ListOrReformat(rc, run.w, session);
   }
 };
 
 TEST_F(SafetyTest, ProgramThatLinksToItsOwnBackupName) {
   dir.Write("A.BAK", kOriginal);
   ASSERT_EQ(::symlink("A.BAK", (dir / "A.PRG").c_str()), 0);
-  rc.mode = RunMode::Reformat;
+  rc.settings.mode = RunMode::Reformat;
   entry = MakeFileEntry(dir.path() + "/", "A.PRG");
-  rc.entry = &entry;
-  ListOrReformat(rc, session);
+  rc.file.entry = &entry;
+  ListOrReformat(rc, run.w, session);
   ReplaceWithReformatted(rc, session);
   EXPECT_EQ(rc.exitStatus, kStatusError);
   EXPECT_NE(run.err.Text().find("A.BAK is the file itself"), std::string::npos) << run.err.Text();
@@ -130,8 +130,8 @@ TEST_F(SafetyTest, UnchangedFileKeepsItsBackupAndTime) {
   Program("A.PRG", kReformatted);
   struct timespec times[2] = {{1000000, 5}, {1000000, 5}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "A.PRG").c_str(), times, 0), 0);
-  rc.mode = RunMode::Reformat;
-  ListOrReformat(rc, session);
+  rc.settings.mode = RunMode::Reformat;
+  ListOrReformat(rc, run.w, session);
   ReplaceWithReformatted(rc, session);
   EXPECT_EQ(dir.Read("A.PRG"), kReformatted);
   EXPECT_EQ(rc.exitStatus, 0) << run.err.Text();

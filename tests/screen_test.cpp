@@ -257,22 +257,23 @@ class ScreenReport : public ::testing::Test {
 
 TEST_F(ScreenReport, WholeReportOnScreenOrFile) {
   run.SetInput("ENTRY.FMT", source);
-  MapScreenFormat(rc);
+  MapScreenFormat(rc, run.w);
   std::string want = Heading() + "\n\n" + kRuler + Rows("\xCD", "\xBA", "\xC9", "\xBB", "\xC8", "\xBC", "\xC4") +
                      Legend() + table + "\n";
   EXPECT_EQ(run.Report(), want);
   EXPECT_EQ(run.console.ReadCursor().row, 24);
   EXPECT_EQ(run.console.ReadCursor().col, 0);
-  // Title 7, table heading 3, five commands of two lines and one continuation line.
-  EXPECT_EQ(rc.page.LineCount, 7 + 3 + 5 * 2 + 1);
-  EXPECT_EQ(rc.page.TextWidth, 61);
-  EXPECT_EQ(rc.page.WrapIndent, 15);
+  // Title 7, table heading 3, five commands of one line and one of room
+  // each, one continuation line and the report's last line end.
+  EXPECT_EQ(run.w.Lines(), 7 + 3 + 5 * 2 + 1 + 1);
+  EXPECT_EQ(run.w.page.TextWidth, 61);
+  EXPECT_EQ(run.w.page.WrapIndent, 15);
 }
 
 TEST_F(ScreenReport, PrinterGetsPlainBoxCharacters) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   run.SetInput("ENTRY.FMT", source);
-  MapScreenFormat(rc);
+  MapScreenFormat(rc, run.w);
   std::string want = Heading() + kRuler + Rows("-", "|", "+", "+", "+", "+", "-") + Legend() + table + "\f";
   EXPECT_EQ(run.Report(), want);
 }
@@ -280,17 +281,17 @@ TEST_F(ScreenReport, PrinterGetsPlainBoxCharacters) {
 TEST_F(ScreenReport, PrinterLayoutIntoAFileGetsPlainBoxCharactersToo) {
   // P chooses the printed layout whether the pages go to the printer or to
   // an F= file.
-  rc.ToPrinter = true;
-  rc.ToFile = true;
+  rc.settings.ToPrinter = true;
+  rc.settings.ToFile = true;
   run.SetInput("ENTRY.FMT", source);
-  MapScreenFormat(rc);
+  MapScreenFormat(rc, run.w);
   std::string want = Heading() + kRuler + Rows("-", "|", "+", "+", "+", "+", "-") + Legend() + table + "\f";
   EXPECT_EQ(run.Report(), want);
 }
 
 TEST_F(ScreenReport, EmptyFileGivesEmptyMapAndTable) {
   run.SetInput("EMPTY.FMT", "");
-  MapScreenFormat(rc);
+  MapScreenFormat(rc, run.w);
   std::string rows;
   for (int r = 0; r < 25; ++r) rows += kBlankRow + "\n";
   EXPECT_NE(run.Report().find("\n\n" + kRuler + rows + kRuler), std::string::npos);
@@ -299,10 +300,10 @@ TEST_F(ScreenReport, EmptyFileGivesEmptyMapAndTable) {
 }
 
 TEST_F(ScreenReport, OnTheTerminalRowsGoStraightToTheScreen) {
-  MemoryOutput terminal(true);
-  rc.out = &terminal;
+  run.w.SendTo(std::make_unique<MemoryOutput>(true));
+  const MemoryOutput& terminal = static_cast<MemoryOutput&>(*run.w.Owned());
   run.SetInput("ENTRY.FMT", source);
-  MapScreenFormat(rc);
+  MapScreenFormat(rc, run.w);
   // The heading's screen parts, then the 25 rows, each by itself.
   std::string rows = Rows("\xCD", "\xBA", "\xC9", "\xBB", "\xC8", "\xBC", "\xC4");
   std::string log;
@@ -323,8 +324,8 @@ TEST(ScreenTable, RowColFunctionsAndWrapping) {
                "@ 3,4 TO 5,5\n"
                "@ 5,6 SAY " +
                    longExpr + "\n");
-  rc.page.LineCount = 7;
-  ListScreenCommands(rc);
+  run.w.SetLines(7);
+  ListScreenCommands(rc, run.w);
   // The expression is longer than the 61 columns of the table: it breaks at
   // the last break character before its 63rd, the '(', and goes on at
   // column 15.
@@ -333,17 +334,17 @@ TEST(ScreenTable, RowColFunctionsAndWrapping) {
             "  3   4  GET   y  \n"  // blanks are printable and stay
             "  5   6  SAY   mname PICTURE \"@!\" VALID .NOT. EMPTY(mname) .AND. LEN(TRIM\n"
             "               (mname)) > 2\n");
-  EXPECT_EQ(rc.page.LineCount, 7 + 3 + 2 + 2 + 3);
+  EXPECT_EQ(run.w.Lines(), 7 + 3 + 2 + 2 + 3);
 }
 
 TEST(ScreenTable, PageBreakUnderThePrinter) {
   TestRun run;
   RunContext& rc = run.rc;
-  rc.ToPrinter = true;
-  rc.page.PageLength = 12;
+  rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 12;
   run.SetInput("P.FMT", "@ 1,1 GET a\n@ 2,2 GET b ;\n  PICTURE \"X\"\n@ 3,3 GET c\n");
-  rc.page.LineCount = 7;
-  ListScreenCommands(rc);
+  run.w.SetLines(7);
+  ListScreenCommands(rc, run.w);
   // 10 after the table heading; the first command reaches 12: "\f" and the
   // title (7); the second with its continuation line makes 10, the third 12.
   std::string title = "\n" + std::string(kTitleText) + "\n" + std::string(80, '-') + "\n" +
@@ -354,7 +355,7 @@ TEST(ScreenTable, PageBreakUnderThePrinter) {
                               "               PICTURE \"X\"\n"
                               "  3   3  GET   c\n\f" +
                               title);
-  EXPECT_EQ(rc.page.LineCount, 7);
+  EXPECT_EQ(run.w.Lines(), 7);
 }
 
 }  // namespace

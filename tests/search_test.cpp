@@ -25,7 +25,7 @@ class Search : public ::testing::Test {
   std::string Find(const std::string& text, const std::string& source, const std::string& name = "T.PRG") {
     run.out.Clear();
     run.SetInput(name, source);
-    SearchFile(rc, text);
+    SearchFile(rc, run.w, text);
     return run.Report();
   }
   /// Only the listed lines, without the title and the search string.
@@ -55,9 +55,9 @@ TEST_F(Search, WholeReport) {
                      "   3  use   customers\r\n"
                      "   9  USECUSTOMER\r\n";
   EXPECT_EQ(Find("use customer", source, "CUST.PRG"), want);
-  EXPECT_EQ(rc.page.LineCount, 7 + 3 * 2);
-  EXPECT_EQ(rc.page.PageNumber, 1);
-  EXPECT_EQ(rc.page.WrapIndent, 6);
+  EXPECT_EQ(run.w.Lines(), 7 + 3 * 2);
+  EXPECT_EQ(run.w.page.PageNumber, 1);
+  EXPECT_EQ(run.w.page.WrapIndent, 6);
 }
 
 TEST_F(Search, LineForms) {
@@ -171,7 +171,7 @@ TEST_F(Search, LineNumbersGoPast16Bits) {
 }
 
 TEST_F(Search, NoMatchLeavesNoTrace) {
-  rc.ToPrinter = true;
+  rc.settings.ToPrinter = true;
   EXPECT_EQ(Find("customer", "USE orders\n"), "");
 }
 
@@ -188,8 +188,8 @@ TEST_F(Search, BinaryFileIsReadAsText) {
 }
 
 TEST_F(Search, PageFootersUnderThePrinter) {
-  rc.ToPrinter = true;
-  rc.page.PageLength = 10;
+  rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 10;
   std::string source = "use customer\nx\nUSE CUSTOMER\nuse customer\n";
   // The title gives 7; each match counts 2: the second reaches 11.
   std::string want = SearchTitle("T.PRG") +
@@ -199,16 +199,16 @@ TEST_F(Search, PageFootersUnderThePrinter) {
                      "\n\nPage   1\n\n\f" +
                      SearchTitle("T.PRG") + "   4  use customer\n\f";
   EXPECT_EQ(Find("use customer", source), want);
-  EXPECT_EQ(rc.page.PageNumber, 2);
-  EXPECT_EQ(rc.page.LineCount, 8);
+  EXPECT_EQ(run.w.page.PageNumber, 2);
+  EXPECT_EQ(run.w.Lines(), 8);
 }
 
 TEST_F(Search, LongLinesWrapAndCount) {
-  rc.page.TextWidth = 64;
+  run.w.page.TextWidth = 64;
   std::string line = "USE CUSTOMER INDEX " + std::string(40, 'n') + " " + std::string(20, 'm');
   EXPECT_EQ(Lines("use customer", line + "\n"),
             "   1  USE CUSTOMER INDEX " + std::string(40, 'n') + "\n      " + std::string(20, 'm') + "\n");
-  EXPECT_EQ(rc.page.LineCount, 7 + 2 + 1);
+  EXPECT_EQ(run.w.Lines(), 7 + 2 + 1);
 }
 
 TEST(SearchRun, WholeRunOverADirectory) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "source/lines.h"
 #include "source/text.h"
@@ -92,20 +94,21 @@ class WrapLineTest : public ::testing::Test {
   TestRun run;
   RunContext& rc = run.rc;
   void SetUp() override {
-    rc.page.TextWidth = 64;
-    rc.page.WrapIndent = 7;
-    rc.page.LineCount = 0;
+    run.w.page.TextWidth = 64;
+    run.w.page.WrapIndent = 7;
   }
   std::string Wrap(std::string line, int16_t level = 0) {
-    WrapLine(rc, line, level);
+    WrapLine(rc, run.w.page, line, level);
     return rc.LineBuffer;
   }
+  /// The lines the wrapped text makes on the page: its line ends.
+  long LinesMade() const { return std::count(rc.LineBuffer.begin(), rc.LineBuffer.end(), '\n'); }
 };
 
 TEST_F(WrapLineTest, ShortLineStaysWhole) {
   std::string line(65, 'a');
   EXPECT_EQ(Wrap(line + "\n"), line + "\n");
-  EXPECT_EQ(rc.page.LineCount, 1);
+  EXPECT_EQ(LinesMade(), 1);
 }
 
 TEST_F(WrapLineTest, HardBreakAfterTextWidthCharacters) {
@@ -113,7 +116,7 @@ TEST_F(WrapLineTest, HardBreakAfterTextWidthCharacters) {
   line[64] = 'b';  // the 65th character starts the continuation
   std::string want = std::string(64, 'a') + "\n" + std::string(7, ' ') + "b" + std::string(35, 'a') + "\n";
   EXPECT_EQ(Wrap(line), want);
-  EXPECT_EQ(rc.page.LineCount, 2);
+  EXPECT_EQ(LinesMade(), 2);
 }
 
 TEST_F(WrapLineTest, CommaGoesFirstOnContinuation) {
@@ -129,9 +132,9 @@ TEST_F(WrapLineTest, SpaceBreakDropsBlanks) {
 }
 
 TEST_F(WrapLineTest, ListingIndentUsesVerticalLine) {
-  rc.mode = RunMode::Listing;
+  rc.settings.mode = RunMode::Listing;
   rc.config.tablength = 3;
-  rc.page.WrapIndent = 6;
+  run.w.page.WrapIndent = 6;
   std::string line(70, 'x');
   EXPECT_EQ(Wrap(line, 2), std::string(64, 'x') + "\n      |  |  " + std::string(6, 'x') + "\n");
 }
@@ -160,36 +163,35 @@ TEST_F(WrapLineTest, BreakSearchAndContinuations) {
        rep(a, 65) + "\n" + ind + rep(b, 64) + "\n" + ind + rep(c, 10) + "\n", 3},
       {"hard breaks: 64 characters, then 63 on each continuation", rep(a, 200),
        rep(a, 64) + "\n" + ind + rep(a, 63) + "\n" + ind + rep(a, 63) + "\n" + ind + rep(a, 10) + "\n", 4},
-      {"a line feed past the width ends the result", rep(a, 65) + "\n" + rep(b, 10) + "\n", rep(a, 65) + "\n\n", 1},
+      {"a line feed past the width ends the result", rep(a, 65) + "\n" + rep(b, 10) + "\n", rep(a, 65) + "\n\n", 2},
       {"the carriage return stays on a short line", rep(a, 10) + "\r\n", rep(a, 10) + "\r\n", 1},
       {"a carriage return past the width is a break", rep(a, 65) + "\r\n", rep(a, 65) + "\n" + ind + "\n", 2},
       {"a NUL ends the line", "abc" + std::string(1, '\0') + "def", "abc\n", 1},
   };
   for (Case& k : cases) {
-    rc.page.LineCount = 0;
     EXPECT_EQ(Wrap(k.line), k.want) << k.what;
-    EXPECT_EQ(rc.page.LineCount, k.lines) << k.what;
+    EXPECT_EQ(LinesMade(), k.lines) << k.what;
   }
 }
 
 TEST_F(WrapLineTest, CopiesAtMost500Characters) {
-  rc.page.TextWidth = 1000;
+  run.w.page.TextWidth = 1000;
   std::string line(600, 'a');
-  WrapLine(rc, line);
+  WrapLine(rc, run.w.page, line);
   EXPECT_EQ(rc.LineBuffer, std::string(500, 'a') + "\n");
-  EXPECT_EQ(rc.page.LineCount, 1);
+  EXPECT_EQ(LinesMade(), 1);
 }
 
 TEST_F(WrapLineTest, RemovesLastLineFeedFromLine) {
   std::string line = "USE A\r\n";
-  WrapLine(rc, line);
+  WrapLine(rc, run.w.page, line);
   EXPECT_EQ(line, "USE A\r");
 }
 
 TEST_F(WrapLineTest, TinyTextWidthStillEnds) {
-  rc.page.TextWidth = -5;
+  run.w.page.TextWidth = -5;
   std::string out = Wrap(std::string(30, ',') + "\n");
-  EXPECT_EQ(rc.page.LineCount, 30);
+  EXPECT_EQ(LinesMade(), 30);
   EXPECT_EQ(out.substr(0, 2), ",\n");
 }
 

@@ -18,20 +18,22 @@ namespace vexo {
 
 TestRun::TestRun()
     : platform(),
-      rc((platform.console = &console, platform.standardOutput = &out, platform.standardError = &err, platform)) {
-  rc.ToPrinter = false;
-  rc.RuleLine = std::string(80, '-');
-  rc.TitlePad = std::string(16, ' ');
-  rc.PrintedTitle = kTitleText;
-  rc.FileDateText = "03-07-89 09:05a";
+      rc((platform.console = &console, platform.standardOutput = &out, platform.standardError = &err, platform)),
+      w(out) {
+  rc.out = &w;
+  rc.settings.ToPrinter = false;
+  w.RuleLine = std::string(80, '-');
+  w.TitlePad = std::string(16, ' ');
+  w.PrintedTitle = kTitleText;
+  rc.file.FileDateText = "03-07-89 09:05a";
 }
 
 void TestRun::SetInput(const std::string& name, std::string bytes) {
   file = InputFile::FromBytes(std::move(bytes));
-  rc.input = file.get();
+  rc.file.input = file.get();
   entryStorage = MakeFileEntry("", name);
-  rc.entry = &entryStorage;
-  rc.CurrentName = name;
+  rc.file.entry = &entryStorage;
+  rc.file.CurrentName = name;
 }
 
 TempDir::TempDir() {

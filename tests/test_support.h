@@ -11,6 +11,7 @@
 #include "driver/driver.h"
 #include "platform/console.h"
 #include "platform/output.h"
+#include "report/paged_writer.h"
 #include "run/run_context.h"
 
 namespace vexo {
@@ -23,6 +24,8 @@ struct TestRun {
   MemoryOutput printer;
   Platform platform;
   RunContext rc;
+  /// The report's writer, onto `out`.
+  PagedWriter w;
   std::unique_ptr<InputFile> file;
   FileEntry entryStorage;
 

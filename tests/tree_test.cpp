@@ -4,6 +4,7 @@
 #include <ctime>
 #include <new>
 #include <random>
+#include <string>
 
 #include "report/page.h"
 #include "run/status.h"
@@ -76,7 +77,7 @@ class TreeTest : public ::testing::Test {
   }
   /// The report of a tree chart run on MAIN.PRG, after its heading.
   std::string Chart() {
-    TreeChartRun(rc, dir / "MAIN.PRG");
+    TreeChartRun(rc, run.w, dir / "MAIN.PRG");
     const std::string& report = run.Report();
     std::string heading = TreeHeading("MAIN.PRG");
     EXPECT_EQ(report.substr(0, heading.size()), heading);
@@ -366,8 +367,8 @@ TEST_F(TreeTest, TabLengthFourChart) {
 }
 
 TEST_F(TreeTest, PageBreakUnderPrintOption) {
-  rc.ToPrinter = true;
-  rc.page.PageLength = 20;
+  rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 20;
   std::string text;
   for (int i = 1; i <= 15; ++i) text += "do x" + std::to_string(i) + "\n";
   Write("MAIN.PRG", text);
@@ -380,7 +381,7 @@ TEST_F(TreeTest, PageBreakUnderPrintOption) {
   for (int i = 12; i <= 14; ++i) want += "  --X" + std::to_string(i) + " (External)\n";
   want += "  -+X15 (External)\nMAIN.PRG (End)\n\n\n\n\n\f";
   EXPECT_EQ(body, want);
-  EXPECT_EQ(rc.page.PageNumber, 2);
+  EXPECT_EQ(run.w.page.PageNumber, 2);
 }
 
 TEST_F(TreeTest, RingOfCallsEnds) {
@@ -440,7 +441,7 @@ TEST_F(TreeTest, RingsWithManyCallsStaySmall) {
 }
 
 TEST_F(TreeTest, MainProgramNotFound) {
-  TreeChartRun(rc, dir / "MISSING.PRG");
+  TreeChartRun(rc, run.w, dir / "MISSING.PRG");
   EXPECT_EQ(rc.exitStatus, kStatusError);
   std::string message = (dir / "MISSING.PRG") + " not found.                 ";
   EXPECT_EQ(run.console.At(21, 2, static_cast<int>(message.size())), message);
@@ -466,7 +467,7 @@ TEST_F(TreeTest, NoCallsInMainProgram) {
 TEST_F(TreeTest, MainProgramInAnotherDirectory) {
   Write("app/MAIN.PRG", "do menu\n");
   Write("app/Menu.Prg", "do calc\n");
-  TreeChartRun(rc, dir / "app/main.prg");
+  TreeChartRun(rc, run.w, dir / "app/main.prg");
   EXPECT_EQ(run.Report(), TreeHeading("MAIN.PRG") +
                               "MAIN.PRG\n"
                               "  -MENU.PRG\n"
@@ -605,7 +606,7 @@ TEST_F(TreeTest, BriefChartsAProgramOnce) {
   EXPECT_EQ(shortened.status, 0) << shortened.errors;
   EXPECT_EQ(shortened.report, TreeHeading("MAIN.PRG") + brief);
   EXPECT_EQ(shortened.console->Notices().back(), std::string("vexo: ") + kTreeShortenedNote);
-  rc.opt.brief = true;
+  rc.settings.opt.brief = true;
   EXPECT_EQ(Chart(), brief);
 }
 
@@ -652,7 +653,7 @@ TEST(TreeProgress, LineCountIsRedrawnAtAPaceAndEndsOnItsFigure) {
     ++reads;
     return (now += 10) - 10;
   };
-  TreeChartRun(run.rc, dir / "MAIN.PRG");
+  TreeChartRun(run.rc, run.w, dir / "MAIN.PRG");
   const std::string& log = run.console.StreamLog();
   int draws = 0;
   for (size_t at = log.find("\b\b\b\b"); at != std::string::npos; at = log.find("\b\b\b\b", at + 4)) ++draws;
@@ -666,6 +667,43 @@ TEST(TreeProgress, LineCountIsRedrawnAtAPaceAndEndsOnItsFigure) {
   EXPECT_NE(log.find("\b\b\b\b 192"), std::string::npos);
   EXPECT_NE(log.find("\b\b\b\b 992"), std::string::npos);
   EXPECT_EQ(log.find("\b\b\b\b 960"), std::string::npos);
+}
+
+// The call list's two tables: every pair or name put in is found again,
+// whatever was taken out around it (a removal moves up the entries that
+// probed past it), and nothing else is found.
+TEST(CallListTables, RunCalleesKeepEveryPairThroughRemovals) {
+  RunCallees table;
+  auto key = [](uint64_t run, uint64_t callee) { return (run << 32) | callee; };
+  for (uint32_t n = 0; n < 6000; ++n) table.Insert(key(n / 7, n % 7 * 1000 + n), n).count = n + 1;
+  for (uint32_t n = 0; n < 6000; n += 3) table.Erase(key(n / 7, n % 7 * 1000 + n));
+  table.Erase(key(99999, 1));  // not there: nothing changes
+  for (uint32_t n = 0; n < 6000; ++n) {
+    const RunCallees::Entry* e = table.Find(key(n / 7, n % 7 * 1000 + n));
+    if (n % 3 == 0) {
+      EXPECT_EQ(e, nullptr) << n;
+    } else {
+      ASSERT_NE(e, nullptr) << n;
+      EXPECT_EQ(e->last, n);
+      EXPECT_EQ(e->count, n + 1);
+    }
+  }
+  // Inserting a pair that is there gives its entry back unchanged.
+  EXPECT_EQ(table.Insert(key(1 / 7, 1 % 7 * 1000 + 1), 77).last, 1u);
+  EXPECT_EQ(table.Insert(key(0, 0), 5).count, 0u);
+}
+
+TEST(CallListTables, NameIdsIgnoreLetterCase) {
+  NameIds ids;
+  EXPECT_EQ(ids.Find("MAIN.PRG"), NameIds::kNone);
+  EXPECT_EQ(ids.Add("Main.prg"), 0u);
+  for (int n = 1; n <= 3000; ++n) EXPECT_EQ(ids.Add("P" + std::to_string(n)), static_cast<uint32_t>(n));
+  EXPECT_EQ(ids.Find("MAIN.PRG"), 0u);
+  EXPECT_EQ(ids.Find("main.PRG"), 0u);
+  EXPECT_EQ(ids.Find("p2999"), 2999u);
+  EXPECT_EQ(ids.Find("P3001"), NameIds::kNone);
+  EXPECT_EQ(ids.Find("MAIN.PR"), NameIds::kNone);
+  EXPECT_EQ(ids.size(), 3001u);
 }
 
 }  // namespace

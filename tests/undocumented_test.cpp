@@ -30,13 +30,13 @@ class UndocumentedTest : public ::testing::Test {
   }
   /// The printed page top and title at the run's page width.
   std::string Title() const {
-    std::string rule(static_cast<size_t>(rc.page.PageWidth), '-');
-    return "\n" + rc.PrintedTitle + "\n" + rule + "\n" + "UNDOCUMENTED FILES\n" + rule + "\n\n";
+    std::string rule(static_cast<size_t>(run.w.page.PageWidth), '-');
+    return "\n" + run.w.PrintedTitle + "\n" + rule + "\n" + "UNDOCUMENTED FILES\n" + rule + "\n\n";
   }
   void SetWidth(int16_t width) {
-    rc.page.PageWidth = width;
-    rc.RuleLine.assign(static_cast<size_t>(width), '-');
-    rc.PrintedTitle = std::string(kTitleText).substr(0, static_cast<size_t>(width));
+    run.w.page.PageWidth = width;
+    run.w.RuleLine.assign(static_cast<size_t>(width), '-');
+    run.w.PrintedTitle = std::string(kTitleText).substr(0, static_cast<size_t>(width));
   }
 };
 
@@ -50,7 +50,7 @@ std::string TextFile(int i) {
 TEST_F(UndocumentedTest, TwelveFilesInOneGroup) {
   Group("/TXT/", "Text files");
   for (int i = 1; i <= 12; ++i) Add("F" + std::string(i < 10 ? "0" : "") + std::to_string(i), "TXT");
-  ListUndocumentedFiles(rc);
+  ListUndocumentedFiles(rc, run.w);
   std::string want = Title() + "\n\n<*** Text files ***>\n";
   for (int i = 1; i <= 12; ++i) {
     want += TextFile(i);
@@ -59,8 +59,9 @@ TEST_F(UndocumentedTest, TwelveFilesInOneGroup) {
   want += "\n\n\n\n\n";
   EXPECT_EQ(run.Report(), want);
   for (const UndocumentedEntry& u : rc.UndocumentedList) EXPECT_TRUE(u.listed);
-  // Title 7, group title 3, two full lines, the Other files step 3.
-  EXPECT_EQ(rc.page.SecondLineCount, 7 + 3 + 2 + 3);
+  // Title 7, group title 3, two full lines, the room kept before the other
+  // files 3 and the closing line ends 5.
+  EXPECT_EQ(run.w.Lines(LineCounter::Second), 7 + 3 + 2 + 3 + 5);
 }
 
 TEST_F(UndocumentedTest, WiderPageAndFileWithoutExtension) {
@@ -68,7 +69,7 @@ TEST_F(UndocumentedTest, WiderPageAndFileWithoutExtension) {
   Group("/TXT/", "Text files");
   Add("README", "");
   for (int i = 1; i <= 12; ++i) Add("F" + std::string(i < 10 ? "0" : "") + std::to_string(i), "TXT");
-  ListUndocumentedFiles(rc);
+  ListUndocumentedFiles(rc, run.w);
   std::string want = Title() + "\n\n<*** Text files ***>\n";
   for (int i = 1; i <= 12; ++i) {
     want += TextFile(i);
@@ -83,7 +84,7 @@ TEST_F(UndocumentedTest, WiderPageAndFileWithoutExtension) {
 TEST_F(UndocumentedTest, EntriesPerRowFollowsPageWidth) {
   for (int width : {65, 80, 132, 234}) {
     TestRun other;
-    other.rc.page.PageWidth = static_cast<int16_t>(width);
+    other.w.page.PageWidth = static_cast<int16_t>(width);
     std::deque<FileEntry> entries;
     for (int i = 0; i < 20; ++i) {
       FileEntry e;
@@ -92,7 +93,7 @@ TEST_F(UndocumentedTest, EntriesPerRowFollowsPageWidth) {
       entries.push_back(e);
       other.rc.UndocumentedList.push_back(UndocumentedEntry{&entries.back(), false});
     }
-    ListUndocumentedFiles(other.rc);
+    ListUndocumentedFiles(other.rc, other.w);
     const std::string& r = other.Report();
     std::string entry = "A        B     ";
     size_t start = r.find("<*** Other files ***>\n") + 22;
@@ -116,7 +117,7 @@ TEST_F(UndocumentedTest, GroupsInConfigurationOrderEachEntryOnce) {
   Add("X", "TXT");
   Add("Y", "TXT");
   Add("LONGNAME1", "ZIP");
-  ListUndocumentedFiles(rc);
+  ListUndocumentedFiles(rc, run.w);
   // Each title restarts the columns: four entries fit after a line of three.
   EXPECT_EQ(run.Report(), Title() + "\n\n<*** Backups ***>\n" + "A        BAK   B        BAK   C        BAK   " +
                               "\n\n<*** Documents ***>\n" +
@@ -127,7 +128,7 @@ TEST_F(UndocumentedTest, GroupsInConfigurationOrderEachEntryOnce) {
 TEST_F(UndocumentedTest, NoGroupsConfigured) {
   Add("A", "DOC");
   Add("B", "X");
-  ListUndocumentedFiles(rc);
+  ListUndocumentedFiles(rc, run.w);
   EXPECT_EQ(run.Report(), Title() + "\n\n<*** Other files ***>\n" + "A        DOC   B        X     " + "\n\n\n\n\n");
 }
 
@@ -151,9 +152,9 @@ class UndocumentedPageTest : public UndocumentedTest {
 };
 
 TEST_F(UndocumentedPageTest, BreaksAboveFiftyEightLinesWhenPrinted) {
-  rc.ToPrinter = true;
-  rc.page.PageLength = 20;  // the limit does not follow the page length
-  ListUndocumentedFiles(rc);
+  rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 20;  // the limit does not follow the page length
+  ListUndocumentedFiles(rc, run.w);
   std::string want = Title() + "\n\n<*** Data ***>\n";
   for (int i = 1; i <= 247; ++i) {
     want += Entry(i);
@@ -165,7 +166,7 @@ TEST_F(UndocumentedPageTest, BreaksAboveFiftyEightLinesWhenPrinted) {
 }
 
 TEST_F(UndocumentedPageTest, NoBreaksOnScreen) {
-  ListUndocumentedFiles(rc);
+  ListUndocumentedFiles(rc, run.w);
   std::string want = Title() + "\n\n<*** Data ***>\n";
   for (int i = 1; i <= 247; ++i) {
     want += Entry(i);

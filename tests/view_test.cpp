@@ -55,7 +55,7 @@ std::string Heading() {
 
 std::string ListView(TestRun& run, const std::string& bytes) {
   run.SetInput("CUSTOMER.VUE", bytes);
-  ListViewFile(run.rc);
+  ListViewFile(run.rc, run.w);
   return run.Report();
 }
 
@@ -82,7 +82,7 @@ TEST(ListViewFile, AreasWithIndexesFormatRelationAndFilter) {
                      "    Format file : ORDERS.FMT   \n"
                      "\n\n";
   EXPECT_EQ(ListView(run, view.Bytes()), want);
-  EXPECT_EQ(run.rc.page.LineCount, 7 + 10 + 6);
+  EXPECT_EQ(run.w.Lines(), 7 + 10 + 6);
 }
 
 TEST(ListViewFile, AliasAndIndexWords) {
@@ -183,9 +183,9 @@ TEST(ListViewFile, CountsBeyondTheFileStopWhereTheFileStops) {
 
 TEST(ListViewFile, PageBreakUnderPrinter) {
   TestRun run;
-  run.rc.ToPrinter = true;
-  run.rc.page.PageLength = 12;
-  run.rc.page.PageNumber = 3;
+  run.rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 12;
+  run.w.page.PageNumber = 3;
   ViewBuilder view;
   view.areas = {{0, "X.DBF INDEX I1,I2,I3"}};
   view.selected = 5;
@@ -198,7 +198,7 @@ TEST(ListViewFile, PageBreakUnderPrinter) {
                      "   Page   3\f\f" +
                      Heading() + "\n\n\f";
   EXPECT_EQ(ListView(run, view.Bytes()), want);
-  EXPECT_EQ(run.rc.page.PageNumber, 4);
+  EXPECT_EQ(run.w.page.PageNumber, 4);
 }
 
 TEST(ListViewFile, OutOfMemoryEndsTheRunWithStatusOne) {
@@ -212,7 +212,7 @@ TEST(ListViewFile, OutOfMemoryEndsTheRunWithStatusOne) {
     return std::make_unique<AreaRecord>();
   };
   try {
-    ListViewFileWith(run.rc, failSecond);
+    ListViewFileWith(run.rc, run.w, failSecond);
     ADD_FAILURE() << "the run goes on";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, kStatusOutOfMemory);

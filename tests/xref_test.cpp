@@ -257,7 +257,7 @@ TEST_F(WordTableTest, SortOfAFullRandomTable) {
 TEST_F(WordTableTest, EmptyTableSortsAndPrintsNothing) {
   SortWordTable(table, kWordTableSize);
   EXPECT_EQ(Occupied(table), 0);
-  PrintWordTable(rc, table);
+  PrintWordTable(rc, run.w, table);
   EXPECT_EQ(run.Report(), "");
 }
 
@@ -273,7 +273,7 @@ TEST_F(WordTableTest, PrintsWordsLongerThanTheRowBuffer) {
   }
   ASSERT_GT(bs.size(), 900u);
   SortWordTable(table, kWordTableSize);
-  PrintWordTable(rc, table);
+  PrintWordTable(rc, run.w, table);
   // "a" padded to twelve, two blanks, then the numbers as "%-4llu ".
   std::string want = "\na" + std::string(11 + 2, ' ') +
                      "1000 2000 3000 4000 5000 6000 7000 8000 9000 10000 11000 12000 "
@@ -444,7 +444,7 @@ class XrefFileTest : public ::testing::Test {
     dir.Write("MAIN.PRG", program);
     run.SetInput("MAIN.PRG", program);
     run.entryStorage.dir = dir.path() + "/";
-    XrefFile(rc);
+    XrefFile(rc, run.w);
     return run.Report();
   }
 };
@@ -511,8 +511,8 @@ TEST_F(XrefFileTest, ThirteenOccurrencesContinueOnAnIndentedLine) {
 }
 
 TEST_F(XrefFileTest, PrintedPagesHoldFiftyOneThenFortyNineLines) {
-  rc.ToPrinter = true;
-  rc.page.PageLength = 58;
+  rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 58;
   std::string program, want = Title();
   char name[8];
   for (int i = 1; i <= 103; ++i) {
@@ -526,8 +526,8 @@ TEST_F(XrefFileTest, PrintedPagesHoldFiftyOneThenFortyNineLines) {
 }
 
 TEST_F(XrefFileTest, PageBreakBetweenTheNumbersOfOneWord) {
-  rc.ToPrinter = true;
-  rc.page.PageLength = 10;
+  rc.settings.ToPrinter = true;
+  run.w.page.PageLength = 10;
   std::string line = "c";
   for (int i = 1; i < 13; ++i) line += " + c";
   std::string twelve;
@@ -550,7 +550,7 @@ TEST_F(XrefFileTest, FileThatCannotBeOpenedEndsTheRun) {
   run.SetInput("MAIN.PRG", "x = 1\n");
   run.entryStorage.dir = dir.path() + "/";  // MAIN.PRG is not on disk
   try {
-    XrefFile(rc);
+    XrefFile(rc, run.w);
     FAIL() << "the run went on";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, kStatusError);

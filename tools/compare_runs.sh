@@ -19,6 +19,14 @@ mkdir -p "$out"
 export TERM=dumb LC_ALL=C
 failed=0
 
+# The P runs print through a stand-in for the spooler that keeps the pages
+# in $VEXO_PRINTED.
+spool="$out/spool"
+mkdir -p "$spool"
+printf '#!/bin/sh\ncat >>"$VEXO_PRINTED"\n' >"$spool/lp"
+chmod +x "$spool/lp"
+export PATH="$spool:$PATH"
+
 # run SIDE LABEL DIR ARGS...: the run's standard output, error and status.
 run() {
   local side=$1 label=$2 dir=$3
@@ -27,7 +35,8 @@ run() {
   [ "$side" = new ] && bin=$new
   local dest="$out/$side/$label"
   mkdir -p "$(dirname "$dest")"
-  (cd "$dir" && timeout 300 "$bin" "$@" </dev/null >"$dest.out" 2>"$dest.err"
+  : >"$dest.printed"
+  (cd "$dir" && VEXO_PRINTED="$dest.printed" timeout 300 "$bin" "$@" </dev/null >"$dest.out" 2>"$dest.err"
    echo $? >"$dest.status")
 }
 
@@ -37,10 +46,14 @@ both() {
   shift
   run old "$label" "$@"
   run new "$label" "$@"
-  for ext in out err status; do
+  for ext in out err status printed; do
     if ! cmp -s "$out/old/$label.$ext" "$out/new/$label.$ext"; then
-      echo "differs: $label ($ext)"
-      failed=1
+      # A document names the configuration beside each build.
+      if ! diff -q <(sed "s#${old%/*}/#BIN/#g" "$out/old/$label.$ext") \
+                   <(sed "s#${new%/*}/#BIN/#g" "$out/new/$label.$ext") >/dev/null; then
+        echo "differs: $label ($ext)"
+        failed=1
+      fi
     fi
   done
 }
@@ -57,6 +70,7 @@ trees() {
 
 n=0
 for app in "$@"; do
+  [ -d "$app" ] || continue
   app=$(readlink -f "$app")
   n=$((n + 1))
   tag="$n-$(basename "$app")"
@@ -71,6 +85,15 @@ for app in "$@"; do
     both "$tag/X-$s" "$app" "$spec" X
     both "$tag/L-$s" "$app" "$spec" L
     both "$tag/S-$s" "$app" "$spec" S=use
+  done
+  # Printed pages, of the usual length and of the shortest (many breaks).
+  for pages in P P132/10 PN70/13; do
+    both "$tag/$pages-doc" "$app" "*.*" "$pages"
+    both "$tag/$pages-X" "$app" "*.*" X "$pages"
+    both "$tag/$pages-L" "$app" "*.PRG" L "$pages"
+    both "$tag/$pages-S" "$app" "*.*" S=use "$pages"
+    [ -n "$first_prg" ] && both "$tag/$pages-T" "$app" "$first_prg" T "$pages"
+    both "$tag/$pages-calls" "$app" "*.*" --calls "$pages"
   done
   [ -n "$first_prg" ] && both "$tag/T" "$app" "$first_prg" T
   [ -n "$first_prg" ] && both "$tag/Tbrief" "$app" "$first_prg" T --brief

@@ -19,8 +19,6 @@
 
 #include "platform/files.h"
 #include "run/file_kinds.h"
-#include "run/run_context.h"
-#include "run/status.h"
 #include "source/lines.h"
 #include "source/tokens.h"
 
@@ -80,12 +78,16 @@ constexpr std::string_view kSaySyntaxError = "Syntax error: must use 'SAY' in <e
 /// One read of the configuration file.
 class Reader {
  public:
-  explicit Reader(RunContext& rc) : rc_(rc), cfg_(rc.config) {
-    if (!rc.opt.dialect.empty()) {
-      cfg_.DialectName = rc.opt.dialect;
+  Reader(Configuration& cfg, const ConfigurationRequest& request) : request_(request), cfg_(cfg) {
+    if (!request.dialect.empty()) {
+      cfg_.DialectName = request.dialect;
       dialectDefined_ = true;
     }
   }
+
+  /// True when a line stopped the reading with an error.
+  bool Failed() const { return !problems_.empty(); }
+  std::vector<ConfigurationProblem> TakeProblems() { return std::move(problems_); }
 
   /// Handles one line piece; false once the reading has stopped.
   bool Line(std::string_view line) {
@@ -105,46 +107,40 @@ class Reader {
   /// The end of the file: a loaded section still open ends here.
   void EndOfFile() { EndSection(); }
 
-  /// The checks after the reading; messages to the report output, then the
-  /// quiet end when any failed.
+  /// The checks after the reading: a dialect --dialect named that the file
+  /// has not, else every entry that is missing.
   void CheckEntries() {
-    bool failed = false;
-    auto fail = [&](std::string_view message) {
-      // A document carries only its own bytes: the messages go to standard
-      // error then.
-      if (rc_.quietReportOutput) {
-        ErrorPrintf(rc_, "vexo: %.*s", static_cast<int>(message.size()), message.data());
-        failed = true;
-        return;
-      }
-      if (!failed) Emit(rc_, "\n\n\n");
-      failed = true;
-      Emit(rc_, message);
-    };
-    if (!rc_.opt.dialect.empty() && !chosenSectionSeen_) {
+    if (!request_.dialect.empty() && !chosenSectionSeen_) {
       std::string names;
       for (const std::string& n : dialects_) names += (names.empty() ? "" : ", ") + n;
-      ErrorPrintf(rc_, "vexo: --dialect=%s: the configuration has no such dialect (it has: %s)\n",
-                  rc_.opt.dialect.c_str(), names.empty() ? "none" : names.c_str());
-      FatalExit(rc_, FatalKind::Quiet, "", kStatusError);
+      problems_.push_back({ConfigurationProblem::Kind::UnknownDialect,
+                           "--dialect=" + request_.dialect + ": the configuration has no such dialect (it has: " +
+                               (names.empty() ? std::string("none") : names) + ")"});
+      return;
     }
-    if (rc_.WholeConfiguration) {
-      if (!controlWordsRead_) fail("VEXO.CFG error: missing control_words\n");
-      if (!keywordsRead_) fail("VEXO.CFG error: missing key_words\n");
+    auto missing = [&](std::string_view message) {
+      problems_.push_back({ConfigurationProblem::Kind::Missing, std::string(message)});
+    };
+    if (request_.whole) {
+      if (!controlWordsRead_) missing("VEXO.CFG error: missing control_words\n");
+      if (!keywordsRead_) missing("VEXO.CFG error: missing key_words\n");
     }
     for (size_t i = 0; i < static_cast<size_t>(ExtKey::Count); ++i) {
       if (!extensionDefined_[i]) {
-        fail("VEXO.CFG error: missing definition for " + std::string(kFileKinds[i].shown) + " extensions\n");
+        missing("VEXO.CFG error: missing definition for " + std::string(kFileKinds[i].shown) + " extensions\n");
       }
     }
-    if (!dialectDefined_) fail("VEXO.CFG error: missing DIALECT definition.\n");
-    if (failed) FatalExit(rc_, FatalKind::Quiet, "", kStatusError);
+    if (!dialectDefined_) missing("VEXO.CFG error: missing DIALECT definition.\n");
   }
 
  private:
   enum class State { Between, ControlWords, Keywords, Udf, Extensions, PassingOver };
 
-  [[noreturn]] void Error(std::string_view message) { FatalExit(rc_, FatalKind::MessageBox, message); }
+  /// A line the reader cannot take: the reading stops there.
+  void Stop(std::string_view message) {
+    problems_.push_back({ConfigurationProblem::Kind::Stop, std::string(message)});
+    stopped_ = true;
+  }
 
   /// True when the line's first token is the end word (any case).
   static bool IsEndWord(std::string_view line, std::string_view endWord) {
@@ -224,16 +220,14 @@ class Reader {
     }
     Tokens tokens(rest);
     std::optional<std::string_view> on = tokens.Next(kGroupSet);
-    if (!on || !EqualIgnoringCase(*on, "on")) Error(kOnSyntaxError);
+    if (!on || !EqualIgnoringCase(*on, "on")) return Stop(kOnSyntaxError);
     std::optional<std::string_view> extensions = tokens.Next(kGroupSet);
-    if (!extensions) Error(kSaySyntaxError);
+    if (!extensions) return Stop(kSaySyntaxError);
     size_t say = rest.find("SAY");
     if (say == std::string_view::npos) say = rest.find("say");
-    if (say == std::string_view::npos) Error(kSaySyntaxError);
+    if (say == std::string_view::npos) return Stop(kSaySyntaxError);
     std::string message = QuotedText(rest, say);
-    if (message.size() > kGroupMessageRoom) {
-      Error("Error in config file: extension group exceeds 40 chars.\n");
-    }
+    if (message.size() > kGroupMessageRoom) return Stop("Error in config file: extension group exceeds 40 chars.\n");
     cfg_.ExtensionGroupList.push_back(ExtensionGroup{"/" + std::string(*extensions) + "/", std::move(message)});
   }
 
@@ -248,7 +242,8 @@ class Reader {
     state_ = State::Between;
   }
 
-  RunContext& rc_;
+  const ConfigurationRequest& request_;
+  std::vector<ConfigurationProblem> problems_;
   Configuration& cfg_;
   State state_ = State::Between;
   std::string endWord_;
@@ -311,7 +306,7 @@ void Reader::BetweenSections(std::string_view line) {
 /// passed over.  The quick read ends before the first control word section.
 void Reader::WordSectionStart(const std::string& key, Tokens& tokens, std::string_view) {
   bool control = key == "controlwords_start";
-  if (control && !rc_.WholeConfiguration) {
+  if (control && !request_.whole) {
     stopped_ = true;
     return;
   }
@@ -339,7 +334,7 @@ void Reader::DialectProperties(Tokens& tokens) {
     std::optional<std::string_view> word = tokens.Next(kWordSet);
     if (!word) break;
     if (EqualIgnoringCase(*word, "compiler") || EqualIgnoringCase(*word, "interpreter")) {
-      if (!rc_.opt.dialect.empty()) cfg_.CompilerDialect = EqualIgnoringCase(*word, "compiler");
+      if (!request_.dialect.empty()) cfg_.CompilerDialect = EqualIgnoringCase(*word, "compiler");
     } else if (*word == "&&" || *word == "//" || *word == "/*") {
       marks = true;
       slash = slash || *word != "&&";
@@ -356,7 +351,7 @@ void Reader::ExtensionKey(size_t index, Tokens& tokens) {
   try {
     cfg_.ExtensionLists[index] = "/" + std::string(*value) + "/";
   } catch (const std::bad_alloc&) {
-    Error("out of memory\n");  // the list entries say "Out of memory\n"
+    return Stop("out of memory\n");  // the list entries say "Out of memory\n"
   }
   extensionDefined_[index] = true;
 }
@@ -364,7 +359,7 @@ void Reader::ExtensionKey(size_t index, Tokens& tokens) {
 void Reader::DialectKey(const std::string&, Tokens& tokens, std::string_view) {
   if (std::optional<std::string_view> value = tokens.Next(kDialectSet)) {
     // --dialect names the dialect in place of the file's key.
-    cfg_.DialectName = rc_.opt.dialect.empty() ? std::string(*value) : rc_.opt.dialect;
+    cfg_.DialectName = request_.dialect.empty() ? std::string(*value) : request_.dialect;
     dialectDefined_ = true;
   }
 }
@@ -387,7 +382,7 @@ void Reader::TablengthKey(const std::string&, Tokens& tokens, std::string_view) 
 
 void Reader::LibraryKey(const std::string&, Tokens&, std::string_view line) {
   std::string text = QuotedText(line);
-  if (text.size() > kLibraryRoom) Error("Error: LIBRARY > 256 characters");
+  if (text.size() > kLibraryRoom) return Stop("Error: LIBRARY > 256 characters");
   cfg_.LibraryText = std::move(text);
 }
 
@@ -418,7 +413,7 @@ void Reader::LineCharKey(const std::string& key, Tokens& tokens, std::string_vie
 
 void Reader::FileOpenKey(const std::string&, Tokens&, std::string_view line) {
   std::string text = QuotedText(line);
-  if (text.size() > kFileOpenRoom) Error("Error in config file: FILE_OPEN exceeds 40 chars.\n");
+  if (text.size() > kFileOpenRoom) return Stop("Error in config file: FILE_OPEN exceeds 40 chars.\n");
   // A text of nothing but blanks names no command; it would match every
   // program line, so it is not kept.
   if (text.find_first_not_of(" \t\r\n\v\f") != std::string::npos) {
@@ -474,39 +469,31 @@ ConfigurationSearch FindConfiguration(const std::string& named, const std::strin
 
 std::string LocateConfiguration(const std::string& programDir) { return FindConfiguration("", programDir).found; }
 
-void ReportConfigurationNotFound(RunContext& rc, const ConfigurationSearch& search) {
-  if (!search.named.empty()) {
-    ErrorPrintf(rc, "vexo: %s: %s\n", search.named.c_str(), search.reason.c_str());
-    return;
-  }
+std::string NotFoundText(const ConfigurationSearch& search) {
+  if (!search.named.empty()) return search.named + ": " + search.reason;
   std::string places;
   for (const std::string& p : search.tried) places += (places.empty() ? "" : ", ") + p;
-  ErrorPrintf(rc, "vexo: VEXO.CFG not found; looked in: %s\n", places.c_str());
+  return "VEXO.CFG not found; looked in: " + places;
 }
 
-std::string NamedConfiguration(const RunContext& rc) {
-  if (!rc.opt.configPath.empty()) return rc.opt.configPath;
-  if (rc.platform.configVariable) return *rc.platform.configVariable;
-  return {};
-}
-
-void ReadConfigurationFile(RunContext& rc, InputFile& in) {
-  rc.config = Configuration{};
-  Reader reader(rc);
+std::vector<ConfigurationProblem> ReadConfigurationFile(Configuration& cfg, const ConfigurationRequest& request,
+                                                        InputFile& in) {
+  cfg = Configuration{};
+  Reader reader(cfg, request);
   std::string line;
   bool stopped = false;
   while (!stopped && in.ReadLine(line, kLinePiece)) stopped = !reader.Line(line);
+  if (reader.Failed()) return reader.TakeProblems();
   if (!stopped) reader.EndOfFile();
-
-  Configuration& cfg = rc.config;
   std::stable_sort(cfg.KeywordList.begin(), cfg.KeywordList.end(),
                    [](const WordEntry& a, const WordEntry& b) { return a.word < b.word; });
-  if (rc.WholeConfiguration) {
+  if (request.whole) {
     cfg.KeywordArray = std::move(cfg.KeywordList);
     cfg.keywordIndex.Build(cfg.KeywordArray);
     cfg.KeywordList.clear();
   }
   reader.CheckEntries();
+  return reader.TakeProblems();
 }
 
 void ReadModelSectionsFile(Configuration& cfg, InputFile& in) {
@@ -567,19 +554,16 @@ void ReadModelSections(Configuration& cfg) {
   if (file) ReadModelSectionsFile(cfg, *file);
 }
 
-void ReadConfiguration(RunContext& rc, const std::string& programDir) {
-  rc.config = Configuration{};
-  ConfigurationSearch search;
-  search.named = NamedConfiguration(rc);
-  std::unique_ptr<InputFile> file = OpenConfiguration(search, programDir);
-  if (!file) {
-    // A named file is the configuration: no other is taken in its place.
-    if (search.named.empty()) ShowMessage(rc, 21, 2, "VEXO.CFG file not found.         \n\n\n");
-    ReportConfigurationNotFound(rc, search);
-    FatalExit(rc, FatalKind::Quiet, "", kStatusError);
-  }
-  ReadConfigurationFile(rc, *file);
-  rc.config.Path = search.found;
+ConfigurationRead ReadConfiguration(Configuration& cfg, const ConfigurationRequest& request, const std::string& named,
+                                    const std::string& programDir) {
+  cfg = Configuration{};
+  ConfigurationRead read;
+  read.search.named = named;
+  std::unique_ptr<InputFile> file = OpenConfiguration(read.search, programDir);
+  if (!file) return read;
+  read.problems = ReadConfigurationFile(cfg, request, *file);
+  cfg.Path = read.search.found;
+  return read;
 }
 
 }  // namespace vexo

@@ -10,8 +10,6 @@
 
 namespace vexo {
 
-struct RunContext;
-
 /// Where the configuration is looked for: the current directory, the
 /// program's directory, then ../share/vexo/ from the program's directory.
 /// Returns the path found (any letter case of VEXO.CFG), or empty.
@@ -27,21 +25,44 @@ struct ConfigurationSearch {
   std::vector<std::string> tried;  // the places looked in
 };
 ConfigurationSearch FindConfiguration(const std::string& named, const std::string& programDir);
-/// The line on standard error for a search that found nothing: the named
-/// file and why it cannot be read, or every place looked in.
-void ReportConfigurationNotFound(RunContext& rc, const ConfigurationSearch& search);
-/// The file --config or $VEXO_CONFIG names for the run, or empty.
-std::string NamedConfiguration(const RunContext& rc);
+/// The text for a search that found nothing ("vexo: " and it make the line
+/// on standard error): the named file and why it cannot be read, or every
+/// place looked in.
+std::string NotFoundText(const ConfigurationSearch& search);
 
-/// Reads VEXO.CFG into `rc.config`, whole or up to the first control-word
-/// section as `rc.WholeConfiguration` says.  Ends the run through FatalExit
-/// when the file is missing or holds an error.
-void ReadConfiguration(RunContext& rc, const std::string& programDir);
+/// What a configuration read is asked for: the whole file, or up to the
+/// first control-word section; the dialect --dialect chose (empty: the
+/// file's own).
+struct ConfigurationRequest {
+  bool whole = false;
+  std::string dialect;
+};
+
+/// What keeps a configuration from being used.
+struct ConfigurationProblem {
+  enum class Kind {
+    Stop,            // a line the reader cannot take: the reading stopped there
+    UnknownDialect,  // --dialect named a dialect the file has not
+    Missing,         // an entry the reading did not find (one problem each)
+  };
+  Kind kind;
+  std::string message;
+};
 
 class InputFile;
-/// Reads the configuration from an open file (text mode): the reader behind
-/// ReadConfiguration, which tests and fuzzing call directly.
-void ReadConfigurationFile(RunContext& rc, InputFile& in);
+/// Reads the configuration from an open file (text mode) into `cfg`; the
+/// problems, in order, are none when it can be used.
+std::vector<ConfigurationProblem> ReadConfigurationFile(Configuration& cfg, const ConfigurationRequest& request,
+                                                        InputFile& in);
+
+/// The configuration of a run: looked for as FindConfiguration says (for
+/// the file `named`), opened and read into `cfg`, whose Path is the file.
+struct ConfigurationRead {
+  ConfigurationSearch search;  // search.found is empty when none was found
+  std::vector<ConfigurationProblem> problems;
+};
+ConfigurationRead ReadConfiguration(Configuration& cfg, const ConfigurationRequest& request, const std::string& named,
+                                    const std::string& programDir);
 
 /// Reads the sections only the model's runs read from the configuration
 /// file `cfg.Path`: the key `dialect_detect` (before the first word

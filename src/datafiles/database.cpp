@@ -14,7 +14,7 @@ namespace vexo {
 uint16_t ReadFileWord(RunContext& rc) {
   // Bytes beyond the end are not read and count as 0.
   unsigned char b[2] = {0, 0};
-  rc.input->Read(b, 2);
+  rc.file.input->Read(b, 2);
   return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
@@ -28,10 +28,9 @@ constexpr unsigned char kHeaderTerminator = 0x0D;
 
 uint16_t Word(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-void PrintColumnHeading(RunContext& rc, unsigned long records) {
-  Printf(rc, "Number of data records: %5lu                      Record Position     \n\n", records);
-  Emit(rc, "Field   Field Name  Type        Width  Dec   Tag     Begin    End \n\n");
-  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 4);
+void PrintColumnHeading(PagedWriter& w, unsigned long records) {
+  w.Printf("Number of data records: %5lu                      Record Position     \n\n", records);
+  w.Emit("Field   Field Name  Type        Width  Dec   Tag     Begin    End \n\n");
 }
 
 }  // namespace
@@ -156,13 +155,13 @@ DatabaseRecord ReadDatabaseRecord(InputFile& in) {
   return r;
 }
 
-void ListDatabase(RunContext& rc) {
-  InputFile& in = *rc.input;
+void ListDatabase(RunContext& rc, PagedWriter& w) {
+  InputFile& in = *rc.file.input;
   in.Rewind();
   DatabaseRecord r = ReadDatabaseRecord(in);
 
-  PrintFileTitle(rc, FileTitle::Database);
-  PrintColumnHeading(rc, r.records);
+  PrintFileTitle(rc, w, FileTitle::Database);
+  PrintColumnHeading(w, r.records);
 
   uint16_t runningEnd = 0;
   int i = 0;
@@ -174,19 +173,18 @@ void ListDatabase(RunContext& rc) {
     uint16_t end = static_cast<uint16_t>(runningEnd + f.width);
     const char* type = FieldTypeName(f.type, r.version);
     if (f.decimals != 0) {
-      Printf(rc, "  %3d   %-10s  %-9s    %3u  %2u     %3s     %4u    %4u\n", i, name.c_str(), type, f.width, f.decimals,
-             tag, static_cast<unsigned>(begin), static_cast<unsigned>(end));
+      w.Printf("  %3d   %-10s  %-9s    %3u  %2u     %3s     %4u    %4u\n", i, name.c_str(), type, f.width, f.decimals,
+               tag, static_cast<unsigned>(begin), static_cast<unsigned>(end));
     } else {
-      Printf(rc, "  %3d   %-10s  %-9s    %3u         %3s     %4u    %4u\n", i, name.c_str(), type, f.width, tag,
-             static_cast<unsigned>(begin), static_cast<unsigned>(end));
+      w.Printf("  %3d   %-10s  %-9s    %3u         %3s     %4u    %4u\n", i, name.c_str(), type, f.width, tag,
+               static_cast<unsigned>(begin), static_cast<unsigned>(end));
     }
-    rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 1);
     runningEnd = end;
-    if (PageBreak(rc, PagedReport::Database)) PrintColumnHeading(rc, r.records);
+    if (PageBreak(rc, w, PagedReport::Database)) PrintColumnHeading(w, r.records);
   }
 
-  Printf(rc, "\n        Total                   %4u\n", static_cast<unsigned>(r.recordLength));
-  if (rc.ToPrinter) Emit(rc, "\n\n\f");
+  w.Printf("\n        Total                   %4u\n", static_cast<unsigned>(r.recordLength));
+  if (rc.settings.ToPrinter) w.Emit("\n\n\f");
 }
 
 }  // namespace vexo

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "datafiles/records.h"
+#include "report/paged_writer.h"
 #include "run/run_context.h"
 
 namespace vexo {
@@ -11,14 +12,14 @@ namespace vexo {
 /// the end).
 uint16_t ReadFileWord(RunContext& rc);
 
-void ListDatabase(RunContext& rc);
-void ListIndexFile(RunContext& rc, IndexKind kind);
-void ListMultipleIndex(RunContext& rc);
-void ListMemoryFile(RunContext& rc);
+void ListDatabase(RunContext& rc, PagedWriter& w);
+void ListIndexFile(RunContext& rc, PagedWriter& w, IndexKind kind);
+void ListMultipleIndex(RunContext& rc, PagedWriter& w);
+void ListMemoryFile(RunContext& rc, PagedWriter& w);
 bool IsReportForm(RunContext& rc);
-void ListReportForm(RunContext& rc);
+void ListReportForm(RunContext& rc, PagedWriter& w);
 bool IsLabelForm(RunContext& rc);
-void ListLabelForm(RunContext& rc);
-void ListViewFile(RunContext& rc);
+void ListLabelForm(RunContext& rc, PagedWriter& w);
+void ListViewFile(RunContext& rc, PagedWriter& w);
 
 }  // namespace vexo

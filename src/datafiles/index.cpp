@@ -62,28 +62,27 @@ IndexRecord ReadIndexRecord(InputFile& in, IndexKind kind) {
   return r;
 }
 
-void ListIndexFile(RunContext& rc, IndexKind kind) {
-  std::string key = ReadIndexRecord(*rc.input, kind).key;
+void ListIndexFile(RunContext& rc, PagedWriter& w, IndexKind kind) {
+  std::string key = ReadIndexRecord(*rc.file.input, kind).key;
   // Names beginning with a byte of 128 or more get no entry.
-  if (!rc.CurrentName.empty() && static_cast<unsigned char>(rc.CurrentName[0]) >= 128) return;
-  const char* name = rc.CurrentName.c_str();
-  const char* date = rc.FileDateText.c_str();
+  if (!rc.file.CurrentName.empty() && static_cast<unsigned char>(rc.file.CurrentName[0]) >= 128) return;
+  const char* name = rc.file.CurrentName.c_str();
+  const char* date = rc.file.FileDateText.c_str();
   switch (kind) {
     case IndexKind::Dbase:
-      Printf(rc, "dBASE INDEX: %-25s                       %s\n", name, date);
-      Printf(rc, "Index key..: %s\n\n", key.c_str());
+      w.Printf("dBASE INDEX: %-25s                       %s\n", name, date);
+      w.Printf("Index key..: %s\n\n", key.c_str());
       break;
     case IndexKind::FoxBase:
-      Printf(rc, "FOXBASE INDEX: %-25s                     %s\n", name, date);
-      Printf(rc, "Index key....: %s\n\n", key.c_str());
+      w.Printf("FOXBASE INDEX: %-25s                     %s\n", name, date);
+      w.Printf("Index key....: %s\n\n", key.c_str());
       break;
     case IndexKind::Clipper:
-      Printf(rc, "CLIPPER INDEX: %-25s                     %s\n", name, date);
-      Printf(rc, "Index key....: %s\n\n", key.c_str());
+      w.Printf("CLIPPER INDEX: %-25s                     %s\n", name, date);
+      w.Printf("Index key....: %s\n\n", key.c_str());
       break;
   }
-  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 3);
-  PageBreak(rc, PagedReport::Index);
+  PageBreak(rc, w, PagedReport::Index);
 }
 
 }  // namespace vexo

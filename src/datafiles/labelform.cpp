@@ -23,7 +23,7 @@ bool IsLabelFormFile(InputFile& in) {
   return in.GetByte() == 2 && in.Size() == kLabelFormLength;
 }
 
-bool IsLabelForm(RunContext& rc) { return IsLabelFormFile(*rc.input); }
+bool IsLabelForm(RunContext& rc) { return IsLabelFormFile(*rc.file.input); }
 
 LabelFormRecord ReadLabelFormRecord(InputFile& in) {
   LabelFormRecord r;
@@ -50,19 +50,19 @@ LabelFormRecord ReadLabelFormRecord(InputFile& in) {
   return r;
 }
 
-void ListLabelForm(RunContext& rc) {
-  const LabelFormRecord r = ReadLabelFormRecord(*rc.input);
-  PrintFileTitle(rc, FileTitle::Label);
-  Printf(rc, "Label width..........: %ld\n", r.width);
-  Printf(rc, "Label height.........: %ld\n", r.height);
-  Printf(rc, "Left margin..........: %ld\n", r.leftMargin);
-  Printf(rc, "Lines between labels.: %ld\n", r.linesBetween);
-  Printf(rc, "Spaces between labels: %ld\n", r.spacesBetween);
-  Printf(rc, "Labels across page...: %ld\n", r.across);
-  Emit(rc, "\n\n[Label lines]\n\n");
+void ListLabelForm(RunContext& rc, PagedWriter& w) {
+  const LabelFormRecord r = ReadLabelFormRecord(*rc.file.input);
+  PrintFileTitle(rc, w, FileTitle::Label);
+  w.Printf("Label width..........: %ld\n", r.width);
+  w.Printf("Label height.........: %ld\n", r.height);
+  w.Printf("Left margin..........: %ld\n", r.leftMargin);
+  w.Printf("Lines between labels.: %ld\n", r.linesBetween);
+  w.Printf("Spaces between labels: %ld\n", r.spacesBetween);
+  w.Printf("Labels across page...: %ld\n", r.across);
+  w.Emit("\n\n[Label lines]\n\n");
   int k = 0;
-  for (const std::string& line : r.lines) Printf(rc, "%2d.   %s\n", ++k, line.c_str());
-  if (rc.ToPrinter) Emit(rc, "\n\n\f");
+  for (const std::string& line : r.lines) w.Printf("%2d.   %s\n", ++k, line.c_str());
+  if (rc.settings.ToPrinter) w.Emit("\n\n\f");
 }
 
 }  // namespace vexo

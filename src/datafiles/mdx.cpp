@@ -76,23 +76,21 @@ MdxRecord ReadMdxRecord(InputFile& in) {
   return r;
 }
 
-void ListMultipleIndex(RunContext& rc) {
-  MdxRecord r = ReadMdxRecord(*rc.input);
+void ListMultipleIndex(RunContext& rc, PagedWriter& w) {
+  MdxRecord r = ReadMdxRecord(*rc.file.input);
 
-  PrintFileTitle(rc, FileTitle::Mdx);
-  Printf(rc, "Database Name: %s\n\n", r.database.c_str());
-  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 2);
+  PrintFileTitle(rc, w, FileTitle::Mdx);
+  w.Printf("Database Name: %s\n\n", r.database.c_str());
 
   int number = 0;
   for (const MdxTagRecord& tag : r.tags) {
     ++number;
     // The listing shows the key as far as its 80-character buffer holds it.
     std::string key = tag.key.substr(0, kKeyRoom - 1);
-    Printf(rc, "%2d. Tag name : %-14s         Index type: %-6s  Index source: %s\n", number, tag.name.c_str(),
-           TypeText(tag.type), SourceText(tag.source));
-    Printf(rc, "    Index key: %s\n\n", key.c_str());
-    rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + 3);
-    PageBreak(rc, PagedReport::Mdx);
+    w.Printf("%2d. Tag name : %-14s         Index type: %-6s  Index source: %s\n", number, tag.name.c_str(),
+             TypeText(tag.type), SourceText(tag.source));
+    w.Printf("    Index key: %s\n\n", key.c_str());
+    PageBreak(rc, w, PagedReport::Mdx);
   }
 }
 

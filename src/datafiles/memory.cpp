@@ -151,66 +151,65 @@ uint64_t ReadValue(InputFile& in, uint64_t position, const unsigned char* head, 
   }
 }
 
-void PrintCharacterValue(RunContext& rc, const MemoryVariable& v) {
+void PrintCharacterValue(RunContext& rc, PagedWriter& w, const MemoryVariable& v) {
   std::string text = v.screen ? std::string("[** Possible screen file **]") : v.text;
   if (v.truncated) text += "[** memvar truncated **]";
   if (int blanks = AllBlank(text); blanks > 0) {
-    Printf(rc, "SPACE(%d)", blanks);
+    w.Printf("SPACE(%d)", blanks);
     return;
   }
-  WrapLine(rc, text);
+  WrapLine(rc, w.page, text);
   std::string& wrapped = rc.LineBuffer;
   size_t lastEnd = wrapped.rfind('\n');
   if (lastEnd != std::string::npos) wrapped.replace(lastEnd, 1, "\"\n");
-  Printf(rc, "\"%s", wrapped.c_str());
+  w.Printf("\"%s", wrapped.c_str());
 }
 
-void PrintDateValue(RunContext& rc, double day) {
+void PrintDateValue(PagedWriter& w, double day) {
   std::string date = FormatDayNumber(day);
   std::string built;
   if (!date.empty()) built = Format("%s %s ", WeekdayName(day).c_str(), date.c_str());
   if (built.size() <= 5 || built.size() >= 50) {
-    Emit(rc, "NULL DATE");
+    w.Emit("NULL DATE");
   } else {
-    Emit(rc, built);
+    w.Emit(built);
   }
 }
 
 /// The value column of a variable's line; false for a type of no known
 /// length, whose line ends the listing.
-bool PrintMemoryValue(RunContext& rc, const MemoryVariable& v) {
+bool PrintMemoryValue(RunContext& rc, PagedWriter& w, const MemoryVariable& v) {
   switch (v.type) {
     case 'A':
-      Printf(rc, "Aray dimension %s", TrimmedName(v.name).c_str());
+      w.Printf("Aray dimension %s", TrimmedName(v.name).c_str());
       if (v.columns != 0) {
-        Printf(rc, "(%d,%d)", v.rows, v.columns);
+        w.Printf("(%d,%d)", v.rows, v.columns);
       } else {
-        Printf(rc, "(%d)", v.rows);
+        w.Printf("(%d)", v.rows);
       }
       return true;
-    case 'C': PrintCharacterValue(rc, v); return true;
+    case 'C': PrintCharacterValue(rc, w, v); return true;
     case 'N': {
       std::string number = Format("%.*f", v.decimals, v.number);
-      Emit(rc, number.size() >= 50 ? std::string("NULL") : number);
+      w.Emit(number.size() >= 50 ? std::string("NULL") : number);
       return true;
     }
-    case 'D': PrintDateValue(rc, v.number); return true;
-    case 'L': Emit(rc, v.logical ? ".T." : ".F."); return true;
-    default: Emit(rc, "[** unknown type, end of listing **]\n"); return false;
+    case 'D': PrintDateValue(w, v.number); return true;
+    case 'L': w.Emit(v.logical ? ".T." : ".F."); return true;
+    default: w.Emit("[** unknown type, end of listing **]\n"); return false;
   }
 }
 
 /// One variable's line: its name (or an element's subscripts), type, class
 /// and value.
-void PrintMemoryVariable(RunContext& rc, const MemoryVariable& v) {
-  ++rc.page.LineCount;
-  PageBreak(rc, PagedReport::Memory);
+void PrintMemoryVariable(RunContext& rc, PagedWriter& w, const MemoryVariable& v) {
+  PageBreak(rc, w, PagedReport::Memory);
   std::string name = v.name;
   if (v.row > 0) name = v.column > 0 ? Format("  (%d,%d)", v.row, v.column) : Format("  (%d)", v.row);
-  Printf(rc, "%-12s ", name.c_str());
+  w.Printf("%-12s ", name.c_str());
   const std::string typeText = IsMemoryType(v.type) ? std::string(1, static_cast<char>(v.type)) : "?";
-  Printf(rc, "%s   %s  ", typeText.c_str(), v.isPublic ? "PUB" : "PRV");
-  if (PrintMemoryValue(rc, v)) Emit(rc, "\n");
+  w.Printf("%s   %s  ", typeText.c_str(), v.isPublic ? "PUB" : "PRV");
+  if (PrintMemoryValue(rc, w, v)) w.Emit("\n");
 }
 
 }  // namespace
@@ -289,27 +288,27 @@ MemoryRecord ReadMemoryRecord(InputFile& in) {
   return r;
 }
 
-void ListMemoryFile(RunContext& rc) {
-  PageState& page = rc.page;
+void ListMemoryFile(RunContext& rc, PagedWriter& w) {
+  PageState& page = w.page;
   bool titled = false;
-  MemoryFileKind kind = ReadMemoryFile(*rc.input, [&](const MemoryVariable& v) {
+  MemoryFileKind kind = ReadMemoryFile(*rc.file.input, [&](const MemoryVariable& v) {
     if (!titled) {
       page.TextWidth = 55;
       page.WrapIndent = 23;
-      PrintFileTitle(rc, FileTitle::Memory);
+      PrintFileTitle(rc, w, FileTitle::Memory);
       titled = true;
     }
-    PrintMemoryVariable(rc, v);
+    PrintMemoryVariable(rc, w, v);
   });
   if (kind == MemoryFileKind::NotMemory) {
-    Printf(rc, "%s - Not a mem-file\n", rc.CurrentName.c_str());
+    w.Printf("%s - Not a mem-file\n", rc.file.CurrentName.c_str());
     return;
   }
   if (kind == MemoryFileKind::Doubtful) {
-    Printf(rc, "%s - .mem file?%s\n", rc.CurrentName.c_str(), "");
+    w.Printf("%s - .mem file?%s\n", rc.file.CurrentName.c_str(), "");
     return;
   }
-  if (rc.ToPrinter) Emit(rc, "\f\n");
+  if (rc.settings.ToPrinter) w.Emit("\f\n");
 }
 
 std::string IsoDateText(int year, int month, int day) {

@@ -79,7 +79,9 @@ std::string FormExpressionText(InputFile& in, int number) {
   return std::string(buf, strnlen(buf, kTextBuffer));
 }
 
-void ReadFormExpression(RunContext& rc, int16_t number) { WrapFormText(rc, FormExpressionText(*rc.input, number)); }
+void ReadFormExpression(RunContext& rc, int16_t number) {
+  WrapFormText(rc, FormExpressionText(*rc.file.input, number));
+}
 
 namespace {
 
@@ -112,77 +114,68 @@ void WrapFormText(RunContext& rc, std::string_view text) {
     pos = next;
     if (pos >= text.size()) return;
     out.append(kContinuationIndent);
-    ++rc.page.SecondLineCount;
     limit = kContinuationLimit;
   }
   out.append(text.substr(pos));
 }
 
-/// The title and the group lines, with the page's count of heading lines.
-void PrintFormGroups(RunContext& rc, const ReportFormRecord& r) {
-  PageState& page = rc.page;
+/// The title and the group lines.  The page counts its heading as 8 lines
+/// after the title and 10 after the group's key and header, however many
+/// lines their texts were broken into.
+void PrintFormGroups(RunContext& rc, PagedWriter& w, const ReportFormRecord& r) {
   if (!r.title) {
-    Emit(rc, "Report Title : ** no title **\n\n");
+    w.Emit("Report Title : ** no title **\n\n");
   } else {
-    Printf(rc, "Report Title : %s\n\n", Wrapped(rc, *r.title));
+    w.Printf("Report Title : %s\n\n", Wrapped(rc, *r.title));
   }
-  page.SecondLineCount = 8;
+  w.SetLines(8, LineCounter::Second);
 
   if (!r.group) {
-    Emit(rc, "Group field  : ** no group **\n");
-    page.SecondLineCount = 9;
+    w.Emit("Group field  : ** no group **\n");
     return;
   }
-  Printf(rc, "Group key    : %s\n", Wrapped(rc, *r.group));
+  w.Printf("Group key    : %s\n", Wrapped(rc, *r.group));
   if (!r.groupHeader) {
-    Emit(rc, "Group header : ** no header **\n");
+    w.Emit("Group header : ** no header **\n");
   } else {
-    Printf(rc, "Group header : %s\n", Wrapped(rc, *r.groupHeader));
+    w.Printf("Group header : %s\n", Wrapped(rc, *r.groupHeader));
   }
-  page.SecondLineCount = 10;
+  w.SetLines(10, LineCounter::Second);
   if (!r.subgroup) return;
-  Printf(rc, "Subgroup     : %s\n", Wrapped(rc, *r.subgroup));
-  page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 2);
+  w.Printf("Subgroup     : %s\n", Wrapped(rc, *r.subgroup));
   if (!r.subHeader) {
-    Emit(rc, "Sub header   : ** no header **\n");
+    w.Emit("Sub header   : ** no header **\n");
   } else {
-    Printf(rc, "Sub header   : %s\n", Wrapped(rc, *r.subHeader));
+    w.Printf("Sub header   : %s\n", Wrapped(rc, *r.subHeader));
   }
 }
 
 /// The options, the page's size and margins, and the heading of the columns.
-void PrintFormLayout(RunContext& rc, const ReportFormRecord& r) {
-  Printf(rc, "\nDouble space : %-3s             Eject before : %s\n", YesNo(r.doubleSpace), YesNo(r.ejectBefore));
-  Printf(rc, "Summary only : %-3s             Eject after  : %s\n", YesNo(r.summaryOnly), YesNo(r.ejectAfter));
-  Printf(rc, "Group page   : %-3s             Plain page   : %s\n", YesNo(r.groupPage), YesNo(r.plainPage));
+void PrintFormLayout(PagedWriter& w, const ReportFormRecord& r) {
+  w.Printf("\nDouble space : %-3s             Eject before : %s\n", YesNo(r.doubleSpace), YesNo(r.ejectBefore));
+  w.Printf("Summary only : %-3s             Eject after  : %s\n", YesNo(r.summaryOnly), YesNo(r.ejectAfter));
+  w.Printf("Group page   : %-3s             Plain page   : %s\n", YesNo(r.groupPage), YesNo(r.plainPage));
 
-  Emit(rc, "\n");
-  Printf(rc, "Page width   : %3ld             Left margin  : %2ld\n", r.pageWidth, r.leftMargin);
-  Printf(rc, "Page length  : %3ld             Right margin : %2ld\n", r.pageLength, r.rightMargin);
+  w.Emit("\n");
+  w.Printf("Page width   : %3ld             Left margin  : %2ld\n", r.pageWidth, r.leftMargin);
+  w.Printf("Page length  : %3ld             Right margin : %2ld\n", r.pageLength, r.rightMargin);
 
-  Printf(rc, "\n\n                         ***  REPORT COLUMNS [%ld]  ***\n\n", r.columnCount);
-  rc.page.SecondLineCount = static_cast<int16_t>(rc.page.SecondLineCount + 11);
+  w.Printf("\n\n                         ***  REPORT COLUMNS [%ld]  ***\n\n", r.columnCount);
 }
 
 /// One column's lines, after a page break when the page is full.
-void PrintFormColumn(RunContext& rc, const FormColumn& c, int number) {
-  PageState& page = rc.page;
-  PageBreak(rc, PagedReport::ReportForm);
-  Printf(rc, "Column %2d \n", number);
+void PrintFormColumn(RunContext& rc, PagedWriter& w, const FormColumn& c, int number) {
+  PageBreak(rc, w, PagedReport::ReportForm);
+  w.Printf("Column %2d \n", number);
   if (!c.header) {
-    Emit(rc, "Header.......: none \n");
+    w.Emit("Header.......: none \n");
   } else {
-    Printf(rc, "Header.......: %s\n", Wrapped(rc, *c.header));
+    w.Printf("Header.......: %s\n", Wrapped(rc, *c.header));
   }
-  Printf(rc, "Contents.....: %s\n", Wrapped(rc, c.contents));
-  Printf(rc, "Width........: %d\n", c.width);
-  page.SecondLineCount = static_cast<int16_t>(page.SecondLineCount + 4);
-  if (c.totals) {
-    Printf(rc, "Sum, %2d decimals.\n", c.decimals);
-    ++page.SecondLineCount;
-  }
-  Emit(rc, "\n");
-  ++page.SecondLineCount;
+  w.Printf("Contents.....: %s\n", Wrapped(rc, c.contents));
+  w.Printf("Width........: %d\n", c.width);
+  if (c.totals) w.Printf("Sum, %2d decimals.\n", c.decimals);
+  w.Emit("\n");
 }
 
 }  // namespace
@@ -192,7 +185,7 @@ bool IsReportFormFile(InputFile& in) {
   return in.GetByte() == 2 && in.Size() == kFormLength;
 }
 
-bool IsReportForm(RunContext& rc) { return IsReportFormFile(*rc.input); }
+bool IsReportForm(RunContext& rc) { return IsReportFormFile(*rc.file.input); }
 
 ReportFormRecord ReadReportFormRecord(InputFile& in) {
   ReportFormRecord r;
@@ -233,19 +226,19 @@ ReportFormRecord ReadReportFormRecord(InputFile& in) {
   return r;
 }
 
-void ListReportForm(RunContext& rc) {
-  const ReportFormRecord r = ReadReportFormRecord(*rc.input);
-  PrintFileTitle(rc, FileTitle::ReportForm);
-  PrintFormGroups(rc, r);
-  PrintFormLayout(rc, r);
+void ListReportForm(RunContext& rc, PagedWriter& w) {
+  const ReportFormRecord r = ReadReportFormRecord(*rc.file.input);
+  PrintFileTitle(rc, w, FileTitle::ReportForm);
+  PrintFormGroups(rc, w, r);
+  PrintFormLayout(w, r);
   long usedWidth = r.leftMargin + r.rightMargin;
   int number = 0;
   for (const FormColumn& c : r.columns) {
-    PrintFormColumn(rc, c, ++number);
+    PrintFormColumn(rc, w, c, ++number);
     usedWidth += c.width + 1;
   }
-  Printf(rc, "Unused width.: %d spaces \n", static_cast<int>(r.pageWidth - usedWidth));
-  if (rc.ToPrinter) Emit(rc, "\f\n");
+  w.Printf("Unused width.: %d spaces \n", static_cast<int>(r.pageWidth - usedWidth));
+  if (rc.settings.ToPrinter) w.Emit("\f\n");
 }
 
 }  // namespace vexo

@@ -107,9 +107,9 @@ void ParseAreaText(AreaRecord& area, std::string_view text) {
   }
 }
 
-[[noreturn]] void ViewOutOfMemory(RunContext& rc) {
-  Emit(rc, "Allocation error in view file.\n");
-  rc.out->Flush();
+[[noreturn]] void ViewOutOfMemory(PagedWriter& w) {
+  w.Emit("Allocation error in view file.\n");
+  w.Flush();
   EndRun(kStatusOutOfMemory);
 }
 
@@ -187,56 +187,42 @@ int16_t ReadAreas(InputFile& in, const AreaAllocator& allocate, std::vector<std:
 
 /// The view listing's page check: footer with the page number, a second form
 /// feed and the title again.
-void CheckPage(RunContext& rc) { PageBreak(rc, PagedReport::View); }
+void CheckPage(RunContext& rc, PagedWriter& w) { PageBreak(rc, w, PagedReport::View); }
 
 }  // namespace
 
-void ListViewFileWith(RunContext& rc, const AreaAllocator& allocate) {
+void ListViewFileWith(RunContext& rc, PagedWriter& w, const AreaAllocator& allocate) {
   std::vector<std::unique_ptr<AreaRecord>> areas;
   int16_t selected = 0;
   try {
-    selected = ReadAreas(*rc.input, allocate, areas);
+    selected = ReadAreas(*rc.file.input, allocate, areas);
   } catch (const std::bad_alloc&) {
-    ViewOutOfMemory(rc);
+    ViewOutOfMemory(w);
   }
 
-  PageState& page = rc.page;
-  PrintFileTitle(rc, FileTitle::View);
+  PrintFileTitle(rc, w, FileTitle::View);
   for (const std::unique_ptr<AreaRecord>& area : areas) {
-    if (area->number == selected) {
-      Emit(rc, "Currently Selected Database:\n");
-      ++page.LineCount;
-    }
-    CheckPage(rc);
-    Printf(rc, "Select area:  %2d, Data base in use:  %-13s   Alias: %s\n\n", area->number + 1, area->database.c_str(),
-           area->alias.c_str());
-    page.LineCount = static_cast<int16_t>(page.LineCount + 2);
-    CheckPage(rc);
+    if (area->number == selected) w.Emit("Currently Selected Database:\n");
+    CheckPage(rc, w);
+    w.Printf("Select area:  %2d, Data base in use:  %-13s   Alias: %s\n\n", area->number + 1, area->database.c_str(),
+             area->alias.c_str());
+    CheckPage(rc, w);
     for (size_t i = 0; i < area->indexFiles.size(); ++i) {
-      Printf(rc, i == 0 ? "    Master index: %-13s\n" : "      Index file: %-13s\n", area->indexFiles[i].c_str());
-      ++page.LineCount;
-      CheckPage(rc);
+      w.Printf(i == 0 ? "    Master index: %-13s\n" : "      Index file: %-13s\n", area->indexFiles[i].c_str());
+      CheckPage(rc, w);
     }
-    if (!area->formatFile.empty()) {
-      Printf(rc, "    Format file : %-13s\n", area->formatFile.c_str());
-      ++page.LineCount;
-    }
-    CheckPage(rc);
+    if (!area->formatFile.empty()) w.Printf("    Format file : %-13s\n", area->formatFile.c_str());
+    CheckPage(rc, w);
     if (area->related) {
-      Printf(rc, "    Related into: %-13s\n", area->relatedInto.c_str());
-      Printf(rc, "    Relation    : %-13s\n", area->relation.c_str());
-      page.LineCount = static_cast<int16_t>(page.LineCount + 2);
+      w.Printf("    Related into: %-13s\n", area->relatedInto.c_str());
+      w.Printf("    Relation    : %-13s\n", area->relation.c_str());
     }
-    CheckPage(rc);
-    if (!area->filter.empty()) {
-      Printf(rc, "    Filter      : %s\n", area->filter.c_str());
-      ++page.LineCount;
-    }
-    CheckPage(rc);
-    Emit(rc, "\n\n");
-    page.LineCount = static_cast<int16_t>(page.LineCount + 2);
+    CheckPage(rc, w);
+    if (!area->filter.empty()) w.Printf("    Filter      : %s\n", area->filter.c_str());
+    CheckPage(rc, w);
+    w.Emit("\n\n");
   }
-  if (rc.ToPrinter) Emit(rc, "\f");
+  if (rc.settings.ToPrinter) w.Emit("\f");
 }
 
 ViewRecord ReadViewRecord(InputFile& in) {
@@ -250,8 +236,8 @@ ViewRecord ReadViewRecord(InputFile& in) {
   return r;
 }
 
-void ListViewFile(RunContext& rc) {
-  ListViewFileWith(rc, [] { return std::unique_ptr<AreaRecord>(new (std::nothrow) AreaRecord()); });
+void ListViewFile(RunContext& rc, PagedWriter& w) {
+  ListViewFileWith(rc, w, [] { return std::unique_ptr<AreaRecord>(new (std::nothrow) AreaRecord()); });
 }
 
 }  // namespace vexo

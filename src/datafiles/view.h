@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datafiles/records.h"
+#include "report/paged_writer.h"
 #include "run/run_context.h"
 
 namespace vexo {
@@ -17,6 +18,6 @@ using AreaAllocator = std::function<std::unique_ptr<AreaRecord>()>;
 /// The view file listing with its records made by `allocate`.  When a record
 /// cannot be made, "Allocation error in view file." goes to the report and
 /// the run ends with the out-of-memory status.
-void ListViewFileWith(RunContext& rc, const AreaAllocator& allocate);
+void ListViewFileWith(RunContext& rc, PagedWriter& w, const AreaAllocator& allocate);
 
 }  // namespace vexo

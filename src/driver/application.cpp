@@ -148,13 +148,13 @@ ApplicationFile FileBeside(const Application& app, const std::string& path, cons
 
 Application ReadModelOfTheSet(RunContext& rc, DirectoryNames& disk, std::vector<std::string>& otherFiles) {
   Application app;
-  app.encoding = rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding;
+  app.encoding = rc.settings.opt.encoding.empty() ? kDefaultCodePage : rc.settings.opt.encoding;
   app.codePage = CodePage::Named(app.encoding);
   if (!app.codePage) ViewError(rc, "the code page " + app.encoding + " is not known");
   app.model = ModelOfTheSet(rc, otherFiles, disk, true);
   app.data = DataModelOfTheSet(rc, disk, &app.model);
   BindNames(app.model, app.data);
-  app.base = rc.FilespecDirectory;
+  app.base = rc.settings.FilespecDirectory;
   return app;
 }
 

@@ -23,6 +23,28 @@
 
 namespace vexo {
 
+namespace {
+
+/// The driver's own part of a run: the long options as read (the views'
+/// among them), the routine table it dispatches to and the state of a run
+/// of index files under one title.
+struct Driving {
+  LongOptions opt;
+  ReportRoutines routines;
+  /// The reformat's session (and the listing's carry from file to file).
+  ReformatSession reformat;
+  bool IndexRun = false;
+  bool IndexTitleShown = false;
+  /// The F= file as this run found it: made by the run, or its state when
+  /// opened; a document that is not written whole leaves it so.
+  bool reportFileCreated = false;
+  std::optional<FileStamp> reportFileAtOpen;
+  /// The document went out whole: written, flushed and closed.
+  bool documentWritten = false;
+};
+
+}  // namespace
+
 // ---- usage screen ----------------------------------------------------------
 
 std::vector<std::string> UsageLines() {
@@ -168,15 +190,15 @@ void SingleLetter(RunContext& rc, const std::string& arg, RunMode mode) {
   if (arg.size() > 1) {
     FatalExit(rc, FatalKind::MessageBox, Format("Syntax error: invalid %c switch.\n", UpperChar(arg[0])));
   }
-  rc.WholeConfiguration = true;
-  rc.mode = mode;
+  rc.settings.WholeConfiguration = true;
+  rc.settings.mode = mode;
 }
 
 namespace {
 
 /// F=file: the report is appended to the file.
-void FileSwitch(RunContext& rc, const std::string& arg) {
-  rc.WholeConfiguration = true;
+void FileSwitch(RunContext& rc, PagedWriter& w, Driving& d, const std::string& arg) {
+  rc.settings.WholeConfiguration = true;
   std::string name = SwitchValue(arg);
   if (name.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a filename with the F switch.\n");
   bool created = false;
@@ -186,38 +208,36 @@ void FileSwitch(RunContext& rc, const std::string& arg) {
     ErrorPrintf(rc, "vexo: %s: %s\n", name.c_str(), std::strerror(error));
     FatalExit(rc, FatalKind::MessageBox, "Unable to open output file\n");
   }
-  if (rc.ownedOutput) rc.ownedOutput->Close();
-  rc.ownedOutput = std::move(file);
-  rc.reportFileName = name;
-  rc.reportFileCreated = created;
-  rc.reportFileAtOpen = rc.ownedOutput->Stamp();
+  w.SendTo(std::move(file));
+  rc.settings.reportFileName = name;
+  d.reportFileCreated = created;
+  d.reportFileAtOpen = w.Owned()->Stamp();
   // From here on no read of the run opens the report file.
-  SetReportFile(rc.ownedOutput->Stamp());
-  rc.out = rc.ownedOutput.get();
-  rc.ToFile = true;
+  SetReportFile(w.Owned()->Stamp());
+  rc.settings.ToFile = true;
 }
 
 /// P[N][width[/length]]: the printed page layout.
-void PrintSwitch(RunContext& rc, const std::string& arg) {
-  ParsePrintOption(rc, arg);
-  rc.ToPrinter = true;
+void PrintSwitch(RunContext& rc, PagedWriter& w, Driving&, const std::string& arg) {
+  if (const char* problem = ParsePrintOption(w.page, arg)) FatalExit(rc, FatalKind::MessageBox, problem);
+  rc.settings.ToPrinter = true;
 }
 
 /// S=text: the search, ~ standing for a blank.
-void SearchSwitch(RunContext& rc, const std::string& arg) {
-  rc.WholeConfiguration = true;
+void SearchSwitch(RunContext& rc, PagedWriter&, Driving&, const std::string& arg) {
+  rc.settings.WholeConfiguration = true;
   std::string text = SwitchValue(arg);
   if (text.empty()) FatalExit(rc, FatalKind::MessageBox, "You must specify a match string with the S switch.\n");
   for (char& c : text) {
     if (c == '~') c = ' ';
   }
-  rc.MatchText = text;
-  rc.mode = RunMode::Search;
+  rc.settings.MatchText = text;
+  rc.settings.mode = RunMode::Search;
 }
 
 /// L, R, T, X: a mode of one letter.
 template <RunMode mode>
-void ModeSwitch(RunContext& rc, const std::string& arg) {
+void ModeSwitch(RunContext& rc, PagedWriter&, Driving&, const std::string& arg) {
   SingleLetter(rc, arg, mode);
 }
 
@@ -225,7 +245,7 @@ void ModeSwitch(RunContext& rc, const std::string& arg) {
 /// letter is no switch and is passed over.
 const struct SwitchRow {
   char letter;
-  void (*apply)(RunContext&, const std::string&);
+  void (*apply)(RunContext&, PagedWriter&, Driving&, const std::string&);
 } kSwitches[] = {
     {'F', FileSwitch},
     {'L', ModeSwitch<RunMode::Listing>},
@@ -251,7 +271,7 @@ const char* DocumentOption(const LongOptions& opt) {
 
 /// A document takes no P, the site neither P nor F=: refused before any
 /// file is opened or the spooler started.
-void RefuseOutputsNotTaken(RunContext& rc, const std::vector<std::string>& switches) {
+void RefuseOutputsNotTaken(RunContext& rc, const Driving& d, const std::vector<std::string>& switches) {
   bool printer = false;
   bool file = false;
   for (const std::string& arg : switches) {
@@ -259,14 +279,14 @@ void RefuseOutputsNotTaken(RunContext& rc, const std::vector<std::string>& switc
     printer = printer || UpperChar(arg[0]) == 'P';
     file = file || UpperChar(arg[0]) == 'F';
   }
-  if (rc.opt.view == ViewMode::Html) {
+  if (d.opt.view == ViewMode::Html) {
     if (printer) ViewError(rc, "--html writes only into its directory: P is not taken with it");
     if (file) ViewError(rc, "--html writes only into its directory: F= is not taken with it");
-  } else if (rc.opt.view == ViewMode::Tags || rc.opt.view == ViewMode::Etags) {
-    const std::string option = rc.opt.view == ViewMode::Tags ? "--tags" : "--etags";
+  } else if (d.opt.view == ViewMode::Tags || d.opt.view == ViewMode::Etags) {
+    const std::string option = d.opt.view == ViewMode::Tags ? "--tags" : "--etags";
     if (printer) ViewError(rc, option + " writes only its file: P is not taken with it");
     if (file) ViewError(rc, option + " writes only its file: F= is not taken with it");
-  } else if (const char* option = DocumentOption(rc.opt); option && printer) {
+  } else if (const char* option = DocumentOption(d.opt); option && printer) {
     ViewError(rc, std::string(option) + " writes a document: P is not taken with it");
   }
 }
@@ -286,42 +306,42 @@ void SayWhatAStrayWordDoes(RunContext& rc, const std::string& arg) {
   ErrorPrintf(rc, "vexo: '%s' is taken as the switch %c=%s\n", shown.c_str(), letter, shown.c_str() + 1);
 }
 
-void ParseSwitches(RunContext& rc, const std::vector<std::string>& switches) {
-  RefuseOutputsNotTaken(rc, switches);
+void ParseSwitches(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::string>& switches) {
+  RefuseOutputsNotTaken(rc, d, switches);
   for (const std::string& arg : switches) {
     if (arg.empty()) continue;
     SayWhatAStrayWordDoes(rc, arg);
     for (const SwitchRow& row : kSwitches) {
       if (row.letter == UpperChar(arg[0])) {
-        row.apply(rc, arg);
+        row.apply(rc, w, d, arg);
         break;
       }
     }
   }
   // The printer is started once every switch is known, and only when the
   // report does not go to a file.
-  if (rc.ToPrinter && (rc.opt.diff || rc.opt.check)) {
-    ViewError(
-        rc, std::string(rc.opt.diff ? "--diff writes a document" : "--check lists names") + ": P is not taken with it");
+  if (rc.settings.ToPrinter && (rc.settings.opt.diff || rc.settings.opt.check)) {
+    ViewError(rc, std::string(rc.settings.opt.diff ? "--diff writes a document" : "--check lists names") +
+                      ": P is not taken with it");
   }
-  if (rc.ownedOutput && rc.utf8Users) rc.ownedOutput->TakeUtf8();
-  if (rc.ToPrinter && !rc.ToFile) {
+  if (w.Owned() && w.utf8Users) w.Owned()->TakeUtf8();
+  if (rc.settings.ToPrinter && !rc.settings.ToFile) {
     auto printer = rc.platform.openPrinter ? rc.platform.openPrinter() : nullptr;
     if (!printer) FatalExit(rc, FatalKind::MessageBox, "Unable to open printer\n");
-    rc.ownedOutput = std::move(printer);
-    rc.out = rc.ownedOutput.get();
+    w.SendTo(std::move(printer));
   }
 }
 
 /// The F= file is never read as one of the files documented: one with a
 /// kind of the configuration stops the run before anything is written; one
 /// of no known kind (a text file matched by "*.*") is left out of the set.
-void LeaveOutTheReportFile(RunContext& rc) {
-  if (!rc.ownedOutput) return;
-  auto report = rc.ownedOutput->Stamp();
+void LeaveOutTheReportFile(RunContext& rc, PagedWriter& w) {
+  if (!w.Owned()) return;
+  auto report = w.Owned()->Stamp();
   if (!report || !report->regular) return;
   auto refuse = [&] {
-    ErrorPrintf(rc, "vexo: %s: the report file is one of the files being documented\n", rc.reportFileName.c_str());
+    ErrorPrintf(rc, "vexo: %s: the report file is one of the files being documented\n",
+                rc.settings.reportFileName.c_str());
     EndRun(kStatusError);
   };
   std::vector<FileEntry> kept;
@@ -347,19 +367,66 @@ std::string ProgramDirectory(const std::string& programPath) {
   return dir;
 }
 
-void ConfigurationStep(RunContext& rc, const std::string& programDir) {
+/// The file --config or $VEXO_CONFIG names for the run, or empty.
+std::string NamedConfiguration(const RunContext& rc) {
+  if (!rc.settings.opt.configPath.empty()) return rc.settings.opt.configPath;
+  if (rc.platform.configVariable) return *rc.platform.configVariable;
+  return {};
+}
+
+}  // namespace
+
+void ReadRunConfiguration(RunContext& rc, PagedWriter& w, const std::string& programDir) {
+  const ConfigurationRequest request{rc.settings.WholeConfiguration, rc.settings.opt.dialect};
+  const ConfigurationRead read = ReadConfiguration(rc.config, request, NamedConfiguration(rc), programDir);
+  if (read.search.found.empty()) {
+    // A named file is the configuration: no other is taken in its place.
+    if (read.search.named.empty()) ShowMessage(rc, 21, 2, "VEXO.CFG file not found.         \n\n\n");
+    ErrorPrintf(rc, "vexo: %s\n", NotFoundText(read.search).c_str());
+    FatalExit(rc, FatalKind::Quiet, "", kStatusError);
+  }
+  EndOnConfigurationProblems(rc, w, read.problems);
+}
+
+void EndOnConfigurationProblems(RunContext& rc, PagedWriter& w, const std::vector<ConfigurationProblem>& problems) {
+  bool missing = false;
+  for (const ConfigurationProblem& p : problems) {
+    switch (p.kind) {
+      case ConfigurationProblem::Kind::Stop: FatalExit(rc, FatalKind::MessageBox, p.message);
+      case ConfigurationProblem::Kind::UnknownDialect:
+        ErrorPrintf(rc, "vexo: %s\n", p.message.c_str());
+        FatalExit(rc, FatalKind::Quiet, "", kStatusError);
+      case ConfigurationProblem::Kind::Missing:
+        // A document carries only its own bytes: the messages go to
+        // standard error then.
+        if (rc.settings.quietReportOutput) {
+          ErrorPrintf(rc, "vexo: %s", p.message.c_str());
+        } else {
+          if (!missing) w.Emit("\n\n\n");
+          w.Emit(p.message);
+        }
+        missing = true;
+        break;
+    }
+  }
+  if (missing) FatalExit(rc, FatalKind::Quiet, "", kStatusError);
+}
+
+namespace {
+
+void ConfigurationStep(RunContext& rc, PagedWriter& w, const std::string& programDir) {
   MoveTo(rc.console, kAtBoxFirstLine);
-  rc.console.Stream(rc.WholeConfiguration ? "Reading entire configuration file..."
-                                          : "ZIP-SKIM! of configuration file...  ");
-  ReadConfiguration(rc, programDir);
+  rc.console.Stream(rc.settings.WholeConfiguration ? "Reading entire configuration file..."
+                                                   : "ZIP-SKIM! of configuration file...  ");
+  ReadRunConfiguration(rc, w, programDir);
   MoveTo(rc.console, kAtBoxFirstLine);
   rc.console.Stream(std::string(38, ' '));
-  if (rc.page.PlainLines) {
+  if (w.page.PlainLines) {
     rc.config.vertical_line = '|';
     rc.config.branch_line = '-';
     rc.config.endbranch_line = '+';
   }
-  BuildHeadingLines(rc);
+  BuildHeadingLines(w, rc.config.horizontal_line);
 }
 
 namespace {
@@ -367,9 +434,9 @@ namespace {
 /// A model view's configuration: the sections only the model reads, and,
 /// with `dialect_detect = yes` and no --dialect, the dialect the
 /// application's files show (the configuration read again for it).
-void ChooseModelDialect(RunContext& rc, const std::string& programDir) {
+void ChooseModelDialect(RunContext& rc, PagedWriter& w, const std::string& programDir) {
   ReadModelSections(rc.config);
-  if (!rc.opt.dialect.empty() || !rc.config.DialectDetect) return;
+  if (!rc.settings.opt.dialect.empty() || !rc.config.DialectDetect) return;
   std::vector<std::string> programs;
   std::vector<std::string> names;
   std::set<std::string> dirs;
@@ -395,10 +462,10 @@ void ChooseModelDialect(RunContext& rc, const std::string& programDir) {
       std::none_of(known.begin(), known.end(), [&](const std::string& d) { return EqualIgnoringCase(d, found); })) {
     return;
   }
-  rc.opt.dialect = found;
-  ConfigurationStep(rc, programDir);
+  rc.settings.opt.dialect = found;
+  ConfigurationStep(rc, w, programDir);
   ReadModelSections(rc.config);
-  if (!rc.opt.quiet) {
+  if (!rc.settings.opt.quiet) {
     ErrorPrintf(rc, "vexo: reading the application as %s; --dialect=NAME chooses another\n", found.c_str());
   }
 }
@@ -407,16 +474,19 @@ void ChooseModelDialect(RunContext& rc, const std::string& programDir) {
 
 // ---- the file loop ---------------------------------------------------------
 
+/// Chooses and calls the report routine for the open file.
+void DispatchFile(RunContext& rc, PagedWriter& w, Driving& d, const FileEntry& e);
+
 bool IsSingleKeyIndexExtension(RunContext& rc, const FileEntry& e, const std::string& pattern) {
   return e.extension.size() == 4 && e.extension[3] == 'X' && !rc.config.InList(ExtKey::Dbase4Index, pattern);
 }
 
-void ProcessFileSet(RunContext& rc, ReformatSession& session) {
+void ProcessFileSet(RunContext& rc, PagedWriter& w, Driving& d) {
   Console& con = rc.console;
-  rc.page.SecondLineCount = 0;
+  w.SetLines(0, LineCounter::Second);
   MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Files to be processed: %4d        ", static_cast<int>(rc.FileSet.size()));
-  if (rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) {
+  if (rc.settings.ToFile || rc.settings.ToPrinter || rc.settings.mode == RunMode::Reformat) {
     MoveTo(con, kAtBoxSecondLine);
   } else {
     MoveTo(con, kAtBelowBox);
@@ -431,72 +501,75 @@ void ProcessFileSet(RunContext& rc, ReformatSession& session) {
       ++rc.FilesProcessed;
       continue;
     }
-    rc.input = file.get();
-    rc.entry = &e;
-    FormatFileDate(rc, *file);
-    rc.CurrentName = e.base + e.extension;
+    rc.file.input = file.get();
+    rc.file.entry = &e;
+    FormatFileDate(rc.file, *file);
+    rc.file.CurrentName = e.base + e.extension;
     std::string pattern = e.MatchPattern();
     if (IsSingleKeyIndexExtension(rc, e, pattern)) {
-      rc.IndexRun = true;
+      d.IndexRun = true;
     } else {
-      if (rc.IndexRun && rc.ToPrinter) Emit(rc, "\f");
+      if (d.IndexRun && rc.settings.ToPrinter) w.Emit("\f");
       const bool last = &e == &rc.FileSet.back();
-      if ((rc.ToFile || rc.ToPrinter || rc.mode == RunMode::Reformat) && (ProgressDue(rc) || last)) {
+      if ((rc.settings.ToFile || rc.settings.ToPrinter || rc.settings.mode == RunMode::Reformat) &&
+          (ProgressDue(rc) || last)) {
         CursorPos pos = con.ReadCursor();
         con.SetCursor(pos.row, 2);
         con.Direct(Format("Scanning %s  %4d              ",
                           FitInBox(Format("%8s%-3s", e.base.c_str(), e.extension.c_str()), 12).c_str(),
                           rc.FilesProcessed + 1));
       }
-      rc.IndexRun = false;
-      rc.IndexTitleShown = false;
+      d.IndexRun = false;
+      d.IndexTitleShown = false;
     }
-    DispatchFile(rc, e, session);
-    rc.input = nullptr;
-    rc.entry = nullptr;
+    DispatchFile(rc, w, d, e);
+    rc.file.input = nullptr;
+    rc.file.entry = nullptr;
     file.reset();
     ++rc.FilesProcessed;
   }
-  if (rc.IndexRun && rc.ToPrinter) Emit(rc, "\f");
+  if (d.IndexRun && rc.settings.ToPrinter) w.Emit("\f");
 }
 
 /// The one message for a report that could not be written: where it went
 /// and, when the system said, why.
 void ReportWriteFailed(RunContext& rc) {
-  std::string where = rc.ToFile      ? rc.reportFileName
-                      : rc.ToPrinter ? std::string("the print spooler")
-                                     : std::string("standard output");
+  std::string where = rc.settings.ToFile      ? rc.settings.reportFileName
+                      : rc.settings.ToPrinter ? std::string("the print spooler")
+                                              : std::string("standard output");
   int error = rc.out->ErrorNumber();
-  std::string why = error ? std::strerror(error) : rc.ToPrinter && !rc.ToFile ? "the spooler failed" : "";
+  std::string why = error                                          ? std::strerror(error)
+                    : rc.settings.ToPrinter && !rc.settings.ToFile ? "the spooler failed"
+                                                                   : "";
   ErrorPrintf(rc, "vexo: %s: the report could not be written completely%s%s%s\n", where.c_str(),
               why.empty() ? "" : " (", why.c_str(), why.empty() ? "" : ")");
   FailAndGoOn(rc);
 }
 
-void EndOfRun(RunContext& rc) {
-  if (!rc.UndocumentedList.empty()) rc.routines->ListUndocumentedFiles(rc);
+void EndOfRun(RunContext& rc, PagedWriter& w, Driving& d) {
+  if (!rc.UndocumentedList.empty()) d.routines.ListUndocumentedFiles(rc, w);
   rc.UndocumentedList.clear();
   rc.config.Release();
-  if (!(rc.ToPrinter && rc.ToFile)) Emit(rc, "\n\n\n\n");
-  rc.out->Flush();
+  if (!(rc.settings.ToPrinter && rc.settings.ToFile)) w.Emit("\n\n\n\n");
+  w.Flush();
   // One message for a report that failed, whether the writes or the close
   // (the spooler's end) told it.
-  bool failed = rc.out->Failed();
+  bool failed = w.Failed();
   if (failed) ReportWriteFailed(rc);
   NormalEndBox(rc);
-  if (rc.ownedOutput && !rc.ownedOutput->Close() && !failed) ReportWriteFailed(rc);
+  if (!w.Close() && !failed) ReportWriteFailed(rc);
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
 
 /// The end of a view's run: the output flushed and closed, one message
 /// when it failed, the final box.
-void EndOfViewRun(RunContext& rc) {
+void EndOfViewRun(RunContext& rc, PagedWriter& w, Driving& d) {
   rc.config.Release();
-  rc.out->Flush();
-  bool failed = rc.out->Failed();
-  if (rc.ownedOutput && !rc.ownedOutput->Close()) failed = true;
+  w.Flush();
+  bool failed = w.Failed();
+  if (!w.Close()) failed = true;
   if (failed) ReportWriteFailed(rc);
-  rc.documentWritten = !failed;
+  d.documentWritten = !failed;
   NormalEndBox(rc);
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
@@ -516,7 +589,7 @@ void ServeLanguage(RunContext& rc, const std::vector<std::string>& words) {
 /// The file set of the filespec words; true when it is a directory.  A
 /// directory as the filespec is every file in it; with --recursive, it and a
 /// pattern's directory are searched with their subdirectories.
-bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
+bool TakeFileSet(RunContext& rc, const Driving& d, const std::vector<std::string>& fileArgs) {
   const bool directory = fileArgs.size() == 1 && IsDirectory(fileArgs[0]);
   std::string dir, pattern = "*";
   if (directory) {
@@ -524,15 +597,15 @@ bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
   } else if (!fileArgs.empty()) {
     SplitPath(fileArgs[0], dir, pattern);
   }
-  rc.FilespecDirectory = FilespecDirectoryOf(fileArgs, directory);
-  if (directory || (rc.opt.recursive && fileArgs.size() == 1)) {
+  rc.settings.FilespecDirectory = FilespecDirectoryOf(fileArgs, directory);
+  if (directory || (rc.settings.opt.recursive && fileArgs.size() == 1)) {
     auto unlistable = [&rc](const std::string& where, const std::string& why) {
       ErrorPrintf(rc, "vexo: %s: %s\n", where.c_str(), why.c_str());
       FailAndGoOn(rc);
     };
-    rc.FileSet = BuildDirectoryFileSet(dir, rc.opt.recursive, unlistable, pattern);
+    rc.FileSet = BuildDirectoryFileSet(dir, rc.settings.opt.recursive, unlistable, pattern);
   } else {
-    rc.FileSet = BuildFileSet(fileArgs, rc.opt.view != ViewMode::None);
+    rc.FileSet = BuildFileSet(fileArgs, d.opt.view != ViewMode::None);
   }
   if (rc.FileSet.empty()) {
     ShowMessage(rc, 21, 2, "No files found.                \n\n\n");
@@ -542,41 +615,43 @@ bool TakeFileSet(RunContext& rc, const std::vector<std::string>& fileArgs) {
 }
 
 /// R with --diff or --check: only with R, the diff as a document.
-void CheckPreview(RunContext& rc) {
-  rc.utf8Users.reset();  // the diff holds the files' own bytes
-  const char* option = rc.opt.diff ? "--diff" : "--check";
-  if (rc.mode != RunMode::Reformat || rc.opt.view != ViewMode::None) {
+void CheckPreview(RunContext& rc, PagedWriter& w, const Driving& d) {
+  w.utf8Users.reset();  // the diff holds the files' own bytes
+  const char* option = rc.settings.opt.diff ? "--diff" : "--check";
+  if (rc.settings.mode != RunMode::Reformat || d.opt.view != ViewMode::None) {
     ViewError(rc, std::string(option) + " is taken with R only");
   }
-  if (rc.opt.diff) RequireDocumentOutput(rc, option);
+  if (rc.settings.opt.diff) RequireDocumentOutput(rc, w, option);
 }
 
-void EndOfPreview(RunContext& rc) {
+void EndOfPreview(RunContext& rc, PagedWriter& w, Driving& d) {
   // Only the diff or the names went to the report.
   rc.UndocumentedList.clear();
-  EndOfViewRun(rc);
-  if (rc.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange) {
+  EndOfViewRun(rc, w, d);
+  if (rc.settings.opt.check && rc.ProgramsToReformat > 0 && rc.exitStatus < kStatusWouldChange) {
     rc.exitStatus = kStatusWouldChange;
   }
 }
 
-void Run(RunContext& rc, const std::vector<std::string>& args, ReformatSession& session) {
+void Run(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::string>& args) {
   Console& con = rc.console;
   // The long options are taken out and checked before anything else; the
   // switches' rules read the words that remain.
   std::vector<std::string> words;
-  if (auto problem = TakeLongOptions(args, rc.opt, words)) {
+  if (auto problem = TakeLongOptions(args, d.opt, words)) {
     ErrorPrintf(rc, "vexo: %s (see vexo --help)\n", problem->c_str());
     EndRun(kStatusError);
   }
-  if (rc.opt.help) return WriteToStandardOutput(rc, HelpText());
-  if (rc.opt.version) return WriteToStandardOutput(rc, VersionText());
-  if (rc.opt.view == ViewMode::Lsp) return ServeLanguage(rc, words);
-  rc.quietReportOutput = DocumentOption(rc.opt) != nullptr || rc.opt.view == ViewMode::Html || rc.opt.diff;
-  if (rc.opt.showConfig) {
+  rc.settings.opt = static_cast<const RunOptions&>(d.opt);  // the views' own stay with the driver
+  if (d.opt.help) return WriteToStandardOutput(rc, HelpText());
+  if (d.opt.version) return WriteToStandardOutput(rc, VersionText());
+  if (d.opt.view == ViewMode::Lsp) return ServeLanguage(rc, words);
+  rc.settings.quietReportOutput =
+      DocumentOption(d.opt) != nullptr || d.opt.view == ViewMode::Html || rc.settings.opt.diff;
+  if (d.opt.showConfig) {
     ConfigurationSearch search = FindConfiguration(NamedConfiguration(rc), ProgramDirectory(rc.platform.programPath));
     if (search.found.empty()) {
-      ReportConfigurationNotFound(rc, search);
+      ErrorPrintf(rc, "vexo: %s\n", NotFoundText(search).c_str());
       EndRun(kStatusError);
     }
     return WriteToStandardOutput(rc, search.found + "\n");
@@ -585,14 +660,14 @@ void Run(RunContext& rc, const std::vector<std::string>& args, ReformatSession& 
     ShowUsage(rc);
     return;
   }
-  if (rc.opt.utf8) {
-    rc.utf8Users = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
+  if (rc.settings.opt.utf8) {
+    w.utf8Users = CodePage::Named(rc.settings.opt.encoding.empty() ? kDefaultCodePage : rc.settings.opt.encoding);
     rc.platform.standardOutput->TakeUtf8();
   }
   MoveTo(con, kAtBelowBox);
   con.Stream("\n\n\n\n\n");
   DrawStatusBox(rc);
-  rc.page.SecondLineCount = 0;
+  w.SetLines(0, LineCounter::Second);
   SetBreakHandler([&rc] { OnBreak(rc); });
   rc.SavedCursorShape = con.ReadCursorShape();
 
@@ -602,117 +677,116 @@ void Run(RunContext& rc, const std::vector<std::string>& args, ReformatSession& 
   size_t firstSwitch = 1;
   while (firstSwitch < words.size() && IsRegularFile(words[firstSwitch])) ++firstSwitch;
   const bool directory =
-      TakeFileSet(rc, std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(firstSwitch)));
+      TakeFileSet(rc, d, std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(firstSwitch)));
 
-  rc.ToPrinter = false;
-  ParseSwitches(rc, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
+  rc.settings.ToPrinter = false;
+  ParseSwitches(rc, w, d, std::vector<std::string>(words.begin() + static_cast<long>(firstSwitch), words.end()));
+  w.counting = rc.settings.ToPrinter;  // only a run that breaks pages reads the counts
   // A dialect chosen for the run, and every model view, need the dialect's
   // word sections: the whole file.
-  if (!rc.opt.dialect.empty() || rc.opt.view != ViewMode::None) rc.WholeConfiguration = true;
-  ConfigurationStep(rc, ProgramDirectory(rc.platform.programPath));
-  if (rc.opt.view != ViewMode::None) ChooseModelDialect(rc, ProgramDirectory(rc.platform.programPath));
-  LeaveOutTheReportFile(rc);
+  if (!rc.settings.opt.dialect.empty() || d.opt.view != ViewMode::None) rc.settings.WholeConfiguration = true;
+  ConfigurationStep(rc, w, ProgramDirectory(rc.platform.programPath));
+  if (d.opt.view != ViewMode::None) ChooseModelDialect(rc, w, ProgramDirectory(rc.platform.programPath));
+  LeaveOutTheReportFile(rc, w);
 
-  const bool preview = rc.opt.diff || rc.opt.check;
-  if (preview) CheckPreview(rc);
+  const bool preview = rc.settings.opt.diff || rc.settings.opt.check;
+  if (preview) CheckPreview(rc, w, d);
 
-  if (rc.opt.view != ViewMode::None) {
+  if (d.opt.view != ViewMode::None) {
     // A view replaces the switches' run.
-    RunView(rc);
-    EndOfViewRun(rc);
+    RunView(rc, w, d.opt);
+    EndOfViewRun(rc, w, d);
     return;
   }
 
-  if (rc.mode == RunMode::TreeChart) {
+  if (rc.settings.mode == RunMode::TreeChart) {
     if (directory) {
       ViewError(rc, words[0] + " is a directory: the tree chart needs its main program named (" +
                         (words[0].back() == '/' ? words[0] : words[0] + "/") + "MAIN.PRG T)");
     }
-    rc.routines->TreeChartRun(rc, words[0]);
+    d.routines.TreeChartRun(rc, w, words[0]);
     FatalExit(rc, FatalKind::Quiet, "", rc.exitStatus);
   }
-  ProcessFileSet(rc, session);
-  if (preview) return EndOfPreview(rc);
-  FinishReformats(rc, session);
-  EndOfRun(rc);
+  ProcessFileSet(rc, w, d);
+  if (preview) return EndOfPreview(rc, w, d);
+  FinishReformats(rc, d.reformat);
+  EndOfRun(rc, w, d);
 }
 
 /// A program file, by the run's mode: reformatted, cross-referenced, listed
 /// or documented.
-void DispatchProgram(RunContext& rc, ReformatSession& session) {
-  ReportRoutines& r = *rc.routines;
-  switch (rc.mode) {
+void DispatchProgram(RunContext& rc, PagedWriter& w, Driving& d) {
+  ReportRoutines& r = d.routines;
+  switch (rc.settings.mode) {
     case RunMode::Reformat:
       MoveTo(rc.console, kAtBoxLineNumber);
       rc.console.Stream("Line: ");
-      if (rc.opt.diff || rc.opt.check) {
-        PreviewReformat(rc, session);
+      if (rc.settings.opt.diff || rc.settings.opt.check) {
+        PreviewReformat(rc, w, d.reformat);
         break;
       }
-      r.ListOrReformat(rc, session);
-      ReplaceWithReformatted(rc, session);
+      r.ListOrReformat(rc, w, d.reformat);
+      ReplaceWithReformatted(rc, d.reformat);
       break;
-    case RunMode::CrossReference: r.XrefFile(rc); break;
-    case RunMode::Listing: r.ListOrReformat(rc, session); break;
-    default: r.DocumentProgram(rc);
+    case RunMode::CrossReference: r.XrefFile(rc, w); break;
+    case RunMode::Listing: r.ListOrReformat(rc, w, d.reformat); break;
+    default: r.DocumentProgram(rc, w);
   }
 }
 
-}  // namespace
-
-void DispatchFile(RunContext& rc, const FileEntry& e, ReformatSession& session) {
-  ReportRoutines& r = *rc.routines;
+void DispatchFile(RunContext& rc, PagedWriter& w, Driving& d, const FileEntry& e) {
+  ReportRoutines& r = d.routines;
   auto indexTitle = [&] {
-    if (!rc.IndexTitleShown) {
-      PrintIndexesTitle(rc);
-      rc.IndexTitleShown = true;
+    if (!d.IndexTitleShown) {
+      PrintIndexesTitle(rc, w);
+      d.IndexTitleShown = true;
     }
-    rc.input->Rewind();
+    rc.file.input->Rewind();
   };
   auto undocumented = [&] { rc.UndocumentedList.push_back(UndocumentedEntry{&e, false}); };
 
-  if (rc.mode == RunMode::Search) {
-    r.SearchFile(rc, rc.MatchText);
+  if (rc.settings.mode == RunMode::Search) {
+    r.SearchFile(rc, w, rc.settings.MatchText);
     return;
   }
   std::optional<ExtKey> kind = rc.config.KindOf(e.MatchPattern());
   // A reformat that only looks writes nothing of the other files.
-  if (rc.mode == RunMode::Reformat && (rc.opt.diff || rc.opt.check) && kind != ExtKey::Program) return;
+  if (rc.settings.mode == RunMode::Reformat && (rc.settings.opt.diff || rc.settings.opt.check) &&
+      kind != ExtKey::Program)
+    return;
   if (!kind) return undocumented();
   switch (*kind) {
-    case ExtKey::Database: r.ListDatabase(rc); break;
+    case ExtKey::Database: r.ListDatabase(rc, w); break;
     case ExtKey::ReportForm:
       if (!r.IsReportForm(rc)) return undocumented();
-      rc.input->Rewind();
-      r.ListReportForm(rc);
+      rc.file.input->Rewind();
+      r.ListReportForm(rc, w);
       break;
-    case ExtKey::Dbase4Index: r.ListMultipleIndex(rc); break;
+    case ExtKey::Dbase4Index: r.ListMultipleIndex(rc, w); break;
     case ExtKey::Dbase3Index:
       indexTitle();
-      r.ListIndexFile(rc, IndexKind::Dbase);
+      r.ListIndexFile(rc, w, IndexKind::Dbase);
       break;
     case ExtKey::ClipperIndex:
       indexTitle();
-      r.ListIndexFile(rc, IndexKind::Clipper);
+      r.ListIndexFile(rc, w, IndexKind::Clipper);
       break;
     case ExtKey::FoxIndex:
       indexTitle();
-      r.ListIndexFile(rc, IndexKind::FoxBase);
+      r.ListIndexFile(rc, w, IndexKind::FoxBase);
       break;
-    case ExtKey::Program: DispatchProgram(rc, session); break;
-    case ExtKey::Memory: r.ListMemoryFile(rc); break;
-    case ExtKey::Format: r.MapScreenFormat(rc); break;
-    case ExtKey::VueFile: r.ListViewFile(rc); break;
+    case ExtKey::Program: DispatchProgram(rc, w, d); break;
+    case ExtKey::Memory: r.ListMemoryFile(rc, w); break;
+    case ExtKey::Format: r.MapScreenFormat(rc, w); break;
+    case ExtKey::VueFile: r.ListViewFile(rc, w); break;
     case ExtKey::LabelForm:
       if (!r.IsLabelForm(rc)) return undocumented();
-      rc.input->Rewind();
-      r.ListLabelForm(rc);
+      rc.file.input->Rewind();
+      r.ListLabelForm(rc, w);
       break;
     case ExtKey::Count: undocumented(); break;
   }
 }
-
-namespace {
 
 /// At an early end: the texts reformatted whole before it still replace
 /// their programs, as they would have one by one.  Nothing that fails here
@@ -735,14 +809,14 @@ void FinishReformatsAtEnd(RunContext& rc, ReformatSession& session, int& status)
 /// found it: a file the run made is removed, an empty one emptied again.
 /// A file that held text, or another file put under the name, is not
 /// touched.
-void PutBackTheReportFile(RunContext& rc) {
-  if (!rc.quietReportOutput || !rc.ToFile || rc.documentWritten) return;
-  const std::optional<FileStamp>& found = rc.reportFileAtOpen;
+void PutBackTheReportFile(const RunContext& rc, const Driving& d) {
+  if (!rc.settings.quietReportOutput || !rc.settings.ToFile || d.documentWritten) return;
+  const std::optional<FileStamp>& found = d.reportFileAtOpen;
   if (!found || !found->regular) return;
-  if (rc.reportFileCreated) {
-    RemoveIfSameFile(rc.reportFileName, *found);
+  if (d.reportFileCreated) {
+    RemoveIfSameFile(rc.settings.reportFileName, *found);
   } else if (found->size == 0) {
-    EmptyIfSameFile(rc.reportFileName, *found);
+    EmptyIfSameFile(rc.settings.reportFileName, *found);
   }
 }
 
@@ -750,36 +824,40 @@ void PutBackTheReportFile(RunContext& rc) {
 
 int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRoutines routines) {
   RunContext rc(platform);
-  rc.routines = std::make_shared<ReportRoutines>(std::move(routines));
-  ReformatSession session;
+  PagedWriter w(*platform.standardOutput);
+  rc.out = &w;
+  Driving d;
+  d.routines = std::move(routines);
   SetReportFile(std::nullopt);
   int status = kStatusOk;
   try {
     try {
-      Run(rc, args, session);
+      Run(rc, w, d, args);
       status = rc.exitStatus;
     } catch (const std::bad_alloc&) {
       FatalExit(rc, FatalKind::MessageBox, "Out of memory\n");
     }
   } catch (const RunEnd& end) {
     status = end.status;
-    FinishReformatsAtEnd(rc, session, status);
+    FinishReformatsAtEnd(rc, d.reformat, status);
   } catch (const OutputClosed&) {
     // The reader of the report left: the run stops at once and quietly,
     // after its cleanup.
     SetBreakHandler(nullptr);
-    FinishReformatsAtEnd(rc, session, status);
+    FinishReformatsAtEnd(rc, d.reformat, status);
     rc.config.Release();
     rc.console.SetCursorShape(rc.SavedCursorShape);
     status = kStatusPipe;
   }
   SetBreakHandler(nullptr);
-  if (rc.ownedOutput) rc.ownedOutput->Close();
-  PutBackTheReportFile(rc);
+  w.Close();
+  PutBackTheReportFile(rc, d);
   SetReportFile(std::nullopt);
   return status;
 }
 
-void ChooseDialectOfTheSet(RunContext& rc, const std::string& programDir) { ChooseModelDialect(rc, programDir); }
+void ChooseDialectOfTheSet(RunContext& rc, PagedWriter& w, const std::string& programDir) {
+  ChooseModelDialect(rc, w, programDir);
+}
 
 }  // namespace vexo

@@ -4,7 +4,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "report/paged_writer.h"
 
+#include "config/config.h"
 #include "driver/routines.h"
 #include "run/run_context.h"
 
@@ -40,12 +42,20 @@ std::vector<FileEntry> BuildDirectoryFileSet(const std::string& directory, bool 
                                              const UnlistableDirectory& unlistable = {},
                                              const std::string& pattern = "*");
 
+/// Reads the run's configuration: the file --config or $VEXO_CONFIG names,
+/// or the first of the usual places; whole when the settings say, with the
+/// dialect --dialect chose.  A configuration not found, or one with
+/// problems, ends the run (EndOnConfigurationProblems).
+void ReadRunConfiguration(RunContext& rc, PagedWriter& w, const std::string& programDir);
+/// Ends the run on the problems of a configuration read, if it has any: a
+/// line the reader could not take in the error box; a dialect the file has
+/// not on standard error; the missing entries on the report (on standard
+/// error when the report carries a document), then the quiet end.
+void EndOnConfigurationProblems(RunContext& rc, PagedWriter& w, const std::vector<ConfigurationProblem>& problems);
+
 /// A model view's configuration: the sections only the model reads, and,
 /// with `dialect_detect = yes` and no --dialect, the dialect the files of
 /// the set show (the configuration read again for it).
-void ChooseDialectOfTheSet(RunContext& rc, const std::string& programDir);
-
-/// Chooses and calls the report routine for the open file.
-void DispatchFile(RunContext& rc, const FileEntry& entry, ReformatSession& session);
+void ChooseDialectOfTheSet(RunContext& rc, PagedWriter& w, const std::string& programDir);
 
 }  // namespace vexo

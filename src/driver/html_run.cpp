@@ -58,10 +58,10 @@ class SitePages : public PageSink {
 
 }  // namespace
 
-void RunHtmlSite(RunContext& rc) {
-  if (rc.ToPrinter) ViewError(rc, "--html writes only into its directory: P is not taken with it");
-  if (rc.ownedOutput) ViewError(rc, "--html writes only into its directory: F= is not taken with it");
-  const std::string& directory = rc.opt.htmlDirectory;
+void RunHtmlSite(RunContext& rc, PagedWriter& w, const LongOptions& opt) {
+  if (rc.settings.ToPrinter) ViewError(rc, "--html writes only into its directory: P is not taken with it");
+  if (w.Owned()) ViewError(rc, "--html writes only into its directory: F= is not taken with it");
+  const std::string& directory = opt.htmlDirectory;
   Application app = ReadApplication(rc);
 
   SiteSettings settings;

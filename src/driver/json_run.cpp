@@ -7,14 +7,14 @@
 
 namespace vexo {
 
-void RunJsonDocument(RunContext& rc) {
-  RequireDocumentOutput(rc, "--json");
+void RunJsonDocument(RunContext& rc, PagedWriter& w) {
+  RequireDocumentOutput(rc, w, "--json");
   Application app = ReadApplication(rc);
   const Configuration& cfg = rc.config;
   const std::string& base = app.base;
   WriteJsonDocument(app,
                     JsonRunFacts{VEXO_VERSION, cfg.DialectName, cfg.Path, base.empty() ? "./" : base, app.encoding},
-                    [&rc](std::string_view piece) { Emit(rc, piece); });
+                    [&w](std::string_view piece) { w.Emit(piece); });
 }
 
 }  // namespace vexo

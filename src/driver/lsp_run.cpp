@@ -22,33 +22,34 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
   held.platform.programPath = outer.programPath;
   held.platform.configVariable = outer.configVariable;
   RunContext rc(held.platform);
-  rc.opt.view = ViewMode::Lsp;
-  rc.opt.recursive = true;
-  rc.opt.quiet = true;  // the dialect the folder shows is not told on each build
-  rc.opt.dialect = request.dialect;
-  rc.opt.encoding = request.encoding;
-  rc.opt.configPath = request.config;
+  PagedWriter w(*held.platform.standardOutput);
+  rc.out = &w;
+  rc.settings.opt.recursive = true;
+  rc.settings.opt.quiet = true;  // the dialect the folder shows is not told on each build
+  rc.settings.opt.dialect = request.dialect;
+  rc.settings.opt.encoding = request.encoding;
+  rc.settings.opt.configPath = request.config;
   // The folder's own VEXO.CFG comes before the usual places.
-  if (rc.opt.configPath.empty()) {
+  if (rc.settings.opt.configPath.empty()) {
     for (const std::string& name : SearchDirectory(request.folder, "VEXO.CFG")) {
-      rc.opt.configPath = request.folder + "/" + name;
+      rc.settings.opt.configPath = request.folder + "/" + name;
     }
   }
-  rc.WholeConfiguration = true;
+  rc.settings.WholeConfiguration = true;
   rc.heldTexts = request.overlay;
   FolderModel model;
   try {
     std::string programDir = outer.programPath.substr(0, outer.programPath.rfind('/') + 1);
-    ReadConfiguration(rc, programDir);
+    ReadRunConfiguration(rc, w, programDir);
     model.dialect = rc.config.DialectName;
     rc.FileSet = BuildDirectoryFileSet(request.folder, true, [&](const std::string& dir, const std::string& why) {
       ErrorPrintf(rc, "vexo: %s: %s\n", dir.c_str(), why.c_str());
     });
-    rc.FilespecDirectory = request.folder + "/";
+    rc.settings.FilespecDirectory = request.folder + "/";
     if (rc.FileSet.empty()) {
       ErrorPrintf(rc, "vexo: %s: no files found\n", request.folder.c_str());
     } else {
-      ChooseDialectOfTheSet(rc, programDir);
+      ChooseDialectOfTheSet(rc, w, programDir);
       model.dialect = rc.config.DialectName;
       model.app = ReadModelOfTheSet(rc);
       model.config = rc.config;

@@ -1,6 +1,7 @@
 // The --lsp run: the language server on standard input and output.
 #pragma once
 #include "lsp/server.h"
+#include "report/paged_writer.h"
 #include "run/run_context.h"
 
 namespace vexo {

@@ -118,7 +118,7 @@ std::string CommonDirectory(const std::vector<FileEntry>& set) {
 
 void ConfineToApplication(RunContext& rc, DirectoryNames& disk) {
   if (disk.Confined()) return;
-  std::vector<std::string> roots{rc.FilespecDirectory};
+  std::vector<std::string> roots{rc.settings.FilespecDirectory};
   // A file set made by hand (not from a filespec) names its files from
   // the directory that holds them all.
   disk.Confine(roots);
@@ -129,7 +129,7 @@ void ConfineToApplication(RunContext& rc, DirectoryNames& disk) {
       disk.Confine(roots);
     }
   }
-  for (const std::string& dir : rc.opt.includeDirs) {
+  for (const std::string& dir : rc.settings.opt.includeDirs) {
     if (!IsDirectory(dir)) ViewError(rc, "--include=" + dir + ": no such directory");
     disk.AddRoot(dir);
   }
@@ -629,13 +629,13 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
   return std::move(files.data);
 }
 
-void RequireDocumentOutput(RunContext& rc, const char* option) {
-  if (rc.ToPrinter) ViewError(rc, std::string(option) + " writes a document: P is not taken with it");
-  if (rc.ownedOutput) {
+void RequireDocumentOutput(RunContext& rc, PagedWriter& w, const char* option) {
+  if (rc.settings.ToPrinter) ViewError(rc, std::string(option) + " writes a document: P is not taken with it");
+  if (w.Owned()) {
     // A document goes into a new or empty file, never after other text.
-    auto stamp = rc.ownedOutput->Stamp();
+    auto stamp = w.Owned()->Stamp();
     if (stamp && stamp->regular && stamp->size > 0) {
-      ViewError(rc, rc.reportFileName + ": a document is written only into a new or empty file");
+      ViewError(rc, rc.settings.reportFileName + ": a document is written only into a new or empty file");
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "report/paged_writer.h"
 
 #include "model/model.h"
 #include "model/tables.h"
@@ -41,6 +42,6 @@ DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* p
 
 /// A document goes to standard output or into a new or empty F= file;
 /// P is refused.  Ends the run otherwise.
-void RequireDocumentOutput(RunContext& rc, const char* option);
+void RequireDocumentOutput(RunContext& rc, PagedWriter& w, const char* option);
 
 }  // namespace vexo

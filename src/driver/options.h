@@ -6,9 +6,31 @@
 #include <string>
 #include <vector>
 
-#include "run/run_context.h"
+#include "run/settings.h"
 
 namespace vexo {
+
+/// The model views the long options choose; the last one given wins.
+enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html, Csv, Tags, Etags, Lsp };
+
+/// What the long options asked for: those the run's routines read, and
+/// those of the views, which only the driver reads.
+struct LongOptions : RunOptions {
+  ViewMode view = ViewMode::None;
+  std::string viewName;                  // NAME of --calls=, --callers=, --unused=; empty when not given
+  std::string format = "text";           // --format=text|dot
+  std::string sqlTarget = "postgresql";  // --sql=sqlite|postgresql
+  std::string htmlDirectory;             // --html=DIR
+  std::string csvDirectory;              // --csv=DIR
+  bool rows = false;                     // --rows: --sql copies the rows too
+  std::string deleted;                   // --deleted=keep|skip, empty when not given (skip)
+  bool keepBlanks = false;               // --keep-blanks: texts keep their trailing blanks
+  std::string tagsFile;                  // --tags=FILE, --etags=FILE; empty for the default name
+  bool builtins = false;                 // --builtins: DOT graphs draw the built-in calls
+  bool help = false;                     // --help or -h
+  bool version = false;
+  bool showConfig = false;
+};
 
 enum class OptionValue {
   None,      // --name

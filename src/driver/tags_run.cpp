@@ -77,13 +77,13 @@ bool WriteTagsFile(const std::string& path, const std::string& text, std::string
 
 }  // namespace
 
-void RunTagsFile(RunContext& rc) {
-  const bool etags = rc.opt.view == ViewMode::Etags;
+void RunTagsFile(RunContext& rc, PagedWriter& w, const LongOptions& opt) {
+  const bool etags = opt.view == ViewMode::Etags;
   const char* option = etags ? "--etags" : "--tags";
-  if (rc.ToPrinter) ViewError(rc, std::string(option) + " writes only its file: P is not taken with it");
-  if (rc.ownedOutput) ViewError(rc, std::string(option) + " writes only its file: F= is not taken with it");
-  std::string path = rc.opt.tagsFile;
-  if (path.empty()) path = rc.FilespecDirectory + (etags ? "TAGS" : "tags");
+  if (rc.settings.ToPrinter) ViewError(rc, std::string(option) + " writes only its file: P is not taken with it");
+  if (w.Owned()) ViewError(rc, std::string(option) + " writes only its file: F= is not taken with it");
+  std::string path = opt.tagsFile;
+  if (path.empty()) path = rc.settings.FilespecDirectory + (etags ? "TAGS" : "tags");
 
   // A file of someone else's is never replaced.
   struct stat st {};

@@ -30,48 +30,48 @@ namespace {
 
 /// Writes the view's lines to the report output; with P, in pages with the
 /// view's title.
-void WriteLines(RunContext& rc, const std::string& title, const std::vector<std::string>& lines) {
-  if (rc.ToPrinter) PrintViewPageTitle(rc, title);
+void WriteLines(RunContext& rc, PagedWriter& w, const std::string& title, const std::vector<std::string>& lines) {
+  if (rc.settings.ToPrinter) PrintViewPageTitle(rc, w, title);
   for (const std::string& line : lines) {
-    Emit(rc, line);
-    Emit(rc, "\n");
-    if (rc.ToPrinter && ++rc.page.LineCount >= rc.page.PageLength) {
-      Printf(rc, "\n\nPage %3d\n\f", rc.page.PageNumber++);
-      PrintViewPageTitle(rc, title);
+    w.Emit(line);
+    w.Emit("\n");
+    if (rc.settings.ToPrinter && w.Lines() >= w.page.PageLength) {
+      w.Printf("\n\nPage %3d\n\f", w.page.PageNumber++);
+      PrintViewPageTitle(rc, w, title);
     }
   }
-  if (rc.ToPrinter) Printf(rc, "\n\nPage %3d\n\f", rc.page.PageNumber);
+  if (rc.settings.ToPrinter) w.Printf("\n\nPage %3d\n\f", w.page.PageNumber);
 }
 
-SqlRows RowSettings(RunContext& rc, const CodePage& codePage, DirectoryNames& disk);
+SqlRows RowSettings(const LongOptions& opt, const CodePage& codePage, DirectoryNames& disk);
 
-void RunSqlSchema(RunContext& rc) {
-  RequireDocumentOutput(rc, "--sql");
-  std::optional<CodePage> codePage = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
-  if (!codePage) ViewError(rc, "the code page " + rc.opt.encoding + " is not known");
+void RunSqlSchema(RunContext& rc, PagedWriter& w, const LongOptions& opt) {
+  RequireDocumentOutput(rc, w, "--sql");
+  std::optional<CodePage> codePage = CodePage::Named(opt.encoding.empty() ? kDefaultCodePage : opt.encoding);
+  if (!codePage) ViewError(rc, "the code page " + opt.encoding + " is not known");
   DirectoryNames disk;
   DataModel data = DataModelOfTheSet(rc, disk);
   if (data.tables.empty() && data.indexes.empty()) ViewError(rc, "the file set holds no database or index file");
   rc.FilesProcessed = static_cast<int>(data.tables.size() + data.indexes.size());
-  SqlTarget target = rc.opt.sqlTarget == "sqlite" ? SqlTarget::Sqlite : SqlTarget::PostgreSql;
-  auto emit = [&rc](std::string_view piece) { Emit(rc, piece); };
-  if (!rc.opt.rows) return WriteSqlScript(data, target, *codePage, VEXO_VERSION, nullptr, emit);
-  SqlRows rows = RowSettings(rc, *codePage, disk);
+  SqlTarget target = opt.sqlTarget == "sqlite" ? SqlTarget::Sqlite : SqlTarget::PostgreSql;
+  auto emit = [&w](std::string_view piece) { w.Emit(piece); };
+  if (!opt.rows) return WriteSqlScript(data, target, *codePage, VEXO_VERSION, nullptr, emit);
+  SqlRows rows = RowSettings(opt, *codePage, disk);
   WriteSqlScript(data, target, *codePage, VEXO_VERSION, &rows, emit);
 }
 
 /// --csv=DIR: a CSV file of each table's rows, into a directory VEXO owns.
-void RunCsvTables(RunContext& rc) {
-  if (rc.ToPrinter) ViewError(rc, "--csv writes only into its directory: P is not taken with it");
-  if (rc.ownedOutput) ViewError(rc, "--csv writes only into its directory: F= is not taken with it");
-  std::optional<CodePage> codePage = CodePage::Named(rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding);
-  if (!codePage) ViewError(rc, "the code page " + rc.opt.encoding + " is not known");
+void RunCsvTables(RunContext& rc, PagedWriter& w, const LongOptions& opt) {
+  if (rc.settings.ToPrinter) ViewError(rc, "--csv writes only into its directory: P is not taken with it");
+  if (w.Owned()) ViewError(rc, "--csv writes only into its directory: F= is not taken with it");
+  std::optional<CodePage> codePage = CodePage::Named(opt.encoding.empty() ? kDefaultCodePage : opt.encoding);
+  if (!codePage) ViewError(rc, "the code page " + opt.encoding + " is not known");
   DirectoryNames disk;
   DataModel data = DataModelOfTheSet(rc, disk);
   std::vector<std::string> names = CsvFileNames(data, *codePage);
   if (names.empty()) ViewError(rc, "the file set holds no database with fields");
   rc.FilesProcessed = static_cast<int>(data.tables.size());
-  const std::string& directory = rc.opt.csvDirectory;
+  const std::string& directory = opt.csvDirectory;
   for (const std::string& name : names) {
     if (!OwnedDirectory::PlainName(name)) ViewError(rc, "a table's name cannot be a file's: " + name);
   }
@@ -86,7 +86,7 @@ void RunCsvTables(RunContext& rc) {
                       " does not name them); nothing written");
   }
   if (!dir.Begin(names, why)) ViewError(rc, directory + "/" + OwnedDirectory::kManifest + ": " + why);
-  SqlRows rows = RowSettings(rc, *codePage, disk);
+  SqlRows rows = RowSettings(opt, *codePage, disk);
   // Each file goes to the directory as it is made: memory stays flat
   // whatever the size of a table.
   OwnedDirectory::File file;
@@ -111,11 +111,11 @@ void RunCsvTables(RunContext& rc) {
 
 /// The settings of the rows: the modifiers, and how the tables and their
 /// memo files are opened.
-SqlRows RowSettings(RunContext& rc, const CodePage& codePage, DirectoryNames& disk) {
+SqlRows RowSettings(const LongOptions& opt, const CodePage& codePage, DirectoryNames& disk) {
   SqlRows rows;
-  rows.keepDeleted = rc.opt.deleted == "keep";
-  rows.keepBlanks = rc.opt.keepBlanks;
-  if (!rc.opt.encoding.empty()) rows.encoding = &codePage;
+  rows.keepDeleted = opt.deleted == "keep";
+  rows.keepBlanks = opt.keepBlanks;
+  if (!opt.encoding.empty()) rows.encoding = &codePage;
   rows.openTable = [](const TableFile& t) { return InputFile::Open(t.path); };
   rows.openMemo = [&disk](const TableFile& t, std::string& name, bool& fox) -> std::unique_ptr<InputFile> {
     std::string dir, file;
@@ -139,7 +139,7 @@ SqlRows RowSettings(RunContext& rc, const CodePage& codePage, DirectoryNames& di
 
 /// --uses and --symbols: the model with its names, tied to the databases of
 /// the set and of the programs.
-void RunNameView(RunContext& rc) {
+void RunNameView(RunContext& rc, PagedWriter& w, const LongOptions& opt) {
   DirectoryNames disk;
   std::vector<std::string> otherFiles;
   Model model = ModelOfTheSet(rc, otherFiles, disk, true);
@@ -147,37 +147,36 @@ void RunNameView(RunContext& rc) {
   DataModel data = DataModelOfTheSet(rc, disk, &model);
   BindNames(model, data);
   rc.FilesProcessed = static_cast<int>(model.files.size());
-  rc.page.PageNumber = 1;
-  if (rc.opt.view == ViewMode::Symbols) {
+  w.page.PageNumber = 1;
+  if (opt.view == ViewMode::Symbols) {
     // Without pages the view goes out as one text.
-    if (rc.ToPrinter) {
-      WriteLines(rc, "SYMBOLS", SymbolsView(model, data));
+    if (rc.settings.ToPrinter) {
+      WriteLines(rc, w, "SYMBOLS", SymbolsView(model, data));
     } else {
-      WriteSymbols(model, data, [&rc](std::string_view piece) { Emit(rc, piece); });
+      WriteSymbols(model, data, [&w](std::string_view piece) { w.Emit(piece); });
     }
     return;
   }
-  std::vector<std::string> lines = UsesView(model, data, rc.opt.viewName);
-  if (lines.empty()) lines.push_back("No uses of " + UpperAscii(rc.opt.viewName));
-  WriteLines(rc, "USES OF: " + UpperAscii(rc.opt.viewName), lines);
+  std::vector<std::string> lines = UsesView(model, data, opt.viewName);
+  if (lines.empty()) lines.push_back("No uses of " + UpperAscii(opt.viewName));
+  WriteLines(rc, w, "USES OF: " + UpperAscii(opt.viewName), lines);
 }
 
 }  // namespace
 
-void RunView(RunContext& rc) {
-  const LongOptions& opt = rc.opt;
+void RunView(RunContext& rc, PagedWriter& w, const LongOptions& opt) {
   // The documents are UTF-8 of their own; only the text views are converted.
   if (opt.view == ViewMode::Json || opt.view == ViewMode::Sql || opt.view == ViewMode::Html || opt.format == "dot") {
-    rc.utf8Users.reset();
+    w.utf8Users.reset();
   }
-  if (opt.view == ViewMode::Sql) return RunSqlSchema(rc);
-  if (opt.view == ViewMode::Csv) return RunCsvTables(rc);
-  if (opt.view == ViewMode::Json) return RunJsonDocument(rc);
-  if (opt.view == ViewMode::Html) return RunHtmlSite(rc);
-  if (opt.view == ViewMode::Tags || opt.view == ViewMode::Etags) return RunTagsFile(rc);
-  if (opt.view == ViewMode::Uses || opt.view == ViewMode::Symbols) return RunNameView(rc);
+  if (opt.view == ViewMode::Sql) return RunSqlSchema(rc, w, opt);
+  if (opt.view == ViewMode::Csv) return RunCsvTables(rc, w, opt);
+  if (opt.view == ViewMode::Json) return RunJsonDocument(rc, w);
+  if (opt.view == ViewMode::Html) return RunHtmlSite(rc, w, opt);
+  if (opt.view == ViewMode::Tags || opt.view == ViewMode::Etags) return RunTagsFile(rc, w, opt);
+  if (opt.view == ViewMode::Uses || opt.view == ViewMode::Symbols) return RunNameView(rc, w, opt);
   const bool dot = opt.format == "dot";
-  if (dot) RequireDocumentOutput(rc, "--format=dot");
+  if (dot) RequireDocumentOutput(rc, w, "--format=dot");
   // DOT is UTF-8, as every document is: users' texts from the code page.
   std::optional<CodePage> codePage = CodePage::Named(opt.encoding.empty() ? kDefaultCodePage : opt.encoding);
   if (!codePage) ViewError(rc, "the code page " + opt.encoding + " is not known");
@@ -194,25 +193,25 @@ void RunView(RunContext& rc) {
     named = FindNamed(model, opt.viewName, error);
     if (named < 0) ViewError(rc, error);
   }
-  rc.page.PageNumber = 1;
+  w.page.PageNumber = 1;
   std::string shownName = opt.viewName.empty() ? std::string("all") : UpperAscii(opt.viewName);
   switch (opt.view) {
     case ViewMode::Calls: {
       std::vector<int> roots = named >= 0 ? std::vector<int>{named} : CallGraphRoots(model);
       if (dot) {
         std::vector<bool> only = Reached(model, roots);
-        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8, opt.builtins));
+        w.Emit(CallGraphDot(model, nullptr, &only, &utf8, opt.builtins));
       } else {
-        WriteLines(rc, "CALL GRAPH: " + shownName, CallsView(model, roots));
+        WriteLines(rc, w, "CALL GRAPH: " + shownName, CallsView(model, roots));
       }
       break;
     }
     case ViewMode::Callers: {
       if (dot) {
         std::vector<bool> only = Reaching(model, named);
-        Emit(rc, CallGraphDot(model, nullptr, &only, &utf8, opt.builtins));
+        w.Emit(CallGraphDot(model, nullptr, &only, &utf8, opt.builtins));
       } else {
-        WriteLines(rc, "CALLERS OF: " + shownName, CallersView(model, named));
+        WriteLines(rc, w, "CALLERS OF: " + shownName, CallersView(model, named));
       }
       break;
     }
@@ -222,12 +221,12 @@ void RunView(RunContext& rc) {
       if (dot) {
         std::vector<int> starts = from.empty() ? MainPrograms(model) : from;
         std::vector<bool> reached = Reached(model, starts);
-        Emit(rc, CallGraphDot(model, &reached, nullptr, &utf8, opt.builtins));
+        w.Emit(CallGraphDot(model, &reached, nullptr, &utf8, opt.builtins));
       } else {
         auto exists = [&disk](const std::string& dir, const std::string& name) {
           return disk.Locate(dir, name).where == DirectoryNames::Where::Found;
         };
-        WriteLines(rc, "UNUSED FROM: " + shownName, UnusedView(model, from, otherFiles, exists));
+        WriteLines(rc, w, "UNUSED FROM: " + shownName, UnusedView(model, from, otherFiles, exists));
       }
       break;
     }

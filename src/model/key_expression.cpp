@@ -24,14 +24,19 @@ class Parser {
       Blanks();
       if (at_ < s_.size()) Fail("unexpected '" + std::string(1, s_[at_]) + "'");
       result.ok = true;
-    } catch (const std::string& why) {
-      result.error = why;
+    } catch (const Failure& failure) {
+      result.error = failure.why;
     }
     return result;
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& why) { throw why; }
+  /// The parse's first problem: it unwinds the descent to Run, which gives
+  /// it back as the result's error.
+  struct Failure {
+    std::string why;
+  };
+  [[noreturn]] void Fail(const std::string& why) { throw Failure{why}; }
 
   void Blanks() {
     while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t')) ++at_;

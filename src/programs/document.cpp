@@ -204,8 +204,8 @@ constexpr size_t kHeadingLines = 10;
 /// again: lines are pieces of at most 254 bytes, each counted.
 ProgramReferences CollectReferences(RunContext& rc) {
   ProgramReferences refs;
-  if (!rc.input) return refs;
-  InputFile& in = *rc.input;
+  if (!rc.file.input) return refs;
+  InputFile& in = *rc.file.input;
   in.Rewind();
   long lineNumber = 0;
   std::string line;
@@ -235,23 +235,22 @@ ProgramReferences CollectReferences(RunContext& rc) {
 }
 
 /// The lines of one section, each with its number.
-void PrintReferences(RunContext& rc, const std::vector<Reference>& section, std::string_view lines) {
-  PageState& p = rc.page;
+void PrintReferences(RunContext& rc, PagedWriter& w, const std::vector<Reference>& section, std::string_view lines) {
   if (section.empty()) {
-    Emit(rc, "\n   **  none found  **\n");
-    p.LineCount += 3;
-    if (rc.ToPrinter) ProgramPageBreak(rc);
+    w.Emit("\n   **  none found  **\n");
+    // The note keeps a line of room beyond its two.
+    w.KeepRoom(1);
+    if (rc.settings.ToPrinter) ProgramPageBreak(rc, w);
     return;
   }
-  Emit(rc, "\n");
-  p.LineCount += 1;
-  if (rc.ToPrinter) ProgramPageBreak(rc);
+  w.Emit("\n");
+  if (rc.settings.ToPrinter) ProgramPageBreak(rc, w);
   std::string row;
   std::string text;
   for (const Reference& ref : section) {
     std::string_view line = lines.substr(ref.at, ref.size);
     text.assign(line.substr(SkipBlanks(line)));
-    WrapLine(rc, text);
+    WrapLine(rc, w.page, text);
     // "   %-4ld  " and the text, in one write.
     row.assign("   ");
     const size_t at = row.size();
@@ -259,8 +258,8 @@ void PrintReferences(RunContext& rc, const std::vector<Reference>& section, std:
     if (row.size() - at < 4) row.append(4 - (row.size() - at), ' ');
     row += "  ";
     row += rc.LineBuffer;
-    Emit(rc, row);
-    if (rc.ToPrinter) ProgramPageBreak(rc);
+    w.Emit(row);
+    if (rc.settings.ToPrinter) ProgramPageBreak(rc, w);
   }
 }
 
@@ -284,47 +283,41 @@ std::vector<std::string> FirstLines(InputFile& in) {
   return lines;
 }
 
-void DocumentProgram(RunContext& rc) {
-  PageState& p = rc.page;
-  p.LineCount = 0;
+void DocumentProgram(RunContext& rc, PagedWriter& w) {
+  PageState& p = w.page;
   p.PageNumber = 1;
   ProgramReferences refs = CollectReferences(rc);
 
-  PrintFileTitle(rc, FileTitle::Program);
-  p.LineCount = 6;
-  Emit(rc, "1. Program heading\n\n");
-  p.LineCount += 2;
+  PrintFileTitle(rc, w, FileTitle::Program);
+  // The program's title counts the lines it writes.
+  w.SetLines(6);
+  w.Emit("1. Program heading\n\n");
 
   p.TextWidth = p.PageWidth;
   p.WrapIndent = 0;
   for (std::string& text : HeadingComment(refs.headingLines)) {
-    WrapLine(rc, text);
-    Emit(rc, rc.LineBuffer);
+    WrapLine(rc, w.page, text);
+    w.Emit(rc.LineBuffer);
   }
 
   // Continuation lines of a reference stand under its text.
   p.WrapIndent = 9;
   p.TextWidth = static_cast<int16_t>(p.PageWidth - 10);
-  Emit(rc, "\nThis program accesses the following files (at the line # shown)\n");
-  p.LineCount += 2;
-  Emit(rc, "\n2. Databases and Indexes\n");
-  p.LineCount += 2;
-  PrintReferences(rc, refs.sections[0], refs.text);
-  Emit(rc, "\n\n3. Programs and Procedures\n");
-  p.LineCount += 3;
-  PrintReferences(rc, refs.sections[1], refs.text);
-  Emit(rc, "\n\n4. Reports and Screen Formats\n");
-  p.LineCount += 3;
-  PrintReferences(rc, refs.sections[2], refs.text);
-  Emit(rc, "\n\n5. Other files\n");
-  p.LineCount += 3;
-  PrintReferences(rc, refs.sections[3], refs.text);
+  w.Emit("\nThis program accesses the following files (at the line # shown)\n");
+  w.Emit("\n2. Databases and Indexes\n");
+  PrintReferences(rc, w, refs.sections[0], refs.text);
+  w.Emit("\n\n3. Programs and Procedures\n");
+  PrintReferences(rc, w, refs.sections[1], refs.text);
+  w.Emit("\n\n4. Reports and Screen Formats\n");
+  PrintReferences(rc, w, refs.sections[2], refs.text);
+  w.Emit("\n\n5. Other files\n");
+  PrintReferences(rc, w, refs.sections[3], refs.text);
 
-  Emit(rc, rc.ToPrinter ? "\f" : "\n\n\n");
-  rc.out->Flush();
+  w.Emit(rc.settings.ToPrinter ? "\f" : "\n\n\n");
+  w.Flush();
   rc.errors.Flush();
 }
 
-void ProgramPageBreak(RunContext& rc) { PageBreak(rc, PagedReport::Program); }
+void ProgramPageBreak(RunContext& rc, PagedWriter& w) { PageBreak(rc, w, PagedReport::Program); }
 
 }  // namespace vexo

@@ -20,6 +20,7 @@
 #include "platform/format.h"
 #include "programs/programs.h"
 #include "report/page.h"
+#include "report/paged_writer.h"
 #include "run/run_context.h"
 #include "run/status.h"
 #include "source/lines.h"
@@ -48,10 +49,14 @@ constexpr char kCtrlZ = 26;
 /// count on the console; and the listing's lines themselves.
 class ProgramRun : public ProgramLineSink {
  public:
-  ProgramRun(RunContext& rc, bool reformat) : rc_(rc), reformat_(reformat), textWidth_(rc.page.TextWidth) {}
+  /// `w` is the report's writer (none for a run that writes no report);
+  /// `page` the page state the nesting's width goes to.
+  ProgramRun(RunContext& rc, PagedWriter* w, PageState& page, bool reformat)
+      : rc_(rc), w_(w), page_(page), reformat_(reformat), textWidth_(page.TextWidth) {}
 
   void Statement(std::string& statement, bool empty, int16_t level, long lineNumber) override {
-    WrapLine(rc_, statement, level);
+    WrapLine(rc_, page_, statement, level);
+    PagedWriter& w = *w_;
     const std::string_view text = empty ? std::string_view("\n") : std::string_view(rc_.LineBuffer);
     // The number, the indentation and the text in one write when the
     // indentation is of a usual size.
@@ -67,25 +72,24 @@ class ProgramRun : public ProgramLineSink {
         whole += rc_.config.vertical_line;
         whole.append(step - 1, ' ');
       }
-      if (rc_.utf8Users) {
+      if (w.utf8Users) {
         // The nesting marks are VEXO's own characters, the statement users' text.
-        EmitRaw(rc_,
-                whole.substr(0, marks) + OwnText(rc_, std::string_view(whole).substr(marks)) + UsersText(rc_, text));
+        w.EmitRaw(whole.substr(0, marks) + w.OwnText(std::string_view(whole).substr(marks)) + w.UsersText(text));
         return;
       }
       whole.append(text);
-      Emit(rc_, whole);
+      w.Emit(whole);
       return;
     }
     WriteLineNumber(lineNumber);
     WriteMarks(levels);
-    Emit(rc_, text);
+    w.Emit(text);
   }
 
   void TextBlockLine(std::string& line, int16_t level, long lineNumber) override {
-    WrapLine(rc_, line, level);
+    WrapLine(rc_, page_, line, level);
     WriteLineNumber(lineNumber);
-    Emit(rc_, rc_.LineBuffer);
+    w_->Emit(rc_.LineBuffer);
   }
 
   void LineRead(long lineNumber) override {
@@ -100,11 +104,11 @@ class ProgramRun : public ProgramLineSink {
   }
 
   void LineDone() override {
-    if (rc_.ToPrinter) ProgramPageBreak(rc_);
+    if (w_ && rc_.settings.ToPrinter) ProgramPageBreak(rc_, *w_);
   }
 
   void Nesting(long change, bool reset) override {
-    PageState& page = rc_.page;
+    PageState& page = page_;
     if (reset) {
       textWidth_ = page.PageWidth - 8;
     } else {
@@ -120,7 +124,7 @@ class ProgramRun : public ProgramLineSink {
     text.clear();
     AppendDecimal(text, lineNumber, 4);
     text += "  ";
-    Emit(rc_, text);
+    w_->Emit(text);
   }
 
   /// The listing's nesting marks of a deep line: the vertical line and
@@ -135,7 +139,7 @@ class ProgramRun : public ProgramLineSink {
     for (size_t k = 0; k < perChunk; ++k) chunk += step;
     for (size_t left = levels; left > 0;) {
       size_t k = std::min(left, perChunk);
-      EmitRaw(rc_, OwnText(rc_, std::string_view(chunk.data(), k * step.size())));
+      w_->EmitRaw(w_->OwnText(std::string_view(chunk.data(), k * step.size())));
       left -= k;
     }
   }
@@ -146,6 +150,8 @@ class ProgramRun : public ProgramLineSink {
   }
 
   RunContext& rc_;
+  PagedWriter* w_;
+  PageState& page_;
   bool reformat_;
   /// The text width the nesting asks for; the page's TextWidth follows it
   /// but never drops below kMinTextWidth.
@@ -453,7 +459,7 @@ void FinishWorkFile(RunContext& rc, ReformatSession& session, WorkFile& work, So
   if (readWhole && written && !work.Unchanged()) return;
   session.RemoveWorkFile();
   if (readWhole && written) return;  // nothing to replace: the file keeps its text and time
-  std::string program = rc.entry->DiskPath();
+  std::string program = rc.file.entry->DiskPath();
   if (!written) {
     ErrorPrintf(rc, "vexo: %s not reformatted: the work file %s could not be written (%s)\n", program.c_str(),
                 kWorkFileName, std::strerror(work.Error()));
@@ -467,7 +473,8 @@ void FinishWorkFile(RunContext& rc, ReformatSession& session, WorkFile& work, So
 /// rest goes to the run.
 class WorkFileText : public ProgramRun {
  public:
-  WorkFileText(RunContext& rc, WorkFile& work, int tablength) : ProgramRun(rc, true), work_(work) {
+  WorkFileText(RunContext& rc, PageState& page, WorkFile& work, int tablength)
+      : ProgramRun(rc, nullptr, page, true), work_(work) {
     step_.assign(1, ' ');
     if (tablength > 1) step_.append(static_cast<size_t>(tablength - 1), ' ');
   }
@@ -486,25 +493,25 @@ class WorkFileText : public ProgramRun {
 /// they are held in memory; `in` its text input otherwise.
 std::unique_ptr<WorkFile> StartWorkFile(RunContext& rc, ReformatSession& session, SourceShape& shape,
                                         const std::string_view* original, InputFile* in) {
-  std::string path = rc.entry->dir + kWorkFileName;
+  std::string path = rc.file.entry->dir + kWorkFileName;
   struct stat like {};
   bool known = false;
   if (original) {
     // The file as it was opened: the stamp the replacement checks, and
     // the permissions the new text takes.
-    like = *rc.input->Opened();
+    like = *rc.file.input->Opened();
     known = true;
     session.sourceStamp = StampOf(like);
   } else {
-    known = ::stat(rc.entry->DiskPath().c_str(), &like) == 0;
+    known = ::stat(rc.file.entry->DiskPath().c_str(), &like) == 0;
     session.sourceStamp = in->Stamp();
   }
   std::string why;
   bool unnamed = rc.platform.unnamedWorkFiles;
-  auto work = WorkFile::Create(rc.entry->dir, path, known ? &like : nullptr, shape.crlf, shape.bytes.get(), original,
-                               session.workFileLock, unnamed, why);
+  auto work = WorkFile::Create(rc.file.entry->dir, path, known ? &like : nullptr, shape.crlf, shape.bytes.get(),
+                               original, session.workFileLock, unnamed, why);
   if (!work) {
-    ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.entry->dir.c_str(), kWorkFileName, why.c_str());
+    ErrorPrintf(rc, "vexo: %s%s: %s\n", rc.file.entry->dir.c_str(), kWorkFileName, why.c_str());
     FatalExit(rc, FatalKind::MessageBox, "File creation error: VEXO.$$$\n");
   }
   session.workFileUnnamed = unnamed;
@@ -515,9 +522,9 @@ std::unique_ptr<WorkFile> StartWorkFile(RunContext& rc, ReformatSession& session
 
 }  // namespace
 
-void ListOrReformat(RunContext& rc, ReformatSession& session) {
-  const bool reformat = rc.mode == RunMode::Reformat;
-  PageState& page = rc.page;
+void ListOrReformat(RunContext& rc, PagedWriter& w, ReformatSession& session) {
+  const bool reformat = rc.settings.mode == RunMode::Reformat;
+  PageState& page = w.page;
   page.PageNumber = 1;
   page.TextWidth = static_cast<int16_t>(page.PageWidth - 8);
   page.WrapIndent = 6;
@@ -526,18 +533,19 @@ void ListOrReformat(RunContext& rc, ReformatSession& session) {
   SourceShape shape;
   // The reformat reads the program the run has open once, whole, when it
   // is small enough; otherwise it opens it for its text and its bytes.
-  if (rc.entry && reformat && rc.input && ReadWholeSource(*rc.input, shape)) {
+  if (rc.file.entry && reformat && rc.file.input && ReadWholeSource(*rc.file.input, shape)) {
     // The shape, the new text and the comparison all come from these bytes.
-  } else if (rc.entry) {
-    in = InputFile::Open(rc.entry->DiskPath(), InputFile::Mode::Text);
-    if (in && reformat && !ExamineSource(rc.entry->DiskPath(), shape)) in.reset();
+  } else if (rc.file.entry) {
+    in = InputFile::Open(rc.file.entry->DiskPath(), InputFile::Mode::Text);
+    if (in && reformat && !ExamineSource(rc.file.entry->DiskPath(), shape)) in.reset();
   }
   if (!in && !shape.inMemory) {
-    Printf(rc, "\n\n\n\nFile access error: %s\n", rc.CurrentName.c_str());
-    if (rc.entry) {
-      ErrorPrintf(rc, "vexo: %s: %s\n", rc.entry->DiskPath().c_str(), WhyNotReadable(rc.entry->DiskPath()).c_str());
+    w.Printf("\n\n\n\nFile access error: %s\n", rc.file.CurrentName.c_str());
+    if (rc.file.entry) {
+      ErrorPrintf(rc, "vexo: %s: %s\n", rc.file.entry->DiskPath().c_str(),
+                  WhyNotReadable(rc.file.entry->DiskPath()).c_str());
     }
-    rc.out->Flush();
+    w.Flush();
     EndRun(kStatusError);
   }
 
@@ -546,31 +554,28 @@ void ListOrReformat(RunContext& rc, ReformatSession& session) {
   const std::string_view original(shape.whole);
   std::unique_ptr<WorkFile> work;
   if (!reformat) {
-    PrintFileTitle(rc, FileTitle::Program);
-    ProgramRun listing(rc, false);
+    PrintFileTitle(rc, w, FileTitle::Program);
+    ProgramRun listing(rc, &w, page, false);
     RunProgramLines(*in, LineReading::Listing, words, session.carry, listing);
   } else {
     work = StartWorkFile(rc, session, shape, shape.inMemory ? &original : nullptr, in.get());
     // For the rest of the run: the work file never receives titles, footers
     // or form feeds, and later reports break no pages.
-    rc.ToPrinter = false;
+    rc.settings.ToPrinter = false;
     if (shape.inMemory) {
-      ProgramRun progress(rc, true);
+      ProgramRun progress(rc, nullptr, page, true);
       work->Whole(ReformatProgram(original, words, session.carry, progress));
     } else {
-      WorkFileText text(rc, *work, words.tablength);
+      WorkFileText text(rc, page, *work, words.tablength);
       RunProgramLines(*in, LineReading::Reformat, words, session.carry, text);
     }
   }
 
   CursorPos cursor = rc.console.ReadCursor();
   MoveTo(rc.console, kAtBelowBoxText);
-  if (!reformat && rc.ToPrinter) {
-    while (page.LineCount < page.PageLength) {
-      Emit(rc, "\n");
-      ++page.LineCount;
-    }
-    Printf(rc, "\n\nPage %3d\n\f", page.PageNumber);
+  if (!reformat && rc.settings.ToPrinter) {
+    while (w.Lines() < page.PageLength) w.Emit("\n");
+    w.Printf("\n\nPage %3d\n\f", page.PageNumber);
   }
   if (work) FinishWorkFile(rc, session, *work, shape, in.get());
   in.reset();
@@ -578,11 +583,13 @@ void ListOrReformat(RunContext& rc, ReformatSession& session) {
 }
 
 std::string ReformatInRun(RunContext& rc, ReformatSession& session, std::string_view bytes) {
-  PageState& page = rc.page;
+  // The preview writes no listing: the nesting's width goes to a page of
+  // its own.
+  PageState page;
   page.PageNumber = 1;
   page.TextWidth = static_cast<int16_t>(page.PageWidth - 8);
   page.WrapIndent = 6;
-  ProgramRun progress(rc, true);
+  ProgramRun progress(rc, nullptr, page, true);
   return ReformatProgram(bytes, ReformatWords(rc.config), session.carry, progress);
 }
 

@@ -10,14 +10,14 @@
 
 namespace vexo {
 
-void PreviewReformat(RunContext& rc, ReformatSession& session) {
-  if (!rc.input || !rc.entry) return;
+void PreviewReformat(RunContext& rc, PagedWriter& w, ReformatSession& session) {
+  if (!rc.file.input || !rc.file.entry) return;
   std::string bytes;
-  rc.input->Rewind();
+  rc.file.input->Rewind();
   char buf[65536];
-  for (size_t n; (n = rc.input->Read(buf, sizeof buf)) > 0;) bytes.append(buf, n);
-  const std::string path = rc.entry->DiskPath();
-  if (bytes.size() != rc.input->Size()) {
+  for (size_t n; (n = rc.file.input->Read(buf, sizeof buf)) > 0;) bytes.append(buf, n);
+  const std::string path = rc.file.entry->DiskPath();
+  if (bytes.size() != rc.file.input->Size()) {
     ErrorPrintf(rc, "vexo: %s: it could not be read to its end\n", path.c_str());
     FailAndGoOn(rc);
     return;
@@ -27,10 +27,10 @@ void PreviewReformat(RunContext& rc, ReformatSession& session) {
   rc.console.SetCursor(cursor.row, cursor.col);
   if (text == bytes) return;
   ++rc.ProgramsToReformat;
-  if (rc.opt.diff) {
-    Emit(rc, UnifiedDiff(bytes, text, path, "(reformatted)"));
+  if (rc.settings.opt.diff) {
+    w.Emit(UnifiedDiff(bytes, text, path, "(reformatted)"));
   } else {
-    Emit(rc, path + "\n");
+    w.Emit(path + "\n");
   }
 }
 

@@ -117,8 +117,8 @@ std::string Reason(const std::string& what, int error) { return what + " (" + st
 /// it failed (the original text is then under the program's name, or, when
 /// even the undo failed, the text says where it is).
 std::string Replace(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
-  const std::string program = rc.entry->DiskPath();
-  const std::string backup = BackupPath(*rc.entry);
+  const std::string program = rc.file.entry->DiskPath();
+  const std::string backup = BackupPath(*rc.file.entry);
   const std::string& work = session.workFilePath;
   int error = 0;
 
@@ -202,7 +202,7 @@ void ReplaceNamed(RunContext& rc, ReformatSession& session, const ReplaceSteps& 
   if (why.empty()) session.workFilePath.clear();  // it is the program file now
   // Whatever failed, the work file goes; it is the only file of ours left.
   session.RemoveWorkFile();
-  if (!why.empty()) NotReformatted(rc, *rc.entry, why);
+  if (!why.empty()) NotReformatted(rc, *rc.file.entry, why);
 }
 
 /// Names one waiting text VEXO.$$$ and puts it in its program's place.
@@ -220,14 +220,14 @@ void ReplacePending(RunContext& rc, ReformatSession& session, PendingReformat& p
     int error = errno;
     return NotReformatted(rc, *p.entry, Reason("the work file cannot be named " + path, error));
   }
-  const FileEntry* current = rc.entry;
-  rc.entry = p.entry;
+  const FileEntry* current = rc.file.entry;
+  rc.file.entry = p.entry;
   session.workFilePath = path;
   session.workFileId = p.workId;
   session.workFileLock = std::move(p.work);
   session.sourceStamp = p.sourceStamp;
   ReplaceNamed(rc, session, steps);
-  rc.entry = current;
+  rc.file.entry = current;
 }
 
 }  // namespace
@@ -261,10 +261,10 @@ void FinishReformats(RunContext& rc, ReformatSession& session, const ReplaceStep
 void FinishReformats(RunContext& rc, ReformatSession& session) { FinishReformats(rc, session, ReplaceSteps::System()); }
 
 void ReplaceWithReformatted(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
-  if (!rc.entry || !session.workFileLock) return;
+  if (!rc.file.entry || !session.workFileLock) return;
   if (session.workFileUnnamed) {
     session.pending.push_back(
-        PendingReformat{rc.entry, std::move(session.workFileLock), session.workFileId, session.sourceStamp});
+        PendingReformat{rc.file.entry, std::move(session.workFileLock), session.workFileId, session.sourceStamp});
     session.RemoveWorkFile();
     if (session.pending.size() >= kReformatBatch) FinishReformats(rc, session, steps);
     return;

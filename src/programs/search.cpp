@@ -127,15 +127,15 @@ bool IsEndText(std::string_view line) {
 
 }  // namespace
 
-void SearchPageBreak(RunContext& rc) { PageBreak(rc, PagedReport::Search); }
+void SearchPageBreak(RunContext& rc, PagedWriter& w) { PageBreak(rc, w, PagedReport::Search); }
 
-void SearchFile(RunContext& rc, const std::string& text) {
-  PageState& page = rc.page;
+void SearchFile(RunContext& rc, PagedWriter& w, const std::string& text) {
+  PageState& page = w.page;
   const std::string searchKey = Squeezed(text);
   page.PageNumber = 1;
   page.WrapIndent = 6;
 
-  InputFile& in = *rc.input;
+  InputFile& in = *rc.file.input;
   bool titled = false;
   // Line numbers are not cut to 16 bits: a long file keeps true numbers.
   uint64_t number = 0;
@@ -166,23 +166,26 @@ void SearchFile(RunContext& rc, const std::string& text) {
     LineKey(line, key);
     if (key.find(searchKey) == std::string::npos) continue;
     if (!titled) {
-      PrintFileTitle(rc, FileTitle::Search);
-      Printf(rc, "Search string: %s\n\n", text.c_str());
+      PrintFileTitle(rc, w, FileTitle::Search);
+      w.Printf("Search string: %s\n\n", text.c_str());
+      // The page counts the title, not the search string's lines.
+      w.SetLines(7);
       titled = true;
     }
     std::string shown = line.substr(start);
-    WrapLine(rc, shown);
+    WrapLine(rc, w.page, shown);
     std::string prefix;
     AppendDecimal(prefix, static_cast<long long>(number), 4);
     prefix += "  ";
-    Emit(rc, prefix);
-    Emit(rc, rc.LineBuffer);
-    ++page.LineCount;
-    if (rc.ToPrinter) SearchPageBreak(rc);
+    w.Emit(prefix);
+    w.Emit(rc.LineBuffer);
+    // Each line found keeps a line of room beyond the lines it writes.
+    w.KeepRoom(1);
+    if (rc.settings.ToPrinter) SearchPageBreak(rc, w);
   }
 
-  if (rc.ToPrinter && titled) Emit(rc, "\f");
-  rc.out->Flush();
+  if (rc.settings.ToPrinter && titled) w.Emit("\f");
+  w.Flush();
   rc.errors.Flush();
 }
 

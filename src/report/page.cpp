@@ -1,5 +1,6 @@
 #include "report/page.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,9 +24,8 @@ int SwitchNumber(std::string_view digits) { return static_cast<int>(LeadingNumbe
 
 }  // namespace
 
-void ParsePrintOption(RunContext& rc, const std::string& text) {
-  PageState& p = rc.page;
-  if (text.size() <= 1) return;
+const char* ParsePrintOption(PageState& p, const std::string& text) {
+  if (text.size() <= 1) return nullptr;
   size_t i = 1;
   if (UpperChar(text[i]) == 'N') {
     ++i;
@@ -35,7 +35,7 @@ void ParsePrintOption(RunContext& rc, const std::string& text) {
   while (i < text.size() && text[i] != '/' && width.size() < 3) width += text[i++];
   if (!width.empty()) {
     int w = SwitchNumber(width);
-    if (w < 65 || w > 234) FatalExit(rc, FatalKind::MessageBox, "Page width must be between 65 and 234.\n");
+    if (w < 65 || w > 234) return "Page width must be between 65 and 234.\n";
     p.PageWidth = static_cast<int16_t>(w);
   }
   // Characters after the third width digit are passed over up to the '/'.
@@ -44,21 +44,20 @@ void ParsePrintOption(RunContext& rc, const std::string& text) {
     std::string length = text.substr(i + 1, 3);
     if (!length.empty()) {
       int l = SwitchNumber(length);
-      if (l != 0 && (l < 10 || l > 999)) {
-        FatalExit(rc, FatalKind::MessageBox, "Page length must be between 10 and 999.\n");
-      }
+      if (l != 0 && (l < 10 || l > 999)) return "Page length must be between 10 and 999.\n";
       p.PageLength = static_cast<int16_t>(l);
     }
   }
   p.TextWidth = static_cast<int16_t>(p.PageWidth - 10);
+  return nullptr;
 }
 
-void BuildHeadingLines(RunContext& rc) {
-  int w = rc.page.PageWidth;
-  rc.RuleLine.assign(static_cast<size_t>(w), rc.config.horizontal_line);
-  rc.TitlePad.assign(static_cast<size_t>(w > 64 ? w - 64 : 0), ' ');
-  rc.PrintedTitle = kTitleText;
-  if (rc.PrintedTitle.size() > static_cast<size_t>(w)) rc.PrintedTitle.resize(static_cast<size_t>(w));
+void BuildHeadingLines(PagedWriter& w, char horizontalLine) {
+  const auto width = static_cast<size_t>(std::max<int>(w.page.PageWidth, 0));
+  w.RuleLine.assign(width, horizontalLine);
+  w.TitlePad.assign(width > 64 ? width - 64 : 0, ' ');
+  w.PrintedTitle = kTitleText;
+  if (w.PrintedTitle.size() > width) w.PrintedTitle.resize(width);
 }
 
 std::string FormatDate(const std::tm& tm) {
@@ -77,49 +76,51 @@ std::string FormatDate(const std::tm& tm) {
   return s;
 }
 
-void FormatFileDate(RunContext& rc, InputFile& file) {
+void FormatFileDate(CurrentFile& current, InputFile& file) {
   auto tm = file.ModificationTime();
   if (!tm) {
     std::tm zero{};
     zero.tm_year = 80;
     zero.tm_mday = 1;
-    rc.FileDateText = FormatDate(zero);
+    current.FileDateText = FormatDate(zero);
     return;
   }
-  rc.FileDateText = FormatDate(*tm);
+  current.FileDateText = FormatDate(*tm);
 }
 
-bool PrintedForm(const RunContext& rc) { return rc.ToPrinter || rc.ToFile || !rc.out->IsTerminal(); }
+bool PrintedForm(const RunSettings& settings, const PagedWriter& w) {
+  return settings.ToPrinter || settings.ToFile || !w.IsTerminal();
+}
 
-void PrintPageTop(RunContext& rc) {
-  if (PrintedForm(rc)) {
-    Printf(rc, "\n%s\n", rc.PrintedTitle.c_str());
-    EmitRaw(rc, OwnText(rc, rc.RuleLine) + "\n");
+void PrintPageTop(RunContext& rc, PagedWriter& w) {
+  if (PrintedForm(rc.settings, w)) {
+    w.Printf("\n%s\n", w.PrintedTitle.c_str());
+    w.EmitRaw(w.OwnText(w.RuleLine) + "\n");
     return;
   }
-  bool shortTitle = rc.PrintedTitle.size() < 80;
-  Emit(rc, "\n");
-  rc.out->WriteScreen(UsersText(rc, rc.PrintedTitle));
-  if (shortTitle) Emit(rc, "\n");
-  rc.out->WriteScreen(OwnText(rc, rc.RuleLine));
-  if (shortTitle) Emit(rc, "\n");
+  bool shortTitle = w.PrintedTitle.size() < 80;
+  w.Emit("\n");
+  w.WriteScreen(w.UsersText(w.PrintedTitle));
+  if (shortTitle) w.Emit("\n");
+  w.WriteScreen(w.OwnText(w.RuleLine));
+  if (shortTitle) w.Emit("\n");
 }
 
-void PrintTitleTail(RunContext& rc) {
-  if (PrintedForm(rc)) {
-    Printf(rc, "%s", rc.TitlePad.c_str());
-    Printf(rc, "   Last modified: %s\n", rc.FileDateText.c_str());
-    EmitRaw(rc, OwnText(rc, rc.RuleLine) + "\n\n");
+void PrintTitleTail(RunContext& rc, PagedWriter& w) {
+  if (PrintedForm(rc.settings, w)) {
+    w.Printf("%s", w.TitlePad.c_str());
+    w.Printf("   Last modified: %s\n", rc.file.FileDateText.c_str());
+    w.EmitRaw(w.OwnText(w.RuleLine) + "\n\n");
   } else {
-    rc.out->WriteScreen(UsersText(rc, rc.TitlePad));
-    rc.out->WriteScreen(Format("  Last modified: %s", rc.FileDateText.c_str()));
+    w.WriteScreen(w.UsersText(w.TitlePad));
+    w.WriteScreen(Format("  Last modified: %s", rc.file.FileDateText.c_str()));
     // The line end that the console stream writes on the same screen.
-    rc.out->WriteScreen("\n");
-    rc.out->WriteScreen(OwnText(rc, rc.RuleLine));
-    Emit(rc, "\n");
-    if (rc.PrintedTitle.size() < 80) Emit(rc, "\n");
+    w.WriteScreen("\n");
+    w.WriteScreen(w.OwnText(w.RuleLine));
+    w.Emit("\n");
+    if (w.PrintedTitle.size() < 80) w.Emit("\n");
   }
-  rc.page.LineCount = 7;
+  w.SetLines(7);
 }
 
 namespace {
@@ -138,80 +139,80 @@ constexpr TitleRow kTitles[] = {
 
 }  // namespace
 
-void PrintFileTitle(RunContext& rc, FileTitle which) {
+void PrintFileTitle(RunContext& rc, PagedWriter& w, FileTitle which) {
   const TitleRow& row = kTitles[static_cast<size_t>(which)];
-  PrintPageTop(rc);
-  Printf(rc, "%s%-*s", row.label, row.nameWidth, rc.CurrentName.c_str());
-  PrintTitleTail(rc);
+  PrintPageTop(rc, w);
+  w.Printf("%s%-*s", row.label, row.nameWidth, rc.file.CurrentName.c_str());
+  PrintTitleTail(rc, w);
   if (which == FileTitle::Memory) {
-    Emit(rc, "Variable   Type  Class   Contents\n\n");
-    rc.page.LineCount = 10;
-    rc.page.SecondLineCount = 10;
+    w.Emit("Variable   Type  Class   Contents\n\n");
+    w.SetLines(10);
+    w.SetLines(10, LineCounter::Second);
   }
 }
 
 // clang-format off
 const PageRule kPageRules[static_cast<size_t>(PagedReport::Count)] = {
-    // report               second over  fixed off footer                          number after    ++page flush title                                 other                   count
-    {PagedReport::Program,      false, false, 0,  0, "\n\nPage ",                   true,  "\n\n\f", true,  false, int(FileTitle::Program),    nullptr,                6},
-    {PagedReport::Search,       false, false, 0,  0, "\n\nPage ",                   true,  "\n\n\f", true,  false, int(FileTitle::Search),     nullptr,                6},
-    {PagedReport::Xref,         false, false, 0,  0, "\f",                          false, "",       false, true,  int(FileTitle::Xref),       nullptr,               -1},
-    {PagedReport::Tree,         false, false, 0,  0, "\f",                          false, "",       true,  false, int(FileTitle::Tree),       nullptr,               -1},
-    {PagedReport::Screen,       false, false, 0,  0, "\f",                          false, "",       false, false, int(FileTitle::Screen),     nullptr,               -1},
-    {PagedReport::View,         false, false, 0,  0, "   Page ",                   true,  "\f\f",   true,  false, int(FileTitle::View),       nullptr,               -1},
-    {PagedReport::Index,        false, false, 0,  0, "\f\n",                        false, "",       false, false, -1,                         PrintIndexesTitle,     -1},
-    {PagedReport::Mdx,          false, false, 0,  0, "\f\n",                        false, "",       false, false, int(FileTitle::Mdx),        nullptr,               -1},
-    {PagedReport::Database,     false, false, 0,  0, "\n\n(continued on next page)\f", false, "",    false, false, int(FileTitle::Database),   nullptr,               -1},
-    {PagedReport::Memory,       false, true,  55, 0, "\f\n",                        false, "",       false, false, int(FileTitle::Memory),     nullptr,               -1},
-    {PagedReport::ReportForm,   true,  false, 0, -5, "\f",                          false, "",       false, false, int(FileTitle::ReportForm), nullptr,                7},
-    {PagedReport::Undocumented, true,  true,  58, 0, "\f\n",                        false, "",       false, false, -1,                         PrintUndocumentedTitle, 7},
+    // report               counter             over  fixed off footer                          number after    ++page flush title                                 other                   count
+    {PagedReport::Program,      LineCounter::First,  false, 0,  0, "\n\nPage ",                   true,  "\n\n\f", true,  false, int(FileTitle::Program),    nullptr,                6},
+    {PagedReport::Search,       LineCounter::First,  false, 0,  0, "\n\nPage ",                   true,  "\n\n\f", true,  false, int(FileTitle::Search),     nullptr,                6},
+    {PagedReport::Xref,         LineCounter::First,  false, 0,  0, "\f",                          false, "",       false, true,  int(FileTitle::Xref),       nullptr,               -1},
+    {PagedReport::Tree,         LineCounter::First,  false, 0,  0, "\f",                          false, "",       true,  false, int(FileTitle::Tree),       nullptr,               -1},
+    {PagedReport::Screen,       LineCounter::First,  false, 0,  0, "\f",                          false, "",       false, false, int(FileTitle::Screen),     nullptr,               -1},
+    {PagedReport::View,         LineCounter::First,  false, 0,  0, "   Page ",                   true,  "\f\f",   true,  false, int(FileTitle::View),       nullptr,               -1},
+    {PagedReport::Index,        LineCounter::First,  false, 0,  0, "\f\n",                        false, "",       false, false, -1,                         PrintIndexesTitle,     -1},
+    {PagedReport::Mdx,          LineCounter::First,  false, 0,  0, "\f\n",                        false, "",       false, false, int(FileTitle::Mdx),        nullptr,               -1},
+    {PagedReport::Database,     LineCounter::First,  false, 0,  0, "\n\n(continued on next page)\f", false, "",    false, false, int(FileTitle::Database),   nullptr,               -1},
+    {PagedReport::Memory,       LineCounter::First,  true,  54, 0, "\f\n",                        false, "",       false, false, int(FileTitle::Memory),     nullptr,               -1},
+    {PagedReport::ReportForm,   LineCounter::Second,  false, 0, -5, "\f",                          false, "",       false, false, int(FileTitle::ReportForm), nullptr,                7},
+    {PagedReport::Undocumented, LineCounter::Second,  true,  58, 0, "\f\n",                        false, "",       false, false, -1,                         PrintUndocumentedTitle, 7},
 };
 // clang-format on
 
-bool PageBreak(RunContext& rc, PagedReport report) {
-  if (!rc.ToPrinter) return false;
+bool PageBreak(RunContext& rc, PagedWriter& w, PagedReport report) {
+  if (!rc.settings.ToPrinter) return false;
   const PageRule& rule = kPageRules[static_cast<size_t>(report)];
-  PageState& page = rc.page;
-  int16_t& counter = rule.secondCounter ? page.SecondLineCount : page.LineCount;
+  PageState& page = w.page;
+  const int counter = w.Lines(rule.counter);
   const int limit = rule.fixedLimit != 0 ? rule.fixedLimit : page.PageLength + rule.lengthOffset;
   if (rule.over ? counter <= limit : counter < limit) return false;
-  Emit(rc, rule.footer);
+  w.Emit(rule.footer);
   if (rule.footerNumber) {
-    Printf(rc, "%3d", page.PageNumber);
-    Emit(rc, rule.afterNumber);
+    w.Printf("%3d", page.PageNumber);
+    w.Emit(rule.afterNumber);
   }
   if (rule.countsPage) ++page.PageNumber;
   if (rule.flushFirst) {
-    rc.out->Flush();
+    w.Flush();
     rc.errors.Flush();
   }
   if (rule.title >= 0) {
-    PrintFileTitle(rc, static_cast<FileTitle>(rule.title));
+    PrintFileTitle(rc, w, static_cast<FileTitle>(rule.title));
   } else {
-    rule.otherTitle(rc);
+    rule.otherTitle(rc, w);
   }
-  if (rule.countAfter >= 0) counter = static_cast<int16_t>(rule.countAfter);
+  if (rule.countAfter >= 0) w.SetLines(rule.countAfter, rule.counter);
   return true;
 }
 
-void PrintViewPageTitle(RunContext& rc, const std::string& label) {
-  PrintPageTop(rc);
-  Printf(rc, "%s\n", label.c_str());
-  EmitRaw(rc, OwnText(rc, rc.RuleLine) + "\n\n");
-  rc.page.LineCount = 6;
+void PrintViewPageTitle(RunContext& rc, PagedWriter& w, const std::string& label) {
+  PrintPageTop(rc, w);
+  w.Printf("%s\n", label.c_str());
+  w.EmitRaw(w.OwnText(w.RuleLine) + "\n\n");
+  w.SetLines(6);
 }
 
-void PrintIndexesTitle(RunContext& rc) {
-  PrintPageTop(rc);
-  Printf(rc, "INDEXES%54sLast Modified\n", "");
-  EmitRaw(rc, OwnText(rc, rc.RuleLine) + "\n\n");
-  rc.page.LineCount = 8;
+void PrintIndexesTitle(RunContext& rc, PagedWriter& w) {
+  PrintPageTop(rc, w);
+  w.Printf("INDEXES%54sLast Modified\n", "");
+  w.EmitRaw(w.OwnText(w.RuleLine) + "\n\n");
+  w.SetLines(8);
 }
 
-void PrintUndocumentedTitle(RunContext& rc) {
-  PrintPageTop(rc);
-  Emit(rc, "UNDOCUMENTED FILES\n");
-  EmitRaw(rc, OwnText(rc, rc.RuleLine) + "\n\n");
+void PrintUndocumentedTitle(RunContext& rc, PagedWriter& w) {
+  PrintPageTop(rc, w);
+  w.Emit("UNDOCUMENTED FILES\n");
+  w.EmitRaw(w.OwnText(w.RuleLine) + "\n\n");
 }
 
 }  // namespace vexo

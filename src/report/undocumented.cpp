@@ -14,12 +14,12 @@ namespace {
 
 class UndocumentedReport {
  public:
-  explicit UndocumentedReport(RunContext& rc) : rc_(rc), entriesPerRow_(std::max(1, rc.page.PageWidth / 15)) {}
+  UndocumentedReport(RunContext& rc, PagedWriter& w)
+      : rc_(rc), w_(w), entriesPerRow_(std::max(1, w.page.PageWidth / 15)) {}
 
   void Run() {
-    PageState& p = rc_.page;
-    PrintUndocumentedTitle(rc_);
-    p.SecondLineCount = 7;
+    PrintUndocumentedTitle(rc_, w_);
+    w_.SetLines(7, LineCounter::Second);
 
     for (const ExtensionGroup& group : rc_.config.ExtensionGroupList) {
       bool titled = false;
@@ -28,9 +28,8 @@ class UndocumentedReport {
         std::string pattern = u.entry->MatchPattern();
         if (group.extensions.find(pattern) == std::string::npos) continue;
         if (!titled) {
-          Printf(rc_, "\n\n<*** %s ***>\n", group.message.c_str());
+          w_.Printf("\n\n<*** %s ***>\n", group.message.c_str());
           column_ = 0;
-          p.SecondLineCount += 3;
           titled = true;
         }
         PrintEntry(u);
@@ -38,41 +37,40 @@ class UndocumentedReport {
     }
 
     column_ = 0;
-    p.SecondLineCount += 3;
+    // The list keeps three lines of room before the other files.
+    w_.KeepRoom(3, LineCounter::Second);
     bool titled = false;
     for (UndocumentedEntry& u : rc_.UndocumentedList) {
       if (u.listed) continue;
       if (!titled) {
-        Emit(rc_, "\n\n<*** Other files ***>\n");
+        w_.Emit("\n\n<*** Other files ***>\n");
         column_ = 0;
-        p.SecondLineCount += 3;
         titled = true;
       }
       PrintEntry(u);
     }
 
-    Emit(rc_, "\n\n\n\n\n");
+    w_.Emit("\n\n\n\n\n");
   }
 
  private:
   void PrintEntry(UndocumentedEntry& u) {
-    PageState& p = rc_.page;
-    Printf(rc_, "%-9s%-3s   ", u.entry->base.c_str(), u.entry->BareExtension().c_str());
+    w_.Printf("%-9s%-3s   ", u.entry->base.c_str(), u.entry->BareExtension().c_str());
     u.listed = true;
     if (++column_ < entriesPerRow_) return;
-    Emit(rc_, "\n");
+    w_.Emit("\n");
     column_ = 0;
-    ++p.SecondLineCount;
-    PageBreak(rc_, PagedReport::Undocumented);
+    PageBreak(rc_, w_, PagedReport::Undocumented);
   }
 
   RunContext& rc_;
+  PagedWriter& w_;
   const int entriesPerRow_;
   long column_ = 0;
 };
 
 }  // namespace
 
-void ListUndocumentedFiles(RunContext& rc) { UndocumentedReport(rc).Run(); }
+void ListUndocumentedFiles(RunContext& rc, PagedWriter& w) { UndocumentedReport(rc, w).Run(); }
 
 }  // namespace vexo

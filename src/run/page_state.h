@@ -1,5 +1,5 @@
-// The page state of the report output: its size, the counters of printed
-// lines and the page number, and the wrapping of long lines.
+// The page state of the report output: its size, the page number and the
+// wrapping of long lines (the paged writer counts the lines it prints).
 #pragma once
 #include <cstdint>
 
@@ -10,8 +10,6 @@ struct PageState {
   int16_t PageLength = 58;
   int16_t TextWidth = 64;
   int16_t WrapIndent = 7;
-  int16_t LineCount = 0;
-  int16_t SecondLineCount = 0;
   int16_t PageNumber = 0;
   /// Set by the P option's N: plain line characters for the whole run.
   bool PlainLines = false;

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 
-#include "platform/cp437.h"
 #include "platform/format.h"
 #include "source/lines.h"
 
@@ -19,38 +18,12 @@ std::unique_ptr<InputFile> OpenProgramText(const RunContext& rc, const std::stri
   return InputFile::Open(path, InputFile::Mode::Text);
 }
 
-void Emit(RunContext& rc, std::string_view text) {
-  if (rc.utf8Users) {
-    rc.out->Write(rc.utf8Users->ToUtf8(text));
-  } else {
-    rc.out->Write(text);
-  }
-}
-
-void EmitRaw(RunContext& rc, std::string_view text) { rc.out->Write(text); }
-
-std::string UsersText(const RunContext& rc, std::string_view text) {
-  return rc.utf8Users ? rc.utf8Users->ToUtf8(text) : std::string(text);
-}
-
-std::string OwnText(const RunContext& rc, std::string_view text) {
-  return rc.utf8Users ? Cp437ToUtf8(text) : std::string(text);
-}
-
 bool ProgressDue(RunContext& rc) {
   if (!rc.platform.clockMs) return true;
   int64_t now = rc.platform.clockMs();
   if (rc.progressDrawnAt >= 0 && now - rc.progressDrawnAt < kProgressIntervalMs) return false;
   rc.progressDrawnAt = now;
   return true;
-}
-
-void Printf(RunContext& rc, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = VFormat(fmt, ap);
-  va_end(ap);
-  Emit(rc, s);
 }
 
 void ErrorPrintf(RunContext& rc, const char* fmt, ...) {
@@ -70,15 +43,14 @@ void ConsolePrintf(RunContext& rc, const char* fmt, ...) {
   rc.console.Stream(s);
 }
 
-void WrapLine(RunContext& rc, std::string& line, int16_t indentLevel) {
+void WrapLine(RunContext& rc, const PageState& page, std::string& line, int16_t indentLevel) {
   WrapStyle style;
-  style.textWidth = rc.page.TextWidth;
-  style.wrapIndent = rc.page.WrapIndent;
+  style.textWidth = page.TextWidth;
+  style.wrapIndent = page.WrapIndent;
   style.indentLevel = indentLevel;
-  style.levelChar = rc.mode == RunMode::Listing ? rc.config.vertical_line : ' ';
+  style.levelChar = rc.settings.mode == RunMode::Listing ? rc.config.vertical_line : ' ';
   style.tablength = rc.config.tablength;
-  int lines = WrapText(style, line, rc.LineBuffer);
-  rc.page.LineCount = static_cast<int16_t>(rc.page.LineCount + lines);
+  WrapText(style, line, rc.LineBuffer);
 }
 
 }  // namespace vexo

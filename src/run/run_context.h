@@ -2,10 +2,10 @@
 // being documented, the console and the report output.  The driver creates one
 // and hands it to every report routine.
 //
-// Names: the members in capitals (ToPrinter, FileSet, LineCount,
+// Names: the members in capitals (ToPrinter, FileSet, PageLength,
 // UndocumentedList...) are the names of the system's data model, kept as the
 // reports' documentation writes them; the implementation's own members are
-// in camel case with a small first letter (opt, exitStatus, reportFileName,
+// in camel case with a small first letter (settings, exitStatus,
 // progressDrawnAt...).
 #pragma once
 #include <cstdint>
@@ -23,45 +23,13 @@
 #include "platform/files.h"
 #include "platform/output.h"
 #include "run/configuration.h"
+#include "run/current_file.h"
 #include "run/page_state.h"
+#include "run/settings.h"
 
 namespace vexo {
 
-struct ReportRoutines;
 struct RunContext;
-
-enum class RunMode { Documentation, TreeChart, Listing, Reformat, CrossReference, Search };
-
-/// The model views the long options choose; the last one given wins.
-enum class ViewMode { None, Calls, Callers, Unused, Uses, Symbols, Sql, Json, Html, Csv, Tags, Etags, Lsp };
-
-/// What the long options asked for.
-struct LongOptions {
-  ViewMode view = ViewMode::None;
-  std::string viewName;                  // NAME of --calls=, --callers=, --unused=; empty when not given
-  std::string format = "text";           // --format=text|dot
-  std::string sqlTarget = "postgresql";  // --sql=sqlite|postgresql
-  std::string htmlDirectory;             // --html=DIR
-  std::string csvDirectory;              // --csv=DIR
-  bool rows = false;                     // --rows: --sql copies the rows too
-  std::string deleted;                   // --deleted=keep|skip, empty when not given (skip)
-  bool keepBlanks = false;               // --keep-blanks: texts keep their trailing blanks
-  std::string tagsFile;                  // --tags=FILE, --etags=FILE; empty for the default name
-  std::string encoding;                  // --encoding=NAME, empty when not given (CP437)
-  std::string configPath;                // --config=FILE, empty when not given
-  std::string dialect;                   // --dialect=NAME, empty when not given
-  bool brief = false;                    // --brief: the tree chart charts a program once
-  bool quiet = false;                    // --quiet: no "Files processed", progress or notes on standard error
-  bool builtins = false;                 // --builtins: DOT graphs draw the built-in calls
-  bool recursive = false;                // --recursive: a directory filespec takes its subdirectories
-  bool diff = false;                     // --diff: R prints what it would change, writes nothing
-  bool check = false;                    // --check: R lists the programs it would change
-  bool utf8 = false;                     // --utf8: the text reports and views in UTF-8
-  std::vector<std::string> includeDirs;  // --include=DIR, in order: more directories of the application
-  bool help = false;                     // --help or -h
-  bool version = false;
-  bool showConfig = false;
-};
 
 /// How a run ends early: thrown by EndRun (and so by FatalExit and the
 /// break handling), caught at the top of the run, which returns its status.
@@ -122,46 +90,23 @@ struct RunContext {
 
   Platform& platform;
   Console& console;
-  /// Where the report goes now: standard output, the F= file or the printer.
+  /// The report output: the run's paged writer, which owns where the report
+  /// goes (standard output, the F= file or the printer).  The run's own
+  /// layer writes to it only to end the run.
   ReportOutput* out;
-  std::unique_ptr<ReportOutput> ownedOutput;
   ReportOutput& errors;
 
-  // Run settings.
-  RunMode mode = RunMode::Documentation;
-  LongOptions opt;
-  bool ToFile = false;
-  bool ToPrinter = true;
-  bool WholeConfiguration = false;
-  std::string MatchText;
+  RunSettings settings;
+  Configuration config;
+  CurrentFile file;
+
   int FilesProcessed = 0;  // counted in full: a set may hold more than 65,535 files
-  /// --utf8: the code page users' text is converted from on its way to the
-  /// report; nothing when the report takes the bytes as they are (no --utf8,
-  /// or a document, which is UTF-8 already or the files' own bytes).
-  std::optional<CodePage> utf8Users;
   /// R with --diff or --check: the programs the reformat would change.
   int ProgramsToReformat = 0;
-  bool IndexRun = false;
-  bool IndexTitleShown = false;
 
-  PageState page;
-  Configuration config;
-  std::string RuleLine;
-  std::string TitlePad;
-  std::string PrintedTitle;
-
-  /// The directory of the filespec (with its final '/', or empty): views
-  /// name files by their paths from it.
-  std::string FilespecDirectory;
   /// The files of the run, ordered by extension and then base.
   std::vector<FileEntry> FileSet;
   std::vector<UndocumentedEntry> UndocumentedList;
-
-  // The file being documented.
-  InputFile* input = nullptr;
-  const FileEntry* entry = nullptr;
-  std::string CurrentName;
-  std::string FileDateText;
 
   /// The shared 500-character line that WrapLine fills.
   std::string LineBuffer;
@@ -170,18 +115,6 @@ struct RunContext {
   /// Raised to 2 by failures that let the run go on (a program file that
   /// could not be replaced, a report output that failed).
   int exitStatus = 0;
-  /// The name the F= switch gave the report file, for messages.
-  std::string reportFileName;
-  /// The report output carries a document (JSON, SQL, DOT) or nothing at
-  /// all (the site): the run's messages and blank lines go to standard
-  /// error, never into it.
-  bool quietReportOutput = false;
-  /// The F= file as this run found it: made by the run, or its state when
-  /// opened; a document that is not written whole leaves it so.
-  bool reportFileCreated = false;
-  std::optional<FileStamp> reportFileAtOpen;
-  /// The document went out whole: written, flushed and closed.
-  bool documentWritten = false;
   /// Program texts held in memory (an editor's unsaved ones), by disk path:
   /// a model run reads them in place of the files.
   const std::map<std::string, std::string>* heldTexts = nullptr;
@@ -189,9 +122,6 @@ struct RunContext {
   std::set<std::string> unreadableNamed;
   /// When progress was last drawn (platform clock), -1 before the first.
   int64_t progressDrawnAt = -1;
-
-  /// The report routines the driver's dispatch calls (the driver's table).
-  std::shared_ptr<ReportRoutines> routines;
 };
 
 /// The shortest time between two redraws of a progress figure (about 20 a
@@ -204,21 +134,8 @@ bool ProgressDue(RunContext& rc);
 
 /// Copies a source line into rc.LineBuffer, broken as WrapText says for the
 /// page's TextWidth and WrapIndent (the listing's `indentLevel` levels
-/// drawn with the configuration's vertical line), and counts the lines made
-/// in LineCount.
-void WrapLine(RunContext& rc, std::string& line, int16_t indentLevel = 0);
-
-/// Report text through the report output.
-void Emit(RunContext& rc, std::string_view text);
-/// Writes text already in the report's form (converted by the two below).
-void EmitRaw(RunContext& rc, std::string_view text);
-/// With --utf8, users' text in UTF-8 from the run's code page, and VEXO's
-/// own characters (frames, chart and box characters) in UTF-8 from code page
-/// 437; without it, the text as it is.
-std::string UsersText(const RunContext& rc, std::string_view text);
-std::string OwnText(const RunContext& rc, std::string_view text);
-/// Formatted report text; the template is always a literal.
-void Printf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+/// drawn with the configuration's vertical line).
+void WrapLine(RunContext& rc, const PageState& page, std::string& line, int16_t indentLevel = 0);
 /// A program file of a model run in text mode: its held text when the run
 /// has one, else the file on disk (null when it cannot be opened).
 std::unique_ptr<InputFile> OpenProgramText(const RunContext& rc, const std::string& path);

@@ -28,7 +28,7 @@ std::string Trimmed(std::string_view text) {
 }
 
 void CloseAndRestore(RunContext& rc) {
-  if (rc.ownedOutput && !rc.ownedOutput->Close()) FailAndGoOn(rc);
+  if (!rc.out->Close()) FailAndGoOn(rc);
   rc.console.SetCursorShape(rc.SavedCursorShape);
 }
 
@@ -77,7 +77,7 @@ void FatalExit(RunContext& rc, FatalKind kind, std::string_view message, int sta
   if (kind == FatalKind::MessageBox) {
     Console& con = rc.console;
     MoveTo(con, kAtBelowBox);
-    if (!rc.ToPrinter && !rc.ToFile && !rc.quietReportOutput) Emit(rc, "\n\n\n\n");
+    if (!rc.settings.ToPrinter && !rc.settings.ToFile && !rc.settings.quietReportOutput) rc.out->Write("\n\n\n\n");
     MoveTo(con, kAtBoxTop);
     for (const std::string* line : {&kBoxTop, &kBoxMiddle, &kBoxMiddle, &kBoxBottom}) {
       con.Direct(*line);
@@ -112,7 +112,7 @@ void NormalEndBox(RunContext& rc) {
   con.Stream(std::string(48, ' '));
   MoveTo(con, kAtBoxFirstFigure);
   con.Stream(Format("%4d\n\n\n", rc.FilesProcessed));
-  if (!rc.opt.quiet) con.Notice(Format("Files processed: %d", rc.FilesProcessed));
+  if (!rc.settings.opt.quiet) con.Notice(Format("Files processed: %d", rc.FilesProcessed));
 }
 
 void OnBreak(RunContext& rc) {
@@ -121,7 +121,7 @@ void OnBreak(RunContext& rc) {
   ReleaseRunMemory(rc);
   Console& con = rc.console;
   MoveTo(con, kAtBelowBox);
-  if (!rc.ToPrinter && !rc.ToFile && !rc.quietReportOutput) Emit(rc, "\n\n\n\n");
+  if (!rc.settings.ToPrinter && !rc.settings.ToFile && !rc.settings.quietReportOutput) rc.out->Write("\n\n\n\n");
   MoveTo(con, kAtBoxTop);
   const std::string lines[] = {kBoxTop, BoxLine("User terminated"), BoxLine("Files processed:"), kBoxBottom};
   for (const std::string& line : lines) {
@@ -133,7 +133,7 @@ void OnBreak(RunContext& rc) {
   MoveTo(con, kAtBoxSecondFigure);
   con.Stream(Format("%4d\n\n\n", rc.FilesProcessed));
   con.Notice("User terminated");
-  if (!rc.opt.quiet) con.Notice(Format("Files processed: %d", rc.FilesProcessed));
+  if (!rc.settings.opt.quiet) con.Notice(Format("Files processed: %d", rc.FilesProcessed));
   rc.out->Flush();
   CloseAndRestore(rc);
   EndRun(kStatusBreak);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "report/paged_writer.h"
+
 namespace vexo {
 
 struct RunContext;
@@ -21,7 +23,7 @@ constexpr int kScreenCells = kScreenRows * kScreenCols;
 using ScreenGrid = std::array<unsigned char, kScreenCells>;
 
 /// The screen map, the legend and the command table of the current file.
-void MapScreenFormat(RunContext& rc);
+void MapScreenFormat(RunContext& rc, PagedWriter& w);
 
 /// Fills `grid` with blanks and draws every @ command of `in` read before
 /// the first READ (all of them when there is none).  With `own`, a cell of
@@ -74,6 +76,6 @@ char PlainBoxChar(unsigned char code);
 
 /// The table of every SAY and GET command of the whole file, with its
 /// continuation lines; rewinds the current file and reads it to its end.
-void ListScreenCommands(RunContext& rc);
+void ListScreenCommands(RunContext& rc, PagedWriter& w);
 
 }  // namespace vexo

@@ -30,19 +30,123 @@ size_t NameHash::operator()(std::string_view s) const {
   return static_cast<size_t>(h);
 }
 
-// ---- CallList ---------------------------------------------------------------
+// ---- NameIds ----------------------------------------------------------------
 
-uint32_t CallList::IdOf(std::string_view name) const {
-  auto it = ids_.find(name);
-  return it == ids_.end() ? kNoName : it->second;
+size_t NameIds::SlotOf(std::string_view name, uint64_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.id == kNone || (s.hash == hash && SameName(names_[s.id], name))) return i;
+  }
 }
 
+uint32_t NameIds::Find(std::string_view name) const {
+  if (slots_.empty()) return kNone;
+  return slots_[SlotOf(name, NameHash{}(name))].id;
+}
+
+void NameIds::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{0, kNone});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.id == kNone) continue;
+    size_t i = static_cast<size_t>(s.hash) & mask;
+    while (slots_[i].id != kNone) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+uint32_t NameIds::Add(std::string_view name) {
+  // At most half the slots are used: the probes stay short.
+  if ((names_.size() + 1) * 2 > slots_.size()) Grow();
+  const uint64_t hash = NameHash{}(name);
+  const size_t i = SlotOf(name, hash);
+  const auto id = static_cast<uint32_t>(names_.size());
+  names_.emplace_back(name);
+  slots_[i] = Slot{hash, id};
+  return id;
+}
+
+// ---- RunCallees -------------------------------------------------------------
+
+size_t RunCallees::Home(uint64_t key) const {
+  // The bits of the run and the callee mixed (a multiply and a shift).
+  key ^= key >> 29;
+  key *= 0xbf58476d1ce4e5b9ull;
+  key ^= key >> 32;
+  return static_cast<size_t>(key) & (slots_.size() - 1);
+}
+
+size_t RunCallees::SlotOf(uint64_t key) const {
+  if (slots_.empty()) return SIZE_MAX;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = Home(key);; i = (i + 1) & mask) {
+    if (slots_[i].key == key) return i;
+    if (slots_[i].key == kEmpty) return SIZE_MAX;
+  }
+}
+
+RunCallees::Entry* RunCallees::Find(uint64_t key) {
+  const size_t i = SlotOf(key);
+  return i == SIZE_MAX ? nullptr : &slots_[i].entry;
+}
+
+const RunCallees::Entry* RunCallees::Find(uint64_t key) const {
+  const size_t i = SlotOf(key);
+  return i == SIZE_MAX ? nullptr : &slots_[i].entry;
+}
+
+void RunCallees::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{kEmpty, Entry{0, 0}});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.key == kEmpty) continue;
+    size_t i = Home(s.key);
+    while (slots_[i].key != kEmpty) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+RunCallees::Entry& RunCallees::Insert(uint64_t key, uint32_t last) {
+  // At most half the slots are used: the probes stay short.
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = Home(key);
+  for (; slots_[i].key != kEmpty; i = (i + 1) & mask) {
+    if (slots_[i].key == key) return slots_[i].entry;
+  }
+  slots_[i] = Slot{key, Entry{last, 0}};
+  ++used_;
+  return slots_[i].entry;
+}
+
+void RunCallees::Erase(uint64_t key) {
+  size_t i = SlotOf(key);
+  if (i == SIZE_MAX) return;
+  // The entries behind it that it kept from their home move up into the
+  // hole, so that no probe stops short of them.
+  const size_t mask = slots_.size() - 1;
+  for (size_t j = (i + 1) & mask; slots_[j].key != kEmpty; j = (j + 1) & mask) {
+    const size_t home = Home(slots_[j].key);
+    const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (between) continue;
+    slots_[i] = slots_[j];
+    i = j;
+  }
+  slots_[i].key = kEmpty;
+  --used_;
+}
+
+// ---- CallList ---------------------------------------------------------------
+
+uint32_t CallList::IdOf(std::string_view name) const { return ids_.Find(name); }
+
 uint32_t CallList::Intern(std::string_view name) {
-  auto it = ids_.find(name);
-  if (it != ids_.end()) return it->second;
+  if (const uint32_t known = ids_.Find(name); known != kNoName) return known;
   if (ids_.size() >= kNoName - 1) throw std::bad_alloc();
-  const auto id = static_cast<uint32_t>(ids_.size());
-  ids_.emplace(std::string(name), id);
+  const uint32_t id = ids_.Add(name);
   asProgram_.push_back(id);
   firstByProc_.push_back(kNoName);
   firstByFile_.push_back(kNoName);
@@ -54,18 +158,18 @@ uint32_t CallList::Intern(std::string_view name) {
 }
 
 void CallList::IndexCallee(size_t i) {
-  auto [it, fresh] = inRun_.try_emplace(RunKey(runOf_[i], calleeOf_[i]), InRun{i, 0});
-  InRun& in = it->second;
+  RunCallees::Entry& in = inRun_.Insert(RunKey(runOf_[i], calleeOf_[i]), static_cast<uint32_t>(i));
   ++in.count;
-  if (in.last < i) in.last = i;
+  if (in.last < i) in.last = static_cast<uint32_t>(i);
 }
 
 void CallList::UnindexCallee(size_t i) {
-  auto it = inRun_.find(RunKey(runOf_[i], calleeOf_[i]));
-  if (it == inRun_.end()) return;
-  InRun& in = it->second;
+  const uint64_t key = RunKey(runOf_[i], calleeOf_[i]);
+  RunCallees::Entry* found = inRun_.Find(key);
+  if (!found) return;
+  RunCallees::Entry& in = *found;
   if (--in.count == 0) {
-    inRun_.erase(it);
+    inRun_.Erase(key);
     return;
   }
   if (in.last != i) return;
@@ -74,7 +178,7 @@ void CallList::UnindexCallee(size_t i) {
   // same callee is seldom left behind.)
   for (size_t k = i; k-- > runStart_[runOf_[i]];) {
     if (calleeOf_[k] == calleeOf_[i]) {
-      in.last = k;
+      in.last = static_cast<uint32_t>(k);
       return;
     }
   }
@@ -155,8 +259,8 @@ bool CallList::IsRecordedCall(uint32_t file, uint32_t proc, uint32_t callee) con
   // r's run; one of them calls the name when the last such call is at r or
   // behind it.
   if (fileOf_[*r] != file) return false;
-  auto it = inRun_.find(RunKey(runOf_[*r], callee));
-  return it != inRun_.end() && it->second.last >= *r;
+  const RunCallees::Entry* in = inRun_.Find(RunKey(runOf_[*r], callee));
+  return in && in->last >= *r;
 }
 
 // ---- DiskNames --------------------------------------------------------------

@@ -77,6 +77,58 @@ using NameMap = std::unordered_map<std::string, T, NameHash, NameEqual>;
 /// answers as searching the list from its head.  Each name the list meets
 /// gets an id, letter case ignored: the run looks its records up by ids,
 /// with no name hashed again.
+/// For each run of same-file records and each callee in it: the callee's
+/// last position in the run and how many of the run's records call it.  An
+/// open-addressed table (linear probing, 16 bytes a pair), for the lookup
+/// every call statement of the collection makes.
+class RunCallees {
+ public:
+  struct Entry {
+    uint32_t last;
+    uint32_t count;
+  };
+  /// The pair's entry, or null.
+  Entry* Find(uint64_t key);
+  const Entry* Find(uint64_t key) const;
+  /// The pair's entry, made (count 0, last `last`) when it is new.
+  Entry& Insert(uint64_t key, uint32_t last);
+  void Erase(uint64_t key);
+
+ private:
+  struct Slot {
+    uint64_t key;
+    Entry entry;
+  };
+  static constexpr uint64_t kEmpty = UINT64_MAX;
+  size_t Home(uint64_t key) const;
+  size_t SlotOf(uint64_t key) const;
+  void Grow();
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+/// The ids of names, letter case ignored: an open-addressed table of the
+/// names' hashes and ids (linear probing), the names themselves by id.
+class NameIds {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  /// The name's id, or kNone.
+  uint32_t Find(std::string_view name) const;
+  /// Gives the name the next id (it must be new); returns it.
+  uint32_t Add(std::string_view name);
+  size_t size() const { return names_.size(); }
+
+ private:
+  struct Slot {
+    uint64_t hash;
+    uint32_t id;
+  };
+  size_t SlotOf(std::string_view name, uint64_t hash) const;
+  void Grow();
+  std::vector<Slot> slots_;
+  std::vector<std::string> names_;
+};
+
 class CallList {
  public:
   static constexpr uint32_t kNoName = UINT32_MAX;
@@ -136,7 +188,7 @@ class CallList {
   void UnindexCallee(size_t i);
 
   std::deque<CallRecord> records_;
-  NameMap<uint32_t> ids_;
+  NameIds ids_;
   /// By id: AsProgram's answer, and the first record of that proc and file.
   std::vector<uint32_t> asProgram_, firstByProc_, firstByFile_;
   /// By record: the ids of its file and callee, and its run of same-file
@@ -147,11 +199,7 @@ class CallList {
   std::vector<size_t> runStart_;
   /// For each run and callee, the callee's last position within the run
   /// and how many of its records call it.
-  struct InRun {
-    size_t last;
-    size_t count;
-  };
-  std::unordered_map<uint64_t, InRun> inRun_;
+  RunCallees inRun_;
 };
 
 /// Finds called programs and procedure files on disk relative to the main

@@ -30,7 +30,7 @@ std::string TreeIndent(const RunContext& rc, int level) {
   return prefix;
 }
 
-void TreePageBreak(RunContext& rc) { PageBreak(rc, PagedReport::Tree); }
+void TreePageBreak(RunContext& rc, PagedWriter& w) { PageBreak(rc, w, PagedReport::Tree); }
 
 namespace {
 
@@ -49,18 +49,18 @@ class ChartLine {
   }
   /// The line as the report takes it: with --utf8 the names are users' text
   /// and the rest (marks, labels) VEXO's own.
-  std::string ForReport(const RunContext& rc) const {
-    if (!rc.utf8Users) return text_;
+  std::string ForReport(const PagedWriter& w) const {
+    if (!w.utf8Users) return text_;
     std::string out;
     size_t at = 0;
     for (size_t k = 0; k < keptCount_; ++k) {
       size_t from = std::min(kept_[k].first, text_.size()), to = std::min(kept_[k].second, text_.size());
       if (from < at) continue;
-      out += OwnText(rc, std::string_view(text_).substr(at, from - at));
-      out += UsersText(rc, std::string_view(text_).substr(from, to - from));
+      out += w.OwnText(std::string_view(text_).substr(at, from - at));
+      out += w.UsersText(std::string_view(text_).substr(from, to - from));
       at = to;
     }
-    out += OwnText(rc, std::string_view(text_).substr(at));
+    out += w.OwnText(std::string_view(text_).substr(at));
     return out;
   }
   void DropLineEnd() {
@@ -118,8 +118,8 @@ const char* CallLabel(const CallRecord& r) {
 
 class TreeWalk {
  public:
-  TreeWalk(RunContext& rc, const CallList& calls, bool brief)
-      : rc_(rc), calls_(calls), brief_(brief), charted_(calls.size(), false) {}
+  TreeWalk(RunContext& rc, PagedWriter& w, const CallList& calls, bool brief)
+      : rc_(rc), w_(w), calls_(calls), brief_(brief), charted_(calls.size(), false) {}
 
   bool Shortened() const { return shortened_; }
 
@@ -127,7 +127,9 @@ class TreeWalk {
     const Configuration& cfg = rc_.config;
     pending_.AppendKept(mainName);
     pending_.Append('\n');
-    ++rc_.page.LineCount;
+    // The first page keeps a line of room (the main program's line counts
+    // twice).
+    w_.KeepRoom(1);
     for (;;) {
       if (path_.size() > kTreeMaxPath) {
         CutPath();
@@ -137,8 +139,8 @@ class TreeWalk {
       if (AdvanceCall()) break;
     }
     pending_.MarkEndBranch(cfg.branch_line, cfg.endbranch_line);
-    EmitRaw(rc_, pending_.ForReport(rc_));
-    Printf(rc_, "%s (End)\n\n\n\n\n", mainName.c_str());
+    w_.EmitRaw(pending_.ForReport(w_));
+    w_.Printf("%s (End)\n\n\n\n\n", mainName.c_str());
   }
 
  private:
@@ -296,13 +298,13 @@ class TreeWalk {
 
   void WritePending() {
     if (pending_.empty()) return;
-    EmitRaw(rc_, pending_.ForReport(rc_));
-    ++rc_.page.LineCount;
+    w_.EmitRaw(pending_.ForReport(w_));
     ++linesWritten_;
-    TreePageBreak(rc_);
+    TreePageBreak(rc_, w_);
   }
 
   RunContext& rc_;
+  PagedWriter& w_;
   const CallList& calls_;
   static constexpr size_t kNoTarget = static_cast<size_t>(-1);
   struct PathEntry {
@@ -326,14 +328,14 @@ const std::string kBoxBottom = "\xC0" + std::string(46, '\xC4') + "\xD9";
 
 }  // namespace
 
-bool WriteTreeChart(RunContext& rc, const CallList& calls, const std::string& mainName, bool brief) {
+bool WriteTreeChart(RunContext& rc, PagedWriter& w, const CallList& calls, const std::string& mainName, bool brief) {
   if (calls.empty()) return false;
-  TreeWalk walk(rc, calls, brief);
+  TreeWalk walk(rc, w, calls, brief);
   walk.Run(mainName);
   return walk.Shortened();
 }
 
-void TreeChartRun(RunContext& rc, const std::string& mainName) {
+void TreeChartRun(RunContext& rc, PagedWriter& w, const std::string& mainName) {
   Console& con = rc.console;
   std::string dir, name;
   SplitPath(mainName, dir, name);
@@ -352,7 +354,7 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
     FailAndGoOn(rc);
     return;
   }
-  FormatFileDate(rc, *in);
+  FormatFileDate(rc.file, *in);
   in.reset();
 
   // The main program is named without its directory from here on, in upper
@@ -373,11 +375,11 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   con.Stream("Output in progress.                          ");
 
   MoveTo(con, kAtBelowBox);
-  Emit(rc, "\n\n");
-  rc.CurrentName = main;
-  rc.page.PageNumber = 1;
-  PrintFileTitle(rc, FileTitle::Tree);
-  bool shortened = WriteTreeChart(rc, tc.calls, main, rc.opt.brief);
+  w.Emit("\n\n");
+  rc.file.CurrentName = main;
+  w.page.PageNumber = 1;
+  PrintFileTitle(rc, w, FileTitle::Tree);
+  bool shortened = WriteTreeChart(rc, w, tc.calls, main, rc.settings.opt.brief);
 
   MoveTo(con, kAtBoxTop);
   con.Stream(kBoxTop + "\n");
@@ -386,11 +388,11 @@ void TreeChartRun(RunContext& rc, const std::string& mainName) {
   con.Stream(kBoxBottom);
   MoveTo(con, kAtBoxFirstLine);
   ConsolePrintf(rc, "Calls processed:          %4d\n\n\n", tc.CallsProcessed);
-  if (!rc.opt.quiet) con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
+  if (!rc.settings.opt.quiet) con.Notice(Format("Calls processed: %d", tc.CallsProcessed));
   if (shortened) con.Notice(std::string("vexo: ") + kTreeShortenedNote);
 
-  if (rc.ToPrinter) Emit(rc, "\f");
-  rc.out->Flush();
+  if (rc.settings.ToPrinter) w.Emit("\f");
+  w.Flush();
   rc.errors.Flush();
 }
 

@@ -1,6 +1,7 @@
 // The tree chart of calls (T run).
 #pragma once
 #include <string>
+#include "report/paged_writer.h"
 
 namespace vexo {
 
@@ -8,14 +9,14 @@ struct RunContext;
 class CallList;
 
 /// The whole tree chart run for the main program named as typed.
-void TreeChartRun(RunContext& rc, const std::string& mainName);
+void TreeChartRun(RunContext& rc, PagedWriter& w, const std::string& mainName);
 
 /// The prefix of a chart line at a level of 1 or more.
 std::string TreeIndent(const RunContext& rc, int level);
 
 /// Page break of the chart: with P, a form feed and the title once the page
 /// is full.
-void TreePageBreak(RunContext& rc);
+void TreePageBreak(RunContext& rc, PagedWriter& w);
 
 /// Writes the chart body of collected calls: the main program's line, the
 /// calls depth-first and the "(End)" line.  Returns true when the chart was
@@ -23,7 +24,8 @@ void TreePageBreak(RunContext& rc);
 /// again as its one line, labelled kTreeChartedAboveLabel.  That happens
 /// from the first line past kTreeFullChartLines, or from the start with
 /// `brief`.
-bool WriteTreeChart(RunContext& rc, const CallList& calls, const std::string& mainName, bool brief = false);
+bool WriteTreeChart(RunContext& rc, PagedWriter& w, const CallList& calls, const std::string& mainName,
+                    bool brief = false);
 
 /// The chart lines charted in full, unrolling every path.
 constexpr size_t kTreeFullChartLines = 100000;

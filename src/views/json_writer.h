@@ -31,6 +31,10 @@ struct FileNameOf {
   std::string_view bytes;
 };
 
+/// Never defined: a key whose name would need escaping calls it while it is
+/// compiled, which stops the build.
+void MemberNameNeedsEscaping();
+
 /// The name of a member: a text of the code, found when compiled to need
 /// no escaping, written as it is.
 class JsonKey {
@@ -41,7 +45,7 @@ class JsonKey {
     for (size_t i = 0; i + 1 < N; ++i) {
       const char c = name[i];
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80 || c == '"' || c == '\\') {
-        throw "a member's name is plain ASCII with nothing to escape";
+        MemberNameNeedsEscaping();  // not a constant expression: the build stops here
       }
     }
   }

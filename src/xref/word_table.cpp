@@ -297,7 +297,7 @@ int ProbeSlot(int home, int k) {
 namespace {
 
 [[noreturn]] void OutOfMemory(RunContext& rc, const char* message) {
-  Emit(rc, message);
+  rc.out->Write(message);
   rc.errors.Flush();
   FatalExit(rc, FatalKind::Quiet, "", kStatusError);
 }
@@ -305,13 +305,13 @@ namespace {
 }  // namespace
 
 int FindSlot(RunContext& rc, WordTable& table, std::string& word) {
-  if (word.empty()) Emit(rc, "Hash: Word of no length\n");
+  if (word.empty()) rc.out->Write("Hash: Word of no length\n");
   for (char& c : word) c = LowerChar(c);
   return table.Find(word);
 }
 
 int EnterLoweredWord(RunContext& rc, WordTable& table, std::string_view word) {
-  if (word.empty()) Emit(rc, "Hash: Word of no length\n");
+  if (word.empty()) rc.out->Write("Hash: Word of no length\n");
   switch (table.Enter(word)) {
     case WordTable::Entered::Yes: return 0;
     case WordTable::Entered::NoSlot: return 1;

@@ -62,14 +62,8 @@ constexpr DelimiterSet kFirstTokenDelims{"\t=(): "};
 /// the first token is looked at.
 constexpr size_t kFirstTokenMost = 7;
 
-/// Counts a printed line; the count stops at its largest value (it only
-/// matters against the page length, under P).
-void CountLine(RunContext& rc) {
-  if (rc.page.LineCount < INT16_MAX) ++rc.page.LineCount;
-}
-
-void FlushAll(RunContext& rc) {
-  rc.out->Flush();
+void FlushAll(RunContext& rc, PagedWriter& w) {
+  w.Flush();
   rc.errors.Flush();
 }
 
@@ -153,10 +147,11 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
   }
 }
 
-void XrefPageBreak(RunContext& rc) {
-  if (!PageBreak(rc, PagedReport::Xref)) return;
-  Emit(rc, "XREF Table\n");
-  rc.page.LineCount = 9;
+void XrefPageBreak(RunContext& rc, PagedWriter& w) {
+  if (!PageBreak(rc, w, PagedReport::Xref)) return;
+  w.Emit("XREF Table\n");
+  // A later page counts its heading as 9 lines.
+  w.SetLines(9);
 }
 
 /// The report's rows put together in a buffer of 64 KB, written when full
@@ -164,7 +159,7 @@ void XrefPageBreak(RunContext& rc) {
 /// follow it.
 class RowWriter {
  public:
-  explicit RowWriter(RunContext& rc) : rc_(rc) {}
+  RowWriter(RunContext& rc, PagedWriter& w) : rc_(rc), w_(w) {}
   ~RowWriter() { Flush(); }
   RowWriter(const RowWriter&) = delete;
   RowWriter& operator=(const RowWriter&) = delete;
@@ -172,7 +167,7 @@ class RowWriter {
   void Text(std::string_view text) {
     if (used_ + text.size() > kSize) Flush();
     if (text.size() > kSize) {
-      Emit(rc_, text);
+      w_.Emit(text);
       return;
     }
     std::memcpy(buf_ + used_, text.data(), text.size());
@@ -204,26 +199,26 @@ class RowWriter {
     used_ += len;
   }
   void EndRow() {
-    if (rc_.ToPrinter) Flush();
-    CountLine(rc_);
-    XrefPageBreak(rc_);
+    if (rc_.settings.ToPrinter) Flush();
+    XrefPageBreak(rc_, w_);
   }
   void Flush() {
     if (used_ == 0) return;
     size_t n = used_;
     used_ = 0;
-    Emit(rc_, std::string_view(buf_, n));
+    w_.Emit(std::string_view(buf_, n));
   }
 
  private:
   static constexpr size_t kSize = 65536;
   RunContext& rc_;
+  PagedWriter& w_;
   char buf_[kSize];
   size_t used_ = 0;
 };
 
-void PrintWordTable(RunContext& rc, const WordTable& table) {
-  auto out = std::make_unique<RowWriter>(rc);
+void PrintWordTable(RunContext& rc, PagedWriter& w, const WordTable& table) {
+  auto out = std::make_unique<RowWriter>(rc, w);
   for (int s = 0; s < kWordTableSize; ++s) {
     if (table.Empty(s)) continue;
     out->Text("\n");
@@ -248,9 +243,8 @@ void PrintWordTable(RunContext& rc, const WordTable& table) {
   out->Flush();
 }
 
-void XrefFile(RunContext& rc) {
-  rc.page.LineCount = 0;
-  const std::string path = rc.entry ? rc.entry->DiskPath() : std::string();
+void XrefFile(RunContext& rc, PagedWriter& w) {
+  const std::string path = rc.file.entry ? rc.file.entry->DiskPath() : std::string();
   std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Text);
   if (!in) {
     ErrorPrintf(rc, "Can't open input file %s.\n", path.c_str());
@@ -290,13 +284,15 @@ void XrefFile(RunContext& rc) {
   }
 
   SortWordTable(*table, kWordTableSize);
-  PrintFileTitle(rc, FileTitle::Xref);
-  Emit(rc, "XREF Table\n");
-  PrintWordTable(rc, *table);
-  Emit(rc, "\n\n");
-  if (rc.ToPrinter) {
-    Emit(rc, "\f");
-    FlushAll(rc);
+  PrintFileTitle(rc, w, FileTitle::Xref);
+  w.Emit("XREF Table\n");
+  // The first page counts its title, not the table's heading.
+  w.SetLines(7);
+  PrintWordTable(rc, w, *table);
+  w.Emit("\n\n");
+  if (rc.settings.ToPrinter) {
+    w.Emit("\f");
+    FlushAll(rc, w);
   }
   in.reset();
   ReleaseWordTable(*table);
