@@ -96,7 +96,8 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
         data, size, "F.PRG",
         [](RunContext& rc, PagedWriter& w) {
           rc.settings.mode = RunMode::Listing;
-          ListOrReformat(rc, w);
+          ReformatSession session;
+          ListOrReformat(rc, w, session);
         },
         printer);
   } else if (TARGET_IS("reformat")) {
@@ -104,8 +105,10 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
         data, size, "F.PRG",
         [](RunContext& rc, PagedWriter& w) {
           rc.settings.mode = RunMode::Reformat;
-          ListOrReformat(rc, w);
-          ReplaceWithReformatted(rc);
+          ReformatSession session;
+          ListOrReformat(rc, w, session);
+          ReplaceWithReformatted(rc, session);
+          FinishReformats(rc, session);
         },
         printer);
   } else if (TARGET_IS("preview")) {
@@ -116,17 +119,16 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
         [](RunContext& rc, PagedWriter& w) {
           rc.settings.mode = RunMode::Reformat;
           rc.settings.opt.diff = true;
-          PreviewReformat(rc, w);
-          rc.OpenQuote = 0;
-          rc.ContinuationPending = false;
+          ReformatSession preview;
+          PreviewReformat(rc, w, preview);
           std::string before = ReadWhole(rc.file.entry->DiskPath());
-          std::string inMemory = ReformattedText(rc, before);
-          rc.OpenQuote = 0;
-          rc.ContinuationPending = false;
+          ReformatCarry fresh;
+          std::string inMemory = ReformatProgram(before, ReformatWords(rc.config), fresh);
           rc.settings.opt.diff = false;
-          ListOrReformat(rc, w);
-          ReplaceWithReformatted(rc);
-          FinishReformats(rc);
+          ReformatSession session;
+          ListOrReformat(rc, w, session);
+          ReplaceWithReformatted(rc, session);
+          FinishReformats(rc, session);
           if (ReadWhole(rc.file.entry->DiskPath()) != inMemory) std::abort();
         },
         printer);

@@ -27,7 +27,9 @@ struct Recorder {
       };
     };
     r.DocumentProgram = rec("DocumentProgram");
-    r.ListOrReformat = rec("ListOrReformat");
+    r.ListOrReformat = [this](RunContext& rc, PagedWriter&, ReformatSession&) {
+      calls.push_back("ListOrReformat:" + rc.file.CurrentName);
+    };
     r.XrefFile = rec("XrefFile");
     r.ListDatabase = rec("ListDatabase");
     r.ListMultipleIndex = rec("ListMultipleIndex");

@@ -64,9 +64,9 @@ inline const char* TestConfigText() {
 /// dialect, so the runs do not depend on how the configuration is read.
 inline ReportRoutines TestRoutines() {
   ReportRoutines r = ReportRoutines::Defaults();
-  r.ListOrReformat = [](RunContext& rc, PagedWriter& w) {
+  r.ListOrReformat = [](RunContext& rc, PagedWriter& w, ReformatSession& session) {
     SetTestDialect(rc.config);
-    ListOrReformat(rc, w);
+    ListOrReformat(rc, w, session);
   };
   return r;
 }
@@ -88,6 +88,7 @@ class ProgramFileTest : public ::testing::Test {
   RunContext& rc = run.rc;
   TempDir dir;
   FileEntry entry;
+  ReformatSession session;
 
   void SetUp() override {
     SetTestDialect(rc.config);
@@ -111,7 +112,7 @@ class ProgramFileTest : public ::testing::Test {
   std::string List(const std::string& text, const std::string& name = "MAIN.PRG") {
     rc.settings.mode = RunMode::Listing;
     Program(name, text);
-    ListOrReformat(rc, run.w);
+    ListOrReformat(rc, run.w, session);
     return run.Report();
   }
 
@@ -119,8 +120,8 @@ class ProgramFileTest : public ::testing::Test {
   std::string Reformat(const std::string& text, const std::string& name = "MAIN.PRG") {
     rc.settings.mode = RunMode::Reformat;
     Program(name, text);
-    ListOrReformat(rc, run.w);
-    ReplaceWithReformatted(rc);
+    ListOrReformat(rc, run.w, session);
+    ReplaceWithReformatted(rc, session);
     return dir.Read(name);
   }
 

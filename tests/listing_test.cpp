@@ -38,29 +38,29 @@ TEST(FindControlWord, TextNoteAndListOrder) {
   TestRun run;
   SetTestDialect(run.rc.config);
   const WordEntry* entry = nullptr;
-  EXPECT_EQ(FindControlWord(run.rc, "IF x > 1\n", &entry), kControlLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "IF x > 1\n", &entry), kControlLine);
   EXPECT_EQ(entry->word, "if");
-  EXPECT_EQ(FindControlWord(run.rc, "do  Case\n", &entry), kControlLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "do  Case\n", &entry), kControlLine);
   EXPECT_EQ(entry->word, "do case");
-  EXPECT_EQ(FindControlWord(run.rc, "TEXT\n", &entry), kTextLine);
-  EXPECT_EQ(FindControlWord(run.rc, "texture = 1\n", &entry), kTextLine);
-  EXPECT_EQ(FindControlWord(run.rc, "NOTE this\n", &entry), kNoteLine);
-  EXPECT_EQ(FindControlWord(run.rc, "Notes = 2\n", &entry), kNoteLine);
-  EXPECT_EQ(FindControlWord(run.rc, "x = 1\n", &entry), kPlainLine);
-  EXPECT_EQ(FindControlWord(run.rc, "tex\n", &entry), kPlainLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "TEXT\n", &entry), kTextLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "texture = 1\n", &entry), kTextLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "NOTE this\n", &entry), kNoteLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "Notes = 2\n", &entry), kNoteLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "x = 1\n", &entry), kPlainLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "tex\n", &entry), kPlainLine);
 
   // An entry that is a whole-word prefix of another comes first and wins.
   std::string w1 = "do while", w2 = "do";
   InsertWord(run.rc.config.ControlWordList, w1, 0, 1);
   InsertWord(run.rc.config.ControlWordList, w2, 0, 0);
-  EXPECT_EQ(FindControlWord(run.rc, "DO WHILE .T.\n", &entry), kControlLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "DO WHILE .T.\n", &entry), kControlLine);
   EXPECT_EQ(entry->word, "do");
 
   // With no control words every line is a plain line.
   run.rc.config.ControlWordList.clear();
-  EXPECT_EQ(FindControlWord(run.rc, "TEXT\n", &entry), kPlainLine);
-  EXPECT_EQ(FindControlWord(run.rc, "NOTE x\n", &entry), kPlainLine);
-  EXPECT_EQ(FindControlWord(run.rc, "IF x\n", &entry), kPlainLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "TEXT\n", &entry), kPlainLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "NOTE x\n", &entry), kPlainLine);
+  EXPECT_EQ(FindControlWord(run.rc.config.ControlWordList, "IF x\n", &entry), kPlainLine);
 }
 
 // FindControlWord passes over the words whose first letter cannot match;
@@ -88,7 +88,7 @@ TEST(FindControlWord, SameWordAsMatchingEachInTurn) {
       }
     }
     const WordEntry* got = nullptr;
-    int kind = FindControlWord(run.rc, statement, &got);
+    int kind = FindControlWord(run.rc.config.ControlWordList, statement, &got);
     if (kind == kControlLine) {
       EXPECT_EQ(got, want) << statement;
     } else if (kind == kPlainLine) {
@@ -138,29 +138,32 @@ TEST(RecaseLine, KeywordsVariablesStringsComments) {
       {"x = 'Open\nRest", "x = 'Open\nRest"},  // the walk ends at the line end
       {"Use A\rUse B\n", "USE a\rUse B\n"},
   };
+  const DialectWords words = ReformatWords(run.rc.config);
   for (const Case& c : cases) {
     std::string text = c.in;
-    run.rc.OpenQuote = 0;
-    RecaseLine(run.rc, text);
+    char quote = 0;
+    RecaseLine(words, quote, text);
     EXPECT_EQ(text, c.want);
-    EXPECT_EQ(run.rc.OpenQuote, 0) << c.in;  // every string closed at its line end
+    EXPECT_EQ(quote, 0) << c.in;  // every string closed at its line end
   }
 }
 
 TEST(RecaseLine, OpenStringCarriesToTheNextText) {
   TestRun run;
   SetTestDialect(run.rc.config);
+  const DialectWords words = ReformatWords(run.rc.config);
+  char quote = 0;
   std::string first = "Use X = 'Abc";
-  RecaseLine(run.rc, first);
+  RecaseLine(words, quote, first);
   EXPECT_EQ(first, "USE x = 'Abc");
-  EXPECT_EQ(run.rc.OpenQuote, '\'');
+  EXPECT_EQ(quote, '\'');
   std::string second = "Def' + Name\n";
-  RecaseLine(run.rc, second);
+  RecaseLine(words, quote, second);
   EXPECT_EQ(second, "Def' + name\n");
-  EXPECT_EQ(run.rc.OpenQuote, 0);
+  EXPECT_EQ(quote, 0);
   std::string bracket = "x = [Abc";
-  RecaseLine(run.rc, bracket);
-  EXPECT_EQ(run.rc.OpenQuote, ']');
+  RecaseLine(words, quote, bracket);
+  EXPECT_EQ(quote, ']');
 }
 
 TEST(RecaseLine, ProperAndImproperStyles) {
@@ -169,7 +172,8 @@ TEST(RecaseLine, ProperAndImproperStyles) {
   run.rc.config.KeywordCase = CaseStyle::Proper;
   run.rc.config.VariableCase = CaseStyle::Improper;
   std::string text = "USE customer INDEX &custname\n";
-  RecaseLine(run.rc, text);
+  char quote = 0;
+  RecaseLine(ReformatWords(run.rc.config), quote, text);
   EXPECT_EQ(text, "Use cUSTOMER Index &cUSTNAME\n");
 }
 
@@ -178,7 +182,6 @@ class ListingTest : public ProgramFileTest {};
 TEST_F(ListingTest, IfExampleByteForByte) {
   NoChange();
   EXPECT_EQ(List("IF X\n? X\nENDIF\n"), ProgramHeading("MAIN.PRG") + "   1  IF X\n   2  | ? X\n   3  ENDIF\n");
-  EXPECT_EQ(rc.IndentLevel, 0);
 }
 
 TEST_F(ListingTest, IndentationRecasingAndBlocks) {
@@ -269,7 +272,7 @@ TEST_F(ListingTest, FileAccessErrorEndsTheRun) {
   Program("MAIN.PRG", "x\n");
   entry.diskName = "GONE.PRG";
   try {
-    ListOrReformat(rc, run.w);
+    ListOrReformat(rc, run.w, session);
     FAIL() << "the run should have ended";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, kStatusError);

@@ -58,11 +58,11 @@ TEST_F(ReformattedTextTest, SameBytesAsTheWorkFile) {
   };
   int n = 0;
   for (const std::string& text : cases) {
-    rc.OpenQuote = 0;
-    rc.ContinuationPending = false;
-    std::string inMemory = ReformattedText(rc, text);
-    rc.OpenQuote = 0;
-    rc.ContinuationPending = false;
+    session.carry.openQuote = 0;
+    session.carry.continuationPending = false;
+    std::string inMemory = ReformatProgram(text, ReformatWords(rc.config), session.carry);
+    session.carry.openQuote = 0;
+    session.carry.continuationPending = false;
     std::string written = Reformat(text, "M" + std::to_string(n) + ".PRG");
     EXPECT_TRUE(inMemory == written) << "case " << n;
     if (!text.empty()) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <vector>
 
@@ -61,6 +62,39 @@ TEST_F(ReformatTest, IfExampleByteForByte) {
   EXPECT_EQ(run.Report(), "");  // no title, no line numbers in the report
 }
 
+// The reformat of one program as a function of its text, the dialect's
+// words and what the program before it left open; the R run writes the same
+// bytes into the program file.
+TEST_F(ReformatTest, ProgramTextInMemoryAsTheRunWritesIt) {
+  const std::string text =
+      "procedure Main\r\n  do while .t.\r\nif Total > 10\r\n? \"Big\" , Total ;\r\n+ 1\r\nelse\r\n"
+      "* Keep This\r\n   store 0 to Total && Reset It\r\nendif\r\nenddo\r\nreturn ;\r\n\x1aTail Bytes";
+  const std::string want =
+      "PROCEDURE main\r\nDO WHILE .t.\r\n  IF total > 10\r\n    ? \"Big\" , total ;\r\n    + 1\r\n  ELSE\r\n"
+      "    * Keep This\r\n    STORE 0 TO total && Reset It\r\n  ENDIF\r\nENDDO\r\nRETURN ;\r\n\x1aTail Bytes";
+  const DialectWords words = ReformatWords(rc.config);
+  ReformatCarry carry;
+  EXPECT_EQ(ReformatProgram(text, words, carry), want);
+  // Its last statement goes on: the next program's first line continues it
+  // and opens no block.
+  EXPECT_TRUE(carry.continuationPending);
+  EXPECT_EQ(ReformatProgram("if a\nx\n", words, carry), "IF a\nx\n");
+  EXPECT_FALSE(carry.continuationPending);
+  EXPECT_EQ(ReformatProgram("if a\nx\n", words, carry), "IF a\n  x\n");
+  // A string left open at the end of the text (a string ends at a line
+  // end) carries too.
+  EXPECT_EQ(ReformatProgram("? 'Open", words, carry), "? 'Open");
+  EXPECT_EQ(carry.openQuote, '\'');
+  EXPECT_EQ(ReformatProgram("Still' + Name\n", words, carry), "Still' + name\n");
+  EXPECT_EQ(carry.openQuote, 0);
+
+  session.carry = ReformatCarry{};
+  EXPECT_EQ(Reformat(text, "A.PRG"), want);
+  EXPECT_EQ(dir.Read("A.BAK"), text);
+  EXPECT_TRUE(session.carry.continuationPending);
+  EXPECT_EQ(Reformat("if a\nx\n", "B.PRG"), "IF a\nx\n");
+}
+
 TEST_F(ReformatTest, Structures) {
   NoChange();
   struct Case {
@@ -90,7 +124,7 @@ TEST_F(ReformatTest, Structures) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    rc.ContinuationPending = false;
+    session.carry.continuationPending = false;
     std::string name = "T" + std::to_string(n++) + ".PRG";
     EXPECT_EQ(Reformat(c.in, name), c.want) << c.what;
     // A file the reformat leaves as it is keeps its name and gets no backup.
@@ -214,12 +248,12 @@ TEST_F(ReformatTest, PropertiesHoldForGeneratedPrograms) {
       }
       text += blanks[next(5)] + line + "\n";
     }
-    rc.ContinuationPending = false;
-    rc.OpenQuote = 0;
+    session.carry.continuationPending = false;
+    session.carry.openQuote = 0;
     std::string name = "G" + std::to_string(file);
     std::string once = Reformat(text, name + "A.PRG");
-    rc.ContinuationPending = false;
-    rc.OpenQuote = 0;
+    session.carry.continuationPending = false;
+    session.carry.openQuote = 0;
     EXPECT_EQ(Reformat(once, name + "B.PRG"), once) << text;
     EXPECT_FALSE(Exists(dir / (name + "B.BAK")));
     std::vector<std::string> a = SplitLines(text), b = SplitLines(once);
@@ -248,8 +282,8 @@ TEST_F(ReformatTest, KeepsCrLfPermissionsAndBytesAfterCtrlZ) {
   rc.settings.mode = RunMode::Reformat;
   Program("CRLF.PRG", crlf);
   ASSERT_EQ(::chmod((dir / "CRLF.PRG").c_str(), 0640), 0);
-  ListOrReformat(rc, run.w);
-  ReplaceWithReformatted(rc);
+  ListOrReformat(rc, run.w, session);
+  ReplaceWithReformatted(rc, session);
   EXPECT_EQ(dir.Read("CRLF.PRG"), want);
   EXPECT_EQ(dir.Read("CRLF.BAK"), crlf);
   struct stat st {};
@@ -297,8 +331,8 @@ TEST_F(ReformatTest, LinesLongerThanAPieceReformatAsIfWhole) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    rc.ContinuationPending = false;
-    rc.OpenQuote = 0;
+    session.carry.continuationPending = false;
+    session.carry.openQuote = 0;
     std::string name = "LONG" + std::to_string(n++) + ".PRG";
     EXPECT_TRUE(Reformat(c.in, name) == c.want) << c.what;
   }
@@ -319,6 +353,52 @@ TEST_F(ReformatTest, StaleWorkFileIsReplaced) {
   EXPECT_EQ(dir.Read("MAIN.BAK"), "X\n");
   EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
   EXPECT_EQ(rc.exitStatus, 0);
+}
+
+// New texts that wait for their batch: a file left at the work file's name
+// meanwhile is made room for; when the file system's flush fails, each
+// file's own flush decides which texts replace their programs.
+TEST_F(ReformatTest, WaitingTextsNamedAndFlushed) {
+  run.platform.unnamedWorkFiles = true;
+  rc.settings.mode = RunMode::Reformat;
+  Program("A.PRG", "X\n");
+  ListOrReformat(rc, run.w, session);
+  if (!session.workFileUnnamed) GTEST_SKIP() << "no unnamed files on this file system";
+  ReplaceWithReformatted(rc, session);
+  dir.Write("VEXO.$$$", "left by a run that ended without cleaning up");
+  FinishReformats(rc, session);
+  EXPECT_EQ(dir.Read("A.PRG"), "x\n");
+  EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
+  EXPECT_EQ(rc.exitStatus, 0) << run.err.Text();
+
+  std::deque<FileEntry> entries;  // each waiting text keeps its own
+  for (const char* name : {"B.PRG", "C.PRG"}) {
+    Program(name, "Y\n");
+    rc.file.entry = &entries.emplace_back(entry);
+    ListOrReformat(rc, run.w, session);
+    ReplaceWithReformatted(rc, session);
+  }
+  ASSERT_EQ(session.pending.size(), 2u);
+  ReplaceSteps steps = ReplaceSteps::System();
+  int fileFlushes = 0;
+  steps.syncFileSystem = [](int) {
+    errno = EIO;
+    return false;
+  };
+  steps.syncFile = [&](int) {
+    errno = EIO;
+    return ++fileFlushes != 1;  // B's text did not reach the disk
+  };
+  FinishReformats(rc, session, steps);
+  EXPECT_EQ(fileFlushes, 2);
+  EXPECT_EQ(dir.Read("B.PRG"), "Y\n");
+  EXPECT_FALSE(Exists(dir / "B.BAK"));
+  EXPECT_EQ(dir.Read("C.PRG"), "y\n");
+  EXPECT_EQ(dir.Read("C.BAK"), "Y\n");
+  EXPECT_EQ(rc.exitStatus, kStatusError);
+  EXPECT_NE(run.err.Text().find("B.PRG not reformatted: the work file could not be written"), std::string::npos)
+      << run.err.Text();
+  EXPECT_FALSE(Exists(dir / "VEXO.$$$"));
 }
 
 TEST(BackupPath, LetterCaseOfTheExtension) {
@@ -395,10 +475,10 @@ TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
       rc.settings.mode = RunMode::Reformat;
       run.platform.unnamedWorkFiles = unnamed;
       Program("A.PRG", kOriginal);
-      ListOrReformat(rc, run.w);
+      ListOrReformat(rc, run.w, session);
       // An unnamed work file takes the name only when its batch is replaced
       // (a file system without unnamed files gets a named one).
-      const bool waits = rc.workFileUnnamed;
+      const bool waits = session.workFileUnnamed;
       EXPECT_TRUE(!waits || unnamed);
       ASSERT_EQ(Exists(dir / "VEXO.$$$"), !waits);
       ReplaceSteps steps = ReplaceSteps::System();
@@ -418,15 +498,15 @@ TEST_F(ReformatTest, FailingStepsLeaveTheOriginal) {
         };
       }
       if (waits) {
-        ReplaceWithReformatted(rc);
-        EXPECT_EQ(rc.pendingReformats.size(), 1u);
-        FinishReformats(rc, steps);
+        ReplaceWithReformatted(rc, session);
+        EXPECT_EQ(session.pending.size(), 1u);
+        FinishReformats(rc, session, steps);
       } else {
-        ReplaceWithReformatted(rc, steps);
+        ReplaceWithReformatted(rc, session, steps);
       }
       EXPECT_EQ(dir.Read("A.PRG"), kOriginal) << c.what;
       EXPECT_FALSE(Exists(dir / "VEXO.$$$")) << c.what;
-      EXPECT_TRUE(rc.workFilePath.empty());
+      EXPECT_TRUE(session.workFilePath.empty());
       EXPECT_EQ(rc.exitStatus, kStatusError) << c.what;
       EXPECT_NE(run.err.Text().find("A.PRG not reformatted"), std::string::npos) << run.err.Text();
     }
@@ -447,8 +527,8 @@ TEST_F(ReformatTest, WorkFileThatCannotBeWrittenWholeIsNotUsed) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   rc.settings.mode = RunMode::Reformat;
-  ListOrReformat(rc, run.w);
-  ReplaceWithReformatted(rc);
+  ListOrReformat(rc, run.w, session);
+  ReplaceWithReformatted(rc, session);
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_EQ(dir.Read("BIG.PRG"), text);
@@ -464,7 +544,7 @@ TEST_F(ReformatTest, WorkFileThatCannotBeCreatedEndsTheRun) {
   rc.settings.mode = RunMode::Reformat;
   Program("A.PRG", kOriginal);
   try {
-    ListOrReformat(rc, run.w);
+    ListOrReformat(rc, run.w, session);
     FAIL() << "the run should have ended";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, kStatusError);
@@ -502,12 +582,15 @@ TEST(ReformatBreak, BreakLeavesNoWorkFileAndTheOriginal) {
   rc.file.entry = &e;
   rc.file.CurrentName = e.name;
   SetBreakHandler([&rc] { OnBreak(rc); });
+  ReformatSession session;
   int status = -1;
   try {
-    ListOrReformat(rc, w);
-    ReplaceWithReformatted(rc);
+    ListOrReformat(rc, w, session);
+    ReplaceWithReformatted(rc, session);
   } catch (const RunEnd& end) {
     status = end.status;
+    // As the run does when it unwinds to its top.
+    session.RemoveWorkFile();
   }
   SetBreakHandler(nullptr);
   ClearBreak();
@@ -549,9 +632,9 @@ TEST_F(ReformatRunTest, WithPrinterNoFormFeedsAndNoPageBreaksLater) {
   bool printerAtEnd = true;
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
-  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w, ReformatSession& session) {
     printerSeen.push_back(rc.settings.ToPrinter);
-    reformat(rc, w);
+    reformat(rc, w, session);
   };
   routines.ListUndocumentedFiles = [&](RunContext& rc, PagedWriter&) { printerAtEnd = rc.settings.ToPrinter; };
   RunResult r = Run({"*.*", "R", "P"}, routines);
@@ -668,9 +751,9 @@ TEST_F(ReformatRunTest, TextsReformattedBeforeAnEarlyEndStillReplaceTheirProgram
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
   int calls = 0;
-  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w, ReformatSession& session) {
     if (++calls == 3) FatalExit(rc, FatalKind::MessageBox, "Out of memory\n");
-    reformat(rc, w);
+    reformat(rc, w, session);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   EXPECT_EQ(r.status, kStatusError);
@@ -686,13 +769,13 @@ TEST_F(ReformatRunTest, ProgramChangedWhileItsTextWaitsIsKept) {
   ReportRoutines routines = TestRoutines();
   auto reformat = routines.ListOrReformat;
   int calls = 0;
-  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w, ReformatSession& session) {
     // While B is reformatted, an editor saves a new A.PRG.
     if (++calls == 2) {
       dir.Write("A.NEW", "? 'edited'\n");
       ASSERT_EQ(::rename((dir / "A.NEW").c_str(), (dir / "A.PRG").c_str()), 0);
     }
-    reformat(rc, w);
+    reformat(rc, w, session);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   EXPECT_EQ(r.status, kStatusError);
@@ -710,7 +793,7 @@ TEST_F(ReformatRunTest, WorkFileNameTakenByAnotherRunWhileATextWaits) {
   auto reformat = routines.ListOrReformat;
   int calls = 0;
   int other = -1;
-  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w) {
+  routines.ListOrReformat = [&](RunContext& rc, PagedWriter& w, ReformatSession& session) {
     // Another run starts in the directory after A was reformatted: B's work
     // file cannot be made, which ends the run; A's text cannot take the
     // name either.
@@ -720,7 +803,7 @@ TEST_F(ReformatRunTest, WorkFileNameTakenByAnotherRunWhileATextWaits) {
       ASSERT_GE(other, 0);
       ASSERT_EQ(::flock(other, LOCK_EX), 0);
     }
-    reformat(rc, w);
+    reformat(rc, w, session);
   };
   RunResult r = Run({"*.PRG", "R"}, routines);
   if (other >= 0) ::close(other);

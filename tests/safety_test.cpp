@@ -49,7 +49,7 @@ class SafetyTest : public ProgramFileTest {
   void ReformatOnly(const std::string& name, const std::string& text) {
     rc.settings.mode = RunMode::Reformat;
     Program(name, text);
-    ListOrReformat(rc, run.w);
+    ListOrReformat(rc, run.w, session);
   }
 };
 
@@ -59,8 +59,8 @@ TEST_F(SafetyTest, ProgramThatLinksToItsOwnBackupName) {
   rc.settings.mode = RunMode::Reformat;
   entry = MakeFileEntry(dir.path() + "/", "A.PRG");
   rc.file.entry = &entry;
-  ListOrReformat(rc, run.w);
-  ReplaceWithReformatted(rc);
+  ListOrReformat(rc, run.w, session);
+  ReplaceWithReformatted(rc, session);
   EXPECT_EQ(rc.exitStatus, kStatusError);
   EXPECT_NE(run.err.Text().find("A.BAK is the file itself"), std::string::npos) << run.err.Text();
   // Nothing touched: the only copy of the text is where it was.
@@ -94,7 +94,7 @@ TEST_F(SafetyTest, WorkFileReplacedByAnotherProgramIsNeitherRenamedNorRemoved) {
   ReformatOnly("A.PRG", kOriginal);
   ASSERT_EQ(::unlink((dir / "VEXO.$$$").c_str()), 0);
   dir.Write("VEXO.$$$", "B's half-written text");
-  ReplaceWithReformatted(rc);
+  ReplaceWithReformatted(rc, session);
   EXPECT_EQ(rc.exitStatus, kStatusError);
   EXPECT_EQ(dir.Read("A.PRG"), kOriginal);
   EXPECT_EQ(dir.Read("VEXO.$$$"), "B's half-written text");
@@ -106,7 +106,7 @@ TEST_F(SafetyTest, ProgramSavedByAnEditorWhileItIsReformatted) {
   // The editor writes a new file and renames it over the name.
   dir.Write("A.NEW", "IF B\nY\nENDIF\n");
   ASSERT_EQ(::rename((dir / "A.NEW").c_str(), (dir / "A.PRG").c_str()), 0);
-  ReplaceWithReformatted(rc);
+  ReplaceWithReformatted(rc, session);
   EXPECT_EQ(rc.exitStatus, kStatusError);
   EXPECT_NE(run.err.Text().find("A.PRG not reformatted: it was changed while it was reformatted"), std::string::npos)
       << run.err.Text();
@@ -119,7 +119,7 @@ TEST_F(SafetyTest, ProgramChangedInPlaceWhileItIsReformatted) {
   ReformatOnly("A.PRG", kOriginal);
   // Same file, one more line appended: size and time differ.
   dir.Write("A.PRG", std::string(kOriginal) + "RETURN\n");
-  ReplaceWithReformatted(rc);
+  ReplaceWithReformatted(rc, session);
   EXPECT_EQ(rc.exitStatus, kStatusError);
   EXPECT_EQ(dir.Read("A.PRG"), std::string(kOriginal) + "RETURN\n");
   EXPECT_FALSE(Exists(dir / "A.BAK"));
@@ -131,8 +131,8 @@ TEST_F(SafetyTest, UnchangedFileKeepsItsBackupAndTime) {
   struct timespec times[2] = {{1000000, 5}, {1000000, 5}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "A.PRG").c_str(), times, 0), 0);
   rc.settings.mode = RunMode::Reformat;
-  ListOrReformat(rc, run.w);
-  ReplaceWithReformatted(rc);
+  ListOrReformat(rc, run.w, session);
+  ReplaceWithReformatted(rc, session);
   EXPECT_EQ(dir.Read("A.PRG"), kReformatted);
   EXPECT_EQ(rc.exitStatus, 0) << run.err.Text();
   EXPECT_EQ(dir.Read("A.BAK"), "the user's original text\n");

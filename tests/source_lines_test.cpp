@@ -97,8 +97,8 @@ class WrapLineTest : public ::testing::Test {
     run.w.page.TextWidth = 64;
     run.w.page.WrapIndent = 7;
   }
-  std::string Wrap(std::string line) {
-    WrapLine(rc, run.w.page, line);
+  std::string Wrap(std::string line, int16_t level = 0) {
+    WrapLine(rc, run.w.page, line, level);
     return rc.LineBuffer;
   }
   /// The lines the wrapped text makes on the page: its line ends.
@@ -133,11 +133,10 @@ TEST_F(WrapLineTest, SpaceBreakDropsBlanks) {
 
 TEST_F(WrapLineTest, ListingIndentUsesVerticalLine) {
   rc.settings.mode = RunMode::Listing;
-  rc.IndentLevel = 2;
   rc.config.tablength = 3;
   run.w.page.WrapIndent = 6;
   std::string line(70, 'x');
-  EXPECT_EQ(Wrap(line), std::string(64, 'x') + "\n      |  |  " + std::string(6, 'x') + "\n");
+  EXPECT_EQ(Wrap(line, 2), std::string(64, 'x') + "\n      |  |  " + std::string(6, 'x') + "\n");
 }
 
 TEST_F(WrapLineTest, BreakSearchAndContinuations) {

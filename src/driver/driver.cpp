@@ -31,6 +31,8 @@ namespace {
 struct Driving {
   LongOptions opt;
   ReportRoutines routines;
+  /// The reformat's session (and the listing's carry from file to file).
+  ReformatSession reformat;
   bool IndexRun = false;
   bool IndexTitleShown = false;
   /// The F= file as this run found it: made by the run, or its state when
@@ -707,7 +709,7 @@ void Run(RunContext& rc, PagedWriter& w, Driving& d, const std::vector<std::stri
   }
   ProcessFileSet(rc, w, d);
   if (preview) return EndOfPreview(rc, w, d);
-  FinishReformats(rc);
+  FinishReformats(rc, d.reformat);
   EndOfRun(rc, w, d);
 }
 
@@ -720,14 +722,14 @@ void DispatchProgram(RunContext& rc, PagedWriter& w, Driving& d) {
       MoveTo(rc.console, kAtBoxLineNumber);
       rc.console.Stream("Line: ");
       if (rc.settings.opt.diff || rc.settings.opt.check) {
-        PreviewReformat(rc, w);
+        PreviewReformat(rc, w, d.reformat);
         break;
       }
-      r.ListOrReformat(rc, w);
-      ReplaceWithReformatted(rc);
+      r.ListOrReformat(rc, w, d.reformat);
+      ReplaceWithReformatted(rc, d.reformat);
       break;
     case RunMode::CrossReference: r.XrefFile(rc, w); break;
-    case RunMode::Listing: r.ListOrReformat(rc, w); break;
+    case RunMode::Listing: r.ListOrReformat(rc, w, d.reformat); break;
     default: r.DocumentProgram(rc, w);
   }
 }
@@ -790,12 +792,15 @@ void DispatchFile(RunContext& rc, PagedWriter& w, Driving& d, const FileEntry& e
 /// their programs, as they would have one by one.  Nothing that fails here
 /// can end the run a second time; a text left out stays unnamed, and the
 /// system drops it.
-void FinishReformatsAtEnd(RunContext& rc, int& status) {
-  if (rc.pendingReformats.empty()) return;
+void FinishReformatsAtEnd(RunContext& rc, ReformatSession& session, int& status) {
+  // The work file of the program at hand goes first: only texts written
+  // whole replace their programs.
+  session.RemoveWorkFile();
+  if (session.pending.empty()) return;
   try {
-    FinishReformats(rc);
+    FinishReformats(rc, session);
   } catch (...) {
-    rc.pendingReformats.clear();
+    session.pending.clear();
   }
   if (rc.exitStatus > status) status = rc.exitStatus;
 }
@@ -834,13 +839,12 @@ int RunVexo(const std::vector<std::string>& args, Platform& platform, ReportRout
     }
   } catch (const RunEnd& end) {
     status = end.status;
-    FinishReformatsAtEnd(rc, status);
+    FinishReformatsAtEnd(rc, d.reformat, status);
   } catch (const OutputClosed&) {
     // The reader of the report left: the run stops at once and quietly,
     // after its cleanup.
     SetBreakHandler(nullptr);
-    RemoveWorkFile(rc);
-    FinishReformatsAtEnd(rc, status);
+    FinishReformatsAtEnd(rc, d.reformat, status);
     rc.config.Release();
     rc.console.SetCursorShape(rc.SavedCursorShape);
     status = kStatusPipe;

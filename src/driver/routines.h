@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/records.h"
+#include "programs/reformat_session.h"
 #include "report/paged_writer.h"
 #include "run/run_context.h"
 
@@ -13,7 +14,7 @@ namespace vexo {
 /// see which routine the dispatch chose.
 struct ReportRoutines {
   std::function<void(RunContext&, PagedWriter&)> DocumentProgram;
-  std::function<void(RunContext&, PagedWriter&)> ListOrReformat;
+  std::function<void(RunContext&, PagedWriter&, ReformatSession&)> ListOrReformat;
   std::function<void(RunContext&, PagedWriter&)> XrefFile;
   std::function<void(RunContext&, PagedWriter&, const std::string&)> SearchFile;
   std::function<void(RunContext&, PagedWriter&)> ListDatabase;

@@ -10,7 +10,7 @@
 
 namespace vexo {
 
-void PreviewReformat(RunContext& rc, PagedWriter& w) {
+void PreviewReformat(RunContext& rc, PagedWriter& w, ReformatSession& session) {
   if (!rc.file.input || !rc.file.entry) return;
   std::string bytes;
   rc.file.input->Rewind();
@@ -23,7 +23,7 @@ void PreviewReformat(RunContext& rc, PagedWriter& w) {
     return;
   }
   CursorPos cursor = rc.console.ReadCursor();
-  std::string text = ReformattedText(rc, bytes);
+  std::string text = ReformatInRun(rc, session, bytes);
   rc.console.SetCursor(cursor.row, cursor.col);
   if (text == bytes) return;
   ++rc.ProgramsToReformat;

@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "programs/reformat_session.h"
 #include "report/paged_writer.h"
+#include "source/reformat.h"
 
 namespace vexo {
 
 struct RunContext;
+struct Configuration;
 enum class FileTitle;
 class InputFile;
 
@@ -23,18 +26,22 @@ std::vector<std::string> HeadingComment(const std::vector<std::string>& firstLin
 std::vector<std::string> FirstLines(InputFile& in);
 /// The page check of the program file report and of the listing.
 void ProgramPageBreak(RunContext& rc, PagedWriter& w);
-/// The L listing or the R reformat of one program file.
-void ListOrReformat(RunContext& rc, PagedWriter& w);
+/// The words of the configuration the listing and the reformat use (the
+/// configuration must outlive them).
+DialectWords ReformatWords(const Configuration& cfg);
+/// The L listing or the R reformat of one program file; `session` carries
+/// what goes on from one program to the next.
+void ListOrReformat(RunContext& rc, PagedWriter& w, ReformatSession& session);
 /// After a reformat: keeps the old text as NAME.BAK and puts the work file
 /// under the program file's name (at once, or with its batch).
-void ReplaceWithReformatted(RunContext& rc);
+void ReplaceWithReformatted(RunContext& rc, ReformatSession& session);
 /// Carries out the replacements still waiting for their batch; called at
 /// the end of the file set and at an early end of the run.
-void FinishReformats(RunContext& rc);
+void FinishReformats(RunContext& rc, ReformatSession& session);
 /// R with --diff or --check: the current program's reformat made in memory;
 /// when it differs from the file, its diff (--diff) or its name goes to the
 /// report and the run's count of programs to reformat grows.
-void PreviewReformat(RunContext& rc, PagedWriter& w);
+void PreviewReformat(RunContext& rc, PagedWriter& w, ReformatSession& session);
 /// Every line of the current file that holds the search text.
 void SearchFile(RunContext& rc, PagedWriter& w, const std::string& text);
 /// The page check of the search listing.

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,7 @@
 
 #include "programs/listing.h"
 #include "programs/programs.h"
+#include "programs/reformat_session.h"
 #include "run/run_context.h"
 #include "run/status.h"
 
@@ -49,11 +51,22 @@ std::string BackupPath(const FileEntry& entry) {
   return entry.dir + base + bak;
 }
 
+void ReformatSession::RemoveWorkFile() {
+  if (!workFilePath.empty()) RemoveIfSameFile(workFilePath, workFileId);
+  workFilePath.clear();
+  workFileId = FileStamp{};
+  workFileLock.Reset();
+  workFileUnnamed = false;
+  sourceStamp.reset();
+}
+
 ReplaceSteps ReplaceSteps::System() {
   ReplaceSteps s;
   s.unlink = [](const char* path) { return ::unlink(path); };
   s.rename = [](const char* from, const char* to) { return ::rename(from, to); };
   s.link = [](const char* from, const char* to) { return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0); };
+  s.syncFileSystem = SyncFileSystem;
+  s.syncFile = SyncFile;
   return s;
 }
 
@@ -80,6 +93,20 @@ namespace {
 /// A batch of new texts is carried out when it holds this many.
 constexpr size_t kReformatBatch = 64;
 
+/// Whether a flush of a file system reports the writes of any of its files
+/// that failed since the file it was asked through was opened (Linux 5.8
+/// on); before, it answered success whatever happened.
+bool FlushReportsFailedWrites() {
+  static const bool reports = [] {
+    struct utsname u {};
+    if (::uname(&u) != 0) return false;
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(u.release, "%u.%u", &major, &minor) != 2) return false;
+    return major > 5 || (major == 5 && minor >= 8);
+  }();
+  return reports;
+}
+
 std::pair<uint64_t, uint64_t> FileId(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
@@ -89,31 +116,40 @@ std::string Reason(const std::string& what, int error) { return what + " (" + st
 /// The replacement itself; returns an empty text on success, otherwise why
 /// it failed (the original text is then under the program's name, or, when
 /// even the undo failed, the text says where it is).
-std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
+std::string Replace(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
   const std::string program = rc.file.entry->DiskPath();
   const std::string backup = BackupPath(*rc.file.entry);
-  const std::string& work = rc.workFilePath;
+  const std::string& work = session.workFilePath;
   int error = 0;
 
   struct stat ps {
   }, bs{}, read{};
-  if (::lstat(program.c_str(), &ps) != 0 || ::stat(program.c_str(), &read) != 0) {
+  // The name itself, and the file it leads to (the same one unless the
+  // name is a link).
+  bool found = ::lstat(program.c_str(), &ps) == 0;
+  if (found && S_ISLNK(ps.st_mode)) {
+    found = ::stat(program.c_str(), &read) == 0;
+  } else {
+    read = ps;
+  }
+  if (!found) {
     error = errno;
     return Reason("the file cannot be found", error);
   }
   // The name must still be the file that was read, as it was read: an
   // editor that saved a new text meanwhile keeps it.
-  if (!rc.sourceStamp || !(StampOf(read) == *rc.sourceStamp)) return "it was changed while it was reformatted";
+  if (!session.sourceStamp || !(StampOf(read) == *session.sourceStamp))
+    return "it was changed while it was reformatted";
   // The work file must still be the one this run wrote.
   auto workNow = StampOfPath(work, false);
-  if (!workNow || !workNow->SameFile(rc.workFileId))
+  if (!workNow || !workNow->SameFile(session.workFileId))
     return "the work file " + work + " was replaced by another program";
   if (::lstat(backup.c_str(), &bs) == 0) {
     // Another name of the file itself (a file system that ignores letter
     // case, a second link, or the file a link of the program's name leads
     // to) is never removed.
     if (FileId(bs) == FileId(ps) || FileId(bs) == FileId(read)) return backup + " is the file itself";
-    if (rc.BackupsMade.count(FileId(bs))) {
+    if (session.backupsMade.count(FileId(bs))) {
       return backup + " holds the backup of another file reformatted in this run";
     }
     if (S_ISDIR(bs.st_mode)) return backup + " is a directory";
@@ -148,7 +184,7 @@ std::string Replace(RunContext& rc, const ReplaceSteps& steps) {
   }
   // The backup is the program's old name entry itself, whether linked or
   // renamed.
-  rc.BackupsMade.insert(FileId(ps));
+  session.backupsMade.insert(FileId(ps));
   return {};
 }
 
@@ -161,84 +197,96 @@ void NotReformatted(RunContext& rc, const FileEntry& entry, const std::string& w
   FailAndGoOn(rc);
 }
 
-void ReplaceNamed(RunContext& rc, const ReplaceSteps& steps) {
-  std::string why = Replace(rc, steps);
-  if (why.empty()) rc.workFilePath.clear();  // it is the program file now
+void ReplaceNamed(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
+  std::string why = Replace(rc, session, steps);
+  if (why.empty()) session.workFilePath.clear();  // it is the program file now
   // Whatever failed, the work file goes; it is the only file of ours left.
-  RemoveWorkFile(rc);
+  session.RemoveWorkFile();
   if (!why.empty()) NotReformatted(rc, *rc.file.entry, why);
 }
 
 /// Names one waiting text VEXO.$$$ and puts it in its program's place.
-void ReplacePending(RunContext& rc, PendingReformat& p, const ReplaceSteps& steps) {
+void ReplacePending(RunContext& rc, ReformatSession& session, PendingReformat& p, const ReplaceSteps& steps) {
   const std::string path = p.entry->dir + "VEXO.$$$";
-  std::string why;
-  if (!ClearWorkFileName(path, why)) return NotReformatted(rc, *p.entry, "the work file " + path + " is " + why);
-  if (NameUnnamedFile(p.work.Get(), path) != 0) {
+  // The name is usually free; only when something stands there is it made
+  // room for as for a new work file (or found busy).
+  bool named = NameUnnamedFile(p.work.Get(), path) == 0;
+  if (!named && errno == EEXIST) {
+    std::string why;
+    if (!ClearWorkFileName(path, why)) return NotReformatted(rc, *p.entry, "the work file " + path + " is " + why);
+    named = NameUnnamedFile(p.work.Get(), path) == 0;
+  }
+  if (!named) {
     int error = errno;
     return NotReformatted(rc, *p.entry, Reason("the work file cannot be named " + path, error));
   }
   const FileEntry* current = rc.file.entry;
   rc.file.entry = p.entry;
-  rc.workFilePath = path;
-  rc.workFileId = p.workId;
-  rc.workFileLock = std::move(p.work);
-  rc.sourceStamp = p.sourceStamp;
-  ReplaceNamed(rc, steps);
+  session.workFilePath = path;
+  session.workFileId = p.workId;
+  session.workFileLock = std::move(p.work);
+  session.sourceStamp = p.sourceStamp;
+  ReplaceNamed(rc, session, steps);
   rc.file.entry = current;
 }
 
 }  // namespace
 
-void FinishReformats(RunContext& rc, const ReplaceSteps& steps) {
-  std::vector<PendingReformat> batch = std::move(rc.pendingReformats);
-  rc.pendingReformats.clear();
-  // One flush for each file system the batch writes to, then each file's
-  // own: after the first, the second finds nothing left to write and only
-  // tells whether its file's writes failed.
+void FinishReformats(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
+  std::vector<PendingReformat> batch = std::move(session.pending);
+  session.pending.clear();
+  // One flush for each file system the batch writes to, through the first
+  // work file made there.  Where the system reports through it every
+  // failed write of that file system since that file was made, a flush that
+  // succeeds vouches for every text of the batch; otherwise each file's
+  // own flush (which finds nothing left to write) tells whether its writes
+  // failed.
   std::set<uint64_t> flushed;
+  bool vouched = FlushReportsFailedWrites();
   for (PendingReformat& p : batch) {
-    if (flushed.insert(p.workId.device).second) (void)SyncFileSystem(p.work.Get());
+    if (flushed.insert(p.workId.device).second && !steps.syncFileSystem(p.work.Get())) vouched = false;
   }
   for (PendingReformat& p : batch) {
-    if (!SyncFile(p.work.Get())) {
+    if (!vouched && !steps.syncFile(p.work.Get())) {
       int error = errno;
       NotReformatted(rc, *p.entry, Reason("the work file could not be written", error));
       p.work.Reset();
     }
   }
   for (PendingReformat& p : batch) {
-    if (p.work) ReplacePending(rc, p, steps);
+    if (p.work) ReplacePending(rc, session, p, steps);
   }
 }
 
-void FinishReformats(RunContext& rc) { FinishReformats(rc, ReplaceSteps::System()); }
+void FinishReformats(RunContext& rc, ReformatSession& session) { FinishReformats(rc, session, ReplaceSteps::System()); }
 
-void ReplaceWithReformatted(RunContext& rc, const ReplaceSteps& steps) {
-  if (!rc.file.entry || !rc.workFileLock) return;
-  if (rc.workFileUnnamed) {
-    rc.pendingReformats.push_back(
-        PendingReformat{rc.file.entry, std::move(rc.workFileLock), rc.workFileId, rc.sourceStamp});
-    RemoveWorkFile(rc);
-    if (rc.pendingReformats.size() >= kReformatBatch) FinishReformats(rc, steps);
+void ReplaceWithReformatted(RunContext& rc, ReformatSession& session, const ReplaceSteps& steps) {
+  if (!rc.file.entry || !session.workFileLock) return;
+  if (session.workFileUnnamed) {
+    session.pending.push_back(
+        PendingReformat{rc.file.entry, std::move(session.workFileLock), session.workFileId, session.sourceStamp});
+    session.RemoveWorkFile();
+    if (session.pending.size() >= kReformatBatch) FinishReformats(rc, session, steps);
     return;
   }
   // A named work file replaces its program at once, after the texts
   // waiting before it.
-  if (!rc.pendingReformats.empty()) {
-    UniqueFd lock = std::move(rc.workFileLock);
-    std::string path = rc.workFilePath;
-    FileStamp id = rc.workFileId;
-    auto stamp = rc.sourceStamp;
-    FinishReformats(rc, steps);
-    rc.workFileLock = std::move(lock);
-    rc.workFilePath = path;
-    rc.workFileId = id;
-    rc.sourceStamp = stamp;
+  if (!session.pending.empty()) {
+    UniqueFd lock = std::move(session.workFileLock);
+    std::string path = session.workFilePath;
+    FileStamp id = session.workFileId;
+    auto stamp = session.sourceStamp;
+    FinishReformats(rc, session, steps);
+    session.workFileLock = std::move(lock);
+    session.workFilePath = path;
+    session.workFileId = id;
+    session.sourceStamp = stamp;
   }
-  ReplaceNamed(rc, steps);
+  ReplaceNamed(rc, session, steps);
 }
 
-void ReplaceWithReformatted(RunContext& rc) { ReplaceWithReformatted(rc, ReplaceSteps::System()); }
+void ReplaceWithReformatted(RunContext& rc, ReformatSession& session) {
+  ReplaceWithReformatted(rc, session, ReplaceSteps::System());
+}
 
 }  // namespace vexo

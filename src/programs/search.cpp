@@ -133,7 +133,7 @@ void SearchFile(RunContext& rc, PagedWriter& w, const std::string& text) {
   PageState& page = w.page;
   const std::string searchKey = Squeezed(text);
   page.PageNumber = 1;
-  page.WrapIndent = static_cast<int16_t>(rc.IndentLevel * rc.config.tablength + 6);
+  page.WrapIndent = 6;
 
   InputFile& in = *rc.file.input;
   bool titled = false;

@@ -18,15 +18,6 @@ bool ProgressDue(RunContext& rc) {
   return true;
 }
 
-void RemoveWorkFile(RunContext& rc) {
-  if (!rc.workFilePath.empty()) RemoveIfSameFile(rc.workFilePath, rc.workFileId);
-  rc.workFilePath.clear();
-  rc.workFileId = FileStamp{};
-  rc.workFileLock.Reset();
-  rc.workFileUnnamed = false;
-  rc.sourceStamp.reset();
-}
-
 void ErrorPrintf(RunContext& rc, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
@@ -44,11 +35,11 @@ void ConsolePrintf(RunContext& rc, const char* fmt, ...) {
   rc.console.Stream(s);
 }
 
-void WrapLine(RunContext& rc, const PageState& page, std::string& line) {
+void WrapLine(RunContext& rc, const PageState& page, std::string& line, int16_t indentLevel) {
   WrapStyle style;
   style.textWidth = page.TextWidth;
   style.wrapIndent = page.WrapIndent;
-  style.indentLevel = rc.IndentLevel;
+  style.indentLevel = indentLevel;
   style.levelChar = rc.settings.mode == RunMode::Listing ? rc.config.vertical_line : ' ';
   style.tablength = rc.config.tablength;
   WrapText(style, line, rc.LineBuffer);

@@ -5,7 +5,7 @@
 // Names: the members in capitals (ToPrinter, FileSet, PageLength,
 // UndocumentedList...) are the names of the system's data model, kept as the
 // reports' documentation writes them; the implementation's own members are
-// in camel case with a small first letter (opt, exitStatus, workFilePath,
+// in camel case with a small first letter (settings, exitStatus,
 // progressDrawnAt...).
 #pragma once
 #include <cstdint>
@@ -58,7 +58,7 @@ struct Platform {
   /// consoles).
   std::function<int64_t()> clockMs;
   /// Whether a reformat may write its new texts as unnamed files made
-  /// durable together (see PendingReformat); off, each work file is named
+  /// durable together (see the reformat's session); off, each work file is named
   /// VEXO.$$$ from the start and made durable on its own.
   bool unnamedWorkFiles = true;
 };
@@ -77,18 +77,6 @@ struct MemoryPlatform {
   }
   MemoryPlatform(const MemoryPlatform&) = delete;
   MemoryPlatform& operator=(const MemoryPlatform&) = delete;
-};
-
-/// A reformatted text that waits, in an unnamed work file, until the texts of
-/// its batch are on the disk together; only then does it take the name
-/// VEXO.$$$ and its program file's place.  One flush of the file system for
-/// a batch costs what one flush for every file would cost once.
-struct PendingReformat {
-  const FileEntry* entry = nullptr;
-  /// The work file, locked, and its stamp.
-  UniqueFd work;
-  FileStamp workId;
-  std::optional<FileStamp> sourceStamp;
 };
 
 /// A file of the set that no report documented.
@@ -122,38 +110,15 @@ struct RunContext {
 
   /// The shared 500-character line that WrapLine fills.
   std::string LineBuffer;
-  /// Nesting depth of the listing; 0 elsewhere.
-  int16_t IndentLevel = 0;
-  /// Listing state that carries from file to file.
-  bool ContinuationPending = false;
-  char OpenQuote = 0;
 
   uint16_t SavedCursorShape = 0;
   /// Raised to 2 by failures that let the run go on (a program file that
   /// could not be replaced, a report output that failed).
   int exitStatus = 0;
-  /// The reformat's work file while it exists; removed by every cleanup,
-  /// but only while the name is still the file this run created
-  /// (workFileId).  workFileLock holds the file's lock until the
-  /// replacement is over: another run takes a locked work file as busy.
-  std::string workFilePath;
   /// The files a model run could not read, named on standard error once.
   std::set<std::string> unreadableNamed;
-  FileStamp workFileId;
-  UniqueFd workFileLock;
-  /// The program file as the reformat opened it: it is replaced only when
-  /// its name still names that file in that state.
-  std::optional<FileStamp> sourceStamp;
-  /// The work file of the current program has no name yet (workFilePath is
-  /// empty, workFileLock holds it).
-  bool workFileUnnamed = false;
-  /// Reformatted texts waiting for their batch's flush, in file order.
-  std::vector<PendingReformat> pendingReformats;
   /// When progress was last drawn (platform clock), -1 before the first.
   int64_t progressDrawnAt = -1;
-  /// The backups NAME.BAK made in this run, as (device, inode): a backup of
-  /// this run is never removed to make room for another.
-  std::set<std::pair<uint64_t, uint64_t>> BackupsMade;
 };
 
 /// The shortest time between two redraws of a progress figure (about 20 a
@@ -164,14 +129,10 @@ constexpr int64_t kProgressIntervalMs = 50;
 /// final figure whatever this says.
 bool ProgressDue(RunContext& rc);
 
-/// Removes the reformat's work file when its name is still the file this
-/// run created, and lets go of its lock.
-void RemoveWorkFile(RunContext& rc);
-
 /// Copies a source line into rc.LineBuffer, broken as WrapText says for the
-/// page's TextWidth and WrapIndent (the listing's levels drawn with the
-/// configuration's vertical line).
-void WrapLine(RunContext& rc, const PageState& page, std::string& line);
+/// page's TextWidth and WrapIndent (the listing's `indentLevel` levels
+/// drawn with the configuration's vertical line).
+void WrapLine(RunContext& rc, const PageState& page, std::string& line, int16_t indentLevel = 0);
 
 /// Formatted text on the standard error stream.
 void ErrorPrintf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -68,7 +68,6 @@ void DrawStatusBox(RunContext& rc) {
 }
 
 void ReleaseRunMemory(RunContext& rc) {
-  RemoveWorkFile(rc);
   rc.config.Release();
   rc.out->Flush();
 }

@@ -59,8 +59,8 @@ std::string BoxText(std::string_view prefix, std::string_view name, std::string_
 /// The empty status box at row 20, as drawn at start.
 void DrawStatusBox(RunContext& rc);
 
-/// The shared cleanup: removes the work file, releases the lists, flushes
-/// the report output.
+/// The shared cleanup: releases the lists, flushes the report output (the
+/// reformat's work file goes as the run unwinds to its top).
 void ReleaseRunMemory(RunContext& rc);
 
 /// The one way to end the run early: unwinds to the top with `status`.  It

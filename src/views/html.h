@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "programs/listing.h"
+#include "source/reformat.h"
 
 namespace vexo {
 
