@@ -19,6 +19,8 @@
 #include "platform/owned_dir.h"
 #include "platform/process.h"
 #include "programs/listing.h"
+#include "programs/programs.h"
+#include "source/reformat.h"
 #include "source/words.h"
 #include "views/html.h"
 
@@ -65,11 +67,8 @@ void ProgramText(RunContext& rc, std::unique_ptr<InputFile> in, const std::funct
   if (size <= kHeldProgram) {
     std::string bytes(static_cast<size_t>(size), '\0');
     bytes.resize(in->Read(bytes.data(), bytes.size()));
-    rc.ContinuationPending = false;
-    rc.OpenQuote = 0;
-    reformatted = ReformattedText(rc, bytes);
-    rc.ContinuationPending = false;
-    rc.OpenQuote = 0;
+    ReformatCarry fresh;
+    reformatted = ReformatProgram(bytes, ReformatWords(rc.config), fresh);
     if (reformatted == bytes) reformatted.clear();
     in = InputFile::FromBytes(std::move(bytes), InputFile::Mode::Text);
   }
