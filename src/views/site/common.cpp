@@ -9,6 +9,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/owned_dir.h"
+#include "run/file_kinds.h"
 
 namespace vexo {
 
@@ -32,20 +33,15 @@ void AppendEscaped(std::string& out, std::string_view text) {
   out.append(text.data() + plain, text.size() - plain);
 }
 
-const std::array<HtmlSite::Impl::KindLabel, 12> HtmlSite::Impl::kKinds = {{
-    {"program", "Programs", "program"},
-    {"database", "Databases", "database"},
-    {"dbase3_index", "dBASE indexes (NDX)", "dBASE index"},
-    {"clipper_index", "Clipper indexes (NTX)", "Clipper index"},
-    {"fox_index", "FoxBASE indexes (IDX)", "FoxBASE index"},
-    {"dbase4_index", "dBASE IV multiple indexes (MDX)", "multiple index"},
-    {"memory", "Memory files", "memory file"},
-    {"reportform", "Report forms", "report form"},
-    {"labelform", "Label forms", "label form"},
-    {"vue_file", "Views", "view"},
-    {"format", "Screen formats", "screen format"},
-    {"undocumented", "Other files", "file"},
-}};
+// The kinds of files in the order of the site's lists, and last the files
+// of none.
+const std::array<HtmlSite::Impl::KindLabel, 12> HtmlSite::Impl::kKinds = [] {
+  static_assert(std::size(kFileKinds) + 1 == 12);
+  std::array<KindLabel, 12> kinds{};
+  for (const FileKind& k : kFileKinds) kinds[static_cast<size_t>(k.sitePlace)] = {k.name, k.siteTitle, k.siteOne};
+  kinds.back() = {kUndocumentedKind, "Other files", "file"};
+  return kinds;
+}();
 
 const HtmlSite::Impl::KindLabel& HtmlSite::Impl::LabelOf(const std::string& kind) {
   for (const KindLabel& k : kKinds) {
@@ -66,27 +62,14 @@ std::string HtmlSite::Impl::BaseOfTarget(std::string_view written) {
 }
 
 /// The group of files a reference names, or "" when it names no file of a page.
-const char* HtmlSite::Impl::GroupOfReference(ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::Use:
-    case ReferenceKind::AppendFrom:
-    case ReferenceKind::CopyTo: return "database";
-    case ReferenceKind::Index: return "index";
-    case ReferenceKind::SaveTo:
-    case ReferenceKind::RestoreFrom: return "memory";
-    case ReferenceKind::SetView: return "vue_file";
-    case ReferenceKind::Format: return "format";
-    case ReferenceKind::ReportForm: return "reportform";
-    case ReferenceKind::LabelForm: return "labelform";
-    case ReferenceKind::SetProcedure: return "program";
-    default: return "";
-  }
-}
+const char* HtmlSite::Impl::GroupOfReference(ReferenceKind kind) { return TraitsOf(kind).siteGroup; }
 
 /// The group a file of a kind is named in: one for every kind of index.
 std::string HtmlSite::Impl::GroupOfKind(const std::string& kind) {
-  if (kind == "dbase3_index" || kind == "clipper_index" || kind == "fox_index" || kind == "dbase4_index") {
-    return "index";
+  const ReferenceKindTraits& index = TraitsOf(ReferenceKind::Index);
+  for (ExtKey key : index.readKinds) {
+    if (key == kNoKind) break;
+    if (kind == FileKindOf(key).name) return index.siteGroup;
   }
   return kind;
 }
