@@ -251,6 +251,7 @@ struct HtmlSite::Impl {
   std::string DeadCodePage() const;
   std::string MissingPage() const;
   std::string TablesPage() const;
+  std::string LinesByProgram(std::map<int, std::vector<std::pair<uint32_t, std::string>>>& lines) const;
 };
 
 }  // namespace vexo
