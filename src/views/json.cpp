@@ -191,13 +191,12 @@ struct Walk {
   static int FileOfWrite(int file) { return file; }
   static int FileOfWrite(const TableWrite& t) { return t.file; }
 
-  /// Where a name stands: its physical line and the byte columns (from 1)
-  /// of its first character and of the one after its last, when known.
+  /// Where a name stands, when known: its physical line and the byte
+  /// columns (from 1) of its first character and of the one after its
+  /// last, as one short array on one line.
   void NamePlace(uint32_t line, uint32_t column, uint32_t endColumn) const {
     if (column == 0) return;
-    w.Field("nameLine", line);
-    w.Field("column", column);
-    w.Field("endColumn", endColumn);
+    w.Numbers("place", {line, column, endColumn});
   }
 
   void Reference(const vexo::Reference& r) const {
