@@ -238,8 +238,8 @@ TEST(HtmlSite, ProgramPagesShowTheFileAsWrittenColouredAndLinked) {
   ASSERT_EQ(r.status, 0) << r.errors;
   std::string main = ReadFile(site + "/main.prg.html");
   auto line = [&](const std::string& page, int n) {
-    std::string open =
-        "<span class=\"l\" id=\"L" + std::to_string(n) + "\"><a class=\"n\" href=\"#L" + std::to_string(n) + "\"></a>";
+    std::string open = "<span class=\"l\" id=\"L" + std::to_string(n) + "\"><a class=\"n\" href=\"#L" +
+                       std::to_string(n) + "\" aria-label=\"" + std::to_string(n) + "\"></a>";
     size_t at = page.find(open);
     if (at == std::string::npos) return std::string("(no line " + std::to_string(n) + ")");
     at += open.size();
@@ -507,8 +507,8 @@ TEST(HtmlSite, TheExampleApplicationInABrowser) {
   EXPECT_NE(wrong.out.find("index.html: search \"custno\": 3 lines found, 4 expected\n"), std::string::npos)
       << wrong.out;
   EXPECT_NE(checked.out.find(" 0 problems"), std::string::npos) << checked.out;
-  EXPECT_TRUE(std::filesystem::exists(shots + "/index.png"));
-  EXPECT_TRUE(std::filesystem::exists(shots + "/program.png"));
+  EXPECT_TRUE(std::filesystem::exists(shots + "/index-1400.png"));
+  EXPECT_TRUE(std::filesystem::exists(shots + "/program-800.png"));
   EXPECT_EQ(BrokenLinks(work / "site"), std::vector<std::string>{});
 }
 

@@ -312,6 +312,7 @@ SiteSettings SiteSettingsOf(RunContext& rc) {
   settings.verticalLine = rc.config.vertical_line;
   settings.tabLength = rc.config.tablength;
   settings.slashComments = rc.config.HasSlashComments();
+  settings.builtins = rc.opt.builtins;
   for (const WordEntry& e : rc.config.ControlWordList) {
     if (e.word.find(' ') != std::string::npos) settings.controlPhrases.push_back(UpperAscii(e.word));
   }

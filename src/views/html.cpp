@@ -99,7 +99,7 @@ void HtmlSite::Write(PageSink& sink, const ProgramSource& source, const GraphDra
   sink.Whole("deadcode.html", s.DeadCodePage());
   sink.Whole("missing.html", s.MissingPage());
   std::string dot = s.WholeDot();
-  sink.Whole("callgraph.html", s.CallGraphPage(dot, draw));
+  sink.Whole("callgraph.html", s.CallGraphPage(draw));
   sink.Whole("callgraph.dot", dot);
   sink.Whole("vexo.css", kSiteStyleSheet);
   sink.Whole("vexo.js", kSiteScript);

@@ -23,6 +23,7 @@ struct SiteSettings {
   char verticalLine = '|';  // the listing's indentation mark (code page 437)
   int tabLength = 2;        // the listing's indentation step
   int graphLimit = 300;     // the most routines drawn in one picture of the whole application
+  bool builtins = false;    // the call graph names the built-in functions each routine calls
   /// The most lines of a listing one page shows: a longer listing goes on
   /// in parts, "main.prg@2.html" and so on.
   uint32_t listingPartLines = 5000;

@@ -94,7 +94,7 @@ std::string HtmlSite::Impl::NamesPage() const {
       "alphabetical.</p>\n";
   body += symbols.empty()
               ? "<p>The programs name no variable or field.</p>\n"
-              : "<table>\n<tr><th>Name</th><th>What</th><th>Uses</th><th></th></tr>\n" + rows + "</table>\n";
+              : "<table>\n<tr><th>Name</th><th>What</th><th>Uses</th><td></td></tr>\n" + rows + "</table>\n";
   return Page("Names", body);
 }
 

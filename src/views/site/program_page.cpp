@@ -343,7 +343,7 @@ void HtmlSite::Impl::AppendProgramPicture(std::string& out, int modelFile, const
   std::string& svg = out;
   svg += "<svg class=\"calls\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(width) + " " +
          std::to_string(height) + "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-         "\" role=\"img\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
+         "\" role=\"group\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
          "font-size=\"12\">\n";
   const int x[3] = {10, 10 + boxW + colGap, 10 + 2 * (boxW + colGap)};
   const char* heads[3] = {"Called by", "Routines", "Calls"};
@@ -541,7 +541,13 @@ class HtmlSite::Impl::TextPages {
     const uint32_t perPart = std::max<uint32_t>(site_.settings.listingPartLines, 1);
     if (number_ > 1 && (number_ - 1) % perPart == 0) NextPart();
     std::string n = std::to_string(number_);
-    out_.append("<span class=\"l\" id=\"L").append(n).append("\"><a class=\"n\" href=\"#L").append(n).append("\"></a>");
+    out_.append("<span class=\"l\" id=\"L")
+        .append(n)
+        .append("\"><a class=\"n\" href=\"#L")
+        .append(n)
+        .append("\" aria-label=\"")
+        .append(n)
+        .append("\"></a>");
     const LineLink* first = here ? here->data() : nullptr;
     // The lines of a TEXT block are text, up to its ENDTEXT.
     size_t start = text.find_first_not_of(" \t");
@@ -628,6 +634,7 @@ void HtmlSite::Impl::ProgramPage(int f, const ProgramSource& source, PageSink& s
     }
   };
   AppendRoutinesBox(out, file.modelFile, flush);
+  AppendNeighbourhoods(out, app.model, callIndex, definitionsIn[static_cast<size_t>(file.modelFile)], Texts(), flush);
   AppendProgramPicture(out, file.modelFile, flush);
   AppendFilesItOpens(out, file.modelFile);
   out += "<h2>Text</h2>\n<p class=\"meta\">The file as it is written \xC2\xB7 <a href=\"" + UrlEncoded(otherName) +

@@ -16,6 +16,7 @@
 #include "views/callgraph.h"
 #include "views/html.h"
 #include "views/json.h"
+#include "views/site_graph.h"
 #include "views/site_search.h"
 #include "views/symbols.h"
 
@@ -26,6 +27,7 @@ void AppendEscaped(std::string& out, std::string_view text);
 
 struct HtmlSite::Impl {
   const Application& app;
+  const CallIndex callIndex = IndexCalls(app.model);
   SiteSettings settings;
   const CodePage& page;
   std::vector<SymbolEntry> symbols;
@@ -233,11 +235,10 @@ struct HtmlSite::Impl {
   // ---- the call graph page (site/graph_page.cpp) -----------------------------
   std::string WholeDot() const;
 
-  /// The SVG of `dot`'s output, ready to stand in a page: from its <svg> on,
-  /// without comments.
-  static std::string InlineSvg(const std::string& svg);
+  /// How the call graph's pictures and neighbourhoods write names and links.
+  GraphTexts Texts() const;
 
-  std::string CallGraphPage(const std::string& dot, const GraphDrawer& draw) const;
+  std::string CallGraphPage(const GraphDrawer& draw) const;
 
   // ---- the front page and the search index (site/front_page.cpp) -------------
   std::string DefinitionList(const std::vector<int>& list, const char* none) const;
