@@ -49,6 +49,26 @@ enum class CommandAction : uint8_t {
 constexpr StatementIndex kCommands([](const StatementWord& w) { return w.names && w.after == After::Nothing; });
 static_assert(kCommands.Unambiguous());
 
+/// The statements that write a table, from the statement table.
+constexpr StatementIndex kWriters([](const StatementWord& w) { return w.namesWrites && w.after == After::Nothing; });
+static_assert(kWriters.Unambiguous());
+
+/// The write of a statement of each kind that writes (APPEND writes a
+/// blank record or, with FROM, those of a file).
+constexpr WriteKind WriteOf(StatementKind kind) {
+  switch (kind) {
+    case StatementKind::Replace: return WriteKind::Replace;
+    case StatementKind::Append: return WriteKind::AppendBlank;
+    case StatementKind::Delete: return WriteKind::Delete;
+    case StatementKind::Recall: return WriteKind::Recall;
+    case StatementKind::Zap: return WriteKind::Zap;
+    case StatementKind::Pack: return WriteKind::Pack;
+    case StatementKind::Insert: return WriteKind::Insert;
+    case StatementKind::Update: return WriteKind::Update;
+    default: return WriteKind::Replace;
+  }
+}
+
 /// What the names scan does with a statement of each kind it reads.
 struct CommandWord {
   CommandAction action;
@@ -342,53 +362,43 @@ class StatementNames {
   /// alias it names (IN alias, REPLACE alias->field, INSERT INTO name,
   /// DELETE FROM name), else of the table selected where it stands.
   void TableWrite() {
-    static constexpr struct {
-      std::string_view word;
-      WriteKind kind;
-    } kWriters[] = {{"replace", WriteKind::Replace}, {"append", WriteKind::AppendBlank},
-                    {"delete", WriteKind::Delete},   {"recall", WriteKind::Recall},
-                    {"zap", WriteKind::Zap},         {"pack", WriteKind::Pack},
-                    {"insert", WriteKind::Insert},   {"update", WriteKind::Update}};
     constexpr size_t kMostWrites = size_t{1} << 22;
-    const std::string_view w = t_[0].text;
     const Token* next = t_.size() > 1 ? &t_[1] : nullptr;
-    for (const auto& writer : kWriters) {
-      if (!(writer.word.size() <= 4 ? EqualIgnoringCase(w, writer.word) : IsAbbreviationOf(w, writer.word))) continue;
-      WriteKind kind = writer.kind;
-      std::string_view alias;
-      if (kind == WriteKind::AppendBlank) {
-        if (!next || !(IsWord(*next, "blank") || IsWord(*next, "from"))) return;
-        if (IsWord(*next, "from")) kind = WriteKind::AppendFrom;
-      }
-      if (kind == WriteKind::Delete && next && (IsWord(*next, "file") || IsWord(*next, "tag"))) return;
-      if ((kind == WriteKind::Delete && next && IsWord(*next, "from")) ||
-          (kind == WriteKind::Insert && next && IsWord(*next, "into"))) {
-        if (t_.size() > 2 && t_[2].type == Token::Name) alias = t_[2].text;
-      }
-      if (kind == WriteKind::Replace) {
-        // REPLACE alias->field WITH: the first field's alias.
-        for (size_t k = 1; k + 2 < t_.size() && !IsWord(t_[k], "with"); ++k) {
-          if (IsOp(t_[k + 1], "->") && t_[k].type == Token::Name) {
-            alias = t_[k].text;
-            break;
-          }
+    const StatementWord* writer = kWriters.Find(t_[0].text);
+    if (writer == nullptr) return;
+    WriteKind kind = WriteOf(writer->kind);
+    std::string_view alias;
+    if (kind == WriteKind::AppendBlank) {
+      if (!next || !(IsWord(*next, "blank") || IsWord(*next, "from"))) return;
+      if (IsWord(*next, "from")) kind = WriteKind::AppendFrom;
+    }
+    if (kind == WriteKind::Delete && next && (IsWord(*next, "file") || IsWord(*next, "tag"))) return;
+    if ((kind == WriteKind::Delete && next && IsWord(*next, "from")) ||
+        (kind == WriteKind::Insert && next && IsWord(*next, "into"))) {
+      if (t_.size() > 2 && t_[2].type == Token::Name) alias = t_[2].text;
+    }
+    if (kind == WriteKind::Replace) {
+      // REPLACE alias->field WITH: the first field's alias.
+      for (size_t k = 1; k + 2 < t_.size() && !IsWord(t_[k], "with"); ++k) {
+        if (IsOp(t_[k + 1], "->") && t_[k].type == Token::Name) {
+          alias = t_[k].text;
+          break;
         }
       }
-      const size_t in = Find(1, t_.size(), "in");
-      if (in + 1 < t_.size() && t_[in + 1].type == Token::Name) alias = t_[in + 1].text;
-      if (model_.writes.size() >= kMostWrites) return;
-      vexo::TableWrite write;
-      write.file = file_;
-      write.line = line_;
-      write.from = from_;
-      write.kind = kind;
-      if (!alias.empty()) {
-        if (EqualIgnoringCase(alias, "field") || EqualIgnoringCase(alias, "_field")) return;
-        write.alias = names_.Intern(alias).id() + 1;
-      }
-      model_.writes.push_back(write);
-      return;
     }
+    const size_t in = Find(1, t_.size(), "in");
+    if (in + 1 < t_.size() && t_[in + 1].type == Token::Name) alias = t_[in + 1].text;
+    if (model_.writes.size() >= kMostWrites) return;
+    vexo::TableWrite write;
+    write.file = file_;
+    write.line = line_;
+    write.from = from_;
+    write.kind = kind;
+    if (!alias.empty()) {
+      if (EqualIgnoringCase(alias, "field") || EqualIgnoringCase(alias, "_field")) return;
+      write.alias = names_.Intern(alias).id() + 1;
+    }
+    model_.writes.push_back(write);
   }
 
   /// Where the name `name` (a token's text) stands in the file.
