@@ -454,7 +454,7 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
       site.Write(
           pages,
           [&](const ApplicationFile&, const std::function<void(std::string_view, bool)>& each,
-              std::string& reformatted) {
+              std::optional<std::string>& reformatted) {
             ProgramText(rc, InputFile::FromBytes(bytes, InputFile::Mode::Text), each, reformatted);
           },
           nullptr);

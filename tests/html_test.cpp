@@ -297,7 +297,7 @@ TEST(HtmlSite, NamePagesAndTheListsOfDeadCodeMissingFilesAndTables) {
   TempDir work;
   work.Write("MAIN.PRG",
              "USE CUST\r\n? NAME\r\nUSE ORDERS\r\n? NAME\r\nDO NOWHERE\r\nUSE GONE\r\nRETURN\r\n"
-             "PROCEDURE Lone\r\nDO Inner\r\nRETURN\r\nPROCEDURE Inner\r\nRETURN\r\n");
+             "PROCEDURE Lone\r\nDO Inner\r\nRETURN\r\nPROCEDURE Inner\r\nREPLACE ORDERS->QTY WITH 1\r\n");
   work.Write("CUST.DBF", DatabaseFile({{"NAME", 'C', 10}}, 1));
   work.Write("ORDERS.DBF", DatabaseFile({{"NAME", 'C', 20}, {"QTY", 'N', 5, 1}}, 3));
   std::string site = work / "site";
@@ -344,11 +344,13 @@ TEST(HtmlSite, NamePagesAndTheListsOfDeadCodeMissingFilesAndTables) {
                          "href=\"main.prg.html#L6\">MAIN.PRG:6</a></td></tr>"),
             std::string::npos)
       << missing;
-  // The tables with the lines that open them: one line each.
+  // The tables with the lines that open them (one line each) and write
+  // them (ORDERS, by its alias, in INNER).
   std::string tables = ReadFile(site + "/tables.html");
   EXPECT_NE(tables.find("<tr><td><a href=\"orders.dbf.html\">ORDERS.DBF</a></td><td class=\"num\">3</td><td "
                         "class=\"num\">2</td><td><a href=\"main.prg.html\">MAIN.PRG</a>: line <a "
-                        "href=\"main.prg.html#L3\">3</a></td></tr>"),
+                        "href=\"main.prg.html#L3\">3</a></td><td><a href=\"main.prg.html\">MAIN.PRG</a>: line <a "
+                        "href=\"main.prg.html#L12\">12</a> (replace)</td></tr>"),
             std::string::npos)
       << tables;
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});

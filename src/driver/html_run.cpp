@@ -60,7 +60,7 @@ constexpr uint64_t kHeldProgram = 16u << 20;
 }  // namespace
 
 void ProgramText(RunContext& rc, std::unique_ptr<InputFile> in, const std::function<void(std::string_view, bool)>& each,
-                 std::string& reformatted) {
+                 std::optional<std::string>& reformatted) {
   if (!in) return;
   uint64_t size = in->Size();
   if (size <= kHeldProgram) {
@@ -68,7 +68,7 @@ void ProgramText(RunContext& rc, std::unique_ptr<InputFile> in, const std::funct
     bytes.resize(in->Read(bytes.data(), bytes.size()));
     ReformatCarry fresh;
     reformatted = ReformatProgram(bytes, ReformatWords(rc.config), fresh);
-    if (reformatted == bytes) reformatted.clear();
+    if (*reformatted == bytes) reformatted->clear();
     in = InputFile::FromBytes(std::move(bytes), InputFile::Mode::Text);
   }
   std::string line;
@@ -360,7 +360,7 @@ void RunHtmlSite(RunContext& rc, PagedWriter& w, const LongOptions& opt) {
   dir.SetFrontPage(HtmlSite::kFrontPage);
 
   ProgramSource source = [&rc](const ApplicationFile& file, const std::function<void(std::string_view, bool)>& each,
-                               std::string& reformatted) {
+                               std::optional<std::string>& reformatted) {
     ProgramText(rc, InputFile::Open(file.diskPath, InputFile::Mode::Text), each, reformatted);
   };
   SitePages pages(rc, dir, directory, at ? at.Get() : -1, digest);

@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,7 @@ SiteSettings SiteSettingsOf(RunContext& rc, bool builtins);
 /// reformat's text of it into `reformatted` where that differs (for a
 /// program small enough to hold).
 void ProgramText(RunContext& rc, std::unique_ptr<InputFile> in, const std::function<void(std::string_view, bool)>& each,
-                 std::string& reformatted);
+                 std::optional<std::string>& reformatted);
 
 /// Writes the site of the file set into the directory of --html.
 void RunHtmlSite(RunContext& rc, PagedWriter& w, const LongOptions& opt);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,11 +43,11 @@ struct SiteSettings {
 /// stands (its code page's bytes, without the line end; `cut` when the line
 /// was longer than kListedLineRoom and only its start is given), in order;
 /// `reformatted` gets the reformat's whole text of the file where it differs
-/// from the file, and stays empty where the reformat leaves it as it is (or
-/// the file is too big to be held).
+/// from the file, an empty text where the reformat leaves it as it is, and
+/// stays unset where the file is too big to be held for it.
 using ProgramSource =
     std::function<void(const ApplicationFile& file, const std::function<void(std::string_view line, bool cut)>& each,
-                       std::string& reformatted)>;
+                       std::optional<std::string>& reformatted)>;
 /// Draws a DOT graph as SVG; false with `why` when it cannot.
 using GraphDrawer = std::function<bool(const std::string& dot, std::string& svg, std::string& why)>;
 /// Receives the pages one at a time: each is opened by its file name in

@@ -1,7 +1,9 @@
 // The pages of lists across the application: the dead code, what is
 // missing, and the tables with the programs that open them.
+#include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "views/site/site.h"
 
@@ -79,9 +81,41 @@ std::string HtmlSite::Impl::MissingPage() const {
   return Page("Missing", body);
 }
 
-/// Each table of the application with the programs that open it.
+/// "PROGRAM: line 3, lines 5, 7" for each program of `lines`, linked, one a
+/// line of the cell.
+std::string HtmlSite::Impl::LinesByProgram(std::map<int, std::vector<std::pair<uint32_t, std::string>>>& lines) const {
+  const Model& model = app.model;
+  std::string html;
+  for (auto& [at, list] : lines) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    std::string places;
+    for (const auto& [line, what] : list) {
+      places += (places.empty() ? "" : ", ") + LineNumberLink(at, line);
+      if (!what.empty()) places += " (" + what + ")";
+    }
+    int program = modelFileToApp[static_cast<size_t>(at)];
+    html += (html.empty() ? "" : "<br>") +
+            (program >= 0 ? PathLink(program) : Name(model.files[static_cast<size_t>(at)].path)) +
+            (list.size() == 1 ? ": line " : ": lines ") + places;
+  }
+  return html;
+}
+
+/// Each table of the application with the programs that open it and the
+/// statements that write it.
 std::string HtmlSite::Impl::TablesPage() const {
   const Model& model = app.model;
+  // The writes of each table (into DataModel::tables), in one pass.
+  std::vector<std::map<int, std::vector<std::pair<uint32_t, std::string>>>> writesOf(app.data.tables.size());
+  for (const TableWrite& w : model.writes) {
+    if (w.file < 0) continue;
+    for (int table : model.tableLists[w.tables]) {
+      if (table >= 0 && static_cast<size_t>(table) < writesOf.size()) {
+        writesOf[static_cast<size_t>(table)][w.file].emplace_back(w.line, WriteKindName(w.kind));
+      }
+    }
+  }
   std::string rows;
   size_t count = 0;
   for (size_t f = 0; f < app.files.size(); ++f) {
@@ -89,32 +123,30 @@ std::string HtmlSite::Impl::TablesPage() const {
     const auto* r = std::get_if<DatabaseRecord>(&file.record);
     if (!r) continue;
     ++count;
-    std::map<int, std::vector<uint32_t>> lines;
+    std::map<int, std::vector<std::pair<uint32_t, std::string>>> opens;
     for (const std::string& key : {"\n" + file.diskPath, BaseOfTarget(file.facts.name)}) {
       auto uses = tableUses.find(key);
       if (uses == tableUses.end()) continue;
-      for (const auto& [at, list] : uses->second) lines[at].insert(lines[at].end(), list.begin(), list.end());
+      for (const auto& [at, list] : uses->second) {
+        for (uint32_t line : list) opens[at].emplace_back(line, std::string());
+      }
     }
-    std::string opens;
-    for (auto& [at, list] : lines) {
-      std::sort(list.begin(), list.end());
-      list.erase(std::unique(list.begin(), list.end()), list.end());
-      std::string places;
-      for (uint32_t line : list) places += (places.empty() ? "" : ", ") + LineNumberLink(at, line);
-      int program = modelFileToApp[static_cast<size_t>(at)];
-      opens += (opens.empty() ? "" : "<br>") +
-               (program >= 0 ? PathLink(program) : Name(model.files[static_cast<size_t>(at)].path)) +
-               (list.size() == 1 ? ": line " : ": lines ") + places;
-    }
+    int table = TableOfFile(file);
+    std::map<int, std::vector<std::pair<uint32_t, std::string>>> none;
+    auto& writes = table >= 0 ? writesOf[static_cast<size_t>(table)] : none;
+    std::string opened = LinesByProgram(opens), written = LinesByProgram(writes);
     rows += "<tr><td>" + PathLink(static_cast<int>(f)) + "</td><td class=\"num\">" + std::to_string(r->records) +
             "</td><td class=\"num\">" + std::to_string(r->fields.size()) + "</td><td>" +
-            (opens.empty() ? std::string("no program") : opens) + "</td></tr>\n";
+            (opened.empty() ? std::string("no program") : opened) + "</td><td>" +
+            (written.empty() ? std::string("no program") : written) + "</td></tr>\n";
   }
   std::string body = "<h1>Tables</h1>\n<p class=\"meta\">" + Counted(count, "table", "tables") +
-                     " of the application, each with the programs that open it (USE, APPEND FROM, COPY TO).</p>\n";
+                     " of the application, each with the programs that open it (USE, APPEND FROM, COPY TO) and the "
+                     "statements that write it (REPLACE, APPEND, DELETE, RECALL, ZAP, PACK...).</p>\n";
   body += rows.empty() ? "<p>The application has no table.</p>\n"
-                       : "<table>\n<tr><th>Table</th><th>Records</th><th>Fields</th><th>Opened by</th></tr>\n" + rows +
-                             "</table>\n";
+                       : "<table>\n<tr><th>Table</th><th>Records</th><th>Fields</th><th>Opened by</th><th>Written "
+                         "by</th></tr>\n" +
+                             rows + "</table>\n";
   return Page("Tables", body);
 }
 

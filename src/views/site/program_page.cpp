@@ -646,7 +646,7 @@ void HtmlSite::Impl::ProgramPage(int f, const ProgramSource& source, PageSink& s
     auto [name, script] = search.TakeShard();
     if (!name.empty()) sink.Whole(name, script);
   };
-  std::string reformatted;
+  std::optional<std::string> reformatted;
   source(
       file,
       [&](std::string_view line, bool cut) {
@@ -656,20 +656,22 @@ void HtmlSite::Impl::ProgramPage(int f, const ProgramSource& source, PageSink& s
       },
       reformatted);
   text.End();
-  ReformattedPage(f, reformatted, sink);
+  ReformattedPage(f, reformatted ? std::string_view(*reformatted) : std::string_view(), !reformatted, sink);
 }
 
 /// The page of the reformat's text of a program, as plain text (the
 /// program's page has its lines numbered, coloured and linked), or a note
 /// that the reformat leaves the file as it is.
-void HtmlSite::Impl::ReformattedPage(int f, std::string_view text, PageSink& sink) const {
+void HtmlSite::Impl::ReformattedPage(int f, std::string_view text, bool tooBig, PageSink& sink) const {
   const ApplicationFile& file = app.files[static_cast<size_t>(f)];
   const std::string title = Name(file.facts.name) + " reformatted";
   std::string out = PageHead(title) + "<h1>" + title + "</h1>\n<p class=\"meta\">The text the reformat (R) makes of " +
                     Link(pageHref[static_cast<size_t>(f)], Name(file.facts.path)) + "</p>\n";
   sink.Open(reformattedPage[static_cast<size_t>(f)]);
   if (text.empty()) {
-    out += "<p>The reformat leaves the file as it is.</p>\n" + PageTail();
+    out += tooBig ? "<p class=\"note\">The file is too big for its reformatted text to be shown here.</p>\n"
+                  : "<p>The reformat leaves the file as it is.</p>\n";
+    out += PageTail();
     sink.Add(out);
     sink.Close();
     return;

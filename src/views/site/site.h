@@ -190,7 +190,7 @@ struct HtmlSite::Impl {
                          std::set<int>& taken) const;
   size_t PhraseEnd(std::string_view text, size_t stop, const std::string& word) const;
   bool AppendLeadingComment(std::string& html, std::string_view text, bool& inComment, size_t& i) const;
-  void ReformattedPage(int f, std::string_view text, PageSink& sink) const;
+  void ReformattedPage(int f, std::string_view text, bool tooBig, PageSink& sink) const;
 
   // ---- database pages (site/database_page.cpp) -------------------------------
   /// The programs that open a table, grouped by program, each line linked.
@@ -252,6 +252,7 @@ struct HtmlSite::Impl {
   std::string DeadCodePage() const;
   std::string MissingPage() const;
   std::string TablesPage() const;
+  std::string LinesByProgram(std::map<int, std::vector<std::pair<uint32_t, std::string>>>& lines) const;
 };
 
 }  // namespace vexo
