@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lsp/blocks.h"
 #include "lsp/text.h"
 #include "run/configuration.h"
 #include "views/application.h"
@@ -80,6 +81,18 @@ class LanguageServer {
   nlohmann::json PrepareCallHierarchy(const nlohmann::json& params);
   nlohmann::json DocumentLinks(const nlohmann::json& params);
   nlohmann::json Calls(const nlohmann::json& params, bool incoming);
+  nlohmann::json Completion(const nlohmann::json& params);
+  nlohmann::json SignatureHelp(const nlohmann::json& params);
+  nlohmann::json FoldingRanges(const nlohmann::json& params);
+  nlohmann::json Rename(const nlohmann::json& params, bool prepare);
+  nlohmann::json SemanticTokens(const nlohmann::json& params);
+  /// The edits a rename of what stands at `p` makes, by URI, with the
+  /// range of the name at `p`; a rename that cannot be made throws its
+  /// reason.
+  nlohmann::json RenameEdits(const Place& p, const std::string& newName, nlohmann::json& here);
+  /// Asks the client to send the changes of the files the model reads,
+  /// when it can be asked.
+  void WatchFiles();
   /// A call hierarchy item of a definition of a folder.
   nlohmann::json CallItem(size_t folder, int definition);
   /// Where the name of a call stands (its statement's first line when it
@@ -109,6 +122,7 @@ class LanguageServer {
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exited_ = false;
+  bool watchDynamic_ = false;  // the client registers file watchers when asked
   PositionEncoding encoding_ = PositionEncoding::Utf16;
   std::string dialect_, codePage_, config_;
   std::vector<std::unique_ptr<Folder>> folders_;
@@ -119,6 +133,8 @@ class LanguageServer {
   std::map<std::string, SourceText> texts_;
   /// Columns over the editor's own (UTF-8) texts.
   std::unique_ptr<CodePageMap> utf8_;
+  /// The structures' problems of each program read, by disk path.
+  std::map<std::string, std::vector<BlockProblem>> blockProblems_;
   /// The diagnostics last published, by URI.
   std::map<std::string, std::string> published_;
 };

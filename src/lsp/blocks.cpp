@@ -1,0 +1,272 @@
+#include "lsp/blocks.h"
+
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace vexo {
+
+namespace {
+
+bool WordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+/// The first two words of a statement line and what follows the first.
+struct Words {
+  std::string_view first, second;
+  size_t at = 0;          // where the first begins
+  size_t end = 0;         // where the second ends (the first's end without one)
+  bool assigned = false;  // the first word is assigned to or indexed: no command
+};
+
+Words WordsOf(std::string_view line) {
+  Words w;
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return w;
+  w.at = i;
+  size_t e = i;
+  while (e < line.size() && WordChar(line[e])) ++e;
+  w.first = line.substr(i, e - i);
+  w.end = e;
+  size_t j = line.find_first_not_of(" \t", e);
+  if (j == std::string_view::npos) return w;
+  char c = line[j];
+  char d = j + 1 < line.size() ? line[j + 1] : '\0';
+  w.assigned = (c == '=' && d != '=') || (c == ':' && d == '=') || (c == '-' && d == '>') || c == '[' ||
+               ((c == '+' || c == '-' || c == '*' || c == '/') && d == '=') || (c == '+' && d == '+');
+  size_t k = j;
+  while (k < line.size() && WordChar(line[k])) ++k;
+  if (k > j) {
+    w.second = line.substr(j, k - j);
+    w.end = k;
+  }
+  return w;
+}
+
+/// Whether the line's code (strings and comments aside) ends with ';'.
+bool Continued(std::string_view line) {
+  char quote = 0;
+  char last = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      last = 'x';
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if ((c == '&' || c == '/') && i + 1 < line.size() && line[i + 1] == c) {
+      break;
+    }
+    if (c != ' ' && c != '\t') last = c;
+  }
+  return last == ';';
+}
+
+bool CommentLine(std::string_view rest) {
+  return rest.starts_with('*') || rest.starts_with("&&") || rest.starts_with("//") ||
+         (rest.size() >= 4 && EqualIgnoringCase(rest.substr(0, 4), "NOTE") && (rest.size() == 4 || !WordChar(rest[4])));
+}
+
+const char* ClosingWord(BlockKind kind) {
+  switch (kind) {
+    case BlockKind::If: return "ENDIF";
+    case BlockKind::While: return "ENDDO";
+    case BlockKind::Case: return "ENDCASE";
+    case BlockKind::For: return "NEXT";
+    case BlockKind::Sequence: return "END";
+    case BlockKind::Text: return "ENDTEXT";
+    case BlockKind::Comment: break;
+  }
+  return "";
+}
+
+struct Open {
+  BlockKind kind;
+  uint32_t line;
+  size_t column, length;
+};
+
+/// The structure a statement's first words open, if any.
+bool Opens(const Words& w, BlockKind& kind) {
+  const std::string_view a = w.first, b = w.second;
+  if (EqualIgnoringCase(a, "IF")) {
+    kind = BlockKind::If;
+  } else if (EqualIgnoringCase(a, "DO") && IsAbbreviationOf(b, "WHILE")) {
+    kind = BlockKind::While;
+  } else if (IsAbbreviationOf(a, "WHILE")) {
+    kind = BlockKind::While;
+  } else if (EqualIgnoringCase(a, "DO") && EqualIgnoringCase(b, "CASE")) {
+    kind = BlockKind::Case;
+  } else if (EqualIgnoringCase(a, "FOR")) {
+    kind = BlockKind::For;
+  } else if (EqualIgnoringCase(a, "BEGIN") && IsAbbreviationOf(b, "SEQUENCE")) {
+    kind = BlockKind::Sequence;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+/// The structure a statement's first word closes; `any` for END.
+bool Closes(const Words& w, BlockKind& kind, bool& any) {
+  const std::string_view a = w.first;
+  any = false;
+  if (IsAbbreviationOf(a, "ENDIF")) {
+    kind = BlockKind::If;
+  } else if (IsAbbreviationOf(a, "ENDDO")) {
+    kind = BlockKind::While;
+  } else if (IsAbbreviationOf(a, "ENDCASE")) {
+    kind = BlockKind::Case;
+  } else if (EqualIgnoringCase(a, "NEXT") || IsAbbreviationOf(a, "ENDFOR")) {
+    kind = BlockKind::For;
+  } else if (IsAbbreviationOf(a, "ENDSEQUENCE")) {
+    kind = BlockKind::Sequence;
+  } else if (EqualIgnoringCase(a, "END")) {
+    any = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool StartsRoutine(const Words& w) {
+  std::string_view a = w.first;
+  if (EqualIgnoringCase(a, "STATIC") || EqualIgnoringCase(a, "INIT") || EqualIgnoringCase(a, "EXIT")) a = w.second;
+  return IsAbbreviationOf(a, "PROCEDURE") || IsAbbreviationOf(a, "FUNCTION") || EqualIgnoringCase(w.first, "METHOD");
+}
+
+class Scanner {
+ public:
+  explicit Scanner(Blocks& out) : out_(out) {}
+
+  void Statement(uint32_t n, const Words& w) {
+    BlockKind kind{};
+    bool any = false;
+    size_t length = w.end - w.at;
+    if (StartsRoutine(w)) {
+      LeaveOpen();
+    } else if (Opens(w, kind)) {
+      stack_.push_back({kind, n, w.at, kind == BlockKind::If || kind == BlockKind::For ? w.first.size() : length});
+    } else if (Closes(w, kind, any)) {
+      Close(n, w, kind, any);
+    }
+  }
+
+  void Close(uint32_t n, const Words& w, BlockKind kind, bool any) {
+    if (any) {
+      if (stack_.empty()) {
+        Problem(n, w.at, w.first.size(), "END with nothing to close");
+        return;
+      }
+      kind = stack_.back().kind;
+    }
+    size_t k = stack_.size();
+    while (k > 0 && stack_[k - 1].kind != kind) --k;
+    if (k == 0) {
+      Problem(n, w.at, w.first.size(), std::string(ClosingWord(kind)) + " without " + OpeningWords(kind));
+      return;
+    }
+    // The structures opened inside this one and not closed.
+    while (stack_.size() > k) {
+      Unclosed(stack_.back());
+      stack_.pop_back();
+    }
+    out_.blocks.push_back({kind, stack_.back().line, n});
+    stack_.pop_back();
+  }
+
+  void LeaveOpen() {
+    for (const Open& o : stack_) Unclosed(o);
+    stack_.clear();
+  }
+
+  void Unclosed(const Open& o) {
+    Problem(o.line, o.column, o.length, std::string(OpeningWords(o.kind)) + " without " + ClosingWord(o.kind));
+  }
+
+  void Problem(uint32_t line, size_t column, size_t length, std::string message) {
+    out_.problems.push_back({line, column, length, std::move(message)});
+  }
+
+ private:
+  Blocks& out_;
+  std::vector<Open> stack_;
+};
+
+}  // namespace
+
+const char* OpeningWords(BlockKind kind) {
+  switch (kind) {
+    case BlockKind::If: return "IF";
+    case BlockKind::While: return "DO WHILE";
+    case BlockKind::Case: return "DO CASE";
+    case BlockKind::For: return "FOR";
+    case BlockKind::Sequence: return "BEGIN SEQUENCE";
+    case BlockKind::Text: return "TEXT";
+    case BlockKind::Comment: break;
+  }
+  return "";
+}
+
+Blocks FindBlocks(const SourceText& text) {
+  Blocks out;
+  Scanner scan(out);
+  bool inComment = false, continued = false;
+  bool inText = false;
+  uint32_t textLine = 0;
+  size_t textColumn = 0;
+  // The run of comment lines being read: its first line, its length.
+  uint32_t runFirst = 0, runLength = 0;
+  auto endRun = [&] {
+    if (runLength >= 2) out.blocks.push_back({BlockKind::Comment, runFirst, runFirst + runLength - 1});
+    runLength = 0;
+  };
+  const auto lines = static_cast<uint32_t>(text.LineCount());
+  for (uint32_t n = 0; n < lines; ++n) {
+    std::string_view line = text.Line(n);
+    size_t first = line.find_first_not_of(" \t");
+    std::string_view rest = first == std::string_view::npos ? std::string_view() : line.substr(first);
+    if (inText) {
+      Words w = WordsOf(line);
+      if (IsAbbreviationOf(w.first, "ENDTEXT")) {
+        out.blocks.push_back({BlockKind::Text, textLine, n});
+        inText = false;
+      }
+      continue;
+    }
+    bool comment = inComment || (!continued && (CommentLine(rest) || rest.starts_with("/*")));
+    if (comment) {
+      if (inComment || rest.starts_with("/*")) {
+        size_t close = line.find("*/", inComment ? 0 : first + 2);
+        inComment = close == std::string_view::npos;
+      }
+      if (runLength == 0) runFirst = n;
+      ++runLength;
+      continue;
+    }
+    endRun();
+    if (rest.empty()) {
+      continued = false;
+      continue;
+    }
+    bool statement = !continued && !rest.starts_with('#');
+    continued = Continued(line);
+    if (!statement) continue;
+    Words w = WordsOf(line);
+    if (w.first.empty() || w.assigned) continue;
+    if (EqualIgnoringCase(w.first, "TEXT")) {
+      inText = true;
+      textLine = n;
+      textColumn = w.at;
+      continue;
+    }
+    scan.Statement(n, w);
+  }
+  endRun();
+  if (inText) scan.Problem(textLine, textColumn, 4, "TEXT without ENDTEXT");
+  scan.LeaveOpen();
+  return out;
+}
+
+}  // namespace vexo
