@@ -92,9 +92,7 @@ bool Opens(const Words& w, BlockKind& kind) {
   const std::string_view a = w.first, b = w.second;
   if (EqualIgnoringCase(a, "IF")) {
     kind = BlockKind::If;
-  } else if (EqualIgnoringCase(a, "DO") && IsAbbreviationOf(b, "WHILE")) {
-    kind = BlockKind::While;
-  } else if (IsAbbreviationOf(a, "WHILE")) {
+  } else if ((EqualIgnoringCase(a, "DO") && IsAbbreviationOf(b, "WHILE")) || IsAbbreviationOf(a, "WHILE")) {
     kind = BlockKind::While;
   } else if (EqualIgnoringCase(a, "DO") && EqualIgnoringCase(b, "CASE")) {
     kind = BlockKind::Case;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "lsp/blocks.h"
 #include "lsp/protocol.h"
@@ -705,15 +706,25 @@ Target TargetAt(const Application& app, const std::vector<size_t>& uses, int fil
 
 /// The use that declares the variable of use `at`: its routine's
 /// declaration, else a PUBLIC one anywhere; SIZE_MAX when none.
-size_t DeclarationOf(const Model& model, size_t at) {
+/// `among`, when given, holds the declarations of the name in the model's
+/// order (the others are not looked at).
+size_t DeclarationOf(const Model& model, size_t at, const std::vector<size_t>* among = nullptr) {
   const NameUse& u = model.names[at];
   size_t pub = SIZE_MAX;
-  for (size_t i = 0; i < model.names.size(); ++i) {
+  auto look = [&](size_t i) {
     const NameUse& d = model.names[i];
-    if (d.kind != UseKind::Declared || d.name != u.name || d.declaration == Declaration::Field) continue;
-    if (d.file == u.file && d.from == u.from) return i;
+    if (d.kind != UseKind::Declared || d.name != u.name || d.declaration == Declaration::Field) return false;
+    if (d.file == u.file && d.from == u.from) return true;
     if (d.declaration == Declaration::Public && pub == SIZE_MAX) pub = i;
+    return false;
+  };
+  if (among) {
+    for (size_t i : *among)
+      if (look(i)) return i;
+    return pub;
   }
+  for (size_t i = 0; i < model.names.size(); ++i)
+    if (look(i)) return i;
   return pub;
 }
 
@@ -1540,6 +1551,34 @@ bool ValidName(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+/// Why a routine cannot be renamed (to `newName`, when given); empty when
+/// it can.
+std::string RoutineRenameRefusal(const Application& app, int definition, const std::string& newName) {
+  const Model& model = app.model;
+  const Definition& d = model.definitions[static_cast<size_t>(definition)];
+  if (d.line == 0) return d.name + " is a program: its name is its file's";
+  if (d.kind == DefinitionKind::Method) return d.name + " is a method";
+  for (const std::vector<int>& same : model.duplicates) {
+    if (std::find(same.begin(), same.end(), definition) != same.end()) return d.name + " is defined more than once";
+  }
+  for (const Reference& r : model.references) {
+    if (r.macro && IsCallKind(r.kind))
+      return "a macro call at " + Where(app, r.file, r.line) + " could reach " + d.name + " by its name";
+  }
+  for (int other : newName.empty() ? std::vector<int>() : model.FindByName(newName)) {
+    const Definition& o = model.definitions[static_cast<size_t>(other)];
+    if (other != definition) {
+      return UpperAscii(newName) + " is the name of " + KindWord(o) + " " + o.name + " (" + Where(app, o.file, o.line) +
+             ")";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 Json LanguageServer::RenameEdits(const Place& p, const std::string& newName, Json& here) {
   const Application& app = *p.folder->model.app;
   const Model& model = app.model;
@@ -1555,29 +1594,9 @@ Json LanguageServer::RenameEdits(const Place& p, const std::string& newName, Jso
       Fail(rpc::kRequestFailed,
            word + " is a field of " + Relative(app.data.tables[static_cast<size_t>(t.table)].path, app.base));
     case TargetKind::Routine: {
-      const Definition& d = model.definitions[static_cast<size_t>(t.definition)];
-      name = d.name;
-      if (d.line == 0) Fail(rpc::kRequestFailed, name + " is a program: its name is its file's");
-      if (d.kind == DefinitionKind::Method) Fail(rpc::kRequestFailed, name + " is a method");
-      for (const std::vector<int>& same : model.duplicates) {
-        if (std::find(same.begin(), same.end(), t.definition) != same.end())
-          Fail(rpc::kRequestFailed, name + " is defined more than once");
-      }
-      for (const Reference& r : model.references) {
-        if (r.macro && IsCallKind(r.kind)) {
-          Fail(rpc::kRequestFailed,
-               "a macro call at " + Where(app, r.file, r.line) + " could reach " + name + " by its name");
-        }
-      }
-      if (!newName.empty()) {
-        for (int other : model.FindByName(newName)) {
-          const Definition& o = model.definitions[static_cast<size_t>(other)];
-          if (other != t.definition) {
-            Fail(rpc::kRequestFailed, UpperAscii(newName) + " is the name of " + KindWord(o) + " " + o.name + " (" +
-                                          Where(app, o.file, o.line) + ")");
-          }
-        }
-      }
+      name = model.definitions[static_cast<size_t>(t.definition)].name;
+      if (std::string why = RoutineRenameRefusal(app, t.definition, newName); !why.empty())
+        Fail(rpc::kRequestFailed, why);
       places.push_back(LocationOf(*p.folder, t.definition));
       for (const Reference& r : model.references) {
         if (r.to == t.definition && IsCallKind(r.kind)) places.push_back(CallLocation(app, r));
@@ -1683,6 +1702,14 @@ Json LanguageServer::SemanticTokens(const Json& params) {
       add(CallLocation(app, r), kUnresolvedToken, 0);
     }
   }
+  // The declarations of the names the file uses, each name's in order.
+  std::unordered_map<uint32_t, std::vector<size_t>> declared;
+  for (size_t i : p.folder->usesOf[static_cast<size_t>(p.file)]) declared.try_emplace(model.names[i].name.id());
+  for (size_t i = 0; i < model.names.size(); ++i) {
+    const NameUse& d = model.names[i];
+    if (d.kind != UseKind::Declared) continue;
+    if (auto it = declared.find(d.name.id()); it != declared.end()) it->second.push_back(i);
+  }
   for (size_t i : p.folder->usesOf[static_cast<size_t>(p.file)]) {
     const NameUse& u = model.names[i];
     if (u.macro) continue;
@@ -1691,7 +1718,7 @@ Json LanguageServer::SemanticTokens(const Json& params) {
       add(UseLocation(app, i), kFieldToken, modifiers);
       continue;
     }
-    size_t decl = DeclarationOf(model, i);
+    size_t decl = DeclarationOf(model, i, &declared[u.name.id()]);
     if (decl != SIZE_MAX && Lexical(model.names[decl].declaration)) modifiers |= kLocalBit;
     add(UseLocation(app, i), kVariableToken, modifiers);
   }
@@ -1845,38 +1872,61 @@ std::vector<std::tuple<size_t, int, std::string>> VariableProblems(const Model& 
 /// message.
 std::vector<std::tuple<int, uint32_t, std::string, std::string>> IndexKeyProblems(const Application& app) {
   std::vector<std::tuple<int, uint32_t, std::string, std::string>> out;
-  for (const Reference& r : app.model.references) {
-    if (r.kind != ReferenceKind::Index || r.macro || r.target.empty()) continue;
-    std::string path = FileOfReference(app, r);
-    for (const IndexOfTable& index : app.data.indexes) {
-      if (index.path != path || !index.tag.empty()) continue;
-      // Its database: the one it is opened with, else the one found for it.
-      std::set<int> tables;
-      for (const auto& [indexPath, tablePath] : app.data.openedWith) {
-        if (indexPath != path) continue;
-        for (size_t t = 0; t < app.data.tables.size(); ++t)
-          if (app.data.tables[t].path == tablePath) tables.insert(static_cast<int>(t));
-      }
-      if (tables.empty() && index.table >= 0) tables.insert(index.table);
-      KeyParse key = ParseKeyExpression(index.key);
-      if (!key.ok) continue;
-      std::string alias = KeyAlias(key.root);
-      for (int t : tables) {
-        const TableFile& table = app.data.tables[static_cast<size_t>(t)];
-        if (!alias.empty() && alias != table.base) continue;
-        for (const std::string& field : KeyFieldNames(key.root)) {
-          if (table.FieldNamed(field) >= 0) continue;
-          out.emplace_back(
-              r.file, r.line, BaseName(r.target),
-              index.name + ": its key " + index.key + " names " + UpperAscii(field) + ", no field of " + table.name);
+  const DataModel& data = app.data;
+  // Each single-key index file's problems, by its base name (the first of
+  // that name, as the references are found).
+  std::unordered_map<std::string, int> tableByPath;
+  for (size_t t = 0; t < data.tables.size(); ++t) tableByPath.emplace(data.tables[t].path, static_cast<int>(t));
+  std::unordered_map<std::string, std::set<int>> openedWith;
+  for (const auto& [indexPath, tablePath] : data.openedWith) {
+    if (auto t = tableByPath.find(tablePath); t != tableByPath.end()) openedWith[indexPath].insert(t->second);
+  }
+  std::unordered_map<std::string, std::vector<std::string>> problemsOf;
+  for (const IndexOfTable& index : data.indexes) {
+    if (!index.tag.empty() || problemsOf.count(index.base)) continue;
+    std::vector<std::string>& problems = problemsOf[index.base];
+    // Its database: the ones it is opened with, else the one found for it.
+    std::set<int> tables = openedWith[index.path];
+    if (tables.empty() && index.table >= 0) tables.insert(index.table);
+    KeyParse key = ParseKeyExpression(index.key);
+    if (!key.ok) continue;
+    std::string alias = KeyAlias(key.root);
+    for (int t : tables) {
+      const TableFile& table = data.tables[static_cast<size_t>(t)];
+      if (!alias.empty() && alias != table.base) continue;
+      for (const std::string& field : KeyFieldNames(key.root)) {
+        if (table.FieldNamed(field) < 0) {
+          problems.push_back(index.name + ": its key " + index.key + " names " + UpperAscii(field) + ", no field of " +
+                             table.name);
         }
       }
     }
+  }
+  for (const Reference& r : app.model.references) {
+    if (r.kind != ReferenceKind::Index || r.macro || r.target.empty()) continue;
+    std::string base = BaseName(r.target);
+    auto found = problemsOf.find(base);
+    if (found == problemsOf.end()) continue;
+    for (const std::string& message : found->second) out.emplace_back(r.file, r.line, base, message);
   }
   return out;
 }
 
 }  // namespace
+
+void LanguageServer::StructureDiagnostics(const Model& model, std::map<std::string, Json>& all) {
+  for (const ModelFile& f : model.files) {
+    auto known = blockProblems_.find(f.path);
+    if (known == blockProblems_.end())
+      known = blockProblems_.emplace(f.path, FindBlocks(TextOf(f.path)).problems).first;
+    for (const BlockProblem& b : known->second) {
+      all[UriOfPath(f.path)].push_back({{"range", Range(f.path, b.line + 1, b.column, b.column + b.length)},
+                                        {"severity", 1},
+                                        {"source", "vexo"},
+                                        {"message", b.message}});
+    }
+  }
+}
 
 void LanguageServer::PublishDiagnostics() {
   std::map<std::string, Json> all;
@@ -1935,18 +1985,7 @@ void LanguageServer::PublishDiagnostics() {
       add(u.file, u.line, u.name.text(), severity, message, false);
     }
     for (const auto& [file, line, word, message] : IndexKeyProblems(app)) add(file, line, word, 2, message, false);
-    // Structures left open or closing nothing.
-    for (const ModelFile& f : model.files) {
-      auto known = blockProblems_.find(f.path);
-      if (known == blockProblems_.end())
-        known = blockProblems_.emplace(f.path, FindBlocks(TextOf(f.path)).problems).first;
-      for (const BlockProblem& b : known->second) {
-        all[UriOfPath(f.path)].push_back({{"range", Range(f.path, b.line + 1, b.column, b.column + b.length)},
-                                          {"severity", 1},
-                                          {"source", "vexo"},
-                                          {"message", b.message}});
-      }
-    }
+    StructureDiagnostics(model, all);
   }
   for (auto& [uri, text] : published_) {
     if (!all.count(uri)) all[uri] = Json::array();

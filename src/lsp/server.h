@@ -72,6 +72,9 @@ class LanguageServer {
   nlohmann::json Initialize(const nlohmann::json& params);
   void BuildFolder(Folder& folder);
   void PublishDiagnostics();
+  /// The structures left open or closing nothing of every program, into
+  /// the diagnostics by URI.
+  void StructureDiagnostics(const Model& model, std::map<std::string, nlohmann::json>& all);
   nlohmann::json GoToDefinition(const nlohmann::json& params);
   nlohmann::json References(const nlohmann::json& params);
   nlohmann::json Hover(const nlohmann::json& params);
