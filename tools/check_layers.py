@@ -12,6 +12,7 @@ LAYERS = [
     ["run"],
     ["config", "report"],
     ["datafiles", "screen", "programs", "tree", "xref", "model"],
+    ["app"],
     ["views"],
     ["lsp"],
     ["driver"],

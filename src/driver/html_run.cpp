@@ -1,7 +1,6 @@
 #include "driver/html_run.h"
 
 #include "config/config.h"
-#include "driver/application.h"
 #include "driver/model_set.h"
 #include "platform/files.h"
 #include "platform/owned_dir.h"
@@ -62,7 +61,7 @@ void RunHtmlSite(RunContext& rc) {
   if (rc.ToPrinter) ViewError(rc, "--html writes only into its directory: P is not taken with it");
   if (rc.ownedOutput) ViewError(rc, "--html writes only into its directory: F= is not taken with it");
   const std::string& directory = rc.opt.htmlDirectory;
-  Application app = ReadApplication(rc);
+  Application app = ReadApplicationOfTheRun(rc);
 
   SiteSettings settings;
   settings.version = VEXO_VERSION;

@@ -1,7 +1,6 @@
 #include "driver/json_run.h"
 
 #include "config/config.h"
-#include "driver/application.h"
 #include "driver/model_set.h"
 #include "views/json.h"
 
@@ -9,7 +8,7 @@ namespace vexo {
 
 void RunJsonDocument(RunContext& rc) {
   RequireDocumentOutput(rc, "--json");
-  Application app = ReadApplication(rc);
+  Application app = ReadApplicationOfTheRun(rc);
   const Configuration& cfg = rc.config;
   const std::string& base = app.base;
   WriteJsonDocument(app,

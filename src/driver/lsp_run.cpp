@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "config/config.h"
-#include "driver/application.h"
 #include "driver/driver.h"
 #include "driver/model_set.h"
 #include "lsp/protocol.h"
@@ -35,7 +34,6 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
     }
   }
   rc.WholeConfiguration = true;
-  rc.heldTexts = request.overlay;
   FolderModel model;
   try {
     std::string programDir = outer.programPath.substr(0, outer.programPath.rfind('/') + 1);
@@ -50,7 +48,13 @@ FolderModel BuildFolderModel(const Platform& outer, const FolderRequest& request
     } else {
       ChooseDialectOfTheSet(rc, programDir);
       model.dialect = rc.config.DialectName;
-      model.app = ReadModelOfTheSet(rc);
+      ReadOptions options = ReadOptionsOfTheRun(rc);
+      options.withFiles = false;
+      options.rebuildable = true;
+      if (request.overlay) options.sources = SourceProvider(*request.overlay);
+      Application app = ReadApplication(FileSetOfTheRun(rc), rc.config, options);
+      TellReadProblems(rc, app.problems);
+      model.app = std::move(app);
       model.config = rc.config;
     }
   } catch (const RunEnd&) {

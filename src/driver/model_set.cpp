@@ -1,139 +1,28 @@
 #include "driver/model_set.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <map>
-#include <optional>
-#include <set>
-#include <unordered_map>
-#include <unordered_set>
-
-#include "config/config.h"
-#include "model/link_scripts.h"
-#include "platform/files.h"
+#include "app/file_set.h"
 #include "run/status.h"
 
 namespace vexo {
 
-namespace {
-
-/// The first extension of a configuration list ("/DBF/" gives "DBF").
-std::string FirstExtension(const std::string& list) {
-  size_t start = list.find_first_not_of('/');
-  if (start == std::string::npos) return {};
-  return list.substr(start, list.find('/', start) - start);
+ApplicationFileSet FileSetOfTheRun(const RunContext& rc) {
+  return ApplicationFileSet{rc.FileSet, rc.FilespecDirectory};
 }
 
-/// The extensions a reference of `kind` may read ("/PRG/PRX/..."): a file
-/// is read only as a file of its kind.
-std::string ExtensionsOfKind(const Configuration& cfg, ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::Do:
-    case ReferenceKind::SetProcedure: return "/PRG/PRX/PRC" + cfg.List(ExtKey::Program);
-    case ReferenceKind::Use: return "/DBF" + cfg.List(ExtKey::Database);
-    case ReferenceKind::Index:
-      return "/NDX/NTX/IDX/CDX/MDX" + cfg.List(ExtKey::Dbase3Index) + cfg.List(ExtKey::ClipperIndex) +
-             cfg.List(ExtKey::FoxIndex) + cfg.List(ExtKey::Dbase4Index);
-    default: return {};
-  }
+ReadOptions ReadOptionsOfTheRun(const RunContext& rc) {
+  ReadOptions options;
+  options.encoding = rc.opt.encoding;
+  options.includeDirs = rc.opt.includeDirs;
+  return options;
 }
 
-/// Whether `name` ("DATA\\CUST.DBF") has an extension of the list.
-bool HasExtensionOf(const std::string& name, const std::string& list) {
-  DosName dos = ReadDosName(name);
-  if (dos.parts.empty()) return false;
-  std::string base, ext;
-  SplitName(dos.parts.back(), base, ext);
-  return !ext.empty() && (list + "/").find("/" + UpperAscii(ext.substr(1)) + "/") != std::string::npos;
-}
-
-/// The kinds of reference that name a file.
-bool NamesAFile(ReferenceKind kind) {
-  return kind != ReferenceKind::Call && kind != ReferenceKind::SetKey && kind != ReferenceKind::OnEvent &&
-         kind != ReferenceKind::Run;
-}
-
-/// The name views show for each file at `paths` (as on disk): its
-/// directory from the first root and NAME.EXT in capitals; files whose
-/// names differ only in letter case keep their own spelling.
-std::vector<std::string> ShownNames(DirectoryNames& disk, const std::vector<std::string>& paths) {
-  std::vector<std::string> shown(paths.size());
-  std::vector<std::string> own(paths.size());
-  std::unordered_map<std::string, int> count;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    std::string dir, name;
-    SplitPath(paths[i], dir, name);
-    std::string shownDir = disk.DirectoryShown(paths[i]);
-    own[i] = shownDir + name;
-    shown[i] = shownDir + UpperAscii(name);
-    ++count[shown[i]];
-  }
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (count[shown[i]] > 1) shown[i] = own[i];
-  }
-  return shown;
-}
-
-/// Tells the user of each name a program writes that leads out of the
-/// application, and how to take its directory in.
-void TellOutside(RunContext& rc, const Model& model, const std::vector<std::pair<int, std::string>>& outside,
-                 const std::string& root) {
-  constexpr size_t kMostTold = 50;
-  for (size_t i = 0; i < outside.size() && i < kMostTold; ++i) {
-    const Reference& r = model.references[static_cast<size_t>(outside[i].first)];
-    const std::string& leadsTo = outside[i].second;
-    std::string dir, name;
-    SplitPath(leadsTo, dir, name);
-    if (dir.size() > 1) dir.pop_back();
-    // The directory that holds both the application and the file.
-    std::string parent = root;
-    while (!parent.empty() && !(dir.compare(0, parent.size(), parent) == 0 &&
-                                (dir.size() == parent.size() || dir[parent.size()] == '/'))) {
-      parent.resize(parent.rfind('/'));
+void TellReadProblems(RunContext& rc, const std::vector<ReadProblem>& problems) {
+  for (const ReadProblem& p : problems) {
+    switch (p.kind) {
+      case ReadProblem::Kind::Unreadable: ReportUnreadable(rc, p.path); break;
+      case ReadProblem::Kind::Notice: ErrorPrintf(rc, "%s\n", p.text.c_str()); break;
+      case ReadProblem::Kind::Fatal: ViewError(rc, p.text);
     }
-    ErrorPrintf(rc,
-                "vexo: %s:%u: %s %s is outside the application: not read (to take it in: vexo %s --recursive, or "
-                "--include=%s)\n",
-                model.files[static_cast<size_t>(r.file)].name.c_str(), static_cast<unsigned>(r.line),
-                UpperAscii(ReferenceKindName(r.kind)).c_str(), r.target.c_str(), parent.empty() ? "/" : parent.c_str(),
-                dir.c_str());
-  }
-  if (outside.size() > kMostTold) {
-    ErrorPrintf(rc, "vexo: and %zu more names outside the application\n", outside.size() - kMostTold);
-  }
-}
-
-}  // namespace
-
-/// The longest directory that holds every file of the set.
-std::string CommonDirectory(const std::vector<FileEntry>& set) {
-  if (set.empty()) return {};
-  std::string base = set.front().dir;
-  for (const FileEntry& e : set) {
-    size_t n = 0;
-    while (n < base.size() && n < e.dir.size() && base[n] == e.dir[n]) ++n;
-    base.resize(n);
-  }
-  size_t slash = base.rfind('/');
-  return slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
-}
-
-void ConfineToApplication(RunContext& rc, DirectoryNames& disk) {
-  if (disk.Confined()) return;
-  std::vector<std::string> roots{rc.FilespecDirectory};
-  // A file set made by hand (not from a filespec) names its files from
-  // the directory that holds them all.
-  disk.Confine(roots);
-  if (!rc.FileSet.empty()) {
-    DirectoryNames::Located first = disk.Locate(rc.FileSet.front().dir, rc.FileSet.front().diskName);
-    if (first.where != DirectoryNames::Where::Found) {
-      roots.insert(roots.begin(), CommonDirectory(rc.FileSet));
-      disk.Confine(roots);
-    }
-  }
-  for (const std::string& dir : rc.opt.includeDirs) {
-    if (!IsDirectory(dir)) ViewError(rc, "--include=" + dir + ": no such directory");
-    disk.AddRoot(dir);
   }
 }
 
@@ -142,382 +31,30 @@ void ConfineToApplication(RunContext& rc, DirectoryNames& disk) {
   EndRun(kStatusError);
 }
 
-namespace {
-
-/// The set's program files, and the configuration's libraries beside the
-/// first of them (their directories are the application's too); `seen`
-/// learns their paths.  `otherFiles` learns the set's files of the other
-/// known kinds.
-std::vector<ModelFile> ProgramsOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk,
-                                        std::set<std::string>& seen) {
-  std::vector<ModelFile> programs;
-  for (const FileEntry& e : rc.FileSet) {
-    if (rc.config.InList(ExtKey::Program, e.MatchPattern())) {
-      programs.push_back(ModelFile{e.DiskPath(), e.base + e.extension});
-      seen.insert(UpperAscii(e.DiskPath()));
-    } else {
-      // Files of a kind of the configuration: those a program may name.
-      std::string pattern = e.MatchPattern();
-      for (int k = 0; k < static_cast<int>(ExtKey::Count); ++k) {
-        if (rc.config.InList(static_cast<ExtKey>(k), pattern)) {
-          otherFiles.push_back(disk.DirectoryShown(e.DiskPath()) + e.name);
-          break;
-        }
-      }
-    }
-  }
-  if (programs.empty()) return programs;
-  std::string dir, name;
-  SplitPath(programs.front().path, dir, name);
-  for (std::string library : rc.config.Libraries()) {
-    std::string base, ext;
-    SplitName(library, base, ext);
-    if (ext.empty()) library += ".PRG";
-    std::replace(library.begin(), library.end(), '\\', '/');
-    std::optional<std::string> path = disk.Resolve(dir, library);
-    if (!path || !seen.insert(UpperAscii(*path)).second) continue;
-    std::string pdir, pname;
-    SplitPath(*path, pdir, pname);
-    disk.AddRoot(pdir);
-    programs.push_back(ModelFile{*path, UpperAscii(pname), true});
-  }
-  return programs;
-}
-
-/// What the name of a reference from `dir` finds: the path of the program
-/// file it names (`program`: DO, SET PROCEDURE; only a file of a program
-/// extension), "" for none, or '\n' and the place it leads to out of the
-/// application.  A name without extension is looked for as its kind's
-/// file.
-std::string LookUp(const Configuration& cfg, DirectoryNames& disk, const std::string& dir, const Reference& r,
-                   bool program) {
-  std::string wanted = r.target;
-  DosName dos = ReadDosName(wanted);
-  std::string base, ext;
-  if (!dos.parts.empty()) SplitName(dos.parts.back(), base, ext);
-  if (ext.empty() && program) wanted += ".PRG";
-  if (ext.empty() && r.kind == ReferenceKind::Use) wanted += "." + FirstExtension(cfg.List(ExtKey::Database));
-  DirectoryNames::Located at = disk.Locate(dir, wanted);
-  if (at.where == DirectoryNames::Where::Outside) return "\n" + at.leadsTo;
-  if (program && at.where == DirectoryNames::Where::Found &&
-      HasExtensionOf(wanted, ExtensionsOfKind(cfg, ReferenceKind::Do))) {
-    return at.path;
-  }
-  return {};
-}
-
-/// The link scripts of the set, then those beside its program files, each
-/// read once (its first MB: a script is a short list) into the model's
-/// executables.
-void AddLinkScripts(const RunContext& rc, Model& model, DirectoryNames& disk) {
-  std::vector<std::string> paths;
-  std::set<std::string> seen;
-  for (const FileEntry& e : rc.FileSet) {
-    if (IsLinkScriptName(e.name) && seen.insert(e.DiskPath()).second) paths.push_back(e.DiskPath());
-  }
-  std::set<std::string> directories;
-  for (const ModelFile& f : model.files) {
-    std::string dir, name;
-    SplitPath(f.path, dir, name);
-    if (f.library || !directories.insert(dir).second) continue;
-    for (const std::string& n : SearchDirectory(dir, "*.*")) {
-      if (IsLinkScriptName(n) && seen.insert(dir + n).second) paths.push_back(dir + n);
-    }
-  }
-  constexpr size_t kMostScriptBytes = size_t{1} << 20;
-  for (const std::string& path : paths) {
-    std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
-    if (!in) continue;
-    std::string text;
-    for (int c = in->GetByte(); c >= 0 && text.size() < kMostScriptBytes; c = in->GetByte()) {
-      text += static_cast<char>(c);
-    }
-    std::string dir, name;
-    SplitPath(path, dir, name);
-    AddExecutables(model, disk.DirectoryShown(path) + UpperAscii(name), ReadLinkScript(name, text));
-  }
-}
-
-}  // namespace
-
-/// The model of the set's program files; the programs and procedure files
-/// they name are looked for beside them (letter case ignored, as the tree
-/// chart does), then in the application's directories, and read too.
 Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk, bool withNames) {
-  ConfineToApplication(rc, disk);
-  std::set<std::string> seen;
-  std::vector<ModelFile> programs = ProgramsOfTheSet(rc, otherFiles, disk, seen);
-  Model model;
-  model.significantLength = rc.config.SignificantLength;
-  model.withNames = withNames;
-  size_t next = 0;
-  // The names already looked for, by the directory they were looked for
-  // from: what each found (a path, "" for none, or the place it leads to
-  // out of the application after a '\n').
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> lookedFrom;
-  // The path each reference's name was found as, and the names outside.
-  std::vector<std::pair<size_t, const std::string*>> foundAs;
-  std::string key;
-  std::vector<std::pair<int, std::string>> outside;
-  // Files are added as they are found; each is read once.
-  constexpr size_t kMostFiles = 100000;
-  while (next < programs.size()) {
-    const ModelFile f = programs[next++];
-    std::unique_ptr<InputFile> in = OpenProgramText(rc, f.path);
-    if (!in) {
-      ReportUnreadable(rc, f.path);
-      continue;
-    }
-    size_t firstReference = model.references.size();
-    AddProgramText(model, rc.config, f, *in);
-    std::string dir, name;
-    SplitPath(f.path, dir, name);
-    std::unordered_map<std::string, std::string>& looked = lookedFrom[dir];
-    for (size_t i = firstReference; i < model.references.size(); ++i) {
-      Reference& r = model.references[i];
-      if (r.macro || r.target.empty() || !NamesAFile(r.kind)) continue;
-      const bool program = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::SetProcedure;
-      // A plain name of another kind stays in its program's directory:
-      // only a path can lead out.
-      if (!program && r.target.find_first_of("\\/:") == std::string::npos && r.target[0] != '.') continue;
-      key.assign(1, program ? 'p' : 'f');
-      key += r.target;
-      auto [known, fresh] = looked.try_emplace(key);
-      if (fresh) known->second = LookUp(rc.config, disk, dir, r, program);
-      const std::string& answer = known->second;
-      if (!answer.empty() && answer[0] == '\n') {
-        r.found = Reference::kOutside;
-        outside.emplace_back(static_cast<int>(i), answer.substr(1));
-        continue;
-      }
-      if (!program || answer.empty()) continue;
-      foundAs.emplace_back(i, &answer);  // the map's strings stay where they are
-      // Each name is followed once from each directory.
-      if (!fresh || programs.size() >= kMostFiles || !seen.insert(UpperAscii(answer)).second) continue;
-      std::string pdir, pname;
-      SplitPath(answer, pdir, pname);
-      programs.push_back(ModelFile{answer, UpperAscii(pname)});
-    }
-  }
-  // Every file named by its path from the filespec's directory.
-  std::vector<std::string> paths;
-  paths.reserve(model.files.size());
-  for (const ModelFile& f : model.files) paths.push_back(f.path);
-  std::vector<std::string> shown = ShownNames(disk, paths);
-  std::unordered_map<std::string, int> fileOfPath;
-  for (size_t f = 0; f < model.files.size(); ++f) {
-    model.files[f].name = shown[f];
-    fileOfPath.emplace(model.files[f].path, static_cast<int>(f));
-  }
-  for (const auto& [ref, path] : foundAs) {
-    auto it = fileOfPath.find(*path);
-    if (it != fileOfPath.end()) model.references[ref].found = it->second;
-  }
-  TellOutside(rc, model, outside, disk.FirstRoot());
-  ResolveCalls(model, rc.config);
-  AddLinkScripts(rc, model, disk);
+  const ApplicationFileSet set = FileSetOfTheRun(rc);
+  const ReadOptions options = ReadOptionsOfTheRun(rc);
+  SetReading reading(set, rc.config, options, disk);
+  Model model = ReadProgramsModel(reading, withNames);
+  TellReadProblems(rc, reading.problems);
+  otherFiles.insert(otherFiles.end(), reading.otherFiles.begin(), reading.otherFiles.end());
   return model;
 }
 
-namespace {
-
-/// The databases and index files of a run as they are found: each read
-/// once into the data model.
-class DataFiles {
- public:
-  DataFiles(const Configuration& cfg, DirectoryNames& disk) : cfg_(cfg), disk_(disk) {}
-
-  /// Reads the file at `path` as a file of `kind` (once).  Its name is
-  /// its path until Named gives every file the name views show.
-  void Add(const std::string& path, ExtKey kind) {
-    if (!seen_.insert(path).second) return;
-    std::unique_ptr<InputFile> in = InputFile::Open(path, InputFile::Mode::Binary);
-    if (!in) {
-      unreadable.push_back(path);
-      return;
-    }
-    switch (kind) {
-      case ExtKey::Database: AddTable(data, path, path, ReadDatabaseRecord(*in)); break;
-      case ExtKey::Dbase4Index: AddMultipleIndex(data, path, path, ReadMdxRecord(*in)); break;
-      case ExtKey::Dbase3Index: AddIndex(data, path, path, ReadIndexRecord(*in, IndexKind::Dbase)); break;
-      case ExtKey::ClipperIndex: AddIndex(data, path, path, ReadIndexRecord(*in, IndexKind::Clipper)); break;
-      case ExtKey::FoxIndex: AddIndex(data, path, path, ReadIndexRecord(*in, IndexKind::FoxBase)); break;
-      default: break;
-    }
-  }
-
-  /// Every file named by its path from the filespec's directory.
-  void Named() {
-    std::vector<std::string> paths;
-    std::unordered_map<std::string, size_t> placeOf;
-    auto add = [&](const std::string& path) {
-      if (placeOf.emplace(path, paths.size()).second) paths.push_back(path);
-    };
-    for (const TableFile& t : data.tables) add(t.path);
-    for (const IndexOfTable& i : data.indexes) add(i.path);
-    std::vector<std::string> shown = ShownNames(disk_, paths);
-    for (TableFile& t : data.tables) t.name = shown[placeOf[t.path]];
-    for (IndexOfTable& i : data.indexes) i.name = shown[placeOf[i.path]];
-    for (auto& [name, problem] : data.problems) {
-      auto at = placeOf.find(name);
-      if (at != placeOf.end()) name = shown[at->second];
-    }
-  }
-
-  /// The kind the documentation run gives a file of the pattern, when it
-  /// is a database or an index file.
-  std::optional<ExtKey> KindOf(const std::string& pattern) const {
-    std::optional<ExtKey> k = cfg_.KindOf(pattern);
-    bool isData = k && (*k == ExtKey::Database || *k == ExtKey::Dbase4Index || *k == ExtKey::Dbase3Index ||
-                        *k == ExtKey::ClipperIndex || *k == ExtKey::FoxIndex);
-    return isData ? k : std::nullopt;
-  }
-
-  /// The file a program names from `dir`, read when it is of one of the
-  /// kinds `tried`; a name with no extension is tried with each kind's
-  /// first extension.  The path it was found as, or "".
-  std::string Find(const std::string& dir, const std::string& wanted, const std::vector<ExtKey>& tried) {
-    DosName dos = ReadDosName(wanted);
-    if (dos.parts.empty()) return {};
-    std::string base, ext;
-    SplitName(dos.parts.back(), base, ext);
-    if (!ext.empty()) {
-      auto kind = KindOf("/" + UpperAscii(ext.substr(1)) + "/");
-      if (!kind || std::find(tried.begin(), tried.end(), *kind) == tried.end()) return {};
-      DirectoryNames::Located at = disk_.Locate(dir, wanted);
-      if (at.where != DirectoryNames::Where::Found) return {};
-      Add(at.path, *kind);
-      return at.path;
-    }
-    for (ExtKey k : tried) {
-      std::string e = FirstExtension(cfg_.List(k));
-      if (e.empty()) continue;
-      std::string named = wanted;
-      named += '.';
-      named += e;
-      DirectoryNames::Located at = disk_.Locate(dir, named);
-      if (at.where == DirectoryNames::Where::Outside) return {};
-      if (at.where == DirectoryNames::Where::Found) {
-        Add(at.path, k);
-        return at.path;
-      }
-    }
-    return {};
-  }
-
-  /// The databases the programs USE (and their production MDX) and the
-  /// indexes they open, looked for beside them; the (index, table) pairs
-  /// of each routine.
-  void FromPrograms(const Model& model) {
-    const std::vector<ExtKey> singles =
-        cfg_.CompilerDialect
-            ? std::vector<ExtKey>{ExtKey::ClipperIndex, ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index}
-            : std::vector<ExtKey>{ExtKey::Dbase3Index, ExtKey::FoxIndex, ExtKey::Dbase4Index, ExtKey::ClipperIndex};
-    // The table each routine's last USE found, for the indexes it opens,
-    // as the place of its path in `paths` (-1: none found).
-    std::map<std::pair<int, int>, int> inUse;
-    // Each program's directory (as the place of its name in `dirs`), and
-    // what each name looked for from each directory found (the same name
-    // finds the same files again), as the place of the path in `paths`.
-    std::vector<int> dirOf(model.files.size(), -1);
-    std::vector<std::string> dirs;
-    std::unordered_map<std::string, int> dirIds;
-    std::vector<std::unordered_map<std::string, int>> lookedFrom;
-    std::vector<std::string> paths;
-    std::unordered_map<std::string, int> pathIds;
-    std::string lookup;
-    std::unordered_set<uint64_t> pairsSeen;
-    for (const Reference& r : model.references) {
-      if (r.macro || r.target.empty() || r.file < 0 || r.found == Reference::kOutside) continue;
-      if (r.kind != ReferenceKind::Use && r.kind != ReferenceKind::Index) continue;
-      int& dirId = dirOf[static_cast<size_t>(r.file)];
-      if (dirId < 0) {
-        std::string dir, name;
-        SplitPath(model.files[static_cast<size_t>(r.file)].path, dir, name);
-        auto [at, added] = dirIds.emplace(dir, static_cast<int>(dirs.size()));
-        if (added) {
-          dirs.push_back(dir);
-          lookedFrom.emplace_back();
-        }
-        dirId = at->second;
-      }
-      const std::string& dir = dirs[static_cast<size_t>(dirId)];
-      lookup.assign(1, r.kind == ReferenceKind::Use ? 'u' : 'i');
-      lookup += r.target;
-      std::unordered_map<std::string, int>& looked = lookedFrom[static_cast<size_t>(dirId)];
-      auto known = looked.find(lookup);
-      if (known == looked.end()) {
-        std::string path;
-        if (r.kind == ReferenceKind::Use) {
-          path = Find(dir, r.target, {ExtKey::Database});
-          // The production index of a database stands beside it.
-          std::string base, ext;
-          SplitName(r.target, base, ext);
-          Find(dir, base, {ExtKey::Dbase4Index});
-        } else {
-          path = Find(dir, r.target, singles);
-        }
-        int id = -1;
-        if (!path.empty()) {
-          auto [at, added] = pathIds.emplace(path, static_cast<int>(paths.size()));
-          if (added) paths.push_back(std::move(path));
-          id = at->second;
-        }
-        known = looked.emplace(lookup, id).first;
-      }
-      const int pathId = known->second;
-      if (r.kind == ReferenceKind::Use) {
-        inUse[{r.file, r.from}] = pathId;
-        if (pathId >= 0) data.usedAt.emplace(std::make_pair(r.file, r.line), paths[static_cast<size_t>(pathId)]);
-        continue;
-      }
-      // Only whether a pair was opened together counts: each once.
-      auto it = inUse.find({r.file, r.from});
-      if (it == inUse.end() || pathId < 0 || it->second < 0) continue;
-      const uint64_t pair =
-          (static_cast<uint64_t>(static_cast<uint32_t>(pathId)) << 32) | static_cast<uint32_t>(it->second);
-      if (pairsSeen.insert(pair).second) {
-        data.openedWith.emplace_back(paths[static_cast<size_t>(pathId)], paths[static_cast<size_t>(it->second)]);
-      }
-    }
-  }
-
-  DataModel data;
-  /// The files that could not be read, in the order met.
-  std::vector<std::string> unreadable;
-
- private:
-  const Configuration& cfg_;
-  DirectoryNames& disk_;
-  std::set<std::string> seen_;
-};
-
-}  // namespace
-
-/// The databases and index files of the set, and those the set's programs
-/// open (USE, INDEX, and the production MDX beside a database), found on
-/// disk beside them with letter case ignored; every index given its table.
 DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* programs) {
-  const Configuration& cfg = rc.config;
-  ConfineToApplication(rc, disk);
-  DataFiles files(cfg, disk);
-  bool anyProgram = false;
-  for (const FileEntry& e : rc.FileSet) {
-    if (auto kind = files.KindOf(e.MatchPattern())) files.Add(e.DiskPath(), *kind);
-    if (cfg.InList(ExtKey::Program, e.MatchPattern())) anyProgram = true;
-  }
-  if (anyProgram) {
-    if (programs) {
-      files.FromPrograms(*programs);
-    } else {
-      std::vector<std::string> otherFiles;
-      files.FromPrograms(ModelOfTheSet(rc, otherFiles, disk));
-    }
-  }
-  files.Named();
-  for (const std::string& path : files.unreadable) ReportUnreadable(rc, path);
-  AssignIndexTables(files.data);
-  return std::move(files.data);
+  const ApplicationFileSet set = FileSetOfTheRun(rc);
+  const ReadOptions options = ReadOptionsOfTheRun(rc);
+  SetReading reading(set, rc.config, options, disk);
+  DataModel data = ReadDataModel(reading, programs);
+  TellReadProblems(rc, reading.problems);
+  return data;
+}
+
+Application ReadApplicationOfTheRun(RunContext& rc) {
+  Application app = ReadApplication(FileSetOfTheRun(rc), rc.config, ReadOptionsOfTheRun(rc));
+  TellReadProblems(rc, app.problems);
+  rc.FilesProcessed += app.filesRead;
+  return app;
 }
 
 void RequireDocumentOutput(RunContext& rc, const char* option) {

@@ -1,43 +1,44 @@
-// The file set of a model run: the set's programs and the programs they
-// call, the databases and indexes of the set and of the programs, all looked
-// up on disk beside them with letter case ignored; and the rules of the
-// documents' output.
+// The model runs' reading of the application: the run's file set, options
+// and configuration handed to the application layer, and what it met told
+// as the run tells it; and the rules of the documents' output.
 #pragma once
-#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "app/application.h"
 #include "model/model.h"
 #include "model/tables.h"
 #include "run/run_context.h"
 
 namespace vexo {
 
-/// Confines the lookups of `disk` to the application: the filespec's
-/// directory, the --include directories (and, as ModelOfTheSet finds them,
-/// the directories of the configuration's libraries).  Once for a run.
-void ConfineToApplication(RunContext& rc, DirectoryNames& disk);
+/// The run's file set and the filespec's directory.
+ApplicationFileSet FileSetOfTheRun(const RunContext& rc);
+/// The reading options of the run's long options (encoding, --include).
+ReadOptions ReadOptionsOfTheRun(const RunContext& rc);
 
-/// The longest directory that holds every file of the set (with its final
-/// '/', or empty).
-std::string CommonDirectory(const std::vector<FileEntry>& set);
+/// Tells what a reading met: an unreadable file as every run does (the
+/// run goes on and ends with status 2), a notice on standard error; a
+/// Fatal problem ends the run with status 2.
+void TellReadProblems(RunContext& rc, const std::vector<ReadProblem>& problems);
 
 /// "vexo: MESSAGE" on standard error, and the run ends with status 2.
 [[noreturn]] void ViewError(RunContext& rc, const std::string& message);
 
-/// The model of the set's program files; the programs and procedure files
-/// they name are looked for beside them (letter case ignored, as the tree
-/// chart does) and read too.  `otherFiles` learns the set's files of the
-/// other known kinds (NAME.EXT).
-/// `withNames` reads the names of the programs too.
+/// The model of the set's program files and of the programs and procedure
+/// files they name (ReadProgramsModel); `otherFiles` learns the set's
+/// files of the other known kinds (NAME.EXT).  `withNames` reads the names
+/// of the programs too.
 Model ModelOfTheSet(RunContext& rc, std::vector<std::string>& otherFiles, DirectoryNames& disk, bool withNames = false);
 
-/// The databases and index files of the set, and those the set's programs
-/// open (USE, INDEX, and the production MDX beside a database), found on
-/// disk beside them with letter case ignored; every index given its table.
-/// `programs` is the model of the set's programs when it is built already.
+/// The databases and index files of the set and of its programs
+/// (ReadDataModel).  `programs` is the model of the set's programs when it
+/// is built already.
 DataModel DataModelOfTheSet(RunContext& rc, DirectoryNames& disk, const Model* programs = nullptr);
+
+/// The whole application of the run's file set, its names bound; the
+/// files read count as processed.
+Application ReadApplicationOfTheRun(RunContext& rc);
 
 /// A document goes to standard output or into a new or empty F= file;
 /// P is refused.  Ends the run otherwise.

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/application.h"
 #include "lsp/blocks.h"
 #include "lsp/text.h"
 #include "run/configuration.h"
-#include "views/application.h"
 
 namespace vexo {
 

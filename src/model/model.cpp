@@ -95,6 +95,9 @@ constexpr int kNotACall = -2;
 constexpr size_t kStatementRoom = 65536;
 /// The longest name kept.
 constexpr size_t kNameRoom = 255;
+/// The most #define names a model keeps, and parents a class.
+constexpr size_t kMostDefines = size_t{1} << 20;
+constexpr size_t kMostParents = 64;
 
 /// A word of a statement with where it stands.
 struct Word {
@@ -934,7 +937,7 @@ class FileReader {
     std::vector<std::string>& parents = model_.classParents[className_];
     Word word;
     bool inList = false;
-    while (s.Next(word) && parents.size() < 64) {
+    while (s.Next(word) && parents.size() < kMostParents) {
       if (word.macro) continue;
       if (IsExactly(word.text, "from") || IsExactly(word.text, "inherit")) {
         inList = true;
@@ -1168,7 +1171,6 @@ class FileReader {
   std::vector<std::pair<uint32_t, uint32_t>> ifs_;
   uint32_t ifGroups_ = 0;
   static constexpr size_t kDeepestIf = 256;
-  static constexpr size_t kMostDefines = 1 << 20;
   /// The strings of the line, and of the statement, that could name a
   /// routine: (place in the clean text, the string).
   std::vector<std::pair<size_t, std::string>> lineLiterals_;
@@ -1200,6 +1202,73 @@ void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& fil
   model.files.push_back(file);
   FileReader reader(model, cfg, static_cast<int>(model.files.size() - 1));
   reader.Read(in);
+}
+
+Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile& in, bool withNames) {
+  Model part;
+  part.withNames = withNames;
+  AddProgramText(part, cfg, file, in);
+  return part;
+}
+
+void MoveNamesInto(Model& part, NameTable& table) {
+  // Each name is taken in the order the part met it, as reading the file
+  // into the model itself would have met it.
+  std::vector<NameRef> names(part.nameTable.size());
+  for (size_t id = 0; id < part.nameTable.size(); ++id) names[id] = table.Intern(part.nameTable[id].text);
+  for (size_t i = 0; i < part.names.size(); ++i) {
+    NameUse& use = part.names[i];
+    if (!use.name.empty()) use.name = names[use.name.id()];
+    if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
+  }
+  part.nameTable = NameTable();
+}
+
+void AddProgramPart(Model& model, const Model& part, bool namesOfTheModel) {
+  model.significantLength = part.significantLength;
+  const int file = static_cast<int>(model.files.size());
+  const int firstDefinition = static_cast<int>(model.definitions.size());
+  for (const ModelFile& f : part.files) model.files.push_back(f);
+  for (const Definition& d : part.definitions) {
+    Definition& added = model.definitions.emplace_back(d);
+    added.file = file;
+    if (added.entry >= 0) added.entry += firstDefinition;
+  }
+  for (const Reference& r : part.references) {
+    Reference& added = model.references.emplace_back(r);
+    added.file = file;
+    if (added.from >= 0) added.from += firstDefinition;
+    if (added.to >= 0) added.to += firstDefinition;
+  }
+  // Each name is taken in the order the part met it, as reading the file
+  // into the model itself would have met it.
+  std::vector<NameRef> names;
+  if (!namesOfTheModel) {
+    names.resize(part.nameTable.size());
+    for (size_t id = 0; id < part.nameTable.size(); ++id) names[id] = model.nameTable.Intern(part.nameTable[id].text);
+  }
+  for (size_t i = 0; i < part.names.size(); ++i) {
+    NameUse use = part.names[i];
+    if (!namesOfTheModel) {
+      if (!use.name.empty()) use.name = names[use.name.id()];
+      if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
+    }
+    use.file = file;
+    if (use.from >= 0) use.from += firstDefinition;
+    model.names.push_back(use);
+  }
+  for (const TableOpen& o : part.opens) {
+    TableOpen& added = model.opens.emplace_back(o);
+    added.file = file;
+  }
+  for (const std::string& name : part.defines) {
+    if (model.defines.size() >= kMostDefines) break;
+    model.defines.insert(name);
+  }
+  for (const auto& [cls, parents] : part.classParents) {
+    std::vector<std::string>& all = model.classParents[cls];
+    for (size_t i = 0; i < parents.size() && all.size() < kMostParents; ++i) all.push_back(parents[i]);
+  }
 }
 
 namespace {

@@ -164,6 +164,21 @@ Model BuildModel(const Configuration& cfg, const std::vector<ModelFile>& program
 /// Adds one program file read from `in` (tests and fuzzing).
 void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& file, InputFile& in);
 
+/// One program file read alone: the model of that one file (file 0) with
+/// its calls not resolved yet.  Appending the parts of the files one after
+/// the other (AddProgramPart) gives the model AddProgramText gives, so a
+/// part can be read again from new text and the others kept.
+Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile& in, bool withNames);
+
+/// Appends a part of ReadProgramPart to `model` as its next file.  Its
+/// names are taken into the model's name table, unless `namesOfTheModel`:
+/// MoveNamesInto gave the part's uses the names of that table already.
+void AddProgramPart(Model& model, const Model& part, bool namesOfTheModel = false);
+
+/// Makes the uses of `part` name the entries of `table` (each name taken
+/// in the order the part met it) and empties the part's own table.
+void MoveNamesInto(Model& part, NameTable& table);
+
 /// Resolves every call of the model; BuildModel does it at the end.
 void ResolveCalls(Model& model, const Configuration& cfg);
 

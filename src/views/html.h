@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/application.h"
 #include "programs/listing.h"
-#include "views/application.h"
 
 namespace vexo {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/application.h"
 #include "platform/encoding.h"
-#include "views/application.h"
 
 namespace vexo {
 

@@ -1,4 +1,4 @@
-#include "driver/application.h"
+#include "app/application.h"
 
 #include <sys/stat.h>
 
@@ -6,14 +6,27 @@
 #include <map>
 #include <set>
 
+#include "app/file_set.h"
+#include "app/rebuild_state.h"
 #include "config/config.h"
-#include "driver/model_set.h"
 #include "model/names.h"
 #include "platform/files.h"
 #include "programs/programs.h"
-#include "run/status.h"
 
 namespace vexo {
+
+const std::vector<std::string>* RecordProblems(const FileRecord& record) {
+  return std::visit(
+      [](const auto& r) -> const std::vector<std::string>* {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, ScreenRecord>) {
+          return nullptr;
+        } else {
+          return &r.problems;
+        }
+      },
+      record);
+}
 
 namespace {
 
@@ -67,8 +80,8 @@ IndexTable TableOf(const DataModel& data, const IndexOfTable& index) {
   return IndexTable{data.tables[static_cast<size_t>(index.table)].name, ""};
 }
 
-std::vector<std::string> HeadingOf(const std::string& diskPath) {
-  auto text = InputFile::Open(diskPath, InputFile::Mode::Text);
+std::vector<std::string> HeadingOf(const SourceProvider& sources, const std::string& diskPath) {
+  auto text = sources.OpenText(diskPath);
   return text ? HeadingComment(FirstLines(*text)) : std::vector<std::string>{};
 }
 
@@ -107,28 +120,28 @@ void ReadRecord(ApplicationFile& f, InputFile& in, const Application& app) {
 }
 
 /// A file of the set: its facts, and its record or its program.
-ApplicationFile ReadSetFile(RunContext& rc, const FileEntry& e, const Application& app,
-                            const std::map<std::string, int>& modelFiles, DirectoryNames& disk) {
+ApplicationFile ReadSetFile(const Configuration& cfg, const SourceProvider& sources, const FileEntry& e,
+                            Application& app, const std::map<std::string, int>& modelFiles, DirectoryNames& disk) {
   ApplicationFile f;
   f.diskPath = e.DiskPath();
   f.facts.path = Relative(f.diskPath, app.base, disk);
   f.facts.name = disk.DirectoryShown(f.diskPath) + e.name;
   std::unique_ptr<InputFile> in = InputFile::Open(f.diskPath, InputFile::Mode::Binary);
-  f.facts.kind = KindOf(rc.config, e, in.get());
-  if (f.facts.kind == "undocumented") f.facts.group = GroupOf(rc.config, e);
+  f.facts.kind = KindOf(cfg, e, in.get());
+  if (f.facts.kind == "undocumented") f.facts.group = GroupOf(cfg, e);
   Stat(f.diskPath, f.facts);
   f.readable = in != nullptr;
   if (!in) {
-    ReportUnreadable(rc, f.diskPath);
+    app.problems.push_back({ReadProblem::Kind::Unreadable, f.diskPath, ""});
     return f;
   }
-  ++rc.FilesProcessed;
+  ++app.filesRead;
   in->Rewind();
   if (f.facts.kind != "program") {
     ReadRecord(f, *in, app);
   } else if (auto found = modelFiles.find(f.diskPath); found != modelFiles.end()) {
     f.modelFile = found->second;
-    f.heading = HeadingOf(f.diskPath);
+    f.heading = HeadingOf(sources, f.diskPath);
   }
   return f;
 }
@@ -146,42 +159,43 @@ ApplicationFile FileBeside(const Application& app, const std::string& path, cons
   return f;
 }
 
+/// The model and data model of the set, with the names bound: nothing
+/// more after a Fatal problem.
+void ReadModels(Application& app, SetReading& reading) {
+  const ReadOptions& options = reading.options;
+  app.encoding = options.encoding.empty() ? kDefaultCodePage : options.encoding;
+  app.codePage = CodePage::Named(app.encoding);
+  app.base = reading.set.directory;
+  if (!app.codePage) {
+    reading.problems.push_back({ReadProblem::Kind::Fatal, "", "the code page " + app.encoding + " is not known"});
+    reading.failed = true;
+    return;
+  }
+  app.model = ReadProgramsModel(reading, options.withNames);
+  if (reading.failed) return;
+  app.data = ReadDataModel(reading, &app.model);
+  if (reading.failed) return;
+  BindNames(app.model, app.data);
+}
+
 }  // namespace
 
-Application ReadModelOfTheSet(RunContext& rc, DirectoryNames& disk, std::vector<std::string>& otherFiles) {
-  Application app;
-  app.encoding = rc.opt.encoding.empty() ? kDefaultCodePage : rc.opt.encoding;
-  app.codePage = CodePage::Named(app.encoding);
-  if (!app.codePage) ViewError(rc, "the code page " + app.encoding + " is not known");
-  app.model = ModelOfTheSet(rc, otherFiles, disk, true);
-  app.data = DataModelOfTheSet(rc, disk, &app.model);
-  BindNames(app.model, app.data);
-  app.base = rc.FilespecDirectory;
-  return app;
-}
-
-Application ReadModelOfTheSet(RunContext& rc) {
-  DirectoryNames disk;
-  std::vector<std::string> otherFiles;
-  return ReadModelOfTheSet(rc, disk, otherFiles);
-}
-
-Application ReadApplication(RunContext& rc) {
-  DirectoryNames disk;
-  std::vector<std::string> otherFiles;
-  Application app = ReadModelOfTheSet(rc, disk, otherFiles);
+/// Every file of the set with its record, then the programs and data
+/// files the programs reach beside them.
+void ReadFilesOfTheSet(Application& app, const ApplicationFileSet& set, const Configuration& cfg,
+                       const SourceProvider& sources, DirectoryNames& disk) {
+  app.files.clear();
   // A set made by hand, not from a filespec: the directory of its files.
-  for (const FileEntry& e : rc.FileSet) {
-    if (e.dir.compare(0, app.base.size(), app.base) != 0) app.base = CommonDirectory(rc.FileSet);
+  for (const FileEntry& e : set.files) {
+    if (e.dir.compare(0, app.base.size(), app.base) != 0) app.base = CommonDirectory(set.files);
   }
-
   std::map<std::string, int> modelFiles;
   for (size_t i = 0; i < app.model.files.size(); ++i) {
     modelFiles.emplace(app.model.files[i].path, static_cast<int>(i));
   }
   std::set<std::string> known;
-  for (const FileEntry& e : rc.FileSet) {
-    app.files.push_back(ReadSetFile(rc, e, app, modelFiles, disk));
+  for (const FileEntry& e : set.files) {
+    app.files.push_back(ReadSetFile(cfg, sources, e, app, modelFiles, disk));
     known.insert(app.files.back().diskPath);
   }
   // The programs the set's programs call, found beside them: the
@@ -192,7 +206,7 @@ Application ReadApplication(RunContext& rc) {
     ApplicationFile f = FileBeside(app, path, app.model.files[i].name, "program", disk);
     f.readable = true;
     f.modelFile = static_cast<int>(i);
-    f.heading = HeadingOf(path);
+    f.heading = HeadingOf(sources, path);
     app.files.push_back(std::move(f));
   }
   // And the databases and indexes they open, found beside them.
@@ -221,6 +235,35 @@ Application ReadApplication(RunContext& rc) {
     SplitPath(f.diskPath, dir, name);
     f.facts.name = disk.DirectoryShown(f.diskPath) + name;
   }
+}
+
+Application ReadApplication(const ApplicationFileSet& set, const Configuration& config, const ReadOptions& options) {
+  Application app;
+  std::shared_ptr<RebuildState> state;
+  DirectoryNames own;
+  DirectoryNames* disk = &own;
+  const ApplicationFileSet* readSet = &set;
+  const Configuration* readConfig = &config;
+  const ReadOptions* readOptions = &options;
+  if (options.rebuildable) {
+    // The reading keeps its inputs: a rebuild reads from the same.
+    state = std::make_shared<RebuildState>();
+    state->set = set;
+    state->config = config;
+    state->options = options;
+    disk = &state->disk;
+    readSet = &state->set;
+    readConfig = &state->config;
+    readOptions = &state->options;
+  }
+  SetReading reading(*readSet, *readConfig, *readOptions, *disk);
+  reading.keep = state.get();
+  ReadModels(app, reading);
+  app.problems = std::move(reading.problems);
+  app.otherFiles = std::move(reading.otherFiles);
+  if (reading.failed) return app;
+  if (options.withFiles) ReadFilesOfTheSet(app, *readSet, *readConfig, readOptions->sources, *disk);
+  app.rebuild = std::move(state);
   return app;
 }
 
