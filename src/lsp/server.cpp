@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "lsp/blocks.h"
 #include "lsp/protocol.h"
@@ -157,6 +158,26 @@ enum TokenType : int { kRoutineToken, kFieldToken, kVariableToken, kUnresolvedTo
 enum TokenModifier : int { kBuiltInBit = 1, kLocalBit = 2, kDeclarationBit = 4 };
 
 std::string HexDigit(unsigned v) { return std::string(1, "0123456789ABCDEF"[v & 15]); }
+
+}  // namespace
+
+namespace {
+
+/// The disk's bytes of a text without its CRs and a final Ctrl-Z.
+std::string Plain(std::string bytes) {
+  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+  return bytes;
+}
+
+std::string DiskBytes(const std::string& path) {
+  std::string bytes;
+  if (auto in = InputFile::Open(path, InputFile::Mode::Binary)) {
+    char block[65536];
+    for (size_t n; (n = in->Read(block, sizeof block)) > 0;) bytes.append(block, n);
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -379,6 +400,7 @@ void LanguageServer::Notification(const std::string& method, const Json& params)
     for (auto it = texts_.begin(); it != texts_.end();)
       it = overlay_.count(it->first) ? std::next(it) : texts_.erase(it);
     blockProblems_.clear();
+    diagnosticsMade_.clear();
     for (auto& folder : folders_) BuildFolder(*folder);
     PublishDiagnostics();
   }
@@ -484,11 +506,16 @@ void LanguageServer::BuildFolder(Folder& folder) {
   folder.usesOf.clear();
   folder.model = build_(request);
   for (const std::string& notice : folder.model.notices) Log(2, notice);
-  folder.fileOf.clear();
   folder.map.reset();
+  IndexFolder(folder);
+  if (folder.model.app) folder.map = std::make_unique<CodePageMap>(*folder.model.app->codePage);
+}
+
+void LanguageServer::IndexFolder(Folder& folder) {
+  folder.fileOf.clear();
+  folder.usesOf.clear();
   if (!folder.model.app) return;
   const Application& app = *folder.model.app;
-  folder.map = std::make_unique<CodePageMap>(*app.codePage);
   for (size_t i = 0; i < app.model.files.size(); ++i)
     folder.fileOf.emplace(app.model.files[i].path, static_cast<int>(i));
   folder.usesOf.assign(app.model.files.size(), {});
@@ -502,8 +529,18 @@ void LanguageServer::BuildFolder(Folder& folder) {
 void LanguageServer::Rebuild(const std::string& path) {
   texts_.erase(path);
   blockProblems_.erase(path);
+  diagnosticsMade_.erase(path);
   for (auto& folder : folders_) {
-    if (path.compare(0, folder->path.size() + 1, folder->path + "/") == 0) BuildFolder(*folder);
+    if (path.compare(0, folder->path.size() + 1, folder->path + "/") != 0) continue;
+    // The program's part of the model read again from its text; the whole
+    // folder when the model cannot rebuild one part (a program new to it).
+    auto held = overlay_.find(path);
+    std::string text = held != overlay_.end() ? held->second : DiskBytes(path);
+    if (folder->model.app && RebuildProgram(*folder->model.app, path, std::move(text))) {
+      IndexFolder(*folder);
+    } else {
+      BuildFolder(*folder);
+    }
   }
   PublishDiagnostics();
 }
@@ -1742,26 +1779,6 @@ Json LanguageServer::SemanticTokens(const Json& params) {
 
 // ---- the editor's texts -----------------------------------------------------
 
-namespace {
-
-/// The disk's bytes of a text without its CRs and a final Ctrl-Z.
-std::string Plain(std::string bytes) {
-  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
-  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
-  return bytes;
-}
-
-std::string DiskBytes(const std::string& path) {
-  std::string bytes;
-  if (auto in = InputFile::Open(path, InputFile::Mode::Binary)) {
-    char block[65536];
-    for (size_t n; (n = in->Read(block, sizeof block)) > 0;) bytes.append(block, n);
-  }
-  return bytes;
-}
-
-}  // namespace
-
 void LanguageServer::DidOpen(const Json& params) {
   const Json& doc = Member(params, "textDocument");
   std::string uri = StringMember(doc, "uri");
@@ -1844,20 +1861,20 @@ namespace {
 /// use to show each at, its severity and message.
 std::vector<std::tuple<size_t, int, std::string>> VariableProblems(const Model& model) {
   std::vector<std::tuple<size_t, int, std::string>> out;
-  std::map<uint32_t, std::pair<size_t, size_t>> firsts;  // name id -> first assignment, first read
+  // By name id: the first assignment, the first read.
+  std::vector<std::pair<size_t, size_t>> firsts(model.nameTable.size(), {SIZE_MAX, SIZE_MAX});
   for (size_t i = 0; i < model.names.size(); ++i) {
     const NameUse& u = model.names[i];
     if (u.macro) return out;
-    if (u.what != NameClass::Variable) continue;
-    auto& [assigned, read] = firsts.try_emplace(u.name.id(), SIZE_MAX, SIZE_MAX).first->second;
+    if (u.what != NameClass::Variable || u.name.id() >= firsts.size()) continue;
+    auto& [assigned, read] = firsts[u.name.id()];
     bool gives =
         u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && u.declaration == Declaration::Parameter);
     bool takes = u.kind == UseKind::Read || u.kind == UseKind::Passed;
     if (gives && assigned == SIZE_MAX) assigned = i;
     if (takes && read == SIZE_MAX) read = i;
   }
-  for (const auto& [id, first] : firsts) {
-    auto [assigned, read] = first;
+  for (const auto& [assigned, read] : firsts) {
     if (assigned != SIZE_MAX && read == SIZE_MAX) {
       out.emplace_back(assigned, 3, model.names[assigned].name.text() + " is assigned but never read");
     } else if (read != SIZE_MAX && assigned == SIZE_MAX) {
@@ -1917,14 +1934,17 @@ std::vector<std::tuple<int, uint32_t, std::string, std::string>> IndexKeyProblem
 void LanguageServer::StructureDiagnostics(const Model& model, std::map<std::string, Json>& all) {
   for (const ModelFile& f : model.files) {
     auto known = blockProblems_.find(f.path);
-    if (known == blockProblems_.end())
-      known = blockProblems_.emplace(f.path, FindBlocks(TextOf(f.path)).problems).first;
-    for (const BlockProblem& b : known->second) {
-      all[UriOfPath(f.path)].push_back({{"range", Range(f.path, b.line + 1, b.column, b.column + b.length)},
-                                        {"severity", 1},
-                                        {"source", "vexo"},
-                                        {"message", b.message}});
+    if (known == blockProblems_.end()) {
+      Json made = Json::array();
+      for (const BlockProblem& b : FindBlocks(TextOf(f.path)).problems) {
+        made.push_back({{"range", Range(f.path, b.line + 1, b.column, b.column + b.length)},
+                        {"severity", 1},
+                        {"source", "vexo"},
+                        {"message", b.message}});
+      }
+      known = blockProblems_.emplace(f.path, std::move(made)).first;
     }
+    for (const Json& d : known->second) all[UriOfPath(f.path)].push_back(d);
   }
 }
 
@@ -1936,25 +1956,35 @@ void LanguageServer::PublishDiagnostics() {
     const Model& model = app.model;
     const CodePageMap& map = *folder->map;
     for (const ModelFile& f : model.files) all[UriOfPath(f.path)] = Json::array();
+    // A diagnostic made once is kept until its file's text changes: the
+    // texts are not read again for the ones that stay.
     auto add = [&](int file, uint32_t line, const std::string& word, int severity, const std::string& message,
                    bool unnecessary) {
       const std::string& path = model.files[static_cast<size_t>(file)].path;
-      size_t at = line > 0 ? FindWord(TextOf(path).Line(line - 1), word) : std::string::npos;
-      Json d = {{"range", at == std::string::npos ? Range(path, line, 0, 0) : Range(path, line, at, at + word.size())},
-                {"severity", severity},
-                {"source", "vexo"},
-                {"message", map.ToUtf8(message)}};
-      if (unnecessary) d["tags"] = {1};
-      all[UriOfPath(path)].push_back(std::move(d));
+      std::string key = std::to_string(line) + '\x1f' + word + '\x1f' + message + static_cast<char>('0' + severity) +
+                        (unnecessary ? "u" : "");
+      auto& known = diagnosticsMade_[path];
+      auto found = known.find(key);
+      if (found == known.end()) {
+        size_t at = line > 0 ? FindWord(TextOf(path).Line(line - 1), word) : std::string::npos;
+        Json d = {
+            {"range", at == std::string::npos ? Range(path, line, 0, 0) : Range(path, line, at, at + word.size())},
+            {"severity", severity},
+            {"source", "vexo"},
+            {"message", map.ToUtf8(message)}};
+        if (unnecessary) d["tags"] = {1};
+        found = known.emplace(std::move(key), std::move(d)).first;
+      }
+      all[UriOfPath(path)].push_back(found->second);
     };
+    std::unordered_set<std::string> bases;
+    for (const TableFile& t : app.data.tables) bases.insert(t.base);
     for (const Reference& r : model.references) {
       if (IsRoutineCall(r) && r.to < 0 && !r.builtin) {
         add(r.file, r.line, r.target, 2, r.target + ": no routine or program of that name in the application", false);
       } else if (r.kind == ReferenceKind::Use && !r.macro && !r.target.empty()) {
         std::string base = BaseName(r.target);
-        bool found = std::any_of(app.data.tables.begin(), app.data.tables.end(),
-                                 [&](const TableFile& t) { return t.base == base; });
-        if (!found) add(r.file, r.line, base, 2, r.target + ": no such database on disk", false);
+        if (!bases.count(base)) add(r.file, r.line, base, 2, r.target + ": no such database on disk", false);
       }
     }
     for (const std::vector<int>& same : model.duplicates) {
@@ -1987,14 +2017,13 @@ void LanguageServer::PublishDiagnostics() {
     for (const auto& [file, line, word, message] : IndexKeyProblems(app)) add(file, line, word, 2, message, false);
     StructureDiagnostics(model, all);
   }
-  for (auto& [uri, text] : published_) {
+  for (auto& [uri, list] : published_) {
     if (!all.count(uri)) all[uri] = Json::array();
   }
   for (auto& [uri, list] : all) {
-    std::string dump = list.dump();
     auto known = published_.find(uri);
-    if (known == published_.end() ? list.empty() : known->second == dump) continue;
-    published_[uri] = dump;
+    if (known == published_.end() ? list.empty() : known->second == list) continue;
+    published_[uri] = list;
     Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", list}});
   }
   // The disk's texts read for the places are read again when asked: the

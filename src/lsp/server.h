@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,8 @@ class LanguageServer {
 
   nlohmann::json Initialize(const nlohmann::json& params);
   void BuildFolder(Folder& folder);
+  /// The folder's lookups of its model's files and names.
+  void IndexFolder(Folder& folder);
   void PublishDiagnostics();
   /// The structures left open or closing nothing of every program, into
   /// the diagnostics by URI.
@@ -136,10 +139,14 @@ class LanguageServer {
   std::map<std::string, SourceText> texts_;
   /// Columns over the editor's own (UTF-8) texts.
   std::unique_ptr<CodePageMap> utf8_;
-  /// The structures' problems of each program read, by disk path.
-  std::map<std::string, std::vector<BlockProblem>> blockProblems_;
+  /// The structures' problems of each program read, as diagnostics, by
+  /// disk path.
+  std::map<std::string, nlohmann::json> blockProblems_;
+  /// The diagnostics made of the model's problems, by disk path and by
+  /// what they tell: kept while the file's text stays.
+  std::map<std::string, std::unordered_map<std::string, nlohmann::json>> diagnosticsMade_;
   /// The diagnostics last published, by URI.
-  std::map<std::string, std::string> published_;
+  std::map<std::string, nlohmann::json> published_;
 };
 
 /// The path of a file: URI ("file:///a%20b/C.PRG" gives "/a b/C.PRG");
