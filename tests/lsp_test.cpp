@@ -910,12 +910,18 @@ TEST_F(LspApplication, Neovim) {
             "hover: CUSTNO \u2014 field of CUSTOMER.DBF: Numeric 6,0\n"
             "references: 3\n"
             "workspace symbol: TAX\n"
+            "completion: CUSTNO\n"
+            "signature: TAX(NAMT)\n"
+            "semantic tokens: 7\n"
             "definition: PROCS.PRG 1:10\n"
             "formatted: " +
                 reformatted +
                 "\n"
+                "folding: 1-4 6-8 10-11\n"
                 "incoming calls of TAX: 1 from MAIN\n"
-                "diagnostics after typing: 1\n");
+                "diagnostics after typing: 1\n"
+                // PROCS.PRG as formatted above.
+                "renamed: ? Levy(nTotal) | FUNCTION Levy(namt)\n");
 }
 
 }  // namespace
