@@ -1678,8 +1678,8 @@ Json LanguageServer::RenameEdits(const Place& p, const std::string& newName, Jso
     std::string written(bytes.substr(from, to - from));
     if (!SameRoutineName(written, name, t.kind == TargetKind::Routine ? model.significantLength : 64) ||
         written.empty()) {
-      Fail(rpc::kRequestFailed,
-           "the name at " + Where(app, p.file, static_cast<uint32_t>(line + 1)) + " could not be found in its text");
+      Fail(rpc::kRequestFailed, "the name at " + Relative(*path, app.base) + ":" + std::to_string(line + 1) +
+                                    " could not be found in its text");
     }
     if (!seen.insert(at.dump()).second) continue;
     if (*path == p.path && line + 1 == p.line && from <= p.byte && p.byte <= to) here = range;
