@@ -44,6 +44,7 @@ Words WordsOf(std::string_view line) {
 
 /// Whether the line's code (strings and comments aside) ends with ';'.
 bool Continued(std::string_view line) {
+  if (line.find(';') == std::string_view::npos) return false;
   char quote = 0;
   char last = 0;
   for (size_t i = 0; i < line.size(); ++i) {
