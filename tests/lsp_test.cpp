@@ -10,6 +10,7 @@
 
 #include "data_fixtures.h"
 #include "driver/lsp_run.h"
+#include "lsp/blocks.h"
 #include "lsp/protocol.h"
 #include "lsp/server.h"
 #include "lsp/text.h"
@@ -127,6 +128,38 @@ TEST(LspColumns, ClientColumnsMapToTheCodePagesBytes) {
   EXPECT_EQ(text.Line(0), "A");
   EXPECT_EQ(text.Offset(1, 1, cp437, PositionEncoding::Utf16), 4u);
   EXPECT_EQ(text.Offset(9, 0, cp437, PositionEncoding::Utf16), 7u);
+}
+
+// ---- structures ---------------------------------------------------------------
+
+TEST(LspStructures, WhatOpensAndClosesAStructure) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> problems;  // "line: message", lines from 1
+  } cases[] = {
+      {"WHIL .T.\nENDD\nIF x\nENDDO\n", {"4: ENDDO without DO WHILE", "3: IF without ENDIF"}},
+      // The compiler reads one branch of #if: the first, or after #if 0 the
+      // next.
+      {"#ifdef A\nIF x\n#else\nIF y\n#endif\nENDIF\n", {}},
+      {"#if 0\nIF x\n#else\nDO CASE\n#endif\nENDCASE\n", {}},
+      // Statements a ';' parts; the inline IF; a ';' inside brackets.
+      {"for i := 1 to 3; ? i; next\n", {}},
+      {"if( n == 1, QOut( 1 ), QOut( 2 ) )\n", {}},
+      {"IF ( a := F( x, ;\n  y ) ) > 0\n? 1\nENDIF\n", {}},
+      {"IF ++n > 3\nENDIF\nnext++\n", {}},
+      // Harbour's SWITCH closed by END; C code and continued directives.
+      {"SWITCH n\nCASE 1\n  IF x\n  ENDIF\n  EXIT\nEND\nEND CLASS\n", {}},
+      {"#pragma BEGINDUMP\nif (x) {\n#pragma ENDDUMP\n#xcommand FOO => ;\n  if x ;;\n  endif\n", {}},
+      // A routine's line leaves what is open unclosed; TEXT to the end.
+      {"FOR i = 1 TO 2\nFUNCTION F\nNEXT\nTEXT\nIF\n",
+       {"1: FOR without NEXT", "3: NEXT without FOR", "4: TEXT without ENDTEXT"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const BlockProblem& p : FindBlocks(SourceText(c.text)).problems)
+      got.push_back(std::to_string(p.line + 1) + ": " + p.message);
+    EXPECT_EQ(got, c.problems) << c.text;
+  }
 }
 
 // ---- sessions -------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "lsp/blocks.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/files.h"
@@ -31,8 +32,10 @@ Words WordsOf(std::string_view line) {
   if (j == std::string_view::npos) return w;
   char c = line[j];
   char d = j + 1 < line.size() ? line[j + 1] : '\0';
+  // x = , x := , x-> , x[ , x += ..., and x++ / x-- written close.
   w.assigned = (c == '=' && d != '=') || (c == ':' && d == '=') || (c == '-' && d == '>') || c == '[' ||
-               ((c == '+' || c == '-' || c == '*' || c == '/') && d == '=') || (c == '+' && d == '+');
+               ((c == '+' || c == '-' || c == '*' || c == '/') && d == '=') ||
+               (j == e && ((c == '+' && d == '+') || (c == '-' && d == '-')));
   size_t k = j;
   while (k < line.size() && WordChar(line[k])) ++k;
   if (k > j) {
@@ -42,12 +45,34 @@ Words WordsOf(std::string_view line) {
   return w;
 }
 
-/// Whether the line's code (strings and comments aside) ends with ';'.
-bool Continued(std::string_view line) {
-  if (line.find(';') == std::string_view::npos) return false;
+/// A statement's place in its line.
+struct Piece {
+  size_t from, to;
+};
+
+/// The statements of a line's code (strings and comments aside): its
+/// pieces between the ';' outside strings and brackets; `continued` when
+/// the last one goes on on the next line (the code ends with ';'), whose
+/// first piece is then no statement of its own.
+std::vector<Piece> PiecesOf(std::string_view line, bool& continued) {
+  std::vector<Piece> pieces;
+  continued = false;
+  if (line.find(';') == std::string_view::npos) {
+    size_t end = line.size();
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      if ((line[i] == '&' || line[i] == '/') && line[i + 1] == line[i]) {
+        end = i;
+        break;
+      }
+    }
+    pieces.push_back({0, end});
+    return pieces;
+  }
   char quote = 0;
+  int depth = 0;
+  size_t start = 0, i = 0;
   char last = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
+  for (; i < line.size(); ++i) {
     char c = line[i];
     if (quote) {
       if (c == quote) quote = 0;
@@ -58,10 +83,21 @@ bool Continued(std::string_view line) {
       quote = c;
     } else if ((c == '&' || c == '/') && i + 1 < line.size() && line[i + 1] == c) {
       break;
+    } else if (c == '(' || c == '{') {
+      ++depth;
+    } else if ((c == ')' || c == '}') && depth > 0) {
+      --depth;
+    } else if (c == ';' && depth == 0) {
+      pieces.push_back({start, i});
+      start = i + 1;
     }
     if (c != ' ' && c != '\t') last = c;
   }
-  return last == ';';
+  continued = last == ';';
+  // What follows the last ';' (or all, when a bracket holds the ';' that
+  // continues the line).
+  if (line.substr(start, i - start).find_first_not_of(" \t;") != std::string_view::npos) pieces.push_back({start, i});
+  return pieces;
 }
 
 bool CommentLine(std::string_view rest) {
@@ -76,6 +112,9 @@ const char* ClosingWord(BlockKind kind) {
     case BlockKind::Case: return "ENDCASE";
     case BlockKind::For: return "NEXT";
     case BlockKind::Sequence: return "END";
+    case BlockKind::Switch: return "ENDSWITCH";
+    case BlockKind::With: return "ENDWITH";
+    case BlockKind::Try: return "END";
     case BlockKind::Text: return "ENDTEXT";
     case BlockKind::Comment: break;
   }
@@ -101,6 +140,12 @@ bool Opens(const Words& w, BlockKind& kind) {
     kind = BlockKind::For;
   } else if (EqualIgnoringCase(a, "BEGIN") && IsAbbreviationOf(b, "SEQUENCE")) {
     kind = BlockKind::Sequence;
+  } else if (EqualIgnoringCase(a, "SWITCH")) {
+    kind = BlockKind::Switch;
+  } else if (EqualIgnoringCase(a, "WITH") && EqualIgnoringCase(b, "OBJECT")) {
+    kind = BlockKind::With;
+  } else if (EqualIgnoringCase(a, "TRY") && b.empty()) {
+    kind = BlockKind::Try;
   } else {
     return false;
   }
@@ -119,9 +164,13 @@ bool Closes(const Words& w, BlockKind& kind, bool& any) {
     kind = BlockKind::Case;
   } else if (EqualIgnoringCase(a, "NEXT") || IsAbbreviationOf(a, "ENDFOR")) {
     kind = BlockKind::For;
+  } else if (EqualIgnoringCase(a, "ENDSWITCH")) {
+    kind = BlockKind::Switch;
+  } else if (EqualIgnoringCase(a, "ENDWITH")) {
+    kind = BlockKind::With;
   } else if (IsAbbreviationOf(a, "ENDSEQUENCE")) {
     kind = BlockKind::Sequence;
-  } else if (EqualIgnoringCase(a, "END")) {
+  } else if (EqualIgnoringCase(a, "END") && !EqualIgnoringCase(w.second, "CLASS")) {
     any = true;
   } else {
     return false;
@@ -150,6 +199,15 @@ class Scanner {
     } else if (Closes(w, kind, any)) {
       Close(n, w, kind, any);
     }
+  }
+
+  /// Whether the statement closes nothing open.
+  bool Closable(const Words& w) const {
+    BlockKind kind{};
+    bool any = false;
+    if (!Closes(w, kind, any)) return true;
+    if (any) return !stack_.empty();
+    return std::any_of(stack_.begin(), stack_.end(), [&](const Open& o) { return o.kind == kind; });
   }
 
   void Close(uint32_t n, const Words& w, BlockKind kind, bool any) {
@@ -202,16 +260,90 @@ const char* OpeningWords(BlockKind kind) {
     case BlockKind::Case: return "DO CASE";
     case BlockKind::For: return "FOR";
     case BlockKind::Sequence: return "BEGIN SEQUENCE";
+    case BlockKind::Switch: return "SWITCH";
+    case BlockKind::With: return "WITH OBJECT";
+    case BlockKind::Try: return "TRY";
     case BlockKind::Text: return "TEXT";
     case BlockKind::Comment: break;
   }
   return "";
 }
 
+namespace {
+
+/// The #if groups the lines stand in: whether a line is read.
+class Conditionals {
+ public:
+  /// Takes a '#' line; true when it is one of the groups' or of C code.
+  bool Directive(std::string_view rest) {
+    rest.remove_prefix(1);
+    size_t a = rest.find_first_not_of(" \t");
+    rest = a == std::string_view::npos ? std::string_view() : rest.substr(a);
+    size_t e = 0;
+    while (e < rest.size() && WordChar(rest[e])) ++e;
+    std::string_view word = rest.substr(0, e);
+    if (EqualIgnoringCase(word, "pragma")) {
+      std::string_view what = rest.substr(e);
+      size_t b = what.find_first_not_of(" \t");
+      what = b == std::string_view::npos ? std::string_view() : what.substr(b);
+      // C code, and the text streams of __text, __stream and __cstream.
+      if (StartsWithIgnoringCase(what, "BEGINDUMP") || StartsWithIgnoringCase(what, "__text") ||
+          StartsWithIgnoringCase(what, "__stream") || StartsWithIgnoringCase(what, "__cstream")) {
+        inDump_ = true;
+      }
+      if (StartsWithIgnoringCase(what, "ENDDUMP") || StartsWithIgnoringCase(what, "__endtext")) inDump_ = false;
+    } else if (EqualIgnoringCase(word, "if") || EqualIgnoringCase(word, "ifdef") || EqualIgnoringCase(word, "ifndef")) {
+      // #if 0 leaves its first branch out, any other its later ones.
+      std::string_view condition = rest.substr(e);
+      size_t c = condition.find_first_not_of(" \t");
+      bool never = c != std::string_view::npos && condition.substr(c).starts_with('0') &&
+                   EqualIgnoringCase(word, "if") && (c + 1 == condition.size() || !WordChar(condition[c + 1]));
+      groups_.push_back({never, !never});
+    } else if ((EqualIgnoringCase(word, "else") || EqualIgnoringCase(word, "elif")) && !groups_.empty()) {
+      Group& g = groups_.back();
+      g.skip = g.taken;
+      g.taken = true;
+    } else if (EqualIgnoringCase(word, "endif") && !groups_.empty()) {
+      groups_.pop_back();
+    }
+    return true;
+  }
+  bool Skipping() const {
+    return inDump_ || std::any_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.skip; });
+  }
+
+ private:
+  struct Group {
+    bool skip;   // the lines of the branch at hand are left out
+    bool taken;  // a branch of the group was read
+  };
+  std::vector<Group> groups_;
+  bool inDump_ = false;
+};
+
+/// IF( cond, a, b ) as a statement: the inline IF, no structure.
+bool InlineIf(std::string_view code, const Words& w) {
+  if (!EqualIgnoringCase(w.first, "IF") || w.at + 2 >= code.size() || code[w.at + 2] != '(') return false;
+  int depth = 0;
+  bool comma = false;
+  for (size_t i = w.at + 2; i < code.size(); ++i) {
+    char c = code[i];
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if (c == ')' || c == ']' || c == '}') {
+      if (--depth == 0) return comma && code.substr(i + 1).find_first_not_of(" \t") == std::string_view::npos;
+    }
+    if (c == ',' && depth == 1) comma = true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Blocks FindBlocks(const SourceText& text) {
   Blocks out;
   Scanner scan(out);
-  bool inComment = false, continued = false;
+  Conditionals groups;
+  bool inComment = false, continued = false, directive = false;
   bool inText = false;
   uint32_t textLine = 0;
   size_t textColumn = 0;
@@ -234,6 +366,19 @@ Blocks FindBlocks(const SourceText& text) {
       }
       continue;
     }
+    if (directive || (!inComment && !continued && rest.starts_with('#'))) {
+      // A directive's lines, continued by ';' (#xcommand ... => ;).
+      endRun();
+      if (!directive) groups.Directive(rest);
+      bool more = false;
+      PiecesOf(line, more);
+      directive = more;
+      continue;
+    }
+    if (groups.Skipping()) {
+      endRun();
+      continue;
+    }
     bool comment = inComment || (!continued && (CommentLine(rest) || rest.starts_with("/*")));
     if (comment) {
       if (inComment || rest.starts_with("/*")) {
@@ -249,18 +394,25 @@ Blocks FindBlocks(const SourceText& text) {
       continued = false;
       continue;
     }
-    bool statement = !continued && !rest.starts_with('#');
-    continued = Continued(line);
-    if (!statement) continue;
-    Words w = WordsOf(line);
-    if (w.first.empty() || w.assigned) continue;
-    if (EqualIgnoringCase(w.first, "TEXT")) {
-      inText = true;
-      textLine = n;
-      textColumn = w.at;
-      continue;
+    bool wasContinued = continued;
+    std::vector<Piece> pieces = PiecesOf(line, continued);
+    for (size_t k = wasContinued ? 1 : 0; k < pieces.size(); ++k) {
+      std::string_view code = line.substr(pieces[k].from, pieces[k].to - pieces[k].from);
+      Words w = WordsOf(code);
+      if (w.first.empty() || w.assigned || InlineIf(code, w)) continue;
+      w.at += pieces[k].from;
+      w.end += pieces[k].from;
+      // A closing word after a ';' that closes nothing is taken for a
+      // part of a command's clauses rather than told.
+      if (k > 0 && !scan.Closable(w)) continue;
+      if (EqualIgnoringCase(w.first, "TEXT")) {
+        inText = true;
+        textLine = n;
+        textColumn = w.at;
+        break;
+      }
+      scan.Statement(n, w);
     }
-    scan.Statement(n, w);
   }
   endRun();
   if (inText) scan.Problem(textLine, textColumn, 4, "TEXT without ENDTEXT");

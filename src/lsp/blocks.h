@@ -10,7 +10,7 @@
 
 namespace vexo {
 
-enum class BlockKind { If, While, Case, For, Sequence, Text, Comment };
+enum class BlockKind { If, While, Case, For, Sequence, Switch, With, Try, Text, Comment };
 
 /// A block from its opening line to its closing line (lines from 0).
 struct Block {
@@ -35,9 +35,12 @@ struct Blocks {
 
 /// The blocks of a program's text.  A structure opens and closes by the
 /// first words of statements (abbreviated to four letters as the
-/// interpreters take them); END closes any; a PROCEDURE, FUNCTION or
-/// METHOD line and the end of the text leave open structures unclosed.
-/// Lines inside TEXT blocks and comments are not read for statements.
+/// interpreters take them; statements a ';' inside a line parts count
+/// each); END closes any; a PROCEDURE, FUNCTION or METHOD line and the end
+/// of the text leave open structures unclosed.  Lines inside TEXT blocks,
+/// comments, the branches after the first of an #if, #ifdef or #ifndef
+/// and C code between #pragma BEGINDUMP and ENDDUMP are not read for
+/// statements.
 Blocks FindBlocks(const SourceText& text);
 
 /// The first word of a structure's opening statement ("IF", "DO WHILE").
