@@ -1948,6 +1948,30 @@ void LanguageServer::StructureDiagnostics(const Model& model, std::map<std::stri
   }
 }
 
+const Json& LanguageServer::Diagnostic(const CodePageMap& map, const std::string& path, const Problem& problem) {
+  // A diagnostic made once is kept until its file's text changes: the
+  // texts are not read again for the ones that stay.
+  std::string key = std::to_string(problem.line);
+  key += '\x1f';
+  key += problem.word;
+  key += '\x1f';
+  key += problem.message;
+  key += static_cast<char>('0' + problem.severity);
+  if (problem.unnecessary) key += 'u';
+  auto& known = diagnosticsMade_[path];
+  auto found = known.find(key);
+  if (found != known.end()) return found->second;
+  const uint32_t line = problem.line;
+  size_t at = line > 0 ? FindWord(TextOf(path).Line(line - 1), problem.word) : std::string::npos;
+  Json d = {
+      {"range", at == std::string::npos ? Range(path, line, 0, 0) : Range(path, line, at, at + problem.word.size())},
+      {"severity", problem.severity},
+      {"source", "vexo"},
+      {"message", map.ToUtf8(problem.message)}};
+  if (problem.unnecessary) d["tags"] = {1};
+  return known.emplace(std::move(key), std::move(d)).first->second;
+}
+
 void LanguageServer::PublishDiagnostics() {
   std::map<std::string, Json> all;
   for (auto& folder : folders_) {
@@ -1956,26 +1980,10 @@ void LanguageServer::PublishDiagnostics() {
     const Model& model = app.model;
     const CodePageMap& map = *folder->map;
     for (const ModelFile& f : model.files) all[UriOfPath(f.path)] = Json::array();
-    // A diagnostic made once is kept until its file's text changes: the
-    // texts are not read again for the ones that stay.
     auto add = [&](int file, uint32_t line, const std::string& word, int severity, const std::string& message,
                    bool unnecessary) {
       const std::string& path = model.files[static_cast<size_t>(file)].path;
-      std::string key = std::to_string(line) + '\x1f' + word + '\x1f' + message + static_cast<char>('0' + severity) +
-                        (unnecessary ? "u" : "");
-      auto& known = diagnosticsMade_[path];
-      auto found = known.find(key);
-      if (found == known.end()) {
-        size_t at = line > 0 ? FindWord(TextOf(path).Line(line - 1), word) : std::string::npos;
-        Json d = {
-            {"range", at == std::string::npos ? Range(path, line, 0, 0) : Range(path, line, at, at + word.size())},
-            {"severity", severity},
-            {"source", "vexo"},
-            {"message", map.ToUtf8(message)}};
-        if (unnecessary) d["tags"] = {1};
-        found = known.emplace(std::move(key), std::move(d)).first;
-      }
-      all[UriOfPath(path)].push_back(found->second);
+      all[UriOfPath(path)].push_back(Diagnostic(map, path, {line, word, severity, message, unnecessary}));
     };
     std::unordered_set<std::string> bases;
     for (const TableFile& t : app.data.tables) bases.insert(t.base);

@@ -75,6 +75,16 @@ class LanguageServer {
   /// The folder's lookups of its model's files and names.
   void IndexFolder(Folder& folder);
   void PublishDiagnostics();
+  /// A problem the model shows at a line, at the word it names there.
+  struct Problem {
+    uint32_t line;
+    const std::string& word;
+    int severity;
+    const std::string& message;
+    bool unnecessary;
+  };
+  /// The diagnostic of a problem of a file.
+  const nlohmann::json& Diagnostic(const CodePageMap& map, const std::string& path, const Problem& problem);
   /// The structures left open or closing nothing of every program, into
   /// the diagnostics by URI.
   void StructureDiagnostics(const Model& model, std::map<std::string, nlohmann::json>& all);
