@@ -486,7 +486,8 @@ TEST_F(LspApplication, TheDiskChangedUnderTheServer) {
   auto s = Start();
   s->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"});
   // The procedure file MAIN sets now defines HELPER: MAIN's call resolves;
-  // PROCS.PRG's own problems stay as they were.
+  // PROCS.PRG's own problems stay as they were (the program alone read
+  // again).
   Write("PROCS.PRG", tmp.Read("app/PROCS.PRG") + "\r\nFUNCTION Helper\r\nRETURN 1\r\n");
   Json changed = {{"jsonrpc", "2.0"},
                   {"method", "workspace/didChangeWatchedFiles"},
@@ -497,7 +498,9 @@ TEST_F(LspApplication, TheDiskChangedUnderTheServer) {
                 Result(2, Location("PROCS.PRG", 12, 9, 15))}));
   // A file deleted under an open request: the model no longer has it.
   std::filesystem::remove(dir + "/OTHER.PRG");
-  std::vector<Json> gone = s->Exchange({changed.dump(), At(3, "textDocument/hover", "OTHER.PRG", 0, 12)});
+  Json deleted = changed;
+  deleted["params"]["changes"] = {{{"uri", Uri("OTHER.PRG")}, {"type", 3}}};
+  std::vector<Json> gone = s->Exchange({deleted.dump(), At(3, "textDocument/hover", "OTHER.PRG", 0, 12)});
   ASSERT_FALSE(gone.empty());
   EXPECT_EQ(gone.back(), Error(3, -32803, Uri("OTHER.PRG") + " is no program of the workspace's model"));
 }

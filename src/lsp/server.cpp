@@ -396,6 +396,8 @@ void LanguageServer::Notification(const std::string& method, const Json& params)
         if (settings.contains("config")) config_ = OptionalString(settings, "config");
       }
     }
+    // Programs of the model changed on disk: each read again alone.
+    if (method == "workspace/didChangeWatchedFiles" && ProgramsChanged(params)) return;
     // The disk changed: every folder read again (the editor's texts kept).
     for (auto it = texts_.begin(); it != texts_.end();)
       it = overlay_.count(it->first) ? std::next(it) : texts_.erase(it);
@@ -526,7 +528,25 @@ void LanguageServer::IndexFolder(Folder& folder) {
   }
 }
 
-void LanguageServer::Rebuild(const std::string& path) {
+bool LanguageServer::ProgramsChanged(const Json& params) {
+  const Json& changes = Member(params, "changes");
+  if (!changes.is_array() || changes.empty()) return false;
+  std::vector<std::string> paths;
+  for (const Json& change : changes) {
+    auto path = PathOfUri(StringMember(change, "uri"));
+    if (!path || !change.contains("type") || change["type"] != 2) return false;
+    bool known = false;
+    for (auto& folder : folders_) known = known || folder->fileOf.count(*path) > 0;
+    if (!known || !IsRegularFile(*path)) return false;
+    // A text the editor holds stands for the file until it is closed.
+    if (!overlay_.count(*path)) paths.push_back(*path);
+  }
+  for (const std::string& path : paths) Rebuild(path, false);
+  PublishDiagnostics();
+  return true;
+}
+
+void LanguageServer::Rebuild(const std::string& path, bool publish) {
   texts_.erase(path);
   blockProblems_.erase(path);
   diagnosticsMade_.erase(path);
@@ -542,7 +562,7 @@ void LanguageServer::Rebuild(const std::string& path) {
       BuildFolder(*folder);
     }
   }
-  PublishDiagnostics();
+  if (publish) PublishDiagnostics();
 }
 
 const SourceText& LanguageServer::TextOf(const std::string& path) {

@@ -117,7 +117,12 @@ class LanguageServer {
   void DidOpen(const nlohmann::json& params);
   void DidChange(const nlohmann::json& params);
   void DidClose(const nlohmann::json& params);
-  void Rebuild(const std::string& path);
+  /// The program at `path` read again (from the editor's text when it
+  /// holds one), then the diagnostics published when `publish`.
+  void Rebuild(const std::string& path, bool publish = true);
+  /// didChangeWatchedFiles of programs of the model changed on disk: each
+  /// read again alone; false, and nothing done, for any other change.
+  bool ProgramsChanged(const nlohmann::json& params);
   /// The editor's text of `path` into the model's bytes; the model rebuilt
   /// when they changed.
   void UpdateOverlay(const std::string& path);
