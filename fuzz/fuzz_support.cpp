@@ -3,10 +3,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "config/config.h"
 #include "driver/routines.h"
+#include "model/model.h"
+#include "model/tables.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/output.h"
@@ -76,6 +79,61 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
   } catch (const RunEnd&) {
   }
   ::unlink((FuzzDir() + "VEXO.$$$").c_str());
+}
+
+std::string ModelText(const Model& m, const DataModel& data) {
+  std::string out;
+  auto line = [&out](const std::string& text) { out += text + "\n"; };
+  for (const ModelFile& f : m.files) line("file " + f.path + " " + f.name + (f.library ? " library" : ""));
+  for (const Definition& d : m.definitions) {
+    line("def " + d.name + " k" + std::to_string(static_cast<int>(d.kind)) + " s" + std::to_string(d.isStatic) + " f" +
+         std::to_string(d.file) + " l" + std::to_string(d.line) + " if" + std::to_string(d.ifGroup) + "." +
+         std::to_string(d.ifBranch) + " m" + std::to_string(d.module) + " e" + std::to_string(d.entry) + " b" +
+         std::to_string(d.body));
+  }
+  for (const Reference& r : m.references) {
+    line("ref " + std::string(ReferenceKindName(r.kind)) + " " + r.target + " m" + std::to_string(r.macro) + " f" +
+         std::to_string(r.file) + " l" + std::to_string(r.line) + " from" + std::to_string(r.from) + " to" +
+         std::to_string(r.to) + " b" + std::to_string(r.builtin) + " s" + std::to_string(r.self) + " found" +
+         std::to_string(r.found));
+  }
+  for (const std::vector<int>& same : m.duplicates) {
+    std::string text = "duplicates";
+    for (int d : same) text += " " + std::to_string(d);
+    line(text);
+  }
+  std::vector<std::string> sorted(m.defines.begin(), m.defines.end());
+  for (const auto& [cls, parents] : m.classParents) {
+    std::string text = "class " + cls;
+    for (const std::string& p : parents) text += " " + p;
+    sorted.push_back(text);
+  }
+  for (const auto& [alias, table] : m.aliasTables) sorted.push_back("alias " + alias + " " + table);
+  std::sort(sorted.begin(), sorted.end());
+  for (const std::string& s : sorted) line(s);
+  for (size_t i = 0; i < m.names.size(); ++i) {
+    const NameUse& u = m.names[i];
+    std::string tables;
+    for (int t : m.TablesOf(u)) tables += " " + data.tables[static_cast<size_t>(t)].name;
+    line("use " + std::string(u.name.text()) + " alias" + std::string(m.AliasOf(u).text()) + " f" +
+         std::to_string(u.file) + " l" + std::to_string(u.line) + " from" + std::to_string(u.from) + " " +
+         UseKindName(u.kind) + " w" + std::to_string(static_cast<int>(u.what)) + " d" +
+         std::to_string(static_cast<int>(u.declaration)) + " " + std::to_string(u.macro) + std::to_string(u.keyword) +
+         std::to_string(u.fieldSure) + std::to_string(u.variableSure) + tables);
+  }
+  for (const TableOpen& o : m.opens) {
+    line("open f" + std::to_string(o.file) + " l" + std::to_string(o.line) + " " + o.table + " " + o.alias + " " +
+         o.area);
+  }
+  for (const TableFile& t : data.tables) line("table " + t.path + " " + t.name);
+  for (const IndexOfTable& i : data.indexes) {
+    line("index " + i.path + " " + i.name + " " + i.key + " t" + std::to_string(i.table) + " " + i.why);
+  }
+  for (const auto& [index, table] : data.openedWith) line("opened " + index + " with " + table);
+  for (const auto& [at, table] : data.usedAt) {
+    line("used f" + std::to_string(at.first) + " l" + std::to_string(at.second) + " " + table);
+  }
+  return out;
 }
 
 }  // namespace vexo

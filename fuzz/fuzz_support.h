@@ -22,6 +22,13 @@ void FuzzOneFile(const uint8_t* data, size_t size, const std::string& name,
 /// The scratch directory of this process (with a final '/').
 const std::string& FuzzDir();
 
+struct Model;
+struct DataModel;
+
+/// Everything a model and its data model hold as text, names by their
+/// spelling: two models that give the same text are the same.
+std::string ModelText(const Model& model, const DataModel& data);
+
 /// Runs one input through a target; false when there is no such target.
 /// fuzz/targets.txt lists the targets.
 bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size);

@@ -12,7 +12,7 @@
 
 #include "config/config.h"
 #include "datafiles/datafiles.h"
-#include "datafiles/memo.h"
+#include "formats/memo.h"
 #include "fuzz_support.h"
 #include "lsp/protocol.h"
 #include "lsp/server.h"
@@ -206,6 +206,37 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
       FoldPath((name.absolute ? "/" : "/app/") + name.Joined());
       RelativeTo("/app/" + name.Joined(), "/app/sub");
     }
+  } else if (TARGET_IS("modelparts")) {
+    // Two program files (the input cut at its first NUL) read into a model
+    // one after the other, and read alone as parts put together: the two
+    // models are one, which rebuilding a program from its part rests on.
+    std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    const size_t cut = text.find('\0');
+    const std::string texts[2] = {text.substr(0, cut), cut == std::string::npos ? std::string() : text.substr(cut + 1)};
+    Configuration cfg;
+    cfg.CompilerDialect = printer;
+    cfg.BuiltinFunctions = {"ACHOICE", "LEN"};
+    Model whole, joined;
+    whole.withNames = joined.withNames = true;
+    for (int i = 0; i < 2; ++i) {
+      const ModelFile file{i ? "B.PRG" : "A.PRG", i ? "B.PRG" : "A.PRG"};
+      auto in = InputFile::FromBytes(texts[i], InputFile::Mode::Text);
+      AddProgramText(whole, cfg, file, *in);
+      in = InputFile::FromBytes(texts[i], InputFile::Mode::Text);
+      Model part = ReadProgramPart(cfg, file, *in, true);
+      if (i == 0) {
+        AddProgramPart(joined, part);
+      } else {
+        const std::vector<NameUse> uses = MoveNamesInto(part, joined.nameTable);
+        AddProgramPart(joined, part, &uses);
+      }
+    }
+    DataModel noTables;
+    for (Model* m : {&whole, &joined}) {
+      ResolveCalls(*m, cfg);
+      BindNames(*m, noTables);
+    }
+    if (ModelText(whole, noTables) != ModelText(joined, noTables)) __builtin_trap();
   } else if (TARGET_IS("linkscript")) {
     // One script read as each kind, its executables tied to a model of two
     // programs, then the --unused view over them.

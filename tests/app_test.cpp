@@ -11,6 +11,7 @@
 #include "app/application.h"
 #include "config/config.h"
 #include "data_fixtures.h"
+#include "fuzz_support.h"
 #include "platform/files.h"
 #include "test_support.h"
 
@@ -41,64 +42,22 @@ const char* const kMenu =
     "RETURN\r\n";                       // 4
 
 const char* const kUtil =
-    "FUNCTION Total( n )\r\n"  // 1
-    "   RETURN n\r\n";         // 2
+    "#define LIMIT 10\r\n"               // 1
+    "FUNCTION Total( n )\r\n"            // 2
+    "   RETURN Min( n, LIMIT )\r\n"      // 3
+    "CLASS Shape FROM Base\r\n"          // 4
+    "   METHOD Area()\r\n"               // 5
+    "ENDCLASS\r\n"                       // 6
+    "METHOD Area() CLASS Shape\r\n"      // 7
+    "   RETURN 0\r\n"                    // 8
+    "STATIC FUNCTION Min( a, b )\r\n"    // 9
+    "   RETURN IIF( a < b, a, b )\r\n";  // 10
 
-/// Everything of an application's model and data model as text, names by
-/// their spelling, so that two readings can be compared whole.
+/// Everything of an application as text, names by their spelling, so that
+/// two readings can be compared whole.
 std::string Dump(const Application& app) {
-  const Model& m = app.model;
-  std::string out;
+  std::string out = ModelText(app.model, app.data);
   auto line = [&out](const std::string& text) { out += text + "\n"; };
-  for (const ModelFile& f : m.files) line("file " + f.path + " " + f.name + (f.library ? " library" : ""));
-  for (const Definition& d : m.definitions) {
-    line("def " + d.name + " k" + std::to_string(static_cast<int>(d.kind)) + " s" + std::to_string(d.isStatic) + " f" +
-         std::to_string(d.file) + " l" + std::to_string(d.line) + " if" + std::to_string(d.ifGroup) + "." +
-         std::to_string(d.ifBranch) + " m" + std::to_string(d.module) + " e" + std::to_string(d.entry) + " b" +
-         std::to_string(d.body));
-  }
-  for (const Reference& r : m.references) {
-    line("ref " + std::string(ReferenceKindName(r.kind)) + " " + r.target + " m" + std::to_string(r.macro) + " f" +
-         std::to_string(r.file) + " l" + std::to_string(r.line) + " from" + std::to_string(r.from) + " to" +
-         std::to_string(r.to) + " b" + std::to_string(r.builtin) + " s" + std::to_string(r.self) + " found" +
-         std::to_string(r.found));
-  }
-  for (const std::vector<int>& same : m.duplicates) {
-    std::string text = "duplicates";
-    for (int d : same) text += " " + std::to_string(d);
-    line(text);
-  }
-  std::vector<std::string> sorted(m.defines.begin(), m.defines.end());
-  for (const auto& [cls, parents] : m.classParents) {
-    std::string text = "class " + cls;
-    for (const std::string& p : parents) text += " " + p;
-    sorted.push_back(text);
-  }
-  for (const auto& [alias, table] : m.aliasTables) sorted.push_back("alias " + alias + " " + table);
-  std::sort(sorted.begin(), sorted.end());
-  for (const std::string& s : sorted) line(s);
-  for (size_t i = 0; i < m.names.size(); ++i) {
-    const NameUse& u = m.names[i];
-    std::string tables;
-    for (int t : m.TablesOf(u)) tables += " " + app.data.tables[static_cast<size_t>(t)].name;
-    line("use " + std::string(u.name.text()) + " alias" + std::string(m.AliasOf(u).text()) + " f" +
-         std::to_string(u.file) + " l" + std::to_string(u.line) + " from" + std::to_string(u.from) + " " +
-         UseKindName(u.kind) + " w" + std::to_string(static_cast<int>(u.what)) + " d" +
-         std::to_string(static_cast<int>(u.declaration)) + " " + std::to_string(u.macro) + std::to_string(u.keyword) +
-         std::to_string(u.fieldSure) + std::to_string(u.variableSure) + tables);
-  }
-  for (const TableOpen& o : m.opens) {
-    line("open f" + std::to_string(o.file) + " l" + std::to_string(o.line) + " " + o.table + " " + o.alias + " " +
-         o.area);
-  }
-  for (const TableFile& t : app.data.tables) line("table " + t.path + " " + t.name);
-  for (const IndexOfTable& i : app.data.indexes) {
-    line("index " + i.path + " " + i.name + " " + i.key + " t" + std::to_string(i.table) + " " + i.why);
-  }
-  for (const auto& [index, table] : app.data.openedWith) line("opened " + index + " with " + table);
-  for (const auto& [at, table] : app.data.usedAt) {
-    line("used f" + std::to_string(at.first) + " l" + std::to_string(at.second) + " " + table);
-  }
   for (const ApplicationFile& f : app.files) {
     std::string text = "set file " + f.facts.path + " " + f.facts.kind + " " + std::to_string(f.modelFile);
     for (const std::string& h : f.heading) text += " |" + h;
@@ -217,6 +176,20 @@ TEST_F(AppTest, EditsOneAfterAnotherStayEqualToAWholeReading) {
   // Total is defined twice again: the two definitions are a duplicate.
   ASSERT_EQ(app.model.duplicates.size(), 1u);
   dir.Write("MENU.PRG", std::string(kMenu) + "FUNCTION Total( n )\r\n   RETURN n\r\n");
+  EXPECT_EQ(Dump(app), Dump(Read(false)));
+}
+
+TEST_F(AppTest, TheOtherProgramsDefinesAndClassesStayAfterARebuild) {
+  Application app = Read(true);
+  ASSERT_TRUE(RebuildProgram(app, dir / "MENU.PRG", "PROCEDURE Menu\r\n   ? LIMIT\r\nRETURN\r\n"));
+  // UTIL.PRG's #define and its class with the call of its method the model
+  // makes; Min stays visible in its own file only.
+  EXPECT_EQ(app.model.defines.count("LIMIT"), 1u);
+  ASSERT_EQ(app.model.classParents.count("SHAPE"), 1u);
+  EXPECT_EQ(app.model.classParents.at("SHAPE"), std::vector<std::string>{"BASE"});
+  EXPECT_EQ(CallOf(app, "UTIL.PRG", "SHAPE:AREA"), "UTIL.PRG:SHAPE:AREA");
+  EXPECT_EQ(CallOf(app, "UTIL.PRG", "MIN"), "UTIL.PRG:MIN");
+  dir.Write("MENU.PRG", "PROCEDURE Menu\r\n   ? LIMIT\r\nRETURN\r\n");
   EXPECT_EQ(Dump(app), Dump(Read(false)));
 }
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "datafiles/datafiles.h"
-#include "datafiles/memory.h"
+#include "formats/memory.h"
 #include "platform/format.h"
 #include "report/page.h"
 #include "test_support.h"

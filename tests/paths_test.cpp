@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data_fixtures.h"
+#include "formats/readers.h"
 #include "model/tables.h"
 #include "platform/dos_names.h"
 #include "test_support.h"

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "data_fixtures.h"
-#include "datafiles/memo.h"
-#include "datafiles/rows.h"
+#include "formats/memo.h"
+#include "formats/readers.h"
+#include "formats/rows.h"
 #include "platform/files.h"
 
 namespace vexo {

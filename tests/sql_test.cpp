@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data_fixtures.h"
+#include "formats/readers.h"
 #include "model/key_expression.h"
 #include "model/tables.h"
 #include "platform/files.h"

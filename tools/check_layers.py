@@ -11,6 +11,7 @@ LAYERS = [
     ["source"],
     ["run"],
     ["config", "report"],
+    ["formats"],
     ["datafiles", "screen", "programs", "tree", "xref", "model"],
     ["app"],
     ["views"],

@@ -9,6 +9,7 @@
 #include "app/file_set.h"
 #include "app/rebuild_state.h"
 #include "config/config.h"
+#include "formats/readers.h"
 #include "model/names.h"
 #include "platform/files.h"
 #include "programs/programs.h"
@@ -173,8 +174,13 @@ void ReadModels(Application& app, SetReading& reading) {
   }
   app.model = ReadProgramsModel(reading, options.withNames);
   if (reading.failed) return;
+  const size_t before = reading.problems.size();
   app.data = ReadDataModel(reading, &app.model);
   if (reading.failed) return;
+  if (reading.keep) {
+    reading.keep->dataProblems.assign(reading.problems.begin() + static_cast<std::ptrdiff_t>(before),
+                                      reading.problems.end());
+  }
   BindNames(app.model, app.data);
 }
 

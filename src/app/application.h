@@ -11,7 +11,7 @@
 
 #include "app/file_facts.h"
 #include "app/sources.h"
-#include "datafiles/records.h"
+#include "formats/records.h"
 #include "model/model.h"
 #include "model/tables.h"
 #include "platform/dos_names.h"

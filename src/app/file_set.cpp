@@ -10,6 +10,7 @@
 
 #include "app/rebuild_state.h"
 #include "config/config.h"
+#include "formats/readers.h"
 #include "model/link_scripts.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -255,6 +256,65 @@ void AddLinkScripts(const SetReading& reading, Model& model,
 
 }  // namespace
 
+namespace {
+
+/// What the names of the programs read so far found, by the directory they
+/// were looked for from: a path, "" for none, or the place it leads to out
+/// of the application after a '\n'; the path each reference's name was
+/// found as, and the names outside.
+struct NameLookups {
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> lookedFrom;
+  std::vector<std::pair<size_t, const std::string*>> foundAs;
+  std::vector<std::pair<int, std::string>> outside;
+  std::unordered_set<std::string> reached;  // of the program being read
+};
+
+/// Looks up the names of the references from `first` on, of the program at
+/// `path`: the program files they find join `programs` (each once, up to
+/// kMostFiles); `kept` (when not null) learns what each found.
+void FollowNames(const Configuration& cfg, DirectoryNames& disk, const std::string& path, Model& model, size_t first,
+                 NameLookups& lookups, ProgramRead* kept, std::vector<ModelFile>& programs,
+                 std::set<std::string>& seen) {
+  constexpr size_t kMostFiles = 100000;
+  std::string dir, name;
+  SplitPath(path, dir, name);
+  std::unordered_map<std::string, std::string>& looked = lookups.lookedFrom[dir];
+  std::string key;
+  lookups.reached.clear();
+  for (size_t i = first; i < model.references.size(); ++i) {
+    Reference& r = model.references[i];
+    if (r.macro || r.target.empty() || !NamesAFile(r.kind)) continue;
+    const bool program = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::SetProcedure;
+    // A plain name of another kind stays in its program's directory:
+    // only a path can lead out.
+    if (!program && r.target.find_first_of("\\/:") == std::string::npos && r.target[0] != '.') continue;
+    key.assign(1, program ? 'p' : 'f');
+    key += r.target;
+    auto [known, fresh] = looked.try_emplace(key);
+    if (fresh) known->second = LookUp(cfg, disk, dir, r, program);
+    const std::string& answer = known->second;
+    if (!answer.empty() && answer[0] == '\n') {
+      r.found = Reference::kOutside;
+      lookups.outside.emplace_back(static_cast<int>(i), answer.substr(1));
+      if (kept) kept->outside.emplace_back(i - first, answer.substr(1));
+      continue;
+    }
+    if (!program || answer.empty()) continue;
+    lookups.foundAs.emplace_back(i, &answer);  // the map's strings stay where they are
+    if (kept) {
+      kept->foundAs.emplace_back(i - first, answer);
+      if (lookups.reached.insert(answer).second) kept->reaches.push_back(answer);
+    }
+    // Each name is followed once from each directory.
+    if (!fresh || programs.size() >= kMostFiles || !seen.insert(UpperAscii(answer)).second) continue;
+    std::string pdir, pname;
+    SplitPath(answer, pdir, pname);
+    programs.push_back(ModelFile{answer, UpperAscii(pname)});
+  }
+}
+
+}  // namespace
+
 Model ReadProgramsModel(SetReading& reading, bool withNames) {
   if (!ConfineToApplication(reading)) return {};
   const Configuration& cfg = reading.config;
@@ -265,19 +325,9 @@ Model ReadProgramsModel(SetReading& reading, bool withNames) {
   Model model;
   model.significantLength = cfg.SignificantLength;
   model.withNames = withNames;
-  size_t next = 0;
-  // The names already looked for, by the directory they were looked for
-  // from: what each found (a path, "" for none, or the place it leads to
-  // out of the application after a '\n').
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> lookedFrom;
-  // The path each reference's name was found as, and the names outside.
-  std::vector<std::pair<size_t, const std::string*>> foundAs;
-  std::string key;
-  std::vector<std::pair<int, std::string>> outside;
-  std::unordered_set<std::string> reached;
+  NameLookups lookups;
   // Files are added as they are found; each is read once.
-  constexpr size_t kMostFiles = 100000;
-  while (next < programs.size()) {
+  for (size_t next = 0; next < programs.size();) {
     const ModelFile f = programs[next++];
     std::unique_ptr<InputFile> in = reading.options.sources.OpenText(f.path);
     if (!in) {
@@ -290,45 +340,12 @@ Model ReadProgramsModel(SetReading& reading, bool withNames) {
     if (keep) {
       kept = &keep->programs.emplace_back();
       kept->part = ReadProgramPart(cfg, f, *in, withNames);
-      MoveNamesInto(kept->part, model.nameTable);
-      AddProgramPart(model, kept->part, true);
-      reached.clear();
+      kept->uses = MoveNamesInto(kept->part, model.nameTable);
+      AddProgramPart(model, kept->part, &kept->uses);
     } else {
       AddProgramText(model, cfg, f, *in);
     }
-    std::string dir, name;
-    SplitPath(f.path, dir, name);
-    std::unordered_map<std::string, std::string>& looked = lookedFrom[dir];
-    for (size_t i = firstReference; i < model.references.size(); ++i) {
-      Reference& r = model.references[i];
-      if (r.macro || r.target.empty() || !NamesAFile(r.kind)) continue;
-      const bool program = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::SetProcedure;
-      // A plain name of another kind stays in its program's directory:
-      // only a path can lead out.
-      if (!program && r.target.find_first_of("\\/:") == std::string::npos && r.target[0] != '.') continue;
-      key.assign(1, program ? 'p' : 'f');
-      key += r.target;
-      auto [known, fresh] = looked.try_emplace(key);
-      if (fresh) known->second = LookUp(cfg, disk, dir, r, program);
-      const std::string& answer = known->second;
-      if (!answer.empty() && answer[0] == '\n') {
-        r.found = Reference::kOutside;
-        outside.emplace_back(static_cast<int>(i), answer.substr(1));
-        if (kept) kept->outside.emplace_back(i - firstReference, answer.substr(1));
-        continue;
-      }
-      if (!program || answer.empty()) continue;
-      foundAs.emplace_back(i, &answer);  // the map's strings stay where they are
-      if (kept) {
-        kept->foundAs.emplace_back(i - firstReference, answer);
-        if (reached.insert(answer).second) kept->reaches.push_back(answer);
-      }
-      // Each name is followed once from each directory.
-      if (!fresh || programs.size() >= kMostFiles || !seen.insert(UpperAscii(answer)).second) continue;
-      std::string pdir, pname;
-      SplitPath(answer, pdir, pname);
-      programs.push_back(ModelFile{answer, UpperAscii(pname)});
-    }
+    FollowNames(cfg, disk, f.path, model, firstReference, lookups, kept, programs, seen);
   }
   // Every file named by its path from the filespec's directory.
   std::vector<std::string> paths;
@@ -340,11 +357,11 @@ Model ReadProgramsModel(SetReading& reading, bool withNames) {
     model.files[f].name = shown[f];
     fileOfPath.emplace(model.files[f].path, static_cast<int>(f));
   }
-  for (const auto& [ref, path] : foundAs) {
+  for (const auto& [ref, path] : lookups.foundAs) {
     auto it = fileOfPath.find(*path);
     if (it != fileOfPath.end()) model.references[ref].found = it->second;
   }
-  TellOutside(reading.problems, model, outside, disk.FirstRoot());
+  TellOutside(reading.problems, model, lookups.outside, disk.FirstRoot());
   ResolveCalls(model, cfg);
   AddLinkScripts(reading, model, keep ? &keep->scripts : nullptr);
   if (keep) keep->shownNames = std::move(shown);
@@ -381,9 +398,18 @@ void FindNamesOf(const Configuration& cfg, DirectoryNames& disk, ProgramRead& pr
   }
 }
 
-Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, NameTable names) {
+Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, Model&& old) {
+  // The old model's table goes on (the parts' uses name its entries), and
+  // its lists' room is taken again.
   Model model;
-  model.nameTable = std::move(names);
+  model.nameTable = std::move(old.nameTable);
+  model.names = std::move(old.names);
+  model.names.clear();
+  model.references = std::move(old.references);
+  model.references.clear();
+  model.definitions = std::move(old.definitions);
+  model.definitions.clear();
+  old = Model();
   size_t definitions = 0, references = 0;
   for (const ProgramRead& p : state.programs) {
     definitions += p.part.definitions.size();
@@ -401,7 +427,7 @@ Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, Nam
   std::vector<std::pair<int, std::string>> outside;
   for (const ProgramRead& p : state.programs) {
     const size_t first = model.references.size();
-    AddProgramPart(model, p.part, true);
+    AddProgramPart(model, p.part, &p.uses);
     for (const auto& [ref, leadsTo] : p.outside) {
       model.references[first + ref].found = Reference::kOutside;
       outside.emplace_back(static_cast<int>(first + ref), leadsTo);

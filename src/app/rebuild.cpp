@@ -9,6 +9,27 @@
 
 namespace vexo {
 
+namespace {
+
+/// What the data model takes from a program: its USE and INDEX names, each
+/// with its line, the routine it stands in (counted in the file) and
+/// whether it leads out of the application.
+std::vector<std::string> DataNamesOf(const ProgramRead& program) {
+  const Model& part = program.part;
+  std::vector<bool> outside(part.references.size(), false);
+  for (const auto& [ref, leadsTo] : program.outside) outside[ref] = true;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < part.references.size(); ++i) {
+    const Reference& r = part.references[i];
+    if (r.kind != ReferenceKind::Use && r.kind != ReferenceKind::Index) continue;
+    names.push_back(std::to_string(static_cast<int>(r.kind)) + " " + std::to_string(r.line) + " " +
+                    std::to_string(r.from) + (r.macro ? " &" : " ") + (outside[i] ? "> " : "  ") + r.target);
+  }
+  return names;
+}
+
+}  // namespace
+
 bool RebuildProgram(Application& app, const std::string& path, std::string text) {
   if (!app.rebuild) return false;
   RebuildState& state = *app.rebuild;
@@ -27,21 +48,25 @@ bool RebuildProgram(Application& app, const std::string& path, std::string text)
     app = std::move(again);
     return true;
   }
+  // The data model is found from the programs' USE and INDEX names: the
+  // same names at the same places find the same.
+  const bool sameData = DataNamesOf(fresh) == DataNamesOf(state.programs[file]);
   // The parts' uses name the entries of the model's table: it goes on
   // into the new model (with the names of the old text too, which no use
   // names any longer).
-  NameTable names = std::move(app.model.nameTable);
-  MoveNamesInto(fresh.part, names);
+  fresh.uses = MoveNamesInto(fresh.part, app.model.nameTable);
   state.programs[file] = std::move(fresh);
   std::vector<ReadProblem> problems;
-  Model model = AssembleModel(state, problems, std::move(names));
-  SetReading reading(state.set, state.config, state.options, state.disk);
-  reading.keep = &state;
-  DataModel data = ReadDataModel(reading, &model);
-  problems.insert(problems.end(), reading.problems.begin(), reading.problems.end());
-  BindNames(model, data);
+  Model model = AssembleModel(state, problems, std::move(app.model));
+  if (!sameData) {
+    SetReading reading(state.set, state.config, state.options, state.disk);
+    reading.keep = &state;
+    app.data = ReadDataModel(reading, &model);
+    state.dataProblems = std::move(reading.problems);
+  }
+  problems.insert(problems.end(), state.dataProblems.begin(), state.dataProblems.end());
+  BindNames(model, app.data);
   app.model = std::move(model);
-  app.data = std::move(data);
   app.problems = std::move(problems);
   app.base = state.set.directory;
   app.filesRead = 0;

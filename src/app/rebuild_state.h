@@ -15,7 +15,8 @@ namespace vexo {
 
 /// One program as reading it found it.
 struct ProgramRead {
-  Model part;  // its own model, file 0
+  Model part;                 // its own model, file 0, without its uses:
+  std::vector<NameUse> uses;  // they name the entries of the model's table
   /// The references (into the part) whose names were found as program
   /// files, with the paths, and those that lead out of the application.
   std::vector<std::pair<size_t, std::string>> foundAs;
@@ -37,6 +38,8 @@ struct RebuildState {
   std::vector<std::string> unreadable;                          // the programs that could not be read, in the order met
   std::vector<std::pair<std::string, LinkScriptText>> scripts;  // shown name, script
   std::map<std::string, DataFileRecord> dataFiles;              // by path
+  /// What reading the data model met.
+  std::vector<ReadProblem> dataProblems;
 };
 
 /// The names of a program's part looked up on disk from its directory:
@@ -50,8 +53,8 @@ void ReadFilesOfTheSet(Application& app, const ApplicationFileSet& set, const Co
                        const SourceProvider& sources, DirectoryNames& disk);
 
 /// The model of the kept parts, as ReadProgramsModel builds it (its
-/// problems, the names outside the application, into `problems`); `names`
-/// is the table the parts' uses name.
-Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, NameTable names);
+/// problems, the names outside the application, into `problems`), in
+/// place of `old`, whose name table the parts' uses name.
+Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, Model&& old);
 
 }  // namespace vexo

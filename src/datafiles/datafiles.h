@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "datafiles/records.h"
+#include "formats/readers.h"
 #include "run/run_context.h"
 
 namespace vexo {

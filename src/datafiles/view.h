@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/records.h"
+#include "formats/readers.h"
 #include "run/run_context.h"
 
 namespace vexo {
-
-/// Makes one empty area record; null when there is no memory for it.
-using AreaAllocator = std::function<std::unique_ptr<AreaRecord>()>;
 
 /// The view file listing with its records made by `allocate`.  When a record
 /// cannot be made, "Allocation error in view file." goes to the report and

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "datafiles/records.h"
+#include "formats/records.h"
 #include "run/run_context.h"
 
 namespace vexo {

@@ -1211,20 +1211,27 @@ Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile
   return part;
 }
 
-void MoveNamesInto(Model& part, NameTable& table) {
+std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table) {
   // Each name is taken in the order the part met it, as reading the file
   // into the model itself would have met it.
   std::vector<NameRef> names(part.nameTable.size());
   for (size_t id = 0; id < part.nameTable.size(); ++id) names[id] = table.Intern(part.nameTable[id].text);
+  std::vector<NameUse> uses;
+  uses.reserve(part.names.size());
   for (size_t i = 0; i < part.names.size(); ++i) {
-    NameUse& use = part.names[i];
+    NameUse& use = uses.emplace_back(part.names[i]);
     if (!use.name.empty()) use.name = names[use.name.id()];
     if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
   }
+  part.names = NameUses();
   part.nameTable = NameTable();
+  return uses;
 }
 
-void AddProgramPart(Model& model, const Model& part, bool namesOfTheModel) {
+void AddProgramPart(Model& model, const Model& part, const std::vector<NameUse>* uses) {
+  // Every member that reading a file fills is taken from the part here: a
+  // member added to Model is added here too (or said to need nothing).
+  static_assert(sizeof(Model) == 624, "a member was added to Model: AddProgramPart takes it from the part");
   model.significantLength = part.significantLength;
   const int file = static_cast<int>(model.files.size());
   const int firstDefinition = static_cast<int>(model.definitions.size());
@@ -1240,22 +1247,24 @@ void AddProgramPart(Model& model, const Model& part, bool namesOfTheModel) {
     if (added.from >= 0) added.from += firstDefinition;
     if (added.to >= 0) added.to += firstDefinition;
   }
-  // Each name is taken in the order the part met it, as reading the file
-  // into the model itself would have met it.
-  std::vector<NameRef> names;
-  if (!namesOfTheModel) {
-    names.resize(part.nameTable.size());
-    for (size_t id = 0; id < part.nameTable.size(); ++id) names[id] = model.nameTable.Intern(part.nameTable[id].text);
-  }
-  for (size_t i = 0; i < part.names.size(); ++i) {
-    NameUse use = part.names[i];
-    if (!namesOfTheModel) {
-      if (!use.name.empty()) use.name = names[use.name.id()];
-      if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
-    }
+  auto add = [&model, file, firstDefinition](NameUse use) {
     use.file = file;
     if (use.from >= 0) use.from += firstDefinition;
     model.names.push_back(use);
+  };
+  if (uses) {
+    for (const NameUse& use : *uses) add(use);
+  } else {
+    // Each name is taken in the order the part met it, as reading the file
+    // into the model itself would have met it.
+    std::vector<NameRef> names(part.nameTable.size());
+    for (size_t id = 0; id < part.nameTable.size(); ++id) names[id] = model.nameTable.Intern(part.nameTable[id].text);
+    for (size_t i = 0; i < part.names.size(); ++i) {
+      NameUse use = part.names[i];
+      if (!use.name.empty()) use.name = names[use.name.id()];
+      if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
+      add(use);
+    }
   }
   for (const TableOpen& o : part.opens) {
     TableOpen& added = model.opens.emplace_back(o);

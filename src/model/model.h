@@ -171,13 +171,14 @@ void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& fil
 Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile& in, bool withNames);
 
 /// Appends a part of ReadProgramPart to `model` as its next file.  Its
-/// names are taken into the model's name table, unless `namesOfTheModel`:
-/// MoveNamesInto gave the part's uses the names of that table already.
-void AddProgramPart(Model& model, const Model& part, bool namesOfTheModel = false);
+/// names are taken into the model's name table, unless `uses` is given:
+/// the part's uses as MoveNamesInto gave them, naming that table's entries.
+void AddProgramPart(Model& model, const Model& part, const std::vector<NameUse>* uses = nullptr);
 
-/// Makes the uses of `part` name the entries of `table` (each name taken
-/// in the order the part met it) and empties the part's own table.
-void MoveNamesInto(Model& part, NameTable& table);
+/// The uses of `part`, each naming the entry of `table` for its name (each
+/// name taken in the order the part met it), moved out of the part, whose
+/// own table is emptied.
+std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table);
 
 /// Resolves every call of the model; BuildModel does it at the end.
 void ResolveCalls(Model& model, const Configuration& cfg);

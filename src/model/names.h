@@ -162,6 +162,8 @@ class NameUses {
     if ((size_ >> kShift) == blocks_.size()) blocks_.emplace_back(new NameUse[kBlock]);
     (*this)[size_++] = use;
   }
+  /// No uses, the blocks kept for the next ones.
+  void clear() { size_ = 0; }
   /// Keeps the first `n` uses (more: default ones added).
   void resize(size_t n) {
     while (size_ < n) push_back(NameUse{});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/records.h"
+#include "formats/records.h"
 
 namespace vexo {
 

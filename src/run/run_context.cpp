@@ -11,14 +11,6 @@ namespace vexo {
 RunContext::RunContext(Platform& p)
     : platform(p), console(*p.console), out(p.standardOutput), errors(*p.standardError) {}
 
-std::unique_ptr<InputFile> OpenProgramText(const RunContext& rc, const std::string& path) {
-  if (rc.heldTexts) {
-    auto held = rc.heldTexts->find(path);
-    if (held != rc.heldTexts->end()) return InputFile::FromBytes(held->second, InputFile::Mode::Text);
-  }
-  return InputFile::Open(path, InputFile::Mode::Text);
-}
-
 void Emit(RunContext& rc, std::string_view text) {
   if (rc.utf8Users) {
     rc.out->Write(rc.utf8Users->ToUtf8(text));

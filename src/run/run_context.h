@@ -204,9 +204,6 @@ struct RunContext {
   std::optional<FileStamp> reportFileAtOpen;
   /// The document went out whole: written, flushed and closed.
   bool documentWritten = false;
-  /// Program texts held in memory (an editor's unsaved ones), by disk path:
-  /// a model run reads them in place of the files.
-  const std::map<std::string, std::string>* heldTexts = nullptr;
   /// The files a model run could not read, named on standard error once.
   std::set<std::string> unreadableNamed;
   FileStamp workFileId;
@@ -257,9 +254,6 @@ std::string UsersText(const RunContext& rc, std::string_view text);
 std::string OwnText(const RunContext& rc, std::string_view text);
 /// Formatted report text; the template is always a literal.
 void Printf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-/// A program file of a model run in text mode: its held text when the run
-/// has one, else the file on disk (null when it cannot be opened).
-std::unique_ptr<InputFile> OpenProgramText(const RunContext& rc, const std::string& path);
 
 /// Formatted text on the standard error stream.
 void ErrorPrintf(RunContext& rc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

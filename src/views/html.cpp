@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "datafiles/memory.h"
+#include "formats/memory.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/owned_dir.h"

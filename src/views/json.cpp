@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "datafiles/memory.h"
+#include "formats/memory.h"
 #include "views/json_writer.h"
 #include "views/symbols.h"
 

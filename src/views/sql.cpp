@@ -7,8 +7,8 @@
 #include <set>
 #include <string_view>
 
-#include "datafiles/memo.h"
-#include "datafiles/rows.h"
+#include "formats/memo.h"
+#include "formats/rows.h"
 #include "model/key_expression.h"
 #include "platform/files.h"
 

@@ -1,4 +1,4 @@
-#include "datafiles/rows.h"
+#include "formats/rows.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "datafiles/text_field.h"
+#include "formats/text_field.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
-// What the readers of databases and index files find: one record per file,
-// its facts and its problems.  The text listings render these records, and
-// so do the documents (SQL, JSON).  Texts are the file's bytes, in the
-// application's code page.
+// What the readers of the binary files find: one record per file, its
+// facts and its problems.  The text listings render these records, and so
+// do the documents (SQL, JSON, the site).  Texts are the file's bytes, in
+// the application's code page.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -56,8 +56,6 @@ const char* DatabaseVersionName(unsigned char version);
 /// True when the version byte says a memo file belongs to the table.
 bool HasMemoFile(unsigned char version);
 
-DatabaseRecord ReadDatabaseRecord(InputFile& in);
-
 struct IndexRecord {
   IndexKind kind = IndexKind::Dbase;
   std::string key;           // the key expression, up to 299 characters
@@ -67,8 +65,6 @@ struct IndexRecord {
   bool descending = false;
   std::vector<std::string> problems;
 };
-
-IndexRecord ReadIndexRecord(InputFile& in, IndexKind kind);
 
 struct MdxTagRecord {
   std::string name;          // up to 13 characters
@@ -86,8 +82,6 @@ struct MdxRecord {
   std::vector<MdxTagRecord> tags;
   std::vector<std::string> problems;
 };
-
-MdxRecord ReadMdxRecord(InputFile& in);
 
 /// One variable of a memory file, as its record holds it.
 struct MemoryVariable {
@@ -109,6 +103,12 @@ struct MemoryVariable {
   /// dimension); row 0 when the variable is no element.
   int row = 0, column = 0;
 };
+
+/// The type letters a memory file's variable may have.
+bool IsMemoryType(int letter);
+/// A variable's name without its trailing spaces, line feeds and control
+/// characters.
+std::string TrimmedMemoryName(std::string name);
 
 enum class MemoryFileKind { Memory, NotMemory, Doubtful };
 
@@ -144,13 +144,6 @@ struct ReportFormRecord {
   std::vector<FormColumn> columns;  // the column records the form holds (at most 24)
   std::vector<std::string> problems;
 };
-ReportFormRecord ReadReportFormRecord(InputFile& in);
-/// A report form is 1990 bytes long and starts with the byte 2; a label
-/// form is 1034 bytes long and starts with it.
-bool IsReportFormFile(InputFile& in);
-bool IsLabelFormFile(InputFile& in);
-/// Expression `number` of a report form as stored.
-std::string FormExpressionText(InputFile& in, int number);
 
 struct LabelFormRecord {
   long width = 0, height = 0, leftMargin = 0, linesBetween = 0, spacesBetween = 0, across = 0;
@@ -158,7 +151,6 @@ struct LabelFormRecord {
   std::vector<std::string> lines;
   std::vector<std::string> problems;
 };
-LabelFormRecord ReadLabelFormRecord(InputFile& in);
 
 /// One work area of a view file.
 struct AreaRecord {
@@ -182,6 +174,5 @@ struct ViewRecord {
   std::vector<std::string> fields;  // the field list (SET FIELDS TO), when the view has one
   std::vector<std::string> problems;
 };
-ViewRecord ReadViewRecord(InputFile& in);
 
 }  // namespace vexo

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datafiles/records.h"
+#include "formats/records.h"
 
 namespace vexo {
 

@@ -1,4 +1,4 @@
-#include "datafiles/memo.h"
+#include "formats/memo.h"
 
 #include <algorithm>
 
