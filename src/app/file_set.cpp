@@ -326,6 +326,7 @@ Model ReadProgramsModel(SetReading& reading, bool withNames) {
   model.significantLength = cfg.SignificantLength;
   model.withNames = withNames;
   NameLookups lookups;
+  NameUses room;  // the blocks each kept program's uses are read into
   // Files are added as they are found; each is read once.
   for (size_t next = 0; next < programs.size();) {
     const ModelFile f = programs[next++];
@@ -339,8 +340,8 @@ Model ReadProgramsModel(SetReading& reading, bool withNames) {
     ProgramRead* kept = nullptr;
     if (keep) {
       kept = &keep->programs.emplace_back();
-      kept->part = ReadProgramPart(cfg, f, *in, withNames);
-      kept->uses = MoveNamesInto(kept->part, model.nameTable);
+      kept->part = ReadProgramPart(cfg, f, *in, withNames, &room);
+      kept->uses = MoveNamesInto(kept->part, model.nameTable, &room);
       AddProgramPart(model, kept->part, &kept->uses);
     } else {
       AddProgramText(model, cfg, f, *in);

@@ -1204,14 +1204,18 @@ void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& fil
   reader.Read(in);
 }
 
-Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile& in, bool withNames) {
+Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile& in, bool withNames, NameUses* room) {
   Model part;
   part.withNames = withNames;
+  if (room) {
+    part.names = std::move(*room);
+    part.names.clear();
+  }
   AddProgramText(part, cfg, file, in);
   return part;
 }
 
-std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table) {
+std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table, NameUses* room) {
   // Each name is taken in the order the part met it, as reading the file
   // into the model itself would have met it.
   std::vector<NameRef> names(part.nameTable.size());
@@ -1223,6 +1227,7 @@ std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table) {
     if (!use.name.empty()) use.name = names[use.name.id()];
     if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
   }
+  if (room) *room = std::move(part.names);
   part.names = NameUses();
   part.nameTable = NameTable();
   return uses;

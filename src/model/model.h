@@ -168,7 +168,11 @@ void AddProgramText(Model& model, const Configuration& cfg, const ModelFile& fil
 /// its calls not resolved yet.  Appending the parts of the files one after
 /// the other (AddProgramPart) gives the model AddProgramText gives, so a
 /// part can be read again from new text and the others kept.
-Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile& in, bool withNames);
+/// `room` (when given) lends the part the blocks its uses are read into,
+/// and gets them back from MoveNamesInto: reading many parts one after the
+/// other takes them once.
+Model ReadProgramPart(const Configuration& cfg, const ModelFile& file, InputFile& in, bool withNames,
+                      NameUses* room = nullptr);
 
 /// Appends a part of ReadProgramPart to `model` as its next file.  Its
 /// names are taken into the model's name table, unless `uses` is given:
@@ -177,8 +181,8 @@ void AddProgramPart(Model& model, const Model& part, const std::vector<NameUse>*
 
 /// The uses of `part`, each naming the entry of `table` for its name (each
 /// name taken in the order the part met it), moved out of the part, whose
-/// own table is emptied.
-std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table);
+/// own table is emptied; `room` gets the part's blocks of uses back.
+std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table, NameUses* room = nullptr);
 
 /// Resolves every call of the model; BuildModel does it at the end.
 void ResolveCalls(Model& model, const Configuration& cfg);
