@@ -121,6 +121,14 @@ std::string ModelText(const Model& m, const DataModel& data) {
          std::to_string(static_cast<int>(u.declaration)) + " " + std::to_string(u.macro) + std::to_string(u.keyword) +
          std::to_string(u.fieldSure) + std::to_string(u.variableSure) + tables);
   }
+  for (const TableWrite& w : m.writes) {
+    std::string tables;
+    for (int t : m.tableLists[w.tables]) tables += " " + data.tables[static_cast<size_t>(t)].name;
+    line("write f" + std::to_string(w.file) + " l" + std::to_string(w.line) + " from" + std::to_string(w.from) + " k" +
+         std::to_string(static_cast<int>(w.kind)) + " alias" +
+         (w.alias ? m.nameTable[w.alias - 1].text : std::string()) + tables);
+  }
+  for (const Model::SourceProblem& p : m.sourceProblems) line("source " + m.FileOf(p) + ": " + p.problem);
   for (const TableOpen& o : m.opens) {
     line("open f" + std::to_string(o.file) + " l" + std::to_string(o.line) + " " + o.table + " " + o.alias + " " +
          o.area);

@@ -190,8 +190,20 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
     model.withNames = true;
     auto in = InputFile::FromBytes(text, InputFile::Mode::Text);
     AddProgramText(model, cfg, ModelFile{"F.PRG", "F.PRG"}, *in);
+    // The same text read as an included file, for its #define names.
+    std::vector<std::string> includes;
+    auto included = InputFile::FromBytes(text, InputFile::Mode::Text);
+    AddIncludedText(model, *included, includes);
     ResolveCalls(model, cfg);
     DialectSignsOfText(text);
+    // Every name's place is on or after its statement's line, and ends
+    // where it begins or after.
+    for (const Reference& r : model.references) {
+      if (r.column != 0 && (r.nameLine < r.line || r.endColumn < r.column)) std::abort();
+    }
+    for (size_t i = 0; i < model.names.size(); ++i) {
+      if (model.names[i].column != 0 && model.names[i].EndColumn() < model.names[i].column) std::abort();
+    }
     DataModel noTables;
     BindNames(model, noTables);
     SymbolsView(model, noTables);

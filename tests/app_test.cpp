@@ -33,7 +33,8 @@ const char* const kMain =
     "   ? CustNo + Total( 1 )\r\n"      // 4
     "   DO Menu\r\n"                    // 5
     "   ? Helper( Upper( Name ) )\r\n"  // 6
-    "   RETURN NIL\r\n";                // 7
+    "   RETURN NIL\r\n"                 // 7
+    "   REPLACE CustNo WITH 1\r\n";     // 8
 
 const char* const kMenu =
     "PROCEDURE Menu\r\n"                // 1
@@ -42,16 +43,17 @@ const char* const kMenu =
     "RETURN\r\n";                       // 4
 
 const char* const kUtil =
-    "#define LIMIT 10\r\n"               // 1
-    "FUNCTION Total( n )\r\n"            // 2
-    "   RETURN Min( n, LIMIT )\r\n"      // 3
-    "CLASS Shape FROM Base\r\n"          // 4
-    "   METHOD Area()\r\n"               // 5
-    "ENDCLASS\r\n"                       // 6
-    "METHOD Area() CLASS Shape\r\n"      // 7
-    "   RETURN 0\r\n"                    // 8
-    "STATIC FUNCTION Min( a, b )\r\n"    // 9
-    "   RETURN IIF( a < b, a, b )\r\n";  // 10
+    "#define LIMIT 10\r\n"              // 1
+    "FUNCTION Total( n )\r\n"           // 2
+    "   RETURN Min( n, LIMIT )\r\n"     // 3
+    "CLASS Shape FROM Base\r\n"         // 4
+    "   METHOD Area()\r\n"              // 5
+    "ENDCLASS\r\n"                      // 6
+    "METHOD Area() CLASS Shape\r\n"     // 7
+    "   RETURN 0\r\n"                   // 8
+    "STATIC FUNCTION Min( a, b )\r\n"   // 9
+    "   RETURN IIF( a < b, a, b )\r\n"  // 10
+    "#include \"defs.ch\"\r\n";         // 11
 
 /// Everything of an application as text, names by their spelling, so that
 /// two readings can be compared whole.
@@ -84,6 +86,8 @@ class AppTest : public ::testing::Test {
     dir.Write("CUST.DBF", DatabaseFile({{"CUSTNO", 'N', 6}, {"NAME", 'C', 20}}));
     dir.Write("ORDERS.DBF", DatabaseFile({{"ORDNO", 'N', 8}}));
     dir.Write("CUST.NTX", NtxFile("CUSTNO"));
+    // A header that defines a name and includes itself (a cycle).
+    dir.Write("DEFS.CH", "#define LIMIT2 5\r\n#include \"defs.ch\"\r\n");
   }
 
   /// The file set of the directory's programs (the others are found by
@@ -185,6 +189,11 @@ TEST_F(AppTest, TheOtherProgramsDefinesAndClassesStayAfterARebuild) {
   // UTIL.PRG's #define and its class with the call of its method the model
   // makes; Min stays visible in its own file only.
   EXPECT_EQ(app.model.defines.count("LIMIT"), 1u);
+  EXPECT_EQ(app.model.defines.count("LIMIT2"), 1u);
+  ASSERT_EQ(app.model.sourceProblems.size(), 1u);
+  EXPECT_EQ(app.model.sourceProblems[0].problem, "#include cycle: DEFS.CH -> DEFS.CH (each file read once)");
+  ASSERT_EQ(app.model.writes.size(), 1u);
+  EXPECT_EQ(app.model.files[static_cast<size_t>(app.model.writes[0].file)].name, "MAIN.PRG");
   ASSERT_EQ(app.model.classParents.count("SHAPE"), 1u);
   EXPECT_EQ(app.model.classParents.at("SHAPE"), std::vector<std::string>{"BASE"});
   EXPECT_EQ(CallOf(app, "UTIL.PRG", "SHAPE:AREA"), "UTIL.PRG:SHAPE:AREA");

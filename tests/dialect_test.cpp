@@ -485,3 +485,255 @@ TEST_F(DialectTest, RoutinesPassedByName) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, IncludedFilesAndTheirProblems) {
+  // Each included file is found beside the file that includes it, then in
+  // the directories of the application's programs, then in --include's;
+  // its #define names are no calls.  A cycle, a chain deeper than 64
+  // files and a #define of a statement word are named as problems.
+  dir.Write("MAIN.PRG",
+            "#include 'a.ch'\n"      // 1
+            "#include \"low.ch\"\n"  // 2
+            "#include <d0.ch>\n"     // 3
+            "#define CASE 1\n"       // 4
+            "FUNCTION Main()\n"      // 5
+            "   RETURN TWICE(1) + THRICE(2) + LOW(3) + Gone(4)\n");
+  dir.Write("a.ch", "#define TWICE(x) ((x) * 2)\n# include \"b.ch\"\n");
+  dir.Write("sub/S.PRG", "PROCEDURE S\nRETURN\n");
+  dir.Write("sub/b.ch", "#define THRICE(x) ((x) * 3)\n#include \"A.CH\"\n");
+  dir.Write("inc/low.ch", "#define LOW(x) (x)\n");
+  for (int i = 0; i < 70; ++i) {
+    dir.Write("d" + std::to_string(i) + ".ch", "#include \"d" + std::to_string(i + 1) + ".ch\"\n");
+  }
+  RunResult unused = Run({"*.PRG", "--recursive", "--unused", "--dialect=CLIPPER", "--include=inc"});
+  const size_t called = unused.report.find("Called but defined nowhere:");
+  ASSERT_NE(called, std::string::npos) << unused.report;
+  EXPECT_EQ(unused.report.substr(called),
+            "Called but defined nowhere:\n"
+            "  GONE: MAIN.PRG:6\n"
+            "\n"
+            "Problems of the sources:\n"
+            "  MAIN.PRG: line 4: #define CASE redefines a statement word; the model reads it as the word\n"
+            "  sub/B.CH: #include cycle: A.CH -> sub/B.CH -> A.CH (each file read once)\n"
+            "  D63.CH: #include nested deeper than 64 files: D64.CH not read\n");
+  // Without --include the file of LOW is not found: LOW is a call.
+  RunResult without = Run({"*.PRG", "--recursive", "--unused", "--dialect=CLIPPER"});
+  EXPECT_NE(without.report.find("  LOW: MAIN.PRG:6\n"), std::string::npos) << without.report;
+  const nlohmann::json doc =
+      nlohmann::json::parse(Run({"*.PRG", "--recursive", "--json", "--dialect=CLIPPER", "--include=inc"}).report);
+  std::vector<std::string> problems;
+  for (const auto& p : doc["problems"])
+    problems.push_back(p["file"].get<std::string>() + ": " + p["problem"].get<std::string>());
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "MAIN.PRG: line 6: GONE is called but defined nowhere",
+                          "MAIN.PRG: line 4: #define CASE redefines a statement word; the model reads it as the word",
+                          "sub/B.CH: #include cycle: A.CH -> sub/B.CH -> A.CH (each file read once)",
+                          "D63.CH: #include nested deeper than 64 files: D64.CH not read"}));
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, UsesOfADefineAreShownAsDefines) {
+  dir.Write("MAIN.PRG",
+            "#define MAX_LEN 10\n"                // 1
+            "#define TWICE(x) ((x) * 2)\n"        // 2
+            "FUNCTION Main()\n"                   // 3
+            "   LOCAL n := MAX_LEN\n"             // 4
+            "   RETURN TWICE( n ) + MAX_LEN\n");  // 5
+  EXPECT_EQ(Run({"MAIN.PRG", "--uses=max_len", "--dialect=CLIPPER"}).report,
+            "MAX_LEN\n"
+            "MAIN.PRG\n"
+            "      4  read      MAX_LEN" +
+                std::string(17, ' ') +
+                " (define)\n"
+                "      5  read      MAX_LEN" +
+                std::string(17, ' ') + " (define)\n");
+  EXPECT_EQ(Run({"MAIN.PRG", "--uses=TWICE", "--dialect=CLIPPER"}).report,
+            "TWICE\n"
+            "MAIN.PRG\n"
+            "      5  call      TWICE" +
+                std::string(19, ' ') + " (define)\n");
+  // The define is no variable: N is the only name of --symbols.
+  const std::string symbols = Run({"MAIN.PRG", "--symbols", "--dialect=CLIPPER"}).report;
+  EXPECT_EQ(symbols.find("MAX_LEN"), std::string::npos) << symbols;
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, StatementsThatWriteATable) {
+  // Each write is of the database its alias names, else of the one
+  // selected where it stands; DELETE FILE and an assignment to a variable
+  // named like a command write nothing.
+  dir.Write("CUST.DBF", DatabaseFile({{"NAME", 'C', 10, 0}}));
+  dir.Write("INV.DBF", DatabaseFile({{"TOTAL", 'N', 8, 2}}));
+  dir.Write("ITEMS.DBF", DatabaseFile({{"QTY", 'N', 4, 0}}));
+  dir.Write("W.PRG",
+            "USE Cust\n"                                   // 1
+            "USE Inv NEW ALIAS i\n"                        // 2
+            "SELECT 1\n"                                   // 3
+            "REPLACE name WITH 'x'\n"                      // 4
+            "APPEND BLANK\n"                               // 5
+            "DELETE FILE old.txt\n"                        // 6
+            "DELE FOR .T.\n"                               // 7
+            "SELECT i\n"                                   // 8
+            "RECALL ALL\n"                                 // 9
+            "ZAP IN cust\n"                                // 10
+            "PACK\n"                                       // 11
+            "REPLACE Cust->name WITH 'y'\n"                // 12
+            "delete := 3\n"                                // 13
+            "APPEND FROM other\n"                          // 14
+            "UPDATE ON qty FROM items REPLACE a WITH b\n"  // 15
+            "INSERT INTO items\n");                        // 16
+  const nlohmann::json doc = nlohmann::json::parse(Run({"*.*", "--json", "--dialect=dBASE_III_PLUS"}).report);
+  std::vector<std::string> writes;
+  for (const auto& p : doc["programs"]) {
+    for (const auto& w : p["writes"]) {
+      std::string line = std::to_string(w["line"].get<int>()) + " " + w["kind"].get<std::string>();
+      for (const auto& d : w["databases"]) line += " " + d.get<std::string>();
+      writes.push_back(line);
+    }
+  }
+  EXPECT_EQ(writes,
+            (std::vector<std::string>{"4 replace CUST.DBF", "5 append blank CUST.DBF", "7 delete CUST.DBF",
+                                      "9 recall INV.DBF", "10 zap CUST.DBF", "11 pack INV.DBF", "12 replace CUST.DBF",
+                                      "14 append from INV.DBF", "15 update INV.DBF", "16 insert ITEMS.DBF"}));
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, ACompilerTakesItsOwnFunctionsByFourLetters) {
+  // SUBS( and REPL( are SUBSTR and REPLICATE, which the compiler compiles
+  // itself; ALLTRIM is a library function: ALLT( is a call of ALLT.
+  dir.Write("MAIN.PRG",
+            "FUNCTION Main()\n"                                               // 1
+            "   ? SUBS( \"abc\", 2 ) + REPL( \"-\", 3 ) + ALLT( \" x \" )\n"  // 2
+            "   RETURN NIL\n");                                               // 3
+  EXPECT_EQ(Run({"MAIN.PRG", "--calls", "--dialect=CLIPPER"}).report,
+            "   1  MAIN  MAIN.PRG:1\n"
+            "   2    SUBS (built-in)  MAIN.PRG:2\n"
+            "   3    REPL (built-in)  MAIN.PRG:2\n"
+            "   4    ALLT (unresolved)  MAIN.PRG:2\n");
+  const std::string unused = Run({"MAIN.PRG", "--unused", "--dialect=CLIPPER"}).report;
+  EXPECT_NE(unused.find("Called but defined nowhere:\n  ALLT: MAIN.PRG:2\n"), std::string::npos) << unused;
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, MethodsStandUnderTheirClass) {
+  dir.Write("MAIN.PRG", "PROCEDURE Main()\n   ? 1\nRETURN\n");
+  dir.Write("OLD.PRG",
+            "CREATE CLASS TOld\n"         // 1
+            "   METHOD New()\n"           // 2
+            "   METHOD Show()\n"          // 3
+            "ENDCLASS\n"                  // 4
+            "METHOD New() CLASS TOld\n"   // 5
+            "   RETURN Self\n"            // 6
+            "METHOD Show() CLASS TOld\n"  // 7
+            "   RETURN NIL\n");           // 8
+  const std::string unused = Run({"*.PRG", "--unused", "--dialect=HARBOUR"}).report;
+  EXPECT_NE(unused.find("Not reached:\n"
+                        "  TOLD  OLD.PRG:1\n"
+                        "    TOLD:NEW  OLD.PRG:5\n"
+                        "    TOLD:SHOW  OLD.PRG:7\n"),
+            std::string::npos)
+      << unused;
+  const nlohmann::json doc = nlohmann::json::parse(Run({"*.PRG", "--json", "--dialect=HARBOUR"}).report);
+  nlohmann::json method;
+  for (const auto& p : doc["programs"]) {
+    for (const auto& d : p["definitions"]) {
+      if (d["name"] == "TOLD:SHOW") method = d;
+    }
+  }
+  EXPECT_EQ(method, nlohmann::json::parse(
+                        R"({"name": "TOLD:SHOW", "kind": "method", "line": 7, "class": "TOLD", "method": "SHOW"})"));
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, CodeBlockParametersAndSelfAreNoFreeVariables) {
+  dir.Write("MAIN.PRG",
+            "FUNCTION Main()\n"            // 1
+            "   LOCAL b := {|n| n + 1}\n"  // 2
+            "   ? Eval( b, Self )\n"       // 3
+            "   RETURN NIL\n");            // 4
+  EXPECT_EQ(Run({"MAIN.PRG", "--symbols", "--dialect=CLIPPER"}).report,
+            "B  local variable\n"
+            "    declared: MAIN.PRG 2\n"
+            "    assigned: MAIN.PRG 2\n"
+            "    passed:   MAIN.PRG 3\n"
+            "N  parameter\n"
+            "    declared: MAIN.PRG 2\n"
+            "    read:     MAIN.PRG 2\n");
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, AClassVarIsAMemberNoClass) {
+  dir.Write("C.PRG",
+            "CREATE CLASS TOne\n"                 // 1
+            "   CLASS VAR nCount INIT 0\n"        // 2
+            "   CLASS DATA aAll\n"                // 3
+            "ENDCLASS\n"                          // 4
+            "CREATE CLASS TTwo\n"                 // 5
+            "   CLASS VAR nCount INIT Start()\n"  // 6
+            "ENDCLASS\n");                        // 7
+  const nlohmann::json doc = nlohmann::json::parse(Run({"C.PRG", "--json", "--dialect=HARBOUR"}).report);
+  std::vector<std::string> names;
+  for (const auto& d : doc["programs"][0]["definitions"]) names.push_back(d["name"].get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{"C", "TONE", "TTWO"}));
+  // A declaration's line holds no calls.
+  EXPECT_TRUE(doc["programs"][0]["references"].empty()) << doc["programs"][0]["references"];
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(DialectTest, ATranslatedPseudoFunctionIsNoCall) {
+  dir.Write("MAIN.PRG",
+            "#xtranslate TEST_LINE( <x> ) => Check( #<x>, {|| <x> } )\n"  // 1
+            "#xcommand SHOW <x> => Show( <x> )\n"                         // 2
+            "FUNCTION Main()\n"                                           // 3
+            "   TEST_LINE( Gone() )\n"                                    // 4
+            "   RETURN NIL\n");                                           // 5
+  EXPECT_EQ(Run({"MAIN.PRG", "--calls", "--dialect=HARBOUR"}).report,
+            "   1  MAIN  MAIN.PRG:3\n"
+            "   2    GONE (unresolved)  MAIN.PRG:4\n");
+  EXPECT_EQ(Run({"MAIN.PRG", "--uses=TEST_LINE", "--dialect=HARBOUR"}).report,
+            "TEST_LINE\n"
+            "MAIN.PRG\n"
+            "      4  call      TEST_LINE" +
+                std::string(15, ' ') + " (define)\n");
+}
+
+}  // namespace
+}  // namespace vexo

@@ -112,6 +112,7 @@ TEST(JsonDocument, HoldsTheFactsOfEveryFile) {
   EXPECT_EQ(program["definitions"], Json::parse(R"([{"name": "MAIN", "kind": "program", "line": 0},
                                                    {"name": "PAUSE", "kind": "procedure", "line": 5}])"));
   EXPECT_EQ(program["references"][0], Json::parse(R"({"kind": "do", "line": 3, "target": "PAUSE", "in": "MAIN",
+                                                     "place": [3, 4, 9],
                                                      "resolves": {"name": "PAUSE", "file": "MAIN.PRG", "line": 5}})"));
   EXPECT_EQ(program["references"][1]["kind"], "use");
   EXPECT_EQ(program["references"][1]["target"], "CUST");

@@ -223,6 +223,38 @@ TEST(ModelBuild, CommandsNameTheirFilesAndCalls) {
   EXPECT_EQ(found, expected);
 }
 
+TEST(ModelBuild, CommandWordsAbbreviatedToFourLetters) {
+  // Any case, four letters or more; three letters of a longer word are no
+  // command.
+  const char* const kText =
+      "APPE FROM a\n"          // 1
+      "repo form r\n"          // 2
+      "Labe Form l\n"          // 3
+      "REST FROM m\n"          // 4
+      "INDE ON Key(k) TO i\n"  // 5
+      "SET PROC TO lib\n"      // 6
+      "SET FORM TO scr\n"      // 7
+      "REP FORM z\n"           // 8
+      "STAT PROC s\n"          // 9
+      "DO WHIL Go(1)\n";       // 10
+  Configuration cfg;
+  Model model;
+  auto in = InputFile::FromBytes(kText, InputFile::Mode::Text);
+  AddProgramText(model, cfg, ModelFile{"A.PRG", "A.PRG"}, *in);
+  std::vector<std::string> found;
+  for (const Reference& r : model.references) {
+    found.push_back(std::string(ReferenceKindName(r.kind)) + " " + r.target + " " + std::to_string(r.line));
+  }
+  const std::vector<std::string> expected = {"append from A 1",     "report form R 2", "label form L 3",
+                                             "restore from M 4",    "index I 5",       "call KEY 5",
+                                             "set procedure LIB 6", "format SCR 7",    "call GO 10"};
+  EXPECT_EQ(found, expected);
+  ASSERT_EQ(model.definitions.size(), 2u);
+  EXPECT_EQ(model.definitions[1].name, "S");
+  EXPECT_TRUE(model.definitions[1].isStatic);
+  EXPECT_EQ(model.definitions[1].kind, DefinitionKind::Procedure);
+}
+
 TEST(ModelBuild, BadInputStaysBounded) {
   // Binary bytes, a long line, deep nesting, a long name, a ring of
   // routines that call each other.

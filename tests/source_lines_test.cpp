@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "source/lines.h"
+#include "source/text.h"
 #include "source/tokens.h"
 #include "test_support.h"
 
@@ -26,7 +27,11 @@ TEST(CompareAbbrev, FourLetterRule) {
       {"use", "zap", -1},
       {"use", "alias", 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(CompareAbbrev(c.k, c.w), c.want) << c.k << " " << c.w;
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareAbbrev(c.k, c.w), c.want) << c.k << " " << c.w;
+    // The same rule, in any case, for a word looked up by itself.
+    EXPECT_EQ(IsAbbreviationOf(UpperAscii(c.w), c.k), c.want == 0) << c.k << " " << c.w;
+  }
 }
 
 TEST(SourceLines, BlanksAndCharacters) {

@@ -149,7 +149,8 @@ TEST(Symbols, InTheJsonDocument) {
   EXPECT_EQ(user["what"], "variable");
   EXPECT_EQ(user["declarations"], nlohmann::json::parse(R"(["public", "private"])"));
   EXPECT_EQ(user["uses"].size(), 6u);
-  EXPECT_EQ(user["uses"][2], nlohmann::json::parse(R"({"file": "MAIN.PRG", "line": 5, "kind": "passed"})"));
+  EXPECT_EQ(user["uses"][2], nlohmann::json::parse(R"({"file": "MAIN.PRG", "line": 5, "kind": "passed",
+                                                    "place": [5, 14, 19]})"));
   nlohmann::json field = d["symbols"][2];
   EXPECT_EQ(field["name"], "CUSTNO");
   EXPECT_EQ(field["tables"], nlohmann::json::parse(R"(["CUSTOMER.DBF"])"));

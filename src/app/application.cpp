@@ -13,6 +13,7 @@
 #include "model/names.h"
 #include "platform/files.h"
 #include "programs/programs.h"
+#include "run/file_kinds.h"
 
 namespace vexo {
 
@@ -35,14 +36,11 @@ namespace {
 /// key of the configuration in the dispatch's order; a report or label
 /// form that fails its test is undocumented.
 std::string KindOf(const Configuration& cfg, const FileEntry& e, InputFile* in) {
-  static const char* const kNames[] = {"program",      "database",     "memory",    "format",
-                                       "dbase4_index", "dbase3_index", "fox_index", "clipper_index",
-                                       "vue_file",     "reportform",   "labelform"};
   std::optional<ExtKey> kind = cfg.KindOf(e.MatchPattern());
-  if (!kind) return "undocumented";
-  if (*kind == ExtKey::ReportForm && !(in && IsReportFormFile(*in))) return "undocumented";
-  if (*kind == ExtKey::LabelForm && !(in && IsLabelFormFile(*in))) return "undocumented";
-  return kNames[static_cast<size_t>(*kind)];
+  if (!kind) return std::string(kUndocumentedKind);
+  if (*kind == ExtKey::ReportForm && !(in && IsReportFormFile(*in))) return std::string(kUndocumentedKind);
+  if (*kind == ExtKey::LabelForm && !(in && IsLabelFormFile(*in))) return std::string(kUndocumentedKind);
+  return std::string(FileKindOf(*kind).name);
 }
 
 /// The undocumented-files group of a file: its extension group's label, or

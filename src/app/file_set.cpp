@@ -29,15 +29,13 @@ std::string FirstExtension(const std::string& list) {
 /// The extensions a reference of `kind` may read ("/PRG/PRX/..."): a file
 /// is read only as a file of its kind.
 std::string ExtensionsOfKind(const Configuration& cfg, ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::Do:
-    case ReferenceKind::SetProcedure: return "/PRG/PRX/PRC" + cfg.List(ExtKey::Program);
-    case ReferenceKind::Use: return "/DBF" + cfg.List(ExtKey::Database);
-    case ReferenceKind::Index:
-      return "/NDX/NTX/IDX/CDX/MDX" + cfg.List(ExtKey::Dbase3Index) + cfg.List(ExtKey::ClipperIndex) +
-             cfg.List(ExtKey::FoxIndex) + cfg.List(ExtKey::Dbase4Index);
-    default: return {};
+  const ReferenceKindTraits& traits = TraitsOf(kind);
+  std::string list(traits.readAs);
+  for (ExtKey key : traits.readKinds) {
+    if (key == kNoKind) break;
+    list += cfg.List(key);
   }
+  return list;
 }
 
 /// Whether `name` ("DATA\\CUST.DBF") has an extension of the list.
@@ -258,6 +256,120 @@ void AddLinkScripts(const SetReading& reading, Model& model,
 
 namespace {
 
+/// The directories of the program files, each once, in their order.
+std::vector<std::string> DirectoriesOf(const std::vector<ModelFile>& programs) {
+  std::vector<std::string> dirs;
+  std::unordered_set<std::string> seen;
+  for (const ModelFile& f : programs) {
+    std::string fdir, fname;
+    SplitPath(f.path, fdir, fname);
+    if (seen.insert(fdir).second) dirs.push_back(fdir);
+  }
+  return dirs;
+}
+
+/// The files the programs' #include lines name, read for the names their
+/// #define lines give: each looked for beside the file that includes it,
+/// then in the application's directories, then in the --include ones, and
+/// read once.  A cycle, and a chain deeper than compilers take, are
+/// problems of the model: bounded whatever the files.
+class IncludedFiles {
+ public:
+  /// `dirs`: the application's directories (DirectoriesOf the set's
+  /// program files).
+  IncludedFiles(const SourceProvider& sources, DirectoryNames& disk, Model& model, std::vector<std::string> dirs)
+      : sources_(sources), disk_(disk), model_(model), dirs_(std::move(dirs)) {}
+
+  /// The #include lines of the program file `file` of `dir`, from its
+  /// reference `first` on.
+  void OfProgram(int file, const std::string& dir, size_t first) {
+    std::vector<std::string> names;
+    for (size_t i = first; i < model_.references.size(); ++i) {
+      const Reference& r = model_.references[i];
+      if (r.kind == ReferenceKind::Include) names.push_back(r.target);
+    }
+    for (const std::string& name : names) Follow(file, {}, dir, name);
+  }
+
+ private:
+  static constexpr size_t kDeepest = 64;
+
+  void Problem(int file, const std::string& name, std::string problem) {
+    if (model_.sourceProblems.size() < Model::kMostSourceProblems)
+      model_.sourceProblems.push_back({file, name, std::move(problem)});
+  }
+
+  /// The file `written` that `file` (or the included file shown as
+  /// `shownFrom`) of `dir` includes.
+  void Follow(int file, const std::string& shownFrom, const std::string& dir, const std::string& written) {
+    const std::string* found = Find(dir, written);
+    if (!found) return;
+    DirectoryNames::Located at;
+    at.path = *found;
+    std::string pdir, pname;
+    SplitPath(at.path, pdir, pname);
+    const std::string shown = disk_.DirectoryShown(at.path) + UpperAscii(pname);
+    auto inChain = std::find(chain_.begin(), chain_.end(), at.path);
+    if (inChain != chain_.end()) {
+      std::string cycle;
+      for (auto it = inChain; it != chain_.end(); ++it)
+        cycle += shownChain_[static_cast<size_t>(it - chain_.begin())] + " -> ";
+      Problem(file, shownFrom, "#include cycle: " + cycle + shown + " (each file read once)");
+      return;
+    }
+    if (!read_.insert(at.path).second) return;
+    if (chain_.size() >= kDeepest) {
+      Problem(file, shownFrom,
+              "#include nested deeper than " + std::to_string(kDeepest) + " files: " + shown + " not read");
+      return;
+    }
+    std::unique_ptr<InputFile> in = sources_.OpenText(at.path);
+    if (!in) return;
+    std::vector<std::string> nested;
+    AddIncludedText(model_, *in, nested);
+    in.reset();
+    chain_.push_back(at.path);
+    shownChain_.push_back(shown);
+    for (const std::string& name : nested) Follow(-1, shown, pdir, name);
+    chain_.pop_back();
+    shownChain_.pop_back();
+  }
+
+  /// The path of the file `written` that a file of `dir` includes: beside
+  /// it, else in the directories of the program files in their order, else
+  /// from the application's roots and the --include directories; null when
+  /// none has it.  Each name is looked for once from each directory.
+  const std::string* Find(const std::string& dir, const std::string& written) {
+    auto [known, fresh] = found_.try_emplace(dir + '\n' + written);
+    if (fresh) {
+      auto from = [&](const std::string& d) {
+        DirectoryNames::Located at = disk_.Locate(d, written);
+        return at.where == DirectoryNames::Where::Found && at.path.compare(0, d.size(), d) == 0 ? at.path : "";
+      };
+      std::string path = from(dir);
+      for (size_t d = 0; path.empty() && d < dirs_.size(); ++d) {
+        if (dirs_[d] != dir) path = from(dirs_[d]);
+      }
+      if (path.empty()) {
+        DirectoryNames::Located at = disk_.Locate(dir, written);
+        if (at.where == DirectoryNames::Where::Found) path = at.path;
+      }
+      known->second = path;
+    }
+    return known->second.empty() ? nullptr : &known->second;
+  }
+
+  const SourceProvider& sources_;
+  DirectoryNames& disk_;
+  Model& model_;
+  std::set<std::string> read_;
+  std::unordered_map<std::string, std::string> found_;
+  std::vector<std::string> dirs_;  // the application's, in order
+  /// The files being read, each included by the one before it.
+  std::vector<std::string> chain_;
+  std::vector<std::string> shownChain_;
+};
+
 /// What the names of the programs read so far found, by the directory they
 /// were looked for from: a path, "" for none, or the place it leads to out
 /// of the application after a '\n'; the path each reference's name was
@@ -327,6 +439,9 @@ Model ReadProgramsModel(SetReading& reading, bool withNames) {
   model.withNames = withNames;
   NameLookups lookups;
   NameUses room;  // the blocks each kept program's uses are read into
+  std::vector<std::string> dirs = DirectoriesOf(programs);
+  if (keep) keep->directories = dirs;
+  IncludedFiles included(reading.options.sources, disk, model, std::move(dirs));
   // Files are added as they are found; each is read once.
   for (size_t next = 0; next < programs.size();) {
     const ModelFile f = programs[next++];
@@ -346,6 +461,9 @@ Model ReadProgramsModel(SetReading& reading, bool withNames) {
     } else {
       AddProgramText(model, cfg, f, *in);
     }
+    std::string dir, name;
+    SplitPath(f.path, dir, name);
+    included.OfProgram(static_cast<int>(model.files.size() - 1), dir, firstReference);
     FollowNames(cfg, disk, f.path, model, firstReference, lookups, kept, programs, seen);
   }
   // Every file named by its path from the filespec's directory.
@@ -426,9 +544,13 @@ Model AssembleModel(RebuildState& state, std::vector<ReadProblem>& problems, Mod
     fileOfPath.emplace(state.programs[f].part.files.front().path, static_cast<int>(f));
   }
   std::vector<std::pair<int, std::string>> outside;
+  IncludedFiles included(state.options.sources, state.disk, model, state.directories);
   for (const ProgramRead& p : state.programs) {
     const size_t first = model.references.size();
     AddProgramPart(model, p.part, &p.uses);
+    std::string dir, name;
+    SplitPath(p.part.files.front().path, dir, name);
+    included.OfProgram(static_cast<int>(model.files.size() - 1), dir, first);
     for (const auto& [ref, leadsTo] : p.outside) {
       model.references[first + ref].found = Reference::kOutside;
       outside.emplace_back(static_cast<int>(first + ref), leadsTo);

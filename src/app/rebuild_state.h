@@ -33,8 +33,10 @@ struct RebuildState {
   Configuration config;
   ReadOptions options;
   DirectoryNames disk;
-  std::vector<ProgramRead> programs;                            // by model file
-  std::vector<std::string> shownNames;                          // by model file
+  std::vector<ProgramRead> programs;    // by model file
+  std::vector<std::string> shownNames;  // by model file
+  /// The application's directories, where an #include is looked for.
+  std::vector<std::string> directories;
   std::vector<std::string> unreadable;                          // the programs that could not be read, in the order met
   std::vector<std::pair<std::string, LinkScriptText>> scripts;  // shown name, script
   std::map<std::string, DataFileRecord> dataFiles;              // by path

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "run/file_kinds.h"
 #include "run/run_context.h"
 #include "run/status.h"
 #include "source/lines.h"
@@ -72,29 +73,6 @@ std::string QuotedText(std::string_view line, size_t from = 0) {
   size_t close = body.find(line[open]);
   return std::string(close == std::string_view::npos ? body : body.substr(0, close));
 }
-
-/// The keys of the extension lists, in the order of ExtKey.
-constexpr std::string_view kExtensionKeys[] = {
-    "program",   "database",      "memory",   "format",     "dbase4_index", "dbase3_index",
-    "fox_index", "clipper_index", "vue_file", "reportform", "labelform",
-};
-static_assert(std::size(kExtensionKeys) == static_cast<size_t>(ExtKey::Count));
-
-/// The missing-entry messages of the extension keys, in the order of ExtKey.
-constexpr std::string_view kMissingExtension[] = {
-    "VEXO.CFG error: missing definition for PROGRAM extensions\n",
-    "VEXO.CFG error: missing definition for DATABASE extensions\n",
-    "VEXO.CFG error: missing definition for MEMORY extensions\n",
-    "VEXO.CFG error: missing definition for FORMAT extensions\n",
-    "VEXO.CFG error: missing definition for dBASE4_INDEX extensions\n",
-    "VEXO.CFG error: missing definition for dBASE3_INDEX extensions\n",
-    "VEXO.CFG error: missing definition for FOX_INDEX extensions\n",
-    "VEXO.CFG error: missing definition for CLIPPER_INDEX extensions\n",
-    "VEXO.CFG error: missing definition for VUE_FILE extensions\n",
-    "VEXO.CFG error: missing definition for REPORTFORM extensions\n",
-    "VEXO.CFG error: missing definition for LABELFORM extensions\n",
-};
-static_assert(std::size(kMissingExtension) == static_cast<size_t>(ExtKey::Count));
 
 constexpr std::string_view kOnSyntaxError = "Syntax error in ON <ext> SAY <msg> \n";
 constexpr std::string_view kSaySyntaxError = "Syntax error: must use 'SAY' in <ext> SAY <text> \n";
@@ -155,7 +133,9 @@ class Reader {
       if (!keywordsRead_) fail("VEXO.CFG error: missing key_words\n");
     }
     for (size_t i = 0; i < static_cast<size_t>(ExtKey::Count); ++i) {
-      if (!extensionDefined_[i]) fail(kMissingExtension[i]);
+      if (!extensionDefined_[i]) {
+        fail("VEXO.CFG error: missing definition for " + std::string(kFileKinds[i].shown) + " extensions\n");
+      }
     }
     if (!dialectDefined_) fail("VEXO.CFG error: missing DIALECT definition.\n");
     if (failed) FatalExit(rc_, FatalKind::Quiet, "", kStatusError);
@@ -320,7 +300,7 @@ void Reader::BetweenSections(std::string_view line) {
     }
   }
   for (size_t i = 0; i < static_cast<size_t>(ExtKey::Count); ++i) {
-    if (key == kExtensionKeys[i]) {
+    if (key == kFileKinds[i].name) {
       ExtensionKey(i, tokens);
       return;
     }

@@ -29,40 +29,63 @@ bool EndsWithIgnoringCase(std::string_view name, std::string_view ext) {
   return name.size() >= ext.size() && EqualIgnoringCase(name.substr(name.size() - ext.size()), ext);
 }
 
+/// What the signs' scan makes of each character: most pass with one look.
+enum CharKind : unsigned char { kPlain, kLineEnd, kBlank, kMark, kWordStart };
+struct CharKinds {
+  unsigned char of[256] = {};
+  constexpr CharKinds() {
+    for (int c = 0; c < 256; ++c) {
+      if ((kNameCharClasses.of[c] & 1) != 0) of[c] = kWordStart;
+    }
+    of[static_cast<unsigned char>('\n')] = of[static_cast<unsigned char>('\r')] = kLineEnd;
+    of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] = kBlank;
+    for (char c : {':', '{', '#'}) of[static_cast<unsigned char>(c)] = kMark;
+  }
+};
+constexpr CharKinds kCharKinds;
+
 }  // namespace
 
 DialectSign DialectSignsOfText(std::string_view text) {
   bool clipper = false;
   bool lineStart = true;  // only blanks since the line's start
-  for (size_t i = 0; i < text.size(); ++i) {
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
     const char c = text[i];
-    if (c == '\n' || c == '\r') {
+    const unsigned char kind = kCharKinds.of[static_cast<unsigned char>(c)];
+    if (kind == kPlain) {
+      lineStart = false;
+      continue;
+    }
+    if (kind == kLineEnd) {
       lineStart = true;
       continue;
     }
-    if (c == ' ' || c == '\t') continue;
+    if (kind == kBlank) continue;
     const bool first = lineStart;
     lineStart = false;
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (c == ':' && next == ':') return DialectSign::Harbour;
-    if (c == ':' && next == '=') clipper = true;
-    if (c == '{') {
-      size_t k = i + 1;
-      while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
-      if (k + 1 < text.size() && text[k] == '=' && text[k + 1] == '>') return DialectSign::Harbour;
+    const char next = i + 1 < n ? text[i + 1] : '\0';
+    if (kind == kMark) {
+      if (c == ':' && next == ':') return DialectSign::Harbour;
+      if (c == ':' && next == '=') clipper = true;
+      if (c == '{') {
+        size_t k = i + 1;
+        while (k < n && (text[k] == ' ' || text[k] == '\t')) ++k;
+        if (k + 1 < n && text[k] == '=' && text[k + 1] == '>') return DialectSign::Harbour;
+      }
+      if (c == '#' && first) {
+        size_t k = i + 1;
+        while (k < n && (text[k] == ' ' || text[k] == '\t')) ++k;
+        if (WordAt(text, k, "include")) clipper = true;
+      }
+      continue;
     }
-    if (c == '#' && first) {
-      size_t k = i + 1;
-      while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
-      if (WordAt(text, k, "include")) clipper = true;
-    }
-    if (!IsNameStart(c)) continue;
     // A whole word: looked at once, and passed over.
     size_t end = i + 1;
-    while (end < text.size() && IsNameChar(text[end])) ++end;
+    while (end < n && IsNameChar(text[end])) ++end;
     const std::string_view word = text.substr(i, end - i);
-    if (word.size() > 3 && (c == 'h' || c == 'H') && (next == 'b' || next == 'B') && word[2] == '_' &&
-        end < text.size() && text[end] == '(') {
+    if (word.size() > 3 && (c == 'h' || c == 'H') && (next == 'b' || next == 'B') && word[2] == '_' && end < n &&
+        text[end] == '(') {
       return DialectSign::Harbour;
     }
     if (word.size() == 8 && EqualIgnoringCase(word, "endclass")) return DialectSign::Harbour;

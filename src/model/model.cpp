@@ -19,53 +19,16 @@
 #include "model/statement_tokens.h"
 #include "platform/files.h"
 #include "source/lines.h"
+#include "source/statements.h"
+#include "source/text.h"
 #include "source/text_blocks.h"
 #include "source/words.h"
 
 namespace vexo {
 
-bool IsCallKind(ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::Do:
-    case ReferenceKind::Call:
-    case ReferenceKind::SetKey:
-    case ReferenceKind::OnEvent:
-    case ReferenceKind::Format:
-    case ReferenceKind::ReportForm:
-    case ReferenceKind::LabelForm:
-    case ReferenceKind::Run:
-    case ReferenceKind::Callback: return true;
-    default: return false;
-  }
-}
-
 bool IsUnresolvedCall(const Reference& r) {
   return (r.kind == ReferenceKind::Call || r.kind == ReferenceKind::Callback) && r.to < 0 && !r.builtin && !r.macro &&
          !r.target.empty();
-}
-
-const char* ReferenceKindName(ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::Do: return "do";
-    case ReferenceKind::Call: return "call";
-    case ReferenceKind::SetKey: return "set key";
-    case ReferenceKind::OnEvent: return "on";
-    case ReferenceKind::SetProcedure: return "set procedure";
-    case ReferenceKind::Format: return "format";
-    case ReferenceKind::ReportForm: return "report form";
-    case ReferenceKind::LabelForm: return "label form";
-    case ReferenceKind::Run: return "run";
-    case ReferenceKind::Callback: return "callback";
-    case ReferenceKind::Use: return "use";
-    case ReferenceKind::Index: return "index";
-    case ReferenceKind::AppendFrom: return "append from";
-    case ReferenceKind::CopyTo: return "copy to";
-    case ReferenceKind::SaveTo: return "save to";
-    case ReferenceKind::RestoreFrom: return "restore from";
-    case ReferenceKind::SetView: return "set view";
-    case ReferenceKind::Include: return "include";
-  }
-  return "?";
 }
 
 bool SameRoutineName(std::string_view a, std::string_view b, int significantLength) {
@@ -90,6 +53,8 @@ std::string NameKey(std::string_view name, int significantLength) {
 
 /// Marks, while calls are resolved, a name( that is the dialect's own word.
 constexpr int kNotACall = -2;
+/// A call of a #define's pseudo-function: no call either, kept aside.
+constexpr int kDefineCall = -3;
 
 /// The longest statement kept: a longer one is read up to here.
 constexpr size_t kStatementRoom = 65536;
@@ -214,7 +179,9 @@ class ProgramLines {
 
   /// The next line (through its line feed) or piece of a long line; `ended`
   /// tells whether it ended the line.  False at the end of the text.
-  bool Next(std::string_view& piece, bool& ended) {
+  /// (Inlined into the reading loop: a call a line costs as much as the
+  /// line's search.)
+  [[gnu::always_inline]] bool Next(std::string_view& piece, bool& ended) {
     for (;;) {
       const size_t held = end_ - pos_;
       const char* from = text_ + pos_;
@@ -275,12 +242,126 @@ std::string_view FileNameOf(std::string_view shown) {
   return slash == std::string_view::npos ? shown : shown.substr(slash + 1);
 }
 
-/// A command word: the word itself, or its abbreviation of four letters or
-/// more.
-bool Is(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
+/// The words of the statement table the model reads: a statement's first
+/// word, the word after SET and after DO; the declarations that may stand
+/// before a file's first routine, and the control statements.
+constexpr StatementIndex kCommands([](const StatementWord& w) { return w.model && w.after == After::Nothing; });
+constexpr StatementIndex kSettings([](const StatementWord& w) { return w.model && w.after == After::Set; });
+constexpr StatementIndex kDoWords([](const StatementWord& w) { return w.model && w.after == After::Do; });
+constexpr StatementIndex kDeclarations([](const StatementWord& w) { return w.modelDeclaration; });
+constexpr StatementIndex kControlWords([](const StatementWord& w) { return w.modelControl; });
+static_assert(kCommands.Unambiguous() && kSettings.Unambiguous() && kDoWords.Unambiguous());
+
+/// The routine of the command pass that reads a statement of each kind.
+enum class CommandRoutine : uint8_t {
+  None,
+  RoutineAfter,  // STATIC, INIT, EXIT before PROCEDURE or FUNCTION
+  Procedure,
+  Function,
+  Text,
+  Do,
+  Set,
+  Save,
+  Restore,
+  On,
+  Report,
+  Label,
+  Run,
+  Use,
+  Index,
+  Append,
+  Copy,
+};
+constexpr CommandRoutine RoutineOf(StatementKind kind) {
+  using K = StatementKind;
+  using R = CommandRoutine;
+  switch (kind) {
+    case K::Static:
+    case K::Init:
+    case K::Exit: return R::RoutineAfter;
+    case K::Procedure: return R::Procedure;
+    case K::Function: return R::Function;
+    case K::Text: return R::Text;
+    case K::Do: return R::Do;
+    case K::Set: return R::Set;
+    case K::Save: return R::Save;
+    case K::Restore: return R::Restore;
+    case K::On: return R::On;
+    case K::Report: return R::Report;
+    case K::Label: return R::Label;
+    case K::Run: return R::Run;
+    case K::Use: return R::Use;
+    case K::Index: return R::Index;
+    case K::Append: return R::Append;
+    case K::Copy: return R::Copy;
+    default: return R::None;
+  }
+}
+
+/// Every statement of the model's column is read by one of its routines.
+constexpr bool EveryCommandRead() {
+  for (const StatementWord& w : kStatementWords) {
+    if (w.model && w.after == After::Nothing && RoutineOf(w.kind) == CommandRoutine::None) return false;
+  }
+  return true;
+}
+static_assert(EveryCommandRead(), "a word of the model's column with no routine would be read as no command");
 
 /// Exactly the word, letter case ignored.
 bool IsExactly(std::string_view word, std::string_view other) { return EqualIgnoringCase(word, other); }
+
+/// What a preprocessor line says of names: the name a #define gives, or
+/// a #translate / #xtranslate of NAME(...) (cut to the room of names), the
+/// file an #include names (between its
+/// quotes, apostrophes or angle brackets), or the #if lines; `# include`
+/// with blanks after the mark too.
+struct Directive {
+  enum Kind { None, Define, Translate, If, Else, EndIf, Include } kind = None;
+  std::string_view name;
+};
+
+Directive ReadDirective(std::string_view raw, size_t spaces) {
+  size_t at = SkipBlanks(raw, spaces);
+  if (at >= raw.size() || raw[at] != '#') return {};
+  std::string_view rest = raw.substr(at + 1);
+  rest = rest.substr(SkipBlanks(rest));
+  size_t wordEnd = 0;
+  while (wordEnd < rest.size() && IsNameChar(rest[wordEnd])) ++wordEnd;
+  const std::string_view directive = rest.substr(0, wordEnd);
+  if (EqualIgnoringCase(directive, "define")) {
+    std::string_view name = rest.substr(wordEnd);
+    name = name.substr(SkipBlanks(name));
+    size_t end = 0;
+    while (end < name.size() && IsNameChar(name[end])) ++end;
+    if (end == 0 || !IsNameStart(name[0])) return {};
+    return {Directive::Define, name.substr(0, std::min(end, kNameRoom))};
+  }
+  if (EqualIgnoringCase(directive, "translate") || EqualIgnoringCase(directive, "xtranslate") ||
+      EqualIgnoringCase(directive, "ytranslate")) {
+    // #xtranslate NAME( <x> ) => ...: a pseudo-function, as a #define's.
+    std::string_view name = rest.substr(wordEnd);
+    name = name.substr(SkipBlanks(name));
+    size_t end = 0;
+    while (end < name.size() && IsNameChar(name[end])) ++end;
+    if (end == 0 || !IsNameStart(name[0])) return {};
+    const size_t open = SkipBlanks(name, end);
+    if (open >= name.size() || name[open] != '(') return {};
+    return {Directive::Translate, name.substr(0, std::min(end, kNameRoom))};
+  }
+  if (EqualIgnoringCase(directive, "if") || EqualIgnoringCase(directive, "ifdef") ||
+      EqualIgnoringCase(directive, "ifndef"))
+    return {Directive::If, {}};
+  if (EqualIgnoringCase(directive, "else") || EqualIgnoringCase(directive, "elif")) return {Directive::Else, {}};
+  if (EqualIgnoringCase(directive, "endif")) return {Directive::EndIf, {}};
+  if (rest.size() < 7 || !EqualIgnoringCase(rest.substr(0, 7), "include")) return {};
+  rest = rest.substr(7);
+  rest = rest.substr(SkipBlanks(rest));
+  if (rest.empty() || (rest[0] != '"' && rest[0] != '\'' && rest[0] != '<')) return {};
+  const char close = rest[0] == '<' ? '>' : rest[0];
+  const size_t end = rest.find(close, 1);
+  if (end == std::string_view::npos || end == 1) return {};
+  return {Directive::Include, rest.substr(1, end - 1)};
+}
 
 /// Reads one program file into the model.
 class FileReader {
@@ -305,7 +386,12 @@ class FileReader {
     uint32_t line = 1;
     while (lines.Next(piece, ended)) {
       Line(piece, line);
-      if (ended) ++line;
+      if (ended) {
+        ++line;
+        pieceColumn_ = 0;
+      } else {
+        pieceColumn_ += piece.size();
+      }
     }
     if (!statement_.empty()) Statement(statement_, statementLine_);
   }
@@ -318,7 +404,10 @@ class FileReader {
     while (spaces < raw.size() && (raw[spaces] == ' ' || raw[spaces] == '\t')) ++spaces;
     // Outside a block comment the clean text begins as the line does.
     const bool sameStart = !inText_ && !inBlockComment_;
-    if (sameStart && statement_.empty()) Preprocessor(raw, spaces, number);
+    if (sameStart && statement_.empty()) {
+      const size_t mark = SkipBlanks(raw, spaces);
+      if (mark < raw.size() && raw[mark] == '#') Preprocessor(raw, spaces, number);
+    }
     std::string_view code = Clean(raw, spaces, code_);
     if (inText_) {
       // TEXT ... ENDTEXT holds no references.
@@ -343,14 +432,21 @@ class FileReader {
       for (auto& [at, text] : lineLiterals_) {
         if (at >= lead) statementLiterals_.emplace_back(at - lead, std::move(text));
       }
+      // Its places are read from the line's runs when asked for.
+      oneLine_ = true;
+      oneLineFrom_ = lead;
+      oneLineNumber_ = number;
       Statement(code.substr(lead), number);
+      oneLine_ = false;
       return;
     }
     if (statement_.empty()) {
       statementLine_ = number;
       statementLiterals_.clear();
+      places_.Clear();
     }
     if (statement_.size() < kStatementRoom) {
+      PlaceLine(statement_.size(), 0, number);
       for (auto& [at, text] : lineLiterals_) {
         if (at < code.size() && statementLiterals_.size() < kMostLiterals)
           statementLiterals_.emplace_back(statement_.size() + at, std::move(text));
@@ -363,47 +459,84 @@ class FileReader {
     statement_.clear();
   }
 
+  /// The line's clean text from `from` on stands at `at` of the statement.
+  void PlaceLine(size_t at, size_t from, uint32_t number) {
+    if (lineRuns_.size() == 1) {
+      // Most lines are one run from their start.
+      auto [clean, raw] = lineRuns_.front();
+      if (clean < from) {
+        raw += from - clean;
+        clean = from;
+      }
+      places_.Add(at + (clean - from), number, pieceColumn_ + raw + 1);
+      return;
+    }
+    for (size_t k = 0; k < lineRuns_.size(); ++k) {
+      auto [clean, raw] = lineRuns_[k];
+      const size_t next = k + 1 < lineRuns_.size() ? lineRuns_[k + 1].first : SIZE_MAX;
+      if (next <= from) continue;
+      if (clean < from) {
+        raw += from - clean;
+        clean = from;
+      }
+      places_.Add(at + (clean - from), number, pieceColumn_ + raw + 1);
+    }
+  }
+
+  /// Where the statement's character `at` stands.
+  StatementPlaces::Place PlaceAt(size_t at) const {
+    if (!oneLine_) return places_.At(at);
+    const size_t clean = at + oneLineFrom_;
+    auto it = std::upper_bound(lineRuns_.begin(), lineRuns_.end(), clean,
+                               [](size_t v, const std::pair<size_t, size_t>& run) { return v < run.first; });
+    if (it == lineRuns_.begin()) return {};
+    --it;
+    const size_t column = pieceColumn_ + it->second + (clean - it->first) + 1;
+    return {oneLineNumber_, static_cast<uint32_t>(std::min<size_t>(column, UINT32_MAX))};
+  }
+
+  /// Notes that the clean text from `clean` on is the line's from `raw` on.
+  void Mark(size_t clean, size_t raw) {
+    if (!lineRuns_.empty() && raw - clean == lineRuns_.back().second - lineRuns_.back().first) return;
+    if (!lineRuns_.empty() && lineRuns_.back().first == clean) lineRuns_.pop_back();
+    lineRuns_.emplace_back(clean, raw);
+  }
+
   /// A preprocessor line is read for its #include of a file, the name a
   /// #define gives, and the branches of #if / #ifdef / #ifndef; nothing
   /// else (#command and #translate lines hold no calls).
   void Preprocessor(std::string_view raw, size_t spaces, uint32_t number) {
-    size_t at = SkipBlanks(raw, spaces);
-    if (at >= raw.size() || raw[at] != '#') return;
-    std::string_view rest = raw.substr(at + 1);
-    rest = rest.substr(SkipBlanks(rest));
-    size_t wordEnd = 0;
-    while (wordEnd < rest.size() && IsNameChar(rest[wordEnd])) ++wordEnd;
-    const std::string_view directive = rest.substr(0, wordEnd);
-    if (IsExactly(directive, "define")) {
-      std::string_view name = rest.substr(wordEnd);
-      name = name.substr(SkipBlanks(name));
-      size_t end = 0;
-      while (end < name.size() && IsNameChar(name[end])) ++end;
-      if (end > 0 && IsNameStart(name[0]) && model_.defines.size() < kMostDefines) {
-        model_.defines.insert(UpperAscii(name.substr(0, std::min(end, kNameRoom))));
+    const Directive d = ReadDirective(raw, spaces);
+    switch (d.kind) {
+      case Directive::Define:
+        if (model_.defines.size() < kMostDefines) model_.defines.insert(UpperAscii(d.name));
+        if (IsStatementWord(d.name) && model_.sourceProblems.size() < Model::kMostSourceProblems) {
+          model_.sourceProblems.push_back({file_,
+                                           {},
+                                           "line " + std::to_string(number) + ": #define " + UpperAscii(d.name) +
+                                               " redefines a statement word; the model reads it as the word"});
+        }
+        return;
+      case Directive::Translate:
+        if (model_.defines.size() < kMostDefines) model_.defines.insert(UpperAscii(d.name));
+        return;
+      case Directive::If:
+        if (ifs_.size() < kDeepestIf) ifs_.push_back({++ifGroups_, 0});
+        return;
+      case Directive::Else:
+        if (!ifs_.empty()) ++ifs_.back().second;
+        return;
+      case Directive::EndIf:
+        if (!ifs_.empty()) ifs_.pop_back();
+        return;
+      case Directive::Include: {
+        AddReference(ReferenceKind::Include, d.name, false, number);
+        const size_t column = pieceColumn_ + static_cast<size_t>(d.name.data() - raw.data()) + 1;
+        PlaceReference(number, column, column + d.name.size());
+        return;
       }
-      return;
+      case Directive::None: return;
     }
-    if (IsExactly(directive, "if") || IsExactly(directive, "ifdef") || IsExactly(directive, "ifndef")) {
-      if (ifs_.size() < kDeepestIf) ifs_.push_back({++ifGroups_, 0});
-      return;
-    }
-    if ((IsExactly(directive, "else") || IsExactly(directive, "elif")) && !ifs_.empty()) {
-      ++ifs_.back().second;
-      return;
-    }
-    if (IsExactly(directive, "endif")) {
-      if (!ifs_.empty()) ifs_.pop_back();
-      return;
-    }
-    if (rest.size() < 7 || !IsExactly(rest.substr(0, 7), "include")) return;
-    rest = rest.substr(7);
-    rest = rest.substr(SkipBlanks(rest));
-    if (rest.empty() || (rest[0] != '"' && rest[0] != '\'' && rest[0] != '<')) return;
-    char close = rest[0] == '<' ? '>' : rest[0];
-    size_t end = rest.find(close, 1);
-    if (end == std::string_view::npos || end == 1) return;
-    AddReference(ReferenceKind::Include, rest.substr(1, end - 1), false, number);
   }
 
   /// The characters that begin or end a string or a comment, or end the
@@ -427,7 +560,7 @@ class FileReader {
     if (raw[first] != 'n' && raw[first] != 'N') return false;
     size_t end = first;
     while (end < raw.size() && IsNameChar(raw[end])) ++end;
-    return Is(raw.substr(first, end - first), "note") &&
+    return IsAbbreviationOf(raw.substr(first, end - first), "note") &&
            (end == raw.size() || IsWhite(static_cast<unsigned char>(raw[end])));
   }
 
@@ -478,12 +611,14 @@ class FileReader {
   std::string_view Clean(std::string_view raw, size_t spaces, std::string& out) {
     out.clear();
     lineLiterals_.clear();
+    lineRuns_.clear();
     size_t i = 0;
     char previous = ' ';  // the last character of code before here
     if (!inBlockComment_ && !inText_) {
       if (IsCommentLine(raw, spaces)) return out;
       // A line with nothing to take out is its own clean text.
       size_t run = PlainRun(raw, spaces);
+      lineRuns_.emplace_back(0, 0);
       if (run == raw.size() || raw[run] == '\r' || raw[run] == '\n') return raw.substr(0, run);
       // Else that plain start is taken as it stands, and the rest read on.
       CopyPlain(raw, 0, run, out, previous);
@@ -502,6 +637,7 @@ class FileReader {
       if (!quote && !inBlockComment_) {
         size_t run = PlainRun(raw, i);
         if (run > i) {
+          Mark(out.size(), i);
           CopyPlain(raw, i, run, out, previous);
           i = run;
           if (i >= raw.size()) break;
@@ -518,6 +654,7 @@ class FileReader {
       if (quote) {
         if (c == quote) {
           NoteLiteral(raw.substr(literalFrom, i - literalFrom), out.size() - 1);
+          Mark(out.size(), i);
           out += c;
           quote = 0;
         }
@@ -533,6 +670,7 @@ class FileReader {
       }
       if (c == '"' || c == '\'') {
         quote = c;
+        Mark(out.size(), i);
         out += c;
         literalFrom = i + 1;
         continue;
@@ -541,9 +679,11 @@ class FileReader {
       // or parenthesis: then it is an array's subscript.
       if (c == '[' && !(IsNameChar(previous) || previous == ']' || previous == ')')) {
         quote = ']';
+        Mark(out.size(), i);
         out += c;
         continue;
       }
+      Mark(out.size(), i);
       out += c;
       if (!IsWhite(static_cast<unsigned char>(c))) previous = c;
     }
@@ -608,12 +748,50 @@ class FileReader {
         const size_t after = SkipBlanks(text, close + 1);
         if (after < text.size() && text[after] != ',' && text[after] != ')') return;
         AddReference(ReferenceKind::Callback, *name, false, line);
+        // The string's text is out of the clean statement: it stands
+        // between its quotes.
+        const StatementPlaces::Place opening = PlaceAt(i);
+        const StatementPlaces::Place shut = PlaceAt(close);
+        if (opening.line != 0 && opening.line == shut.line)
+          PlaceReference(opening.line, opening.column + 1, shut.column);
         return;
       }
     }
   }
 
-  void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {
+  /// A reference of the statement; its place is that of `target` when it
+  /// stands in the statement's text, else `at` to `end` of the statement
+  /// when given (else not known).
+  void AddReference(ReferenceKind kind, std::string_view target, bool macro, uint32_t line,
+                    size_t at = std::string_view::npos, size_t end = std::string_view::npos) {
+    const std::string_view text = statementText_;
+    if (!text.empty() && target.data() >= text.data() && target.data() <= text.data() + text.size() &&
+        !target.empty()) {
+      at = static_cast<size_t>(target.data() - text.data());
+      end = at + target.size();
+    }
+    AddReferenceAt(kind, target, macro, line);
+    if (at == std::string_view::npos || at > text.size()) return;
+    const StatementPlaces::Place first = PlaceAt(at);
+    if (first.line == 0) return;
+    // The column after the name's last character.
+    uint32_t endColumn = first.column;
+    if (end > at) {
+      const StatementPlaces::Place last = PlaceAt(end - 1);
+      endColumn = last.line == first.line ? last.column + 1 : first.column + static_cast<uint32_t>(end - at);
+    }
+    PlaceReference(first.line, first.column, endColumn);
+  }
+
+  /// The place of the last reference made.
+  void PlaceReference(uint32_t line, size_t column, size_t endColumn) {
+    Reference& r = model_.references.back();
+    r.nameLine = line;
+    r.column = static_cast<uint32_t>(std::min<size_t>(column, UINT32_MAX));
+    r.endColumn = static_cast<uint32_t>(std::min<size_t>(endColumn, UINT32_MAX));
+  }
+
+  void AddReferenceAt(ReferenceKind kind, std::string_view target, bool macro, uint32_t line) {
     Reference& r = model_.references.emplace_back();
     r.kind = kind;
     r.macro = macro;
@@ -633,6 +811,7 @@ class FileReader {
     if (at < text.size() && text[at] == '(') {
       macro = true;
       name.clear();
+      nameAt_ = nameEnd_ = at;
       return true;
     }
     size_t start = at;
@@ -655,6 +834,8 @@ class FileReader {
       ++end;
     }
     name = std::string(text.substr(start, end - start));
+    nameAt_ = start;
+    nameEnd_ = end;
     s.Seek(end);
     return true;
   }
@@ -699,7 +880,7 @@ class FileReader {
   void FileAfter(std::string_view text, Words& s, ReferenceKind kind, uint32_t line) {
     std::string name;
     bool macro = false;
-    if (FileName(text, s, name, macro)) AddReference(kind, name, macro, line);
+    if (FileName(text, s, name, macro)) AddReference(kind, name, macro, line, nameAt_, nameEnd_);
   }
 
   /// A list of files after a command: a, b, c.
@@ -714,12 +895,20 @@ class FileReader {
     }
   }
 
-  void Statement(std::string_view text, uint32_t line) {
+  [[gnu::always_inline]] void Statement(std::string_view text, uint32_t line) {
     tokens_.Reset(text);
+    statementText_ = text;
     Commands(text, line);
     // The names, once a PROCEDURE or FUNCTION has become the routine the
     // statement stands in.
-    if (model_.withNames) ScanStatementNames(tokens_, line, file_, current_, cfg_, model_);
+    if (model_.withNames) {
+      if (oneLine_) {
+        places_.Clear();
+        PlaceLine(0, oneLineFrom_, oneLineNumber_);
+      }
+      ScanStatementNames(tokens_, places_, line, file_, current_, cfg_, model_);
+    }
+    statementText_ = {};
   }
 
   /// Marks a command that reads no calls after its words.
@@ -740,17 +929,9 @@ class FileReader {
       Calls(text, 0, line);
       return;
     }
-    // Most statements begin with no command at all (assignments): the
-    // first letter tells.
-    static constexpr struct Initials {
-      bool of[256] = {};
-      constexpr Initials() {
-        for (char c : std::string_view("sieptfdorlucaSIEPTFDORLUCA")) of[static_cast<unsigned char>(c)] = true;
-      }
-    } kInitials;
     if (cfg_.CompilerDialect && ClassStatement(text, s, first, line)) return;
     const int before = current_;
-    size_t callsFrom = kInitials.of[static_cast<unsigned char>(first.text[0])] ? Command(text, s, first.text, line) : 0;
+    size_t callsFrom = Command(text, s, first.text, line);
     // IF (x), ELSEIF (x), CASE (x): a statement word is no call, whatever
     // routine bears its name.
     if (callsFrom == 0 && !first.macro) {
@@ -769,16 +950,11 @@ class FileReader {
   /// (IF, ELSEIF, CASE, WHILE...) or a control word of the dialect; an
   /// interpreter takes their abbreviations of four letters or more too.
   bool IsStatementWord(std::string_view w) const {
-    static constexpr std::string_view kWords[] = {"if",      "elseif", "else",  "endif",     "case",   "otherwise",
-                                                  "endcase", "while",  "enddo", "for",       "next",   "return",
-                                                  "switch",  "until",  "with",  "endswitch", "recover"};
     const bool abbreviations = !cfg_.CompilerDialect;
     auto matches = [&](std::string_view word) {
       return abbreviations ? IsAbbreviationOf(w, word) : EqualIgnoringCase(w, word);
     };
-    for (std::string_view word : kWords) {
-      if (matches(word)) return true;
-    }
+    if (kControlWords.Holds(w, abbreviations)) return true;
     for (const WordEntry& e : cfg_.ControlWordList) {
       if (e.word.find(' ') == std::string::npos && matches(e.word)) return true;
     }
@@ -787,62 +963,39 @@ class FileReader {
 
   /// The declarations and directives a file of routines may hold before
   /// its first routine without having a body of its own.
-  static bool IsDeclarationWord(std::string_view w) {
-    static constexpr std::string_view kWords[] = {"static",   "memvar",  "field",   "external",  "request",
-                                                  "announce", "dynamic", "thread",  "procedure", "function",
-                                                  "init",     "exit",    "declare", "local"};
-    for (std::string_view word : kWords) {
-      if (EqualIgnoringCase(w, word)) return true;
-    }
-    return false;
-  }
+  static bool IsDeclarationWord(std::string_view w) { return kDeclarations.Holds(w, false); }
 
   /// The statement's command, first word `w`, the scanner after it: its
   /// references, and where its calls are read from (kNoCalls for none).
   size_t Command(std::string_view text, Words& s, std::string_view w, uint32_t line) {
-    // Each command is tried only when its first letter is the word's.
-    const char f = LowerChar(w[0]);
-    if (Defines(s, w, f, line)) return kNoCalls;
-    switch (f) {
-      case 't':
+    const StatementWord* command = kCommands.Find(w);
+    if (command == nullptr) return 0;
+    switch (RoutineOf(command->kind)) {
+      case CommandRoutine::RoutineAfter:
+        return DefinesAfter(s, command->kind == StatementKind::Static, line) ? kNoCalls : 0;
+      case CommandRoutine::Procedure: Define(s, DefinitionKind::Procedure, false, line); return kNoCalls;
+      case CommandRoutine::Function: Define(s, DefinitionKind::Function, false, line); return kNoCalls;
+      case CommandRoutine::Text:
         // TEXT [TO ...]: the block starts on the next line.
-        if (!WordStartsText(w)) break;
         inText_ = true;
         return kNoCalls;
-      case 'd':
-        if (IsExactly(w, "do")) return Do(text, s, line);
-        break;
-      case 's':
-        if (IsExactly(w, "set")) return Set(text, s, line);
-        if (IsExactly(w, "save")) return SaveOrRestore(text, s, true, line);
-        break;
-      case 'o':
-        if (!IsExactly(w, "on")) break;
+      case CommandRoutine::Do: return Do(text, s, line);
+      case CommandRoutine::Set: return Set(text, s, line);
+      case CommandRoutine::Save: return SaveOrRestore(text, s, true, line);
+      case CommandRoutine::Restore: return SaveOrRestore(text, s, false, line);
+      case CommandRoutine::On:
         if (!FindWord(s, "do")) return kNoCalls;
         // ON ... DO name WITH args: the arguments' calls.
         FileAfter(text, s, ReferenceKind::OnEvent, line);
         return s.Position();
-      case 'r':
-        if (Is(w, "report")) return Form(text, s, ReferenceKind::ReportForm, line);
-        if (IsExactly(w, "run")) return Run(text, s, line);
-        if (Is(w, "restore")) return SaveOrRestore(text, s, false, line);
-        break;
-      case 'l':
-        if (Is(w, "label")) return Form(text, s, ReferenceKind::LabelForm, line);
-        break;
-      case 'u':
-        if (IsExactly(w, "use")) return Use(text, s, line);
-        break;
-      case 'i':
-        if (Is(w, "index")) return Index(text, s, line);
-        break;
-      case 'a':
-        if (Is(w, "append")) return AppendFrom(text, s, line);
-        break;
-      case 'c':
-        if (IsExactly(w, "copy")) return CopyTo(text, s, line);
-        break;
-      default: break;
+      case CommandRoutine::Report: return Form(text, s, ReferenceKind::ReportForm, line);
+      case CommandRoutine::Label: return Form(text, s, ReferenceKind::LabelForm, line);
+      case CommandRoutine::Run: return Run(text, s, line);
+      case CommandRoutine::Use: return Use(text, s, line);
+      case CommandRoutine::Index: return Index(text, s, line);
+      case CommandRoutine::Append: return AppendFrom(text, s, line);
+      case CommandRoutine::Copy: return CopyTo(text, s, line);
+      case CommandRoutine::None: break;
     }
     return 0;
   }
@@ -853,6 +1006,12 @@ class FileReader {
   /// (ACCESS, ASSIGN too) outside a declaration begins the method
   /// CLS:NAME, of the file's last class when no CLASS names one.  False
   /// for any other statement (the scanner where it was).
+  /// The words after CLASS that declare a member of the class.
+  static bool IsClassMember(std::string_view w) {
+    static constexpr std::string_view kMembers[] = {"var", "data", "method", "message", "access", "assign"};
+    return std::any_of(std::begin(kMembers), std::end(kMembers), [&](std::string_view m) { return IsExactly(w, m); });
+  }
+
   bool ClassStatement(std::string_view text, Words& s, const Word& first, uint32_t line) {
     const std::string_view w = first.text;
     if (first.macro) return false;
@@ -874,7 +1033,9 @@ class FileReader {
       inClass_ = false;
       return was;
     }
-    bool declares = IsExactly(w, "class") && hasSecond;
+    // CLASS VAR, CLASS DATA, CLASS METHOD... within a declaration declare
+    // a member shared by the class's objects, no class.
+    bool declares = IsExactly(w, "class") && hasSecond && !(inClass_ && IsClassMember(second.text));
     Word name = second;
     if (!declares && IsExactly(w, "create") && hasSecond && IsExactly(second.text, "class")) {
       declares = s.Next(name) && !name.macro;
@@ -884,8 +1045,8 @@ class FileReader {
       return true;
     }
     const bool method = IsExactly(w, "method") || IsExactly(w, "access") || IsExactly(w, "assign");
-    if (inClass_ && (Is(w, "function") || Is(w, "procedure") || IsExactly(w, "static") || IsExactly(w, "init") ||
-                     IsExactly(w, "exit"))) {
+    if (inClass_ && (IsAbbreviationOf(w, "function") || IsAbbreviationOf(w, "procedure") || IsExactly(w, "static") ||
+                     IsExactly(w, "init") || IsExactly(w, "exit"))) {
       // A routine ends a declaration that has no ENDCLASS.
       inClass_ = false;
     }
@@ -955,24 +1116,21 @@ class FileReader {
     Define(full, DefinitionKind::Method, false, line);
   }
 
-  /// PROCEDURE name, FUNCTION name, and either after STATIC, INIT or EXIT:
-  /// a routine begins.  False (the scanner where it was) for any other
+  /// STATIC, INIT or EXIT before PROCEDURE name or FUNCTION name: a
+  /// routine begins.  False (the scanner where it was) for any other
   /// statement.
-  bool Defines(Words& s, std::string_view w, char f, uint32_t line) {
-    const bool isStatic = f == 's' && Is(w, "static");
-    if (isStatic || (f == 'i' && Is(w, "init")) || (f == 'e' && Is(w, "exit"))) {
-      Word second;
-      size_t mark = s.Position();
-      if (s.Next(second) && (Is(second.text, "procedure") || Is(second.text, "function"))) {
-        Define(s, Is(second.text, "function") ? DefinitionKind::Function : DefinitionKind::Procedure, isStatic, line);
+  bool DefinesAfter(Words& s, bool isStatic, uint32_t line) {
+    Word second;
+    size_t mark = s.Position();
+    if (s.Next(second)) {
+      const StatementWord* routine = kCommands.Find(second.text);
+      if (routine && (routine->kind == StatementKind::Procedure || routine->kind == StatementKind::Function)) {
+        Define(s, routine->kind == StatementKind::Function ? DefinitionKind::Function : DefinitionKind::Procedure,
+               isStatic, line);
         return true;
       }
-      s.Seek(mark);
     }
-    if ((f == 'p' && Is(w, "procedure")) || (f == 'f' && Is(w, "function"))) {
-      Define(s, f == 'f' ? DefinitionKind::Function : DefinitionKind::Procedure, false, line);
-      return true;
-    }
+    s.Seek(mark);
     return false;
   }
 
@@ -980,11 +1138,11 @@ class FileReader {
   size_t Do(std::string_view text, Words& s, uint32_t line) {
     Word target;
     size_t mark = s.Position();
-    if (s.Next(target) && !target.macro && (Is(target.text, "while") || Is(target.text, "case"))) return s.Position();
+    if (s.Next(target) && !target.macro && kDoWords.Find(target.text)) return s.Position();
     s.Seek(mark);
     std::string name;
     bool macro = false;
-    if (FileName(text, s, name, macro)) AddReference(ReferenceKind::Do, name, macro, line);
+    if (FileName(text, s, name, macro)) AddReference(ReferenceKind::Do, name, macro, line, nameAt_, nameEnd_);
     return s.Position();
   }
 
@@ -993,21 +1151,19 @@ class FileReader {
   size_t Set(std::string_view text, Words& s, uint32_t line) {
     Word what;
     if (!s.Next(what)) return s.Position();
-    if (IsExactly(what.text, "key")) {
-      if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::SetKey, line);
-      return kNoCalls;
-    }
+    const StatementWord* setting = kSettings.Find(what.text);
+    if (setting == nullptr) return s.Position();
     ReferenceKind kind;
-    if (Is(what.text, "procedure"))
-      kind = ReferenceKind::SetProcedure;
-    else if (Is(what.text, "format"))
-      kind = ReferenceKind::Format;
-    else if (Is(what.text, "index"))
-      kind = ReferenceKind::Index;
-    else if (IsExactly(what.text, "view"))
-      kind = ReferenceKind::SetView;
-    else
-      return s.Position();
+    switch (setting->kind) {
+      case StatementKind::Key:
+        if (FindWord(s, "to")) FileAfter(text, s, ReferenceKind::SetKey, line);
+        return kNoCalls;
+      case StatementKind::Procedure: kind = ReferenceKind::SetProcedure; break;
+      case StatementKind::Format: kind = ReferenceKind::Format; break;
+      case StatementKind::Index: kind = ReferenceKind::Index; break;
+      case StatementKind::View: kind = ReferenceKind::SetView; break;
+      default: return s.Position();
+    }
     if (!FindWord(s, "to")) return kNoCalls;
     if (kind == ReferenceKind::Index)
       FilesAfter(text, s, kind, line);  // SET INDEX TO a, b, c
@@ -1031,7 +1187,8 @@ class FileReader {
     rest = rest.substr(SkipBlanks(rest));
     if (!rest.empty() && rest[0] == '(') {
       // RUN (expr): the command is known when the program runs.
-      AddReference(ReferenceKind::Run, {}, true, line);
+      const size_t open = static_cast<size_t>(rest.data() - text.data());
+      AddReference(ReferenceKind::Run, {}, true, line, open, open);
       return s.Position();
     }
     size_t end = 0;
@@ -1045,7 +1202,7 @@ class FileReader {
     std::string name;
     bool macro = false;
     if (FileName(text, s, name, macro)) {
-      if (macro || !IsExactly(name, "in")) AddReference(ReferenceKind::Use, name, macro, line);
+      if (macro || !IsExactly(name, "in")) AddReference(ReferenceKind::Use, name, macro, line, nameAt_, nameEnd_);
       size_t mark = s.Position();
       if (FindWord(s, "index"))
         FilesAfter(text, s, ReferenceKind::Index, line);
@@ -1185,6 +1342,21 @@ class FileReader {
   std::string code_;        // the line being read, cleaned
   StatementTokens tokens_;  // of the statement being read
   uint32_t statementLine_ = 0;
+  /// Where the statement's characters stand: the runs of the line being
+  /// read (its clean text from a place on is the line from a place on),
+  /// the line's piece's place in its physical line, and the statement's.
+  std::vector<std::pair<size_t, size_t>> lineRuns_;
+  size_t pieceColumn_ = 0;
+  StatementPlaces places_;
+  /// A statement of one line: its places are those of the line's runs
+  /// from `oneLineFrom_` on.
+  bool oneLine_ = false;
+  size_t oneLineFrom_ = 0;
+  uint32_t oneLineNumber_ = 0;
+  std::string_view statementText_;  // while a statement is read
+  /// The span of the statement the last FileName read.
+  size_t nameAt_ = 0;
+  size_t nameEnd_ = 0;
 };
 
 }  // namespace
@@ -1227,6 +1399,9 @@ std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table, NameUses* room
     if (!use.name.empty()) use.name = names[use.name.id()];
     if (use.alias != 0) use.alias = names[use.alias - 1].id() + 1;
   }
+  for (TableWrite& w : part.writes) {
+    if (w.alias != 0) w.alias = names[w.alias - 1].id() + 1;
+  }
   if (room) *room = std::move(part.names);
   part.names = NameUses();
   part.nameTable = NameTable();
@@ -1234,9 +1409,11 @@ std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table, NameUses* room
 }
 
 void AddProgramPart(Model& model, const Model& part, const std::vector<NameUse>* uses) {
-  // Every member that reading a file fills is taken from the part here: a
-  // member added to Model is added here too (or said to need nothing).
-  static_assert(sizeof(Model) == 624, "a member was added to Model: AddProgramPart takes it from the part");
+  // Every member that reading a file fills is taken from the part here (the
+  // calls and uses of #define names are found later, by ResolveCalls and
+  // BindNames): a member added to Model is added here too, or said to need
+  // nothing.
+  static_assert(sizeof(Model) == 720, "a member was added to Model: AddProgramPart takes it from the part");
   model.significantLength = part.significantLength;
   const int file = static_cast<int>(model.files.size());
   const int firstDefinition = static_cast<int>(model.definitions.size());
@@ -1271,6 +1448,18 @@ void AddProgramPart(Model& model, const Model& part, const std::vector<NameUse>*
       add(use);
     }
   }
+  for (const Model::SourceProblem& p : part.sourceProblems) {
+    if (model.sourceProblems.size() >= Model::kMostSourceProblems) break;
+    Model::SourceProblem& added = model.sourceProblems.emplace_back(p);
+    if (added.file >= 0) added.file = file;
+  }
+  for (const TableWrite& w : part.writes) {
+    if (model.writes.size() >= kMostTableWrites) break;
+    TableWrite& added = model.writes.emplace_back(w);
+    added.file = file;
+    if (added.from >= 0) added.from += firstDefinition;
+    if (added.alias != 0 && !uses) added.alias = model.nameTable.Intern(part.nameTable[added.alias - 1].text).id() + 1;
+  }
   for (const TableOpen& o : part.opens) {
     TableOpen& added = model.opens.emplace_back(o);
     added.file = file;
@@ -1282,6 +1471,23 @@ void AddProgramPart(Model& model, const Model& part, const std::vector<NameUse>*
   for (const auto& [cls, parents] : part.classParents) {
     std::vector<std::string>& all = model.classParents[cls];
     for (size_t i = 0; i < parents.size() && all.size() < kMostParents; ++i) all.push_back(parents[i]);
+  }
+}
+
+void AddIncludedText(Model& model, InputFile& in, std::vector<std::string>& includes) {
+  constexpr size_t kMostIncludes = 4096;
+  ProgramLines lines(in);
+  std::string_view piece;
+  bool ended = false;
+  bool lineStart = true;
+  while (lines.Next(piece, ended)) {
+    const bool whole = lineStart;
+    lineStart = ended;
+    if (!whole) continue;
+    const Directive d = ReadDirective(piece, 0);
+    if ((d.kind == Directive::Define || d.kind == Directive::Translate) && model.defines.size() < kMostDefines)
+      model.defines.insert(UpperAscii(d.name));
+    if (d.kind == Directive::Include && includes.size() < kMostIncludes) includes.emplace_back(d.name);
   }
 }
 
@@ -1354,12 +1560,9 @@ class CallResolver {
   /// Every call's target (kNotACall for a word of the dialect).
   void ResolveAll() {
     for (Reference& r : model_.references) {
-      bool routineCall = r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call ||
-                         r.kind == ReferenceKind::SetKey || r.kind == ReferenceKind::OnEvent ||
-                         r.kind == ReferenceKind::Callback;
       if (r.self)
         ResolveSelf(r);
-      else if (routineCall && !r.macro)
+      else if (TraitsOf(r.kind).routine && !r.macro)
         Resolve(r);
     }
   }
@@ -1446,7 +1649,7 @@ class CallResolver {
     const std::vector<int>& candidates = Candidates(target.substr(0, std::min(target.size(), significant_)));
     if (r.kind == ReferenceKind::Call && candidates.empty() && !model_.defines.empty() &&
         model_.defines.count(std::string(target)) != 0) {
-      r.to = kNotACall;  // a #define's pseudo-function
+      r.to = kDefineCall;
       return;
     }
     if (r.kind == ReferenceKind::Call && candidates.empty()) {
@@ -1466,6 +1669,10 @@ class CallResolver {
           r.builtin = true;
         else if (cfg_.IsKeyword(target))
           r.to = kNotACall;
+      } else {
+        // A compiler resolves the functions it compiles itself by their
+        // first four letters too (SUBS( for SUBSTR(, REPL( for REPLICATE().
+        r.builtin = target.size() >= 4 && IsReservedAbbreviation(target);
       }
       return;
     }
@@ -1516,6 +1723,22 @@ class CallResolver {
     }
     methodOf_[key] = found;
     return found;
+  }
+
+  /// Whether `word` (capitals, four letters or more) begins one of the
+  /// functions a compiler of the Clipper family compiles itself, and that
+  /// function is a built-in of the dialect.
+  bool IsReservedAbbreviation(std::string_view word) const {
+    static constexpr std::string_view kReserved[] = {
+        "CMONTH",  "DELETED", "DEVPOS", "EMPTY",    "FCOUNT", "FIELDNAME", "INKEY", "LASTREC", "LOWER",
+        "LTRIM",   "MONTH",   "PCOUNT", "RECCOUNT", "RECNO",  "REPLICATE", "RLOCK", "ROUND",   "RTRIM",
+        "SECONDS", "SELECT",  "SETPOS", "SPACE",    "SUBSTR", "TRANSFORM", "UPPER", "VALTYPE"};
+    for (std::string_view full : kReserved) {
+      if (word.size() < full.size() && full.substr(0, word.size()) == word) {
+        return builtins_.find(std::string(full)) != builtins_.end();
+      }
+    }
+    return false;
   }
 
   /// Whether `word` (capitals) begins one of the dialect's built-in
@@ -1693,9 +1916,19 @@ void ResolveCalls(Model& model, const Configuration& cfg) {
   CallResolver resolver(model, cfg);
   resolver.ResolveAll();
   AddClassCalls(model);
-  // Calls to the dialect's own words are no references at all.
+  // Calls to the dialect's own words are no references at all, nor those
+  // of #define's pseudo-functions, which are kept aside.
+  constexpr size_t kMostDefineCalls = size_t{1} << 20;
+  model.defineCalls.clear();
+  if (!model.defines.empty()) {
+    for (const Reference& r : model.references) {
+      if (r.to != kDefineCall || model.defineCalls.size() >= kMostDefineCalls) continue;
+      model.defineCalls.push_back(r);
+      model.defineCalls.back().to = -1;
+    }
+  }
   model.references.erase(std::remove_if(model.references.begin(), model.references.end(),
-                                        [](const Reference& r) { return r.to == kNotACall; }),
+                                        [](const Reference& r) { return r.to == kNotACall || r.to == kDefineCall; }),
                          model.references.end());
   if (cfg.CompilerDialect) MarkModules(model);
   resolver.FindDuplicates();

@@ -3,7 +3,9 @@
 // resolved to the routines they reach.  It is built once from the program
 // files and the configuration's dialect, and the views read it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "model/names.h"
+#include "run/configuration.h"
 
 namespace vexo {
 
@@ -67,14 +70,80 @@ enum class ReferenceKind {
   Include,      // #include "name"
 };
 
+/// What a kind of reference is, and what the views and the file set make
+/// of it.
+struct ReferenceKindTraits {
+  ReferenceKind kind;
+  const char* name;  // short, in small letters ("do", "set key", "use")
+  bool call;         // it calls a routine or a program
+  bool routine;      // it is resolved to a routine of the application
+  /// The extensions the file set reads a file it names as ("/PRG/PRX/PRC"),
+  /// and the configuration's lists of extensions that add to them (up to
+  /// the first ExtKey::Count); none when no file it names is read.
+  std::string_view readAs;
+  ExtKey readKinds[4];
+  /// The extensions the chart looks for when the name has none, "/" apart.
+  std::string_view guessed;
+  /// The group of files of the site a file it names is shown in; "" for
+  /// none.
+  const char* siteGroup;
+};
+
+inline constexpr ExtKey kNoKind = ExtKey::Count;
+inline constexpr ReferenceKindTraits kReferenceKinds[] = {
+    {ReferenceKind::Do, "do", true, true, "/PRG/PRX/PRC", {ExtKey::Program, kNoKind}, "PRG", ""},
+    {ReferenceKind::Call, "call", true, true, "", {kNoKind}, "", ""},
+    {ReferenceKind::SetKey, "set key", true, true, "", {kNoKind}, "", ""},
+    {ReferenceKind::OnEvent, "on", true, true, "", {kNoKind}, "", ""},
+    {ReferenceKind::SetProcedure,
+     "set procedure",
+     false,
+     false,
+     "/PRG/PRX/PRC",
+     {ExtKey::Program, kNoKind},
+     "PRG",
+     "program"},
+    {ReferenceKind::Format, "format", true, false, "", {kNoKind}, "FMT", "format"},
+    {ReferenceKind::ReportForm, "report form", true, false, "", {kNoKind}, "FRM", "reportform"},
+    {ReferenceKind::LabelForm, "label form", true, false, "", {kNoKind}, "LBL", "labelform"},
+    {ReferenceKind::Run, "run", true, false, "", {kNoKind}, "", ""},
+    {ReferenceKind::Callback, "callback", true, true, "", {kNoKind}, "", ""},
+    {ReferenceKind::Use, "use", false, false, "/DBF", {ExtKey::Database, kNoKind}, "DBF", "database"},
+    {ReferenceKind::Index,
+     "index",
+     false,
+     false,
+     "/NDX/NTX/IDX/CDX/MDX",
+     {ExtKey::Dbase3Index, ExtKey::ClipperIndex, ExtKey::FoxIndex, ExtKey::Dbase4Index},
+     "NDX/NTX/IDX/MDX",
+     "index"},
+    {ReferenceKind::AppendFrom, "append from", false, false, "", {kNoKind}, "DBF", "database"},
+    {ReferenceKind::CopyTo, "copy to", false, false, "", {kNoKind}, "", "database"},
+    {ReferenceKind::SaveTo, "save to", false, false, "", {kNoKind}, "", "memory"},
+    {ReferenceKind::RestoreFrom, "restore from", false, false, "", {kNoKind}, "MEM", "memory"},
+    {ReferenceKind::SetView, "set view", false, false, "", {kNoKind}, "VUE", "vue_file"},
+    {ReferenceKind::Include, "include", false, false, "", {kNoKind}, "", ""},
+};
+
+/// The traits of a kind of reference.
+constexpr const ReferenceKindTraits& TraitsOf(ReferenceKind kind) { return kReferenceKinds[static_cast<size_t>(kind)]; }
+
+constexpr bool ReferenceKindsInOrder() {
+  for (size_t i = 0; i < std::size(kReferenceKinds); ++i) {
+    if (static_cast<size_t>(kReferenceKinds[i].kind) != i) return false;
+  }
+  return std::size(kReferenceKinds) == static_cast<size_t>(ReferenceKind::Include) + 1;
+}
+static_assert(ReferenceKindsInOrder(), "one row for each kind of reference, in the order of ReferenceKind");
+
 /// True for the kinds that call a routine or a program.
-bool IsCallKind(ReferenceKind kind);
+inline bool IsCallKind(ReferenceKind kind) { return TraitsOf(kind).call; }
 struct Reference;
 /// A call by name of a routine that neither the application nor the
 /// dialect defines (macros, external commands and built-in calls are not).
 bool IsUnresolvedCall(const Reference& r);
 /// A short lower-case name of the kind ("do", "call", "set key", "use"...).
-const char* ReferenceKindName(ReferenceKind kind);
+inline const char* ReferenceKindName(ReferenceKind kind) { return TraitsOf(kind).name; }
 
 struct Reference {
   ReferenceKind kind = ReferenceKind::Do;
@@ -82,8 +151,16 @@ struct Reference {
   bool macro = false;  // DO &x, &fn(), USE (expr): the target is not known
   int file = -1;
   uint32_t line = 0;  // the first line of a continued statement
-  int from = -1;      // the definition the statement stands in
-  int to = -1;        // the definition a call resolves to, or -1
+  /// Where the name stands: its physical line and the byte columns (from
+  /// 1) of its first character and of the one after its last; all 0 when
+  /// not known (a reference the model makes itself).  A name given by an
+  /// expression, (expr), stands where the expression begins, no columns
+  /// wide.
+  uint32_t nameLine = 0;
+  uint32_t column = 0;
+  uint32_t endColumn = 0;
+  int from = -1;  // the definition the statement stands in
+  int to = -1;    // the definition a call resolves to, or -1
   /// A call of one of the dialect's built-in functions that no routine of
   /// the application defines (`to` is -1).
   bool builtin = false;
@@ -126,6 +203,9 @@ struct Model {
   /// The names #define gives (constants and pseudo-functions), in
   /// capitals: neither calls nor variables.
   std::unordered_set<std::string> defines;
+  /// The calls of #define's pseudo-functions, NAME(...): no calls, taken
+  /// out of `references` by ResolveCalls.
+  std::vector<Reference> defineCalls;
   /// The parents (INHERIT / FROM) of each class declared, in capitals.
   std::unordered_map<std::string, std::vector<std::string>> classParents;
   /// The executables the link scripts name, and what the scripts named
@@ -133,6 +213,22 @@ struct Model {
   /// its problem ("GONE is no program of the set").
   std::vector<Executable> executables;
   std::vector<std::pair<std::string, std::string>> linkProblems;
+  /// What the program sources hold that cannot be taken as written: an
+  /// #include cycle or chain too deep, a #define of a statement word.
+  /// Each names its file: a program file of the model, else (an included
+  /// file) by the name views show.
+  struct SourceProblem {
+    int file = -1;
+    std::string name;
+    std::string problem;
+  };
+  std::vector<SourceProblem> sourceProblems;
+  /// The most source problems a model keeps.
+  static constexpr size_t kMostSourceProblems = 1000;
+  /// The name views show of a source problem's file.
+  const std::string& FileOf(const SourceProblem& p) const {
+    return p.file >= 0 ? files[static_cast<size_t>(p.file)].name : p.name;
+  }
 
   /// The definitions whose name matches `name` (significant length and
   /// letter case as the dialect says).
@@ -147,6 +243,14 @@ struct Model {
   TableLists tableLists;  // the uses' lists of databases
   NameUses names;
   std::vector<TableOpen> opens;
+  /// The statements that write a table, file by file in line order.
+  std::vector<TableWrite> writes;
+  /// The writes of the database `table` (into DataModel::tables; BindNames
+  /// done), in file and line order.
+  std::vector<const TableWrite*> WritesOf(int table) const;
+  /// The uses of #define names, which are neither variables nor fields
+  /// (BindNames takes them out of `names`).
+  std::vector<NameUse> defineUses;
   /// The database each alias stands for (the first USE that gives it), as
   /// BindNames finds it.
   std::unordered_map<std::string, std::string> aliasTables;
@@ -183,6 +287,11 @@ void AddProgramPart(Model& model, const Model& part, const std::vector<NameUse>*
 /// name taken in the order the part met it), moved out of the part, whose
 /// own table is emptied; `room` gets the part's blocks of uses back.
 std::vector<NameUse> MoveNamesInto(Model& part, NameTable& table, NameUses* room = nullptr);
+
+/// Reads an included file (#include) for the names its #define lines give
+/// (neither calls nor variables); `includes` learns the files it includes
+/// in turn, as written.
+void AddIncludedText(Model& model, InputFile& in, std::vector<std::string>& includes);
 
 /// Resolves every call of the model; BuildModel does it at the end.
 void ResolveCalls(Model& model, const Configuration& cfg);

@@ -11,12 +11,12 @@
 #include "model/statement_tokens.h"
 #include "model/tables.h"
 #include "platform/files.h"
+#include "source/statements.h"
+#include "source/text.h"
 
 namespace vexo {
 
 namespace {
-
-bool IsCommand(std::string_view word, std::string_view command) { return IsAbbreviationOf(word, command); }
 
 bool IsWord(const Token& t, std::string_view word) { return t.type == Token::Name && EqualIgnoringCase(t.text, word); }
 
@@ -41,87 +41,88 @@ enum class CommandAction : uint8_t {
   For,          // FOR i = 1 TO n
   Use,          // USE name ...
   Expression,   // RETURN, CASE, IF, WHILE, ELSEIF: an expression follows
+  CopyFile,     // COPY FILE a TO b, else COPY TO file
+  None,         // a word the scan reads as any other command
 };
 
-/// The command words the names scan knows, in the order they are tried: a
-/// word is tried only against those of its first letter, and an action
-/// that finds the statement is not its command after all lets the later
-/// ones try.
+/// The command words the names scan reads, from the statement table.
+constexpr StatementIndex kCommands([](const StatementWord& w) { return w.names && w.after == After::Nothing; });
+static_assert(kCommands.Unambiguous());
+
+/// What the names scan does with a statement of each kind it reads.
 struct CommandWord {
-  std::string_view word;
-  bool exact;  // else an abbreviation of four letters or more
   CommandAction action;
   Declaration declaration = Declaration::None;
 };
-constexpr CommandWord kCommandWords[] = {
-    {"public", false, CommandAction::Declare, Declaration::Public},
-    {"private", false, CommandAction::Declare, Declaration::Private},
-    {"local", false, CommandAction::Declare, Declaration::Local},
-    {"static", false, CommandAction::Declare, Declaration::Static},
-    {"memvar", false, CommandAction::Declare, Declaration::Memvar},
-    {"menu", true, CommandAction::To},  // MENU TO choice
-    {"field", false, CommandAction::Declare, Declaration::Field},
-    {"parameters", false, CommandAction::Declare, Declaration::Parameter},
-    {"declare", false, CommandAction::Declare, Declaration::Private},
-    {"dimension", false, CommandAction::Declare, Declaration::Private},
-    {"function", false, CommandAction::Parameters},
-    {"procedure", false, CommandAction::Parameters},
-    {"init", true, CommandAction::InitOrExit},
-    {"exit", true, CommandAction::InitOrExit},
-    {"release", false, CommandAction::Release},
-    {"store", false, CommandAction::Store},
-    {"replace", false, CommandAction::Replace},
-    {"accept", false, CommandAction::To},
-    {"input", false, CommandAction::To},
-    {"wait", false, CommandAction::To},
-    {"count", false, CommandAction::To},
-    {"sum", false, CommandAction::To},
-    {"average", false, CommandAction::To},
-    {"do", true, CommandAction::Do},
-    {"select", false, CommandAction::SelectAlias},
-    {"select", false, CommandAction::Macros},
-    {"close", false, CommandAction::Macros},
-    {"clear", false, CommandAction::Macros},
-    {"on", true, CommandAction::Macros},
-    {"run", true, CommandAction::Macros},
-    {"restore", false, CommandAction::Macros},
-    {"save", true, CommandAction::Macros},
-    {"copy", true, CommandAction::Macros},  // COPY FILE only
-    {"set", true, CommandAction::Set},
-    {"index", false, CommandAction::Index},
-    {"report", false, CommandAction::FileCommand},
-    {"label", false, CommandAction::FileCommand},
-    {"copy", true, CommandAction::FileCommand},
-    {"append", false, CommandAction::FileCommand},
-    {"for", true, CommandAction::For},
-    {"use", true, CommandAction::Use},
-    {"return", false, CommandAction::Expression},
-    {"case", false, CommandAction::Expression},
-    {"if", true, CommandAction::Expression},
-    {"while", false, CommandAction::Expression},
-    {"elseif", false, CommandAction::Expression},
-};
-
-/// The command words of each first letter, as places in kCommandWords in
-/// their order.
-struct CommandsByLetter {
-  static constexpr size_t kMost = 8;
-  uint8_t of[26][kMost] = {};
-  uint8_t count[26] = {};
-  constexpr CommandsByLetter() {
-    for (size_t k = 0; k < std::size(kCommandWords); ++k) {
-      const size_t letter = static_cast<size_t>(kCommandWords[k].word[0] - 'a');
-      of[letter][count[letter]++] = static_cast<uint8_t>(k);
-    }
+constexpr CommandWord ActionOf(StatementKind kind) {
+  using K = StatementKind;
+  using A = CommandAction;
+  switch (kind) {
+    case K::Public: return {A::Declare, Declaration::Public};
+    case K::Private:
+    case K::Declare:
+    case K::Dimension: return {A::Declare, Declaration::Private};
+    case K::Local: return {A::Declare, Declaration::Local};
+    case K::Static: return {A::Declare, Declaration::Static};
+    case K::Memvar: return {A::Declare, Declaration::Memvar};
+    case K::Field: return {A::Declare, Declaration::Field};
+    case K::Parameters: return {A::Declare, Declaration::Parameter};
+    case K::Function:
+    case K::Procedure: return {A::Parameters};
+    case K::Init:
+    case K::Exit: return {A::InitOrExit};
+    case K::Release: return {A::Release};
+    case K::Store: return {A::Store};
+    case K::Replace: return {A::Replace};
+    case K::Menu:  // MENU TO choice
+    case K::Accept:
+    case K::Input:
+    case K::Wait:
+    case K::Count:
+    case K::Sum:
+    case K::Average: return {A::To};
+    case K::Do: return {A::Do};
+    case K::Select: return {A::SelectAlias};
+    case K::Close:
+    case K::Clear:
+    case K::On:
+    case K::Run:
+    case K::Restore:
+    case K::Save: return {A::Macros};
+    case K::Copy: return {A::CopyFile};
+    case K::Set: return {A::Set};
+    case K::Index: return {A::Index};
+    case K::Report:
+    case K::Label:
+    case K::Append: return {A::FileCommand};
+    case K::For: return {A::For};
+    case K::Use: return {A::Use};
+    case K::Return:
+    case K::Case:
+    case K::If:
+    case K::While:
+    case K::ElseIf: return {A::Expression};
+    default: return {A::None};
   }
-};
-constexpr CommandsByLetter kCommandsByLetter;
+}
+
+/// Every command word of the scan is read by one of its actions.
+constexpr bool EveryCommandActs() {
+  for (const StatementWord& w : kStatementWords) {
+    if (w.names && w.after == After::Nothing && ActionOf(w.kind).action == CommandAction::None) return false;
+  }
+  return true;
+}
+static_assert(EveryCommandActs(), "a word of the names column with no action would be read as any other command");
 
 class StatementNames {
  public:
-  StatementNames(std::span<const Token> tokens, uint32_t line, int file, int from, const Configuration& cfg,
-                 Model& model)
+  StatementNames(std::span<const Token> tokens, std::string_view text, const StatementPlaces& places, uint32_t line,
+                 int file, int from, const Configuration& cfg, Model& model)
       : t_(tokens),
+        model_(model),
+        text_(text),
+        places_(places),
         line_(line),
         file_(file),
         from_(from),
@@ -140,15 +141,10 @@ class StatementNames {
                           IsOp(t_[1], "[") || IsOp(t_[1], "++") || IsOp(t_[1], "--"))) {
       return Expression(0, t_.size(), true);
     }
+    TableWrite();
     std::string_view w = first.text;
-    const char f = LowerChar(w[0]);
-    if (f >= 'a' && f <= 'z') {
-      const size_t letter = static_cast<size_t>(f - 'a');
-      for (size_t k = 0; k < kCommandsByLetter.count[letter]; ++k) {
-        const CommandWord& command = kCommandWords[kCommandsByLetter.of[letter][k]];
-        if (!(command.exact ? EqualIgnoringCase(w, command.word) : IsCommand(w, command.word))) continue;
-        if (Command(command)) return;
-      }
+    if (const StatementWord* command = kCommands.Find(w)) {
+      if (Command(command->kind, ActionOf(command->kind))) return;
     }
     // Any other command: its words after the first as an expression.
     if (names_.IsKeyword(names_.Intern(w), cfg_)) return Expression(1, t_.size(), false);
@@ -157,15 +153,14 @@ class StatementNames {
 
  private:
   /// The names of a statement of that command; false when the statement
-  /// is not that command after all (SELECT of no alias, COPY without FILE,
-  /// INIT or EXIT alone).
-  bool Command(const CommandWord& command) {
+  /// is not that command after all (INIT or EXIT alone).
+  bool Command(StatementKind kind, const CommandWord& command) {
     const bool more = t_.size() > 1;
     switch (command.action) {
       case CommandAction::Declare:
         if (more && (IsWord(t_[1], "function") || IsWord(t_[1], "procedure"))) {
           Parameters(2);
-        } else if (command.word == "private" && more && IsWord(t_[1], "all")) {
+        } else if (kind == StatementKind::Private && more && IsWord(t_[1], "all")) {
           // PRIVATE ALL LIKE ...
         } else {
           Declare(1, command.declaration);
@@ -183,13 +178,23 @@ class StatementNames {
       case CommandAction::Do: Do(); return true;
       case CommandAction::SelectAlias:
         if (SelectArea()) return true;
-        if (!more || t_[1].type != Token::Name) return false;
+        // SELECT of no alias: its macros.
+        if (!more || t_[1].type != Token::Name) {
+          Macros(1);
+          return true;
+        }
         SelectAlias();
         return true;
+      case CommandAction::CopyFile:
+        if (!(more && IsWord(t_[1], "file"))) {
+          FileCommand();
+          return true;
+        }
+        Macros(1);
+        return true;
       case CommandAction::Macros:
-        if (command.word == "copy" && !(more && IsWord(t_[1], "file"))) return false;
         // RUN (expr): the command is an expression.
-        if (command.word == "run" && more && IsOp(t_[1], "(")) {
+        if (kind == StatementKind::Run && more && IsOp(t_[1], "(")) {
           Expression(1, t_.size(), false);
           return true;
         }
@@ -207,6 +212,7 @@ class StatementNames {
       case CommandAction::For: For(); return true;
       case CommandAction::Use: Use(); return true;
       case CommandAction::Expression: Expression(1, t_.size(), false); return true;
+      case CommandAction::None: return false;
     }
     return false;
   }
@@ -320,11 +326,79 @@ class StatementNames {
     }
     u.kind = kind;
     u.macro = macro;
-    u.keyword = !macro && alias.empty() && names_.IsKeyword(u.name, cfg_);
+    // SELF, the object a method runs for, is a word of the compiled
+    // dialects as NIL is: a name only as a field.
+    u.keyword = !macro && alias.empty() &&
+                (names_.IsKeyword(u.name, cfg_) || (cfg_.CompilerDialect && u.name.text() == "SELF"));
     u.file = file_;
     u.line = line_;
     u.from = from_;
+    PlaceUse(name, u);
     uses_.push_back(u);
+  }
+
+  /// A statement that writes a table: REPLACE, APPEND BLANK / FROM, DELETE
+  /// (not of a FILE or TAG), RECALL, ZAP, PACK, INSERT, UPDATE, with the
+  /// alias it names (IN alias, REPLACE alias->field, INSERT INTO name,
+  /// DELETE FROM name), else of the table selected where it stands.
+  void TableWrite() {
+    static constexpr struct {
+      std::string_view word;
+      WriteKind kind;
+    } kWriters[] = {{"replace", WriteKind::Replace}, {"append", WriteKind::AppendBlank},
+                    {"delete", WriteKind::Delete},   {"recall", WriteKind::Recall},
+                    {"zap", WriteKind::Zap},         {"pack", WriteKind::Pack},
+                    {"insert", WriteKind::Insert},   {"update", WriteKind::Update}};
+    const std::string_view w = t_[0].text;
+    const Token* next = t_.size() > 1 ? &t_[1] : nullptr;
+    for (const auto& writer : kWriters) {
+      if (!(writer.word.size() <= 4 ? EqualIgnoringCase(w, writer.word) : IsAbbreviationOf(w, writer.word))) continue;
+      WriteKind kind = writer.kind;
+      std::string_view alias;
+      if (kind == WriteKind::AppendBlank) {
+        if (!next || !(IsWord(*next, "blank") || IsWord(*next, "from"))) return;
+        if (IsWord(*next, "from")) kind = WriteKind::AppendFrom;
+      }
+      if (kind == WriteKind::Delete && next && (IsWord(*next, "file") || IsWord(*next, "tag"))) return;
+      if ((kind == WriteKind::Delete && next && IsWord(*next, "from")) ||
+          (kind == WriteKind::Insert && next && IsWord(*next, "into"))) {
+        if (t_.size() > 2 && t_[2].type == Token::Name) alias = t_[2].text;
+      }
+      if (kind == WriteKind::Replace) {
+        // REPLACE alias->field WITH: the first field's alias.
+        for (size_t k = 1; k + 2 < t_.size() && !IsWord(t_[k], "with"); ++k) {
+          if (IsOp(t_[k + 1], "->") && t_[k].type == Token::Name) {
+            alias = t_[k].text;
+            break;
+          }
+        }
+      }
+      const size_t in = Find(1, t_.size(), "in");
+      if (in + 1 < t_.size() && t_[in + 1].type == Token::Name) alias = t_[in + 1].text;
+      if (model_.writes.size() >= kMostTableWrites) return;
+      vexo::TableWrite write;
+      write.file = file_;
+      write.line = line_;
+      write.from = from_;
+      write.kind = kind;
+      if (!alias.empty()) {
+        if (EqualIgnoringCase(alias, "field") || EqualIgnoringCase(alias, "_field")) return;
+        write.alias = names_.Intern(alias).id() + 1;
+      }
+      model_.writes.push_back(write);
+      return;
+    }
+  }
+
+  /// Where the name `name` (a token's text) stands in the file.
+  void PlaceUse(std::string_view name, NameUse& u) const {
+    if (name.data() < text_.data() || name.data() > text_.data() + text_.size()) return;
+    const size_t at = static_cast<size_t>(name.data() - text_.data());
+    const StatementPlaces::Place place = places_.At(at);
+    if (place.line < line_) return;
+    u.column = place.column;
+    u.lineDelta = static_cast<uint16_t>(std::min<uint32_t>(place.line - line_, UINT16_MAX));
+    u.length = static_cast<uint16_t>(std::min<size_t>(name.size(), UINT16_MAX));
   }
 
   /// The end of the item that starts at `i`: the next ',' at depth 0.
@@ -412,10 +486,15 @@ class StatementNames {
     size_t to = Find(i, t_.size(), "to");
     Expression(i, to, false);
     for (size_t k = to + 1; k < t_.size(); ++k) {
-      if (t_[k].type == Token::Name) {
-        Add(t_[k].text, UseKind::Assigned);
-        uses_.back().variableSure = true;
+      if (t_[k].type != Token::Name) continue;
+      // TO M->name: the alias is no name of its own.
+      if (k + 2 < t_.size() && IsOp(t_[k + 1], "->") && t_[k + 2].type == Token::Name) {
+        Add(t_[k + 2].text, UseKind::Assigned, t_[k].text);
+        k += 2;
+        continue;
       }
+      Add(t_[k].text, UseKind::Assigned);
+      uses_.back().variableSure = true;
     }
   }
 
@@ -492,8 +571,8 @@ class StatementNames {
   /// expressions; the other settings name files and values.
   void Set() {
     if (t_.size() < 2) return;
-    if (IsCommand(t_[1].text, "filter")) return Expressions(3);
-    if (IsCommand(t_[1].text, "relation")) {
+    if (IsAbbreviationOf(t_[1].text, "filter")) return Expressions(3);
+    if (IsAbbreviationOf(t_[1].text, "relation")) {
       for (size_t i = 2; i < t_.size();) {
         size_t end = ItemEnd(i, t_.size());
         size_t into = Find(i, end, "into");
@@ -574,6 +653,18 @@ class StatementNames {
       const Token& t = t_[i];
       if (t.type == Token::Macro) {
         Add(t.text, UseKind::Read, {}, true);
+        continue;
+      }
+      // {|a, b| ...}: the code block's parameters, given by its caller.
+      if (IsOp(t, "{") && i + 1 < end && IsOp(t_[i + 1], "|")) {
+        size_t k = i + 2;
+        for (; k < end && !IsOp(t_[k], "|"); ++k) {
+          if (t_[k].type != Token::Name) continue;
+          Add(t_[k].text, UseKind::Declared);
+          uses_.back().declaration = Declaration::Parameter;
+          uses_.back().variableSure = true;
+        }
+        i = k;
         continue;
       }
       if (t.type != Token::Name) continue;
@@ -659,6 +750,9 @@ class StatementNames {
   }
 
   std::span<const Token> t_;
+  Model& model_;
+  std::string_view text_;
+  const StatementPlaces& places_;
   uint32_t line_;
   int file_;
   int from_;
@@ -847,15 +941,39 @@ const char* UseKindName(UseKind kind) {
   return "read";
 }
 
+const char* WriteKindName(WriteKind kind) {
+  switch (kind) {
+    case WriteKind::Replace: return "replace";
+    case WriteKind::AppendBlank: return "append blank";
+    case WriteKind::AppendFrom: return "append from";
+    case WriteKind::Delete: return "delete";
+    case WriteKind::Recall: return "recall";
+    case WriteKind::Zap: return "zap";
+    case WriteKind::Pack: return "pack";
+    case WriteKind::Insert: return "insert";
+    case WriteKind::Update: return "update";
+  }
+  return "replace";
+}
+
+std::vector<const TableWrite*> Model::WritesOf(int table) const {
+  std::vector<const TableWrite*> found;
+  for (const TableWrite& w : writes) {
+    const std::vector<int>& of = tableLists[w.tables];
+    if (std::find(of.begin(), of.end(), table) != of.end()) found.push_back(&w);
+  }
+  return found;
+}
+
 std::string NameKeyOf(std::string_view name, int significantLength) {
   size_t n = static_cast<size_t>(std::max(1, significantLength));
   return UpperAscii(name.substr(0, std::min(name.size(), n)));
 }
 
-void ScanStatementNames(StatementTokens& tokens, uint32_t line, int file, int from, const Configuration& cfg,
-                        Model& model) {
+void ScanStatementNames(StatementTokens& tokens, const StatementPlaces& places, uint32_t line, int file, int from,
+                        const Configuration& cfg, Model& model) {
   const size_t n = tokens.All();
-  StatementNames(std::span<const Token>(tokens.data(), n), line, file, from, cfg, model).Run();
+  StatementNames(std::span<const Token>(tokens.data(), n), tokens.Text(), places, line, file, from, cfg, model).Run();
 }
 
 namespace {
@@ -893,6 +1011,8 @@ class NameBinder {
 
   /// Binds every use; the uses kept move to the front, in place.
   void Run() {
+    constexpr size_t kMostDefineUses = size_t{1} << 20;
+    model_.defineUses.clear();
     // A #define's name is neither a variable nor a field.
     std::vector<bool> defined(names_.size(), false);
     for (const std::string& d : model_.defines) {
@@ -902,7 +1022,10 @@ class NameBinder {
     size_t kept = 0;
     for (size_t i = 0; i < model_.names.size(); ++i) {
       NameUse& u = model_.names[i];
-      if (!model_.defines.empty() && !u.name.empty() && defined[u.name.id()]) continue;
+      if (!model_.defines.empty() && !u.name.empty() && defined[u.name.id()]) {
+        if (model_.defineUses.size() < kMostDefineUses) model_.defineUses.push_back(u);
+        continue;
+      }
       const std::vector<int>& candidates = CandidatesOf(u.name);
       if (u.keyword && candidates.empty()) continue;  // a word of the dialect, no field
       OpensBefore(u);
@@ -910,6 +1033,21 @@ class NameBinder {
       model_.names[kept++] = u;
     }
     model_.names.resize(kept);
+    // The database of each write: the one its alias stands for, else the
+    // one the program selected last before its line.
+    anyFile_ = false;
+    for (TableWrite& w : model_.writes) {
+      NameUse at;
+      at.file = w.file;
+      at.line = w.line;
+      OpensBefore(at);
+      const std::vector<int>* of = nullptr;
+      if (w.alias)
+        of = AliasTables(NameRef(&names_[w.alias - 1]));
+      else if (before_ > 0)
+        of = (*opens_)[before_ - 1].tables;
+      w.tables = of ? model_.tableLists.Intern(*of) : 0;
+    }
   }
 
  private:
@@ -987,6 +1125,15 @@ class NameBinder {
   /// line; else as any program gives it; else a database of that name.
   /// An aliased name is a field even where no database of the set has it.
   void BindAliased(NameUse& u, NameRef aliasName, const std::vector<int>& candidates) {
+    const std::vector<int>* of = AliasTables(aliasName);
+    tables_.clear();
+    if (!candidates.empty()) AddWithField(*of, candidates);
+    u.tables = model_.tableLists.Intern(tables_);
+    u.what = NameClass::Field;
+  }
+
+  /// The databases an alias stands for at the use the cursor stands at.
+  const std::vector<int>* AliasTables(NameRef aliasName) {
     const std::vector<int>* of = nullptr;
     for (size_t k = 0; k < before_; ++k) {
       const Open& o = (*opens_)[k];
@@ -1010,10 +1157,7 @@ class NameBinder {
       }
       of = given;
     }
-    tables_.clear();
-    if (!candidates.empty()) AddWithField(*of, candidates);
-    u.tables = model_.tableLists.Intern(tables_);
-    u.what = NameClass::Field;
+    return of;
   }
 
   /// A name without an alias: the database the program opened or selected

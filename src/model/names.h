@@ -16,6 +16,7 @@ struct Configuration;
 struct Model;
 struct DataModel;
 class StatementTokens;
+class StatementPlaces;
 
 enum class UseKind : uint8_t { Declared, Assigned, Read, Passed, Released };
 const char* UseKindName(UseKind kind);
@@ -136,6 +137,15 @@ struct NameUse {
   /// Set by BindNames: into Model::tableLists, the field's databases
   /// (candidates for FieldOrVariable).
   uint32_t tables = 0;
+  /// Where the name stands: the byte column it begins at (from 1; 0 when
+  /// not known), its physical line as `line` + lineDelta (a continued
+  /// statement's later lines), and its length in bytes (these two held to
+  /// 65,535).
+  uint32_t column = 0;
+  uint16_t lineDelta = 0;
+  uint16_t length = 0;
+  uint32_t NameLine() const { return line + lineDelta; }
+  uint32_t EndColumn() const { return column == 0 ? 0 : column + length; }
   UseKind kind = UseKind::Read;
   NameClass what = NameClass::Variable;  // set by BindNames
   /// Declared: public, private, local, static, memvar, field, parameter.
@@ -179,6 +189,30 @@ class NameUses {
   size_t size_ = 0;
 };
 
+/// The statements that write a table.
+enum class WriteKind : uint8_t { Replace, AppendBlank, AppendFrom, Delete, Recall, Zap, Pack, Insert, Update };
+/// "replace", "append blank", "append from", "delete", "recall", "zap",
+/// "pack", "insert", "update".
+const char* WriteKindName(WriteKind kind);
+
+/// A statement that writes a table, and the database it writes.
+/// The most table writes a model keeps.
+inline constexpr size_t kMostTableWrites = size_t{1} << 22;
+
+struct TableWrite {
+  int file = -1;
+  uint32_t line = 0;
+  int from = -1;  // the routine the statement stands in
+  WriteKind kind = WriteKind::Replace;
+  /// The alias the statement names (IN alias, alias->field...) as its id
+  /// in the model's NameTable + 1; 0 when it writes the selected table.
+  uint32_t alias = 0;
+  /// Set by BindNames: into Model::tableLists, the databases it writes
+  /// (the one the alias or the selection stands for; the list is empty
+  /// when none of the set is known there).
+  uint32_t tables = 0;
+};
+
 /// A USE of a program: the table it opens and the alias it gives.
 struct TableOpen {
   int file = -1;
@@ -192,8 +226,9 @@ struct TableOpen {
 
 /// Reads the names of one statement (comments out, strings emptied), as
 /// its tokens, into the model's names; a USE or SELECT adds to its opens.
-void ScanStatementNames(StatementTokens& tokens, uint32_t line, int file, int from, const Configuration& cfg,
-                        Model& model);
+/// `places` tells where the statement's characters stand.
+void ScanStatementNames(StatementTokens& tokens, const StatementPlaces& places, uint32_t line, int file, int from,
+                        const Configuration& cfg, Model& model);
 
 /// Ties every name to a field or a variable.  A name is a field of a
 /// database when an alias names the database (ALIAS->NAME, with the alias

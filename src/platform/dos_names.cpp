@@ -172,7 +172,9 @@ std::optional<std::string> DirectoryNames::Find(const std::string& dir, const st
   auto it = listings_.find(dir);
   if (it == listings_.end()) {
     std::unordered_map<std::string, std::string> names;
-    for (const std::string& n : SearchDirectory(dir, "*")) names.emplace(UpperAscii(n), n);
+    std::vector<std::string> links;
+    for (const std::string& n : SearchDirectory(dir, "*", &links)) names.emplace(UpperAscii(n), n);
+    for (const std::string& n : links) maybeLinks_.insert(dir + n);
     it = listings_.emplace(dir, std::move(names)).first;
   }
   auto found = it->second.find(UpperAscii(name));
@@ -204,12 +206,15 @@ std::optional<std::string> DirectoryNames::RealOf(const std::string& path) {
 }
 
 std::optional<std::string> DirectoryNames::RealOfFile(const std::string& path) {
-  // The file's directory once; the file itself only when it is a link.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  if (S_ISLNK(st.st_mode)) return RealOf(path);
+  // The file's directory once; the file itself only when it is a link.  A
+  // file its directory's listing typed as a regular file is none.
   std::string dir, name;
   SplitPath(path, dir, name);
+  if (listings_.find(dir) == listings_.end() || maybeLinks_.count(path) != 0) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) return RealOf(path);
+  }
   std::optional<std::string> real = RealOf(dir);
   if (!real) return real;
   return *real + "/" + name;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vexo {
@@ -119,6 +120,9 @@ class DirectoryNames {
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings_;
   std::vector<Root> roots_;
   std::unordered_map<std::string, std::optional<std::string>> real_;
+  /// The files of the listings read that their directories did not type as
+  /// regular files (links, or of no told type), by path.
+  std::unordered_set<std::string> maybeLinks_;
 };
 
 }  // namespace vexo

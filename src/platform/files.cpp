@@ -18,41 +18,6 @@
 
 namespace vexo {
 
-std::string UpperAscii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = UpperChar(c);
-  return r;
-}
-
-std::string LowerAscii(std::string_view s) {
-  std::string r(s);
-  LowerAsciiInPlace(r.data(), r.size());
-  return r;
-}
-
-void LowerAsciiInPlace(char* text, size_t n) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Moved so that A to Z are the 26 smallest signed bytes, compared, and
-  // 32 added where they are.
-  const __m128i shift = _mm_set1_epi8(static_cast<char>('A' + 128));
-  const __m128i below = _mm_set1_epi8(static_cast<char>(-128 + 26));
-  const __m128i gap = _mm_set1_epi8(32);
-  auto lower16 = [&](size_t at) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    __m128i upper = _mm_cmplt_epi8(_mm_sub_epi8(v, shift), below);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at), _mm_add_epi8(v, _mm_and_si128(upper, gap)));
-  };
-  if (n >= 16) {
-    for (; i + 16 <= n; i += 16) lower16(i);
-    // The last sixteen bytes once more: lowering is the same done twice.
-    if (i < n) lower16(n - 16);
-    return;
-  }
-#endif
-  for (; i < n; ++i) text[i] = LowerChar(text[i]);
-}
-
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -168,6 +133,8 @@ namespace {
 
 /// The names of `dir` that are not hidden and that `keep` takes, in byte
 /// order.
+/// `keep` is given each name and the type the directory gives it
+/// (DT_UNKNOWN when the file system tells none).
 template <class Keep>
 std::vector<std::string> VisibleNames(const std::string& dir, Keep&& keep) {
   std::vector<std::string> names;
@@ -177,7 +144,7 @@ std::vector<std::string> VisibleNames(const std::string& dir, Keep&& keep) {
     PollBreak();
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;
-    if (keep(name)) names.push_back(std::move(name));
+    if (keep(name, e->d_type)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -185,13 +152,25 @@ std::vector<std::string> VisibleNames(const std::string& dir, Keep&& keep) {
 
 }  // namespace
 
-std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern) {
-  return VisibleNames(
-      dir, [&](const std::string& name) { return MatchesWildcard(pattern, name) && IsRegularFile(dir + name); });
+std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern,
+                                         std::vector<std::string>* links) {
+  // A regular file as the directory tells it needs no look of its own; a
+  // link or a name of no told type is looked at (a link to a regular file
+  // is one).
+  return VisibleNames(dir, [&](const std::string& name, unsigned char type) {
+    if (!MatchesWildcard(pattern, name)) return false;
+    if (type == DT_REG) return true;
+    if ((type == DT_UNKNOWN || type == DT_LNK) && IsRegularFile(dir + name)) {
+      if (links) links->push_back(name);
+      return true;
+    }
+    return false;
+  });
 }
 
 std::vector<std::string> ListSubdirectories(const std::string& dir) {
-  return VisibleNames(dir, [&](const std::string& name) {
+  return VisibleNames(dir, [&](const std::string& name, unsigned char type) {
+    if (type != DT_UNKNOWN) return type == DT_DIR;
     struct stat st {};
     return ::lstat((dir + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   });
@@ -307,6 +286,11 @@ std::unique_ptr<InputFile> InputFile::FromBytes(std::string bytes, Mode mode) {
 }
 
 size_t InputFile::ReadFromFile(char* to, size_t n) {
+  // A regular file gives less than was asked only at its end: the reads
+  // after that one ask the system no more (until a seek).  (One read
+  // gives at most about 2 GB whatever the file holds.)
+  constexpr size_t kMostOneRead = size_t{1} << 30;
+  if (atFileEnd_) return 0;
   for (;;) {
     ssize_t got = ::read(fd_, to, n);
     if (got < 0 && errno == EINTR) {
@@ -315,6 +299,7 @@ size_t InputFile::ReadFromFile(char* to, size_t n) {
     }
     // A read error ends the file here; the readers check that they got
     // what they expected.
+    if (got < 0 || (static_cast<size_t>(got) < n && n <= kMostOneRead)) atFileEnd_ = true;
     return got > 0 ? static_cast<size_t>(got) : 0;
   }
 }
@@ -514,6 +499,7 @@ bool InputFile::Seek(uint64_t offset) {
   if (offset > static_cast<uint64_t>(INT64_MAX) || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     return false;
   }
+  atFileEnd_ = false;
   start_ = offset;
   pos_ = 0;
   len_ = 0;

@@ -14,68 +14,18 @@
 
 #include <sys/stat.h>
 
+#include "platform/ascii.h"
 #include "platform/brk.h"
 #include "platform/dos_names.h"
 
 namespace vexo {
 
 /// Regular files (and links to them) of `dir` whose names match `pattern`,
-/// hidden names left out, in byte order of their names.
-std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern);
-
-/// ASCII-only case changes; bytes above 127 are left alone.
-std::string UpperAscii(std::string_view s);
-std::string LowerAscii(std::string_view s);
-inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-/// LowerChar over `n` characters at `text`, in place (sixteen at a time
-/// where the processor can).
-void LowerAsciiInPlace(char* text, size_t n);
-
-/// Two texts equal without regard to letter case (ASCII).
-inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
-  }
-  return true;
-}
-
-/// `text` begins with `prefix`, letter case ignored (ASCII).
-inline bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-/// `word` is `full` or a prefix of it of at least four characters (the
-/// whole of a shorter one), letter case ignored: how the interpreters take
-/// a command word.
-inline bool IsAbbreviationOf(std::string_view word, std::string_view full) {
-  if (word.size() > full.size() || (word.size() < 4 && word.size() != full.size())) return false;
-  return EqualIgnoringCase(word, full.substr(0, word.size()));
-}
-
-/// A word in small letters (ASCII), held on the stack when it is short, for
-/// lookups that must not allocate for every word.
-class LoweredWord {
- public:
-  explicit LoweredWord(std::string_view word) {
-    if (word.size() <= sizeof small_) {
-      for (size_t i = 0; i < word.size(); ++i) small_[i] = LowerChar(word[i]);
-      view_ = std::string_view(small_, word.size());
-    } else {
-      large_ = LowerAscii(word);
-      view_ = large_;
-    }
-  }
-  LoweredWord(const LoweredWord&) = delete;
-  LoweredWord& operator=(const LoweredWord&) = delete;
-  std::string_view View() const { return view_; }
-
- private:
-  char small_[64];
-  std::string large_;
-  std::string_view view_;
-};
+/// hidden names left out, in byte order of their names.  `links` learns
+/// those that the directory does not type as regular files (links, and
+/// names of no told type).
+std::vector<std::string> SearchDirectory(const std::string& dir, std::string_view pattern,
+                                         std::vector<std::string>* links = nullptr);
 
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
@@ -258,6 +208,7 @@ class InputFile {
   size_t pos_ = 0;                 // the next byte in data_
   size_t len_ = 0;                 // bytes at hand
   bool ended_ = false;             // Ctrl-Z seen in text mode
+  bool atFileEnd_ = false;         // a short read seen: the file's end
 };
 
 }  // namespace vexo

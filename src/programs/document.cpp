@@ -13,42 +13,26 @@
 #include "report/page.h"
 #include "run/run_context.h"
 #include "source/lines.h"
+#include "source/statements.h"
+#include "source/text.h"
 #include "source/tokens.h"
 
 namespace vexo {
 
 namespace {
 
-struct Command {
-  std::string_view word;
-  int code;
-};
-
-// In alphabetical order, so that the words of one first letter stand
-// together.
-constexpr std::array<Command, 22> kCommandTable = {{
-    {"alternate", 11}, {"call", 4},    {"case", 9},    {"catalog", 4}, {"do", 8},    {"endtext", 7},
-    {"export", 4},     {"format", 12}, {"import", 4},  {"index", 1},   {"label", 3}, {"load", 4},
-    {"procedure", 2},  {"report", 3},  {"restore", 4}, {"run", 4},     {"save", 4},  {"set", 5},
-    {"text", 6},       {"use", 10},    {"view", 4},    {"while", 9},
-}};
-
-constexpr bool TableSorted() {
-  for (size_t i = 1; i < kCommandTable.size(); ++i) {
-    if (!(kCommandTable[i - 1].word < kCommandTable[i].word)) return false;
-  }
-  return true;
-}
-static_assert(TableSorted(), "the command table must stay in alphabetical order");
-
-// Codes of the command table that ClassifyLine treats specially.
-constexpr int kOtherFileCommand = 4;
-constexpr int kSetCommand = 5;
-constexpr int kDoCommand = 8;
-constexpr int kLoopCommand = 9;  // CASE, WHILE
-constexpr int kUseCommand = 10;
-constexpr int kAlternateCommand = 11;
-constexpr int kFormatCommand = 12;
+// The classes of the statement table's words that ClassifyLine treats
+// specially.
+constexpr int kOtherFileCommand = kProgramOtherFile;
+constexpr int kSetCommand = kProgramSet;
+constexpr int kDoCommand = kProgramDo;
+constexpr int kLoopCommand = kProgramLoop;  // CASE, WHILE
+constexpr int kUseCommand = kProgramUse;
+constexpr int kAlternateCommand = kProgramAlternate;
+constexpr int kFormatCommand = kProgramFormat;
+constexpr int kOnCommand = kProgramOn;
+static_assert(kProgramText == kTextStart && kProgramEndText == kTextEnd && kProgramIndexFile == kDatabaseReference &&
+              kProgramProcedure == kProgramReference && kProgramForm == kReportReference);
 
 // The delimiter sets with which the words of a line are taken.  A line end
 // ends a word in every set.
@@ -70,51 +54,19 @@ class Words : public Tokens {
   std::string_view NextWord(const DelimiterSet& delims) { return Next(delims).value_or(std::string_view()); }
 };
 
-/// A word, in any case, matches a language word (held in small letters) as
-/// command words do: the whole word, or an abbreviation of four letters or
-/// more.  A missing word (empty) matches nothing.
-bool IsLanguageWord(std::string_view languageWord, std::string_view word) {
-  return !word.empty() && IsAbbreviationOf(word, languageWord);
-}
-
 }  // namespace
 
 namespace {
 
-/// Where the command words of each first letter begin and end in the table:
-/// a word is looked for among those of its own first letter only.
-constexpr struct CommandLetters {
-  uint8_t begin[256] = {};
-  uint8_t end[256] = {};
-  constexpr CommandLetters() {
-    for (size_t i = kCommandTable.size(); i-- > 0;) {
-      auto c = static_cast<unsigned char>(kCommandTable[i].word[0]);
-      if (end[c] == 0) end[c] = static_cast<uint8_t>(i + 1);
-      begin[c] = static_cast<uint8_t>(i);
-    }
-  }
-} kCommandLetters;
+/// The words the report knows: one list for a line's first word, the
+/// word after SET and the word after DO.
+constexpr StatementIndex kCommands([](const StatementWord& w) { return w.programReport != 0; });
+static_assert(kCommands.Unambiguous());
 
-/// No word of four letters or more abbreviates two commands, and every
-/// other word matches a command only when it is that whole command: so a
-/// word matches at most one command, wherever the search starts.
-constexpr bool AbbreviationsUnique() {
-  for (size_t i = 1; i < kCommandTable.size(); ++i) {
-    std::string_view a = kCommandTable[i - 1].word, b = kCommandTable[i].word;
-    if (a.size() >= 4 && b.size() >= 4 && a.substr(0, 4) == b.substr(0, 4)) return false;
-  }
-  return true;
-}
-static_assert(AbbreviationsUnique());
-
-/// The code of the command a word (in any case) names, 0 for none.
+/// The class of the command a word (in any case) names, 0 for none.
 int LookupWordCommand(std::string_view w) {
-  if (w.empty()) return 0;
-  auto first = static_cast<unsigned char>(LowerChar(w[0]));
-  for (size_t i = kCommandLetters.begin[first]; i < kCommandLetters.end[first]; ++i) {
-    if (IsAbbreviationOf(w, kCommandTable[i].word)) return kCommandTable[i].code;
-  }
-  return 0;
+  const StatementWord* row = kCommands.Find(w);
+  return row == nullptr ? 0 : row->programReport;
 }
 
 }  // namespace
@@ -185,24 +137,23 @@ int Classify(std::string_view line, const FileOpenFirsts& firsts) {
   if (!firstWord) return kNoReference;
   std::string_view first = *firstWord;
 
-  // ON ERROR DO ..., ON KEY LABEL F1 DO ...: a DO among the words after
-  // the event names a program.
-  if (IsLanguageWord("on", first)) {
-    words.Next(kOnSkipDelims);
-    while (auto w = words.Next(kOnWordDelims)) {
-      if (IsLanguageWord("do", *w)) return kProgramReference;
-    }
-    return kNoReference;
-  }
-
-  int code = LookupWordCommand(first);
+  const StatementWord* command = kCommands.Find(first);
+  const int code = command == nullptr ? 0 : command->programReport;
   switch (code) {
+    case kOnCommand:
+      // ON ERROR DO ..., ON KEY LABEL F1 DO ...: a DO among the words after
+      // the event names a program.
+      words.Next(kOnSkipDelims);
+      while (auto w = words.Next(kOnWordDelims)) {
+        if (LookupWordCommand(*w) == kDoCommand) return kProgramReference;
+      }
+      return kNoReference;
     case kSetCommand: {
       int setting = LookupWordCommand(words.NextWord(kSetWordDelims));
       if (setting == kAlternateCommand) {
         std::string_view w = words.NextWord(kSettingDelims);
-        if (IsLanguageWord("on", w) || IsLanguageWord("off", w)) return kNoReference;
-        if (IsLanguageWord("to", w)) {
+        if (IsAbbreviationOf(w, "on") || IsAbbreviationOf(w, "off")) return kNoReference;
+        if (IsAbbreviationOf(w, "to")) {
           return words.Next(kSettingDelims) ? kOtherFileReference : kNoReference;
         }
         return kAlternateCommand;
@@ -214,9 +165,9 @@ int Classify(std::string_view line, const FileOpenFirsts& firsts) {
       return setting;
     }
     case kOtherFileCommand:
-      if (IsLanguageWord("save", first) || IsLanguageWord("restore", first)) {
+      if (command->kind == StatementKind::Save || command->kind == StatementKind::Restore) {
         std::string_view w = words.NextWord(kSettingDelims);
-        return IsLanguageWord("screen", w) ? kNoReference : kOtherFileReference;
+        return IsAbbreviationOf(w, "screen") ? kNoReference : kOtherFileReference;
       }
       return kOtherFileReference;
     case kDoCommand:

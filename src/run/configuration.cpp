@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "source/text.h"
 #include "source/tokens.h"
 
 namespace vexo {

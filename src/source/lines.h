@@ -69,21 +69,6 @@ inline int64_t LeadingNumber(std::string_view text, int64_t limit,
   return negative ? -value : value;
 }
 
-/// Compares a word with a language word (held in small letters): 0 when the
-/// word equals it or is a prefix of it of at least four characters; -1 when
-/// the word lies after it, 1 when before.
-inline int CompareAbbrev(std::string_view languageWord, std::string_view word) {
-  size_t i = 0;
-  for (; i < word.size(); ++i) {
-    if (i >= languageWord.size()) return -1;
-    auto kc = static_cast<unsigned char>(languageWord[i]);
-    auto wc = static_cast<unsigned char>(word[i]);
-    if (kc < wc) return -1;
-    if (kc > wc) return 1;
-  }
-  if (word.size() >= 4 || languageWord.size() == word.size()) return 0;
-  return 1;
-}
 /// The count of characters when the text is only spaces (at most 255); 0
 /// when it is empty or holds another character within its first 255.
 int AllBlank(std::string_view text);

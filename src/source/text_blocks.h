@@ -5,9 +5,10 @@
 //    characters: "TEXT" starts a block (in TEXTMERGE, or a name that begins
 //    so, too) and "ENDT" ends it.  A block's lines are written as they
 //    stand, so taking a line for a block too readily only keeps it unchanged.
-//  - The search, the tree chart, the program report (through its command
-//    table) and the model look at the first word: TEXT exactly starts a
-//    block; ENDTEXT, or its abbreviation of four letters or more, ends it.
+//  - The search, the tree chart, the program report and the model (the
+//    last three through the statement table) look at the first word: TEXT
+//    exactly starts a block; ENDTEXT, or its abbreviation of four letters or
+//    more, ends it.
 //    The search still searches that last line.
 //  - The cross-reference looks at the first word's first seven characters:
 //    one that begins with TEXT starts a block, one that begins with ENDTEXT
@@ -16,7 +17,7 @@
 #pragma once
 #include <string_view>
 
-#include "platform/files.h"
+#include "source/text.h"
 
 namespace vexo {
 

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "source/lines.h"
+#include "source/text.h"
 
 namespace vexo {
 

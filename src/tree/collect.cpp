@@ -10,6 +10,8 @@
 #include "run/run_context.h"
 #include "run/status.h"
 #include "source/lines.h"
+#include "source/statements.h"
+#include "source/text.h"
 #include "source/text_blocks.h"
 #include "source/tokens.h"
 
@@ -28,8 +30,19 @@ std::string WithExtension(std::string_view name, const char* ext) {
   return s;
 }
 
-bool Matches(const char* languageWord, std::string_view token) {
-  return CompareAbbrev(languageWord, LowerAscii(token)) == 0;
+/// The words of the statement table the chart reads: a statement's first
+/// word, and the words after SET, ON and DO.
+constexpr StatementIndex kCommands([](const StatementWord& w) { return w.tree && w.after == After::Nothing; });
+constexpr StatementIndex kSettings([](const StatementWord& w) { return w.tree && w.after == After::Set; });
+constexpr StatementIndex kEvents([](const StatementWord& w) { return w.tree && w.after == After::On; });
+constexpr StatementIndex kDoWords([](const StatementWord& w) { return w.tree && w.after == After::Do; });
+static_assert(kCommands.Unambiguous() && kSettings.Unambiguous() && kEvents.Unambiguous() && kDoWords.Unambiguous());
+
+/// The kind of the statement a word of the table begins.
+std::optional<StatementKind> KindOf(const StatementIndex& index, std::string_view word) {
+  const StatementWord* row = index.Find(word);
+  if (row == nullptr) return std::nullopt;
+  return row->kind;
 }
 
 /// The "Scanning:" status line for a file about to be read.
@@ -97,36 +110,41 @@ class FileReader {
     std::optional<std::string> first = FirstWord(line, tokens);
     if (!first) return true;
     const std::string& t = *first;
-    if (WordStartsText(t)) return SkipTextBlock(in);
-    if (CompareAbbrev("procedure", t) == 0) {
-      if (auto name = tokens.Next(kNameDelims)) {
-        tc_.CurrentProc = std::string(*name);
-        procId_ = tc_.calls.Intern(tc_.CurrentProc);
+    // "!command" runs one as RUN does.
+    const std::optional<StatementKind> kind = t[0] == '!' ? StatementKind::Run : KindOf(kCommands, t);
+    if (!kind) return true;
+    switch (*kind) {
+      case StatementKind::Text: return SkipTextBlock(in);
+      case StatementKind::Procedure:
+        if (auto name = tokens.Next(kNameDelims)) {
+          tc_.CurrentProc = std::string(*name);
+          procId_ = tc_.calls.Intern(tc_.CurrentProc);
+        }
+        if (!tc_.calls.IsRecordedCall(fileId_, procId_, CallList::kNoName)) {
+          MakeRecord(CallKind::Procedure, tc_.CurrentProc, procId_);
+        }
+        break;
+      case StatementKind::Run:
+        if (auto name = tokens.Next(kNameDelims)) Call(CallKind::Run, *name);
+        break;
+      case StatementKind::Report: FormCall(tokens, CallKind::Report, ".frm"); break;
+      case StatementKind::Label: FormCall(tokens, CallKind::Label, ".lbl"); break;
+      case StatementKind::Set: SetStatement(tokens); break;
+      case StatementKind::Do: {
+        auto name = tokens.Next(kDoDelims);
+        if (!name) return true;
+        std::string callee = LowerAscii(*name);
+        if (kDoWords.Find(callee)) return true;
+        Call(CallKindOf(callee), callee);
+        break;
       }
-      if (!tc_.calls.IsRecordedCall(fileId_, procId_, CallList::kNoName)) {
-        MakeRecord(CallKind::Procedure, tc_.CurrentProc, procId_);
-      }
-    } else if (CompareAbbrev("run", t) == 0 || t[0] == '!') {
-      if (auto name = tokens.Next(kNameDelims)) Call(CallKind::Run, *name);
-    } else if (CompareAbbrev("report", t) == 0) {
-      FormCall(tokens, CallKind::Report, ".frm");
-    } else if (CompareAbbrev("label", t) == 0) {
-      FormCall(tokens, CallKind::Label, ".lbl");
-    } else if (CompareAbbrev("set", t) == 0) {
-      SetStatement(tokens);
-    } else if (CompareAbbrev("do", t) == 0) {
-      auto name = tokens.Next(kDoDelims);
-      if (!name) return true;
-      std::string callee = LowerAscii(*name);
-      if (CompareAbbrev("case", callee) == 0 || CompareAbbrev("while", callee) == 0) return true;
-      Call(KindOf(callee), callee);
-    } else if (CompareAbbrev("on", t) == 0) {
-      OnStatement(tokens);
+      case StatementKind::On: OnStatement(tokens); break;
+      default: break;
     }
     return true;
   }
 
-  static CallKind KindOf(std::string_view name) {
+  static CallKind CallKindOf(std::string_view name) {
     return name.find('&') != std::string_view::npos ? CallKind::Macro : CallKind::Do;
   }
 
@@ -150,7 +168,8 @@ class FileReader {
   void SetStatement(Tokens& tokens) {
     auto what = tokens.Next(kWordDelims);
     if (!what) return;
-    if (Matches("procedure", *what)) {
+    const std::optional<StatementKind> setting = KindOf(kSettings, *what);
+    if (setting == StatementKind::Procedure) {
       namedProcedureFile_ = true;
       tokens.Next(kNameDelims);  // TO
       auto name = tokens.Next(kNameDelims);
@@ -165,7 +184,7 @@ class FileReader {
       } catch (const std::bad_alloc&) {
         FatalExit(rc_, FatalKind::MessageBox, "Out of memory!\n", kStatusOutOfMemory);
       }
-    } else if (Matches("format", *what)) {
+    } else if (setting == StatementKind::Format) {
       FormCall(tokens, CallKind::Format, ".fmt");
     }
   }
@@ -174,18 +193,13 @@ class FileReader {
     auto event = tokens.Next(kWordDelims);
     if (!event) return;
     CallOrigin origin;
-    if (Matches("key", *event)) {
-      origin = CallOrigin::OnKey;
-    } else if (Matches("selection", *event)) {
-      origin = CallOrigin::OnSelection;
-    } else if (Matches("page", *event)) {
-      origin = CallOrigin::OnPage;
-    } else if (Matches("error", *event)) {
-      origin = CallOrigin::OnError;
-    } else if (Matches("readerror", *event)) {
-      origin = CallOrigin::OnReadError;
-    } else {
-      return;
+    switch (KindOf(kEvents, *event).value_or(StatementKind::On)) {
+      case StatementKind::Key: origin = CallOrigin::OnKey; break;
+      case StatementKind::Selection: origin = CallOrigin::OnSelection; break;
+      case StatementKind::Page: origin = CallOrigin::OnPage; break;
+      case StatementKind::Error: origin = CallOrigin::OnError; break;
+      case StatementKind::ReadError: origin = CallOrigin::OnReadError; break;
+      default: return;
     }
     for (;;) {
       auto word = tokens.Next(kOnDelims);
@@ -195,7 +209,7 @@ class FileReader {
     auto name = tokens.Next(kWordDelims);
     if (!name) return;
     tc_.CurrentOrigin = origin;
-    Call(KindOf(*name), *name);
+    Call(CallKindOf(*name), *name);
     tc_.CurrentOrigin = entryOrigin_;
   }
 

@@ -50,9 +50,7 @@ std::string CallMarks(const Reference& r) {
     marks.push_back("built-in");
   } else if (r.found == Reference::kOutside) {
     marks.push_back("outside the application");
-  } else if ((r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call || r.kind == ReferenceKind::SetKey ||
-              r.kind == ReferenceKind::OnEvent || r.kind == ReferenceKind::Callback) &&
-             r.to < 0) {
+  } else if (TraitsOf(r.kind).routine && r.to < 0) {
     marks.push_back("unresolved");
   }
   if (marks.empty()) return {};
@@ -462,19 +460,14 @@ namespace {
 /// The extension a file reference takes when it names none; Index looks
 /// for any index.
 std::vector<std::string> DefaultExtensions(ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::Use:
-    case ReferenceKind::AppendFrom: return {".DBF"};
-    case ReferenceKind::Index: return {".NDX", ".NTX", ".IDX", ".MDX"};
-    case ReferenceKind::Format: return {".FMT"};
-    case ReferenceKind::ReportForm: return {".FRM"};
-    case ReferenceKind::LabelForm: return {".LBL"};
-    case ReferenceKind::SetProcedure:
-    case ReferenceKind::Do: return {".PRG"};
-    case ReferenceKind::RestoreFrom: return {".MEM"};
-    case ReferenceKind::SetView: return {".VUE"};
-    default: return {};
+  std::vector<std::string> extensions;
+  std::string_view guessed = TraitsOf(kind).guessed;
+  while (!guessed.empty()) {
+    const size_t slash = std::min(guessed.find('/'), guessed.size());
+    extensions.push_back("." + std::string(guessed.substr(0, slash)));
+    guessed.remove_prefix(std::min(slash + 1, guessed.size()));
   }
+  return extensions;
 }
 
 /// A name as written with DOS separators, as a path beside the program.
@@ -494,6 +487,36 @@ std::string BaseOf(const std::string& name) {
 }  // namespace
 
 namespace {
+
+/// The definitions not reached; a method stands under its class when the
+/// class is listed too.
+void NotReachedList(const Model& model, const std::vector<bool>& reached, std::vector<std::string>& out) {
+  out.push_back("Not reached:");
+  const size_t before = out.size();
+  std::string_view listedClass;
+  for (size_t d = 0; d < reached.size(); ++d) {
+    if (reached[d]) continue;
+    const Definition& def = model.definitions[d];
+    const size_t colon = def.kind == DefinitionKind::Method ? def.name.find(':') : std::string::npos;
+    const bool under =
+        colon != std::string::npos && !listedClass.empty() && def.name.compare(0, colon, listedClass) == 0;
+    out.push_back((under ? "    " : "  ") + DefinitionLabel(model, static_cast<int>(d)));
+    if (def.kind == DefinitionKind::Function && model.classParents.count(def.name) != 0)
+      listedClass = def.name;
+    else if (!under)
+      listedClass = {};
+  }
+  if (out.size() == before) out.push_back("  (none)");
+}
+
+/// What the sources hold that cannot be taken as written: nothing when
+/// they hold none.
+void SourceProblemsList(const Model& model, std::vector<std::string>& out) {
+  if (model.sourceProblems.empty()) return;
+  out.push_back("");
+  out.push_back("Problems of the sources:");
+  for (const Model::SourceProblem& p : model.sourceProblems) out.push_back("  " + model.FileOf(p) + ": " + p.problem);
+}
 
 /// The executables the link scripts name, the programs none of them links,
 /// and what the scripts named that is not in the set: nothing without link
@@ -546,12 +569,8 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
   out.push_back((from.empty() ? "Main programs: " : "Reached from: ") + (list.empty() ? std::string("(none)") : list));
   out.push_back("");
   std::vector<bool> reached = Reached(model, starts);
-  out.push_back("Not reached:");
+  NotReachedList(model, reached, out);
   size_t before = out.size();
-  for (size_t d = 0; d < reached.size(); ++d) {
-    if (!reached[d]) out.push_back("  " + DefinitionLabel(model, static_cast<int>(d)));
-  }
-  if (out.size() == before) out.push_back("  (none)");
   ExecutablesList(model, out);
 
   // Files of the set that no program names, by base name.
@@ -611,6 +630,7 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
   CalledButDefinedNowhere(model, out);
   OutsideList(model, out);
   DuplicatesList(model, out);
+  SourceProblemsList(model, out);
   return out;
 }
 

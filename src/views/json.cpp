@@ -147,6 +147,7 @@ struct Walk {
             w.Field("kind", DefinitionKindName(d.kind));
             w.Field("line", d.line);
             if (d.isStatic) w.Field("static", true);
+            MethodNames(d);
           });
         }
       });
@@ -154,7 +155,48 @@ struct Walk {
         for (size_t i = referenceStart[file]; i < referenceStart[file + 1]; ++i)
           Reference(model.references[references[i]]);
       });
+      Writes(static_cast<int>(file));
     });
+  }
+
+  /// A method's class and its own name.
+  void MethodNames(const Definition& d) const {
+    const size_t colon = d.name.find(':');
+    if (d.kind != DefinitionKind::Method || colon == std::string::npos) return;
+    w.Field("class", UserText{d.name.substr(0, colon)});
+    w.Field("method", UserText{d.name.substr(colon + 1)});
+  }
+
+  /// The statements of a program file that write a table (files are read
+  /// in turn, so that each one's writes stand together).
+  void Writes(int file) const {
+    const Model& model = app.model;
+    const auto range = std::equal_range(model.writes.begin(), model.writes.end(), file,
+                                        [](const auto& a, const auto& b) { return FileOfWrite(a) < FileOfWrite(b); });
+    w.Array("writes", [&] {
+      for (auto it = range.first; it != range.second; ++it) {
+        const TableWrite& t = *it;
+        w.Object([&] {
+          w.Field("line", t.line);
+          w.Field("kind", WriteKindName(t.kind));
+          if (t.alias) w.Field("alias", UserText{model.nameTable[t.alias - 1].text});
+          if (t.from >= 0) w.Field("in", UserText{model.definitions[static_cast<size_t>(t.from)].name});
+          w.Array("databases", [&] {
+            for (int d : model.tableLists[t.tables]) w.Value(FileNameOf{app.data.tables[static_cast<size_t>(d)].name});
+          });
+        });
+      }
+    });
+  }
+  static int FileOfWrite(int file) { return file; }
+  static int FileOfWrite(const TableWrite& t) { return t.file; }
+
+  /// Where a name stands, when known: its physical line and the byte
+  /// columns (from 1) of its first character and of the one after its
+  /// last, as one short array on one line.
+  void NamePlace(uint32_t line, uint32_t column, uint32_t endColumn) const {
+    if (column == 0) return;
+    w.Numbers("place", {line, column, endColumn});
   }
 
   void Reference(const vexo::Reference& r) const {
@@ -167,6 +209,7 @@ struct Walk {
       if (r.builtin) w.Field("builtin", true);
       if (r.found == Reference::kOutside) w.Field("outside", true);  // never read
       if (r.from >= 0) w.Field("in", UserText{model.definitions[static_cast<size_t>(r.from)].name});
+      NamePlace(r.nameLine, r.column, r.endColumn);
       if (!IsCallKind(r.kind)) return;
       if (r.to < 0) {
         w.Field("resolves", nullptr);
@@ -499,7 +542,8 @@ struct Walk {
       for (size_t i = 0; i < model.names.size(); ++i) {
         if (entryOf[i] == UINT32_MAX) continue;
         const NameUse& u = model.names[i];
-        places[next[entryOf[i]]++] = Place{u.file, u.line, u.alias, u.kind, u.macro};
+        places[next[entryOf[i]]++] =
+            Place{u.file, u.line, u.alias, u.NameLine(), u.column, u.EndColumn(), u.kind, u.macro};
       }
     }
     for (size_t k = 0; k < entries.size(); ++k) {
@@ -512,6 +556,9 @@ struct Walk {
     int file;
     uint32_t line;
     uint32_t alias;
+    uint32_t nameLine;
+    uint32_t column;  // 0: not known
+    uint32_t endColumn;
     UseKind kind;
     bool macro;
   };
@@ -538,6 +585,7 @@ struct Walk {
             w.Field("kind", UseKindName(u->kind));
             if (u->alias) w.Field("alias", UserText{model.nameTable[u->alias - 1].text});
             if (u->macro) w.Field("macro", true);
+            NamePlace(u->nameLine, u->column, u->endColumn);
           });
         }
       });
@@ -582,6 +630,12 @@ struct Walk {
       w.Object([&] {
         w.Field("file", FileNameOf{linkProblem.first});
         w.Field("problem", UserText{linkProblem.second});
+      });
+    }
+    for (const Model::SourceProblem& p : app.model.sourceProblems) {
+      w.Object([&] {
+        w.Field("file", FileNameOf{app.model.FileOf(p)});
+        w.Field("problem", UserText{p.problem});
       });
     }
   }

@@ -99,6 +99,25 @@ void JsonWriter::Key(JsonKey key) {
   afterKey_ = true;
 }
 
+JsonWriter& JsonWriter::Numbers(JsonKey key, std::initializer_list<uint32_t> values) {
+  Key(key);
+  afterKey_ = false;
+  char* at = Room(2 + values.size() * (kDigits + 2));
+  *at++ = '[';
+  bool first = true;
+  for (uint32_t v : values) {
+    if (!first) {
+      *at++ = ',';
+      *at++ = ' ';
+    }
+    first = false;
+    at = std::to_chars(at, at + kDigits, v).ptr;
+  }
+  *at++ = ']';
+  cur_ = at;
+  return *this;
+}
+
 void JsonWriter::Open(char bracket) {
   Item();
   *Room(1) = bracket;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,10 @@ class JsonWriter {
     });
     return *this;
   }
+
+  /// A member that is a short array of numbers, written on the member's
+  /// own line: "key": [1, 2, 3].
+  JsonWriter& Numbers(JsonKey key, std::initializer_list<uint32_t> values);
 
   /// An element of the open array (or the document itself).
   template <class F>

@@ -363,6 +363,49 @@ int TableNamed(const DataModel& data, const std::string& alias) {
 
 }  // namespace
 
+namespace {
+
+/// The uses of a #define's name `wanted` (of name key `key`) as a
+/// constant and as a pseudo-function, NAME(...), each shown as "(define)";
+/// nothing when it is none.
+std::vector<std::string> DefineUses(const Model& model, const std::string& wanted, const std::string& key) {
+  struct Place {
+    int file;
+    uint32_t line;
+    std::string text;
+  };
+  std::vector<Place> places;
+  auto add = [&](int file, uint32_t line, const char* kind, const std::string& written) {
+    std::string text = Format("%7u  %-9s ", static_cast<unsigned>(line), kind);
+    std::string shown = written;
+    if (shown.size() < 24) shown.resize(24, ' ');
+    places.push_back({file, line, text + shown + " (define)"});
+  };
+  for (const NameUse& u : model.defineUses) {
+    if (NameKeyOf(u.name.text(), model.significantLength) == key)
+      add(u.file, u.line, UseKindName(u.kind), Written(model, u));
+  }
+  for (const Reference& r : model.defineCalls) {
+    if (NameKeyOf(r.target, model.significantLength) == key) add(r.file, r.line, "call", r.target);
+  }
+  std::stable_sort(places.begin(), places.end(),
+                   [](const Place& a, const Place& b) { return a.file != b.file ? a.file < b.file : a.line < b.line; });
+  std::vector<std::string> lines;
+  if (places.empty()) return lines;
+  lines.push_back(UpperAscii(wanted));
+  int file = -1;
+  for (const Place& p : places) {
+    if (p.file != file) {
+      lines.push_back(model.files[static_cast<size_t>(p.file)].name);
+      file = p.file;
+    }
+    lines.push_back(p.text);
+  }
+  return lines;
+}
+
+}  // namespace
+
 std::vector<std::string> UsesView(const Model& model, const DataModel& data, const std::string& wanted) {
   std::string name = wanted;
   std::string alias;
@@ -409,6 +452,7 @@ std::vector<std::string> UsesView(const Model& model, const DataModel& data, con
     uses.push_back(static_cast<int>(i));
   }
   std::vector<std::string> lines;
+  if (uses.empty() && alias.empty()) return DefineUses(model, wanted, key);
   if (uses.empty()) return lines;
   // The fields first: each database that has a field of that name.
   std::vector<int> tables;

@@ -11,6 +11,8 @@
 #include "run/run_context.h"
 #include "run/status.h"
 #include "source/lines.h"
+#include "source/statements.h"
+#include "source/text.h"
 #include "source/text_blocks.h"
 #include "source/tokens.h"
 #include "source/words.h"
@@ -85,6 +87,16 @@ bool Enter(RunContext& rc, WordTable& table, std::string_view word) {
   return false;
 }
 
+/// The words of the statement table after which a line holds no names:
+/// as its first word, and wherever they stand.
+constexpr StatementIndex kPassedLines([](const StatementWord& w) {
+  return w.after == After::Nothing && w.xref != XrefRule::Reads;
+});
+constexpr StatementIndex kLineEnds([](const StatementWord& w) {
+  return w.after == After::Nothing && w.xref == XrefRule::EndsLine;
+});
+static_assert(kPassedLines.Unambiguous());
+
 }  // namespace
 
 // The words of a line are not cut by the tokenizer (source/tokens.h): a word
@@ -106,10 +118,7 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
   if (!text.empty() && IsWordStart(Byte(text[0]))) {
     size_t end = WordEnd(text, 0, macro);
     std::string_view word = text.substr(0, end);
-    if (CompareAbbrev("procedure", word) == 0 || CompareAbbrev("do", word) == 0 ||
-        CompareAbbrev("function", word) == 0) {
-      return;  // a heading or a DO call
-    }
+    if (kPassedLines.Find(word)) return;  // a heading or a DO call
     if (At(text, end) != '(' && !IsLoweredKeyword(cfg, word) && !Enter(rc, table, word)) return;
     // The character after the word is passed over unexamined.
     pos = end + 1;
@@ -132,7 +141,7 @@ void XrefLine(RunContext& rc, WordTable& table, std::string& line) {
     size_t end = WordEnd(text, pos, macro);
     std::string_view word = text.substr(pos, end - pos);
     char next = At(text, end);
-    if (CompareAbbrev("procedure", word) == 0) return;
+    if (kLineEnds.Find(word)) return;
     bool logical = word[0] == '.';
     bool alias = next == '-' && At(text, end + 1) == '>';
     if (logical || macro || word == "m" || alias) {
