@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "source/text.h"
 
 namespace vexo {
 

@@ -14,6 +14,7 @@
 #include "platform/output.h"
 #include "programs/listing.h"
 #include "run/run_context.h"
+#include "source/text.h"
 #include "views/callgraph.h"
 
 namespace vexo {
