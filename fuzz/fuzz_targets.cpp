@@ -12,6 +12,7 @@
 
 #include "config/config.h"
 #include "datafiles/datafiles.h"
+#include "driver/html_run.h"
 #include "formats/memo.h"
 #include "fuzz_support.h"
 #include "lsp/protocol.h"
@@ -446,13 +447,13 @@ bool RunFuzzTarget(std::string_view target, const uint8_t* data, size_t size) {
       auto text = InputFile::FromBytes(bytes, InputFile::Mode::Text);
       fmt.record = ReadScreenRecord(*text);
       app.files = {prg, dbf, fmt};
-      HtmlSite site(app, SiteSettings{"0", '|', 2, 300});
+      HtmlSite site(app, SiteSettingsOf(rc));
       WholePageSink pages([](const std::string&, std::string&&) {});
       site.Write(
           pages,
-          [&](const ApplicationFile&, const std::function<void(const ListedLine&)>& each) {
-            auto lines = InputFile::FromBytes(bytes, InputFile::Mode::Text);
-            ListProgramLines(rc, *lines, each);
+          [&](const ApplicationFile&, const std::function<void(std::string_view, bool)>& each,
+              std::string& reformatted) {
+            ProgramText(rc, InputFile::FromBytes(bytes, InputFile::Mode::Text), each, reformatted);
           },
           nullptr);
     });

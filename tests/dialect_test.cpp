@@ -103,7 +103,7 @@ TEST_F(DialectTest, BuiltInFunctionsAreNeitherRoutinesNorMissing) {
   EXPECT_NE(all.report.find("label=\"LEN\""), std::string::npos) << all.report;
   RunResult alone = Run({"MAIN.PRG", "--calls=MAIN", "--builtins"});
   EXPECT_EQ(alone.status, 2);
-  EXPECT_EQ(alone.errors, "vexo: option '--builtins' is taken with --format=dot only (see vexo --help)\n");
+  EXPECT_EQ(alone.errors, "vexo: option '--builtins' is taken with --format=dot and --html only (see vexo --help)\n");
   // JSON marks the built-in calls and names the missing ones as problems.
   RunResult json = Run({"MAIN.PRG", "--json", "--dialect=HARBOUR"});
   ASSERT_EQ(json.status, 0) << json.errors;

@@ -203,13 +203,13 @@ TEST(HtmlSite, PagesLinkCallsFilesAndNames) {
   EXPECT_NE(index.find("<script src=\"search-index.js\"></script>"), std::string::npos);
   EXPECT_NE(index.find("<div id=\"search\" hidden>"), std::string::npos) << "without scripts the box stays hidden";
   // The code search: gShop on lines 2 and 3 of MAIN.PRG and 1 of
-  // REPORT.PRG; the lines' texts as the listing shows them (names recased).
+  // REPORT.PRG; the lines' texts as the files have them.
   std::string words = ReadFile(site + "/search-words.js");
   EXPECT_NE(words.find("[\"MAIN.PRG\",\"main.prg.html\",\"code-main.prg.js\"],[\"REPORT.PRG\""), std::string::npos)
       << words;
   EXPECT_NE(words.find("\\nGSHOP 0:2,1;1:1\\n"), std::string::npos) << words;
-  EXPECT_EQ(ReadFile(site + "/code-report.prg.js"), "VEXO_LINES(\"code-report.prg.js\",1,[\"? gshop\",\"RETURN\"]);\n");
-  EXPECT_NE(ReadFile(site + "/code-main.prg.js").find(",\"gshop = \\\"<b>&Co</b>\\\"\""), std::string::npos);
+  EXPECT_EQ(ReadFile(site + "/code-report.prg.js"), "VEXO_LINES(\"code-report.prg.js\",1,[\"? gShop\",\"RETURN\"]);\n");
+  EXPECT_NE(ReadFile(site + "/code-main.prg.js").find(",\"gShop = \\\"<b>&Co</b>\\\"\""), std::string::npos);
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
   // Links, scripts and the style sheet all stay in the directory
   // (BrokenLinks takes any scheme or path for a broken link).
@@ -222,6 +222,136 @@ TEST(HtmlSite, PagesLinkCallsFilesAndNames) {
   EXPECT_EQ(ReadFile(site + "/main.prg.html") + ReadFile(site + "/report.prg.html") +
                 ReadFile(site + "/cust.dbf.html") + ReadFile(site + "/index.html"),
             before);
+}
+
+TEST(HtmlSite, ProgramPagesShowTheFileAsWrittenColouredAndLinked) {
+  TempDir work;
+  work.Write("MAIN.PRG",
+             "* note line\r\nn = UPPER(\"a'b\") + STR(12.5)\r\nIF n = \"X\"  && compare\r\n   SET TALK OFF\r\n"
+             "ENDIF\r\nUSE CUST ALIAS C\r\nSET INDEX TO BYNAME\r\nSAVE TO KEPT\r\nDO SUB\r\n"
+             "do  while .T.\r\nTEXT\r\n  IF 'this' is text\r\nENDTEXT\r\nENDDO\r\n");
+  work.Write("SUB.PRG", "RETURN\r\n");
+  work.Write("CUST.DBF", DatabaseFile({{"NAME", 'C', 10}}, 1));
+  work.Write("BYNAME.NDX", NdxFile("UPPER(NAME)"));
+  std::string site = work / "site";
+  RunResult r = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::string main = ReadFile(site + "/main.prg.html");
+  auto line = [&](const std::string& page, int n) {
+    std::string open = "<span class=\"l\" id=\"L" + std::to_string(n) + "\"><a class=\"n\" href=\"#L" +
+                       std::to_string(n) + "\" aria-label=\"" + std::to_string(n) + "\"></a>";
+    size_t at = page.find(open);
+    if (at == std::string::npos) return std::string("(no line " + std::to_string(n) + ")");
+    at += open.size();
+    return page.substr(at, page.find("\n</span>", at) - at);
+  };
+  // The lines as the file has them (blanks and letter case kept), coloured.
+  const std::pair<int, const char*> lines[] = {
+      {1, "<span class=\"r\">* note line</span>"},
+      {2,
+       "<a class=\"v\" href=\"name-n.html\">n</a> = <span class=\"kb\">UPPER</span>(<span "
+       "class=\"s\">&quot;a&#39;b&quot;</span>) + <span class=\"kb\">STR</span>(<span class=\"d\">12.5</span>)"},
+      {3,
+       "<span class=\"kc\">IF</span> <a class=\"v\" href=\"name-n.html\">n</a> = <span "
+       "class=\"s\">&quot;X&quot;</span>  "
+       "<span class=\"r\">&amp;&amp; compare</span>"},
+      {4, "   <span class=\"kw\">SET</span> <span class=\"kw\">TALK</span> <span class=\"kw\">OFF</span>"},
+      {5, "<span class=\"kc\">ENDIF</span>"},
+      {9, "<span class=\"kw\">DO</span> <a class=\"c\" href=\"sub.prg.html\">SUB</a>"},
+      // A control word of two words is one; a TEXT block's lines are text.
+      {10, "<span class=\"kc\">do  while</span> .T."},
+      {11, "<span class=\"kw\">TEXT</span>"},
+      {12, "<span class=\"s\">  IF &#39;this&#39; is text</span>"},
+      {13, "<span class=\"kw\">ENDTEXT</span>"},
+      {14, "<span class=\"kc\">ENDDO</span>"},
+  };
+  for (const auto& [n, html] : lines) EXPECT_EQ(line(main, n), html) << "line " << n;
+  // What it opens: the table with its alias, the index opened apart, the
+  // memory file that is not in the application.
+  EXPECT_NE(main.find("<h2>Files it opens</h2>\n<table>\n<tr><th>File</th><th>As</th><th>Lines</th></tr>\n"
+                      "<tr><td><a href=\"cust.dbf.html\">CUST.DBF</a></td><td>table, alias <span "
+                      "class=\"mono\">C</span></td><td><a href=\"main.prg.html#L6\">6</a></td></tr>\n"
+                      "<tr><td><a href=\"byname.ndx.html\">BYNAME.NDX</a></td><td>index</td><td><a "
+                      "href=\"main.prg.html#L7\">7</a></td></tr>\n"
+                      "<tr><td>KEPT <span class=\"what\">(not in the application)</span></td><td>memory file "
+                      "(SAVE)</td><td><a href=\"main.prg.html#L8\">8</a></td></tr>\n</table>\n"),
+            std::string::npos)
+      << main;
+  // The reformat's text on a page of its own, as plain text, linked both
+  // ways (the reformat writes the names in small letters, the keywords in
+  // capitals); SUB.PRG it leaves as it is.
+  EXPECT_NE(main.find("<a href=\"main.prg-reformatted.html\">the text the reformat makes of it</a>"),
+            std::string::npos);
+  std::string other = ReadFile(site + "/main.prg-reformatted.html");
+  EXPECT_NE(other.find("makes of <a href=\"main.prg.html\">MAIN.PRG</a>"), std::string::npos);
+  EXPECT_NE(other.find("<pre class=\"text\">* note line\nn = UPPER(&quot;a&#39;b&quot;) + STR(12.5)\n"),
+            std::string::npos)
+      << other;
+  EXPECT_NE(other.find("\nUSE cust ALIAS c\nSET INDEX TO byname\nSAVE TO kept\nDO sub\n"), std::string::npos);
+  EXPECT_NE(ReadFile(site + "/sub.prg-reformatted.html").find("<p>The reformat leaves the file as it is.</p>"),
+            std::string::npos);
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
+TEST(HtmlSite, NamePagesAndTheListsOfDeadCodeMissingFilesAndTables) {
+  TempDir work;
+  work.Write("MAIN.PRG",
+             "USE CUST\r\n? NAME\r\nUSE ORDERS\r\n? NAME\r\nDO NOWHERE\r\nUSE GONE\r\nRETURN\r\n"
+             "PROCEDURE Lone\r\nDO Inner\r\nRETURN\r\nPROCEDURE Inner\r\nRETURN\r\n");
+  work.Write("CUST.DBF", DatabaseFile({{"NAME", 'C', 10}}, 1));
+  work.Write("ORDERS.DBF", DatabaseFile({{"NAME", 'C', 20}, {"QTY", 'N', 5, 1}}, 3));
+  std::string site = work / "site";
+  RunResult r = RunInDir(work.path(), {"*.*", "--html=" + site}, ShippedConfigDir());
+  ASSERT_EQ(r.status, 0) << r.errors;
+  // The field NAME of each table has a page: its table with its type and
+  // width, its uses in one row for the program.
+  std::string name = ReadFile(site + "/name-name.html");
+  EXPECT_NE(name.find("<h2>Table</h2>\n<table>\n<tr><th>Table</th><th>Type</th><th>Width</th><th>Dec</th></tr>\n"
+                      "<tr><td><a href=\"cust.dbf.html\">CUST.DBF</a></td><td>Character</td><td "
+                      "class=\"num\">10</td><td class=\"num\">0</td></tr>\n</table>\n"),
+            std::string::npos)
+      << name;
+  EXPECT_NE(name.find("<tr><td><a href=\"main.prg.html\">MAIN.PRG</a></td><td>line <a href=\"main.prg.html#L2\">2</a> "
+                      "read</td></tr>"),
+            std::string::npos)
+      << name;
+  std::string other = ReadFile(site + "/name-name-2.html");
+  EXPECT_NE(
+      other.find("<td><a href=\"orders.dbf.html\">ORDERS.DBF</a></td><td>Character</td><td class=\"num\">20</td>"),
+      std::string::npos)
+      << other;
+  EXPECT_NE(other.find("<td>line <a href=\"main.prg.html#L4\">4</a> read</td>"), std::string::npos);
+  // The search gives each file with its path.
+  EXPECT_NE(
+      ReadFile(site + "/search-index.js").find("[\"ORDERS.DBF\",\"database \xC2\xB7 ORDERS.DBF\",\"orders.dbf.html\"]"),
+      std::string::npos);
+  // LONE is called by nobody, INNER only by LONE.
+  std::string dead = ReadFile(site + "/deadcode.html");
+  EXPECT_NE(dead.find("2 routines and programs of 3."), std::string::npos) << dead;
+  EXPECT_NE(dead.find(">LONE</a></td><td><a href=\"main.prg.html\">MAIN.PRG</a></td><td>no callers</td>"),
+            std::string::npos)
+      << dead;
+  EXPECT_NE(dead.find(">INNER</a></td><td><a href=\"main.prg.html\">MAIN.PRG</a></td><td>called only from dead "
+                      "code</td>"),
+            std::string::npos);
+  // NOWHERE is defined nowhere; GONE.DBF is not on disk.
+  std::string missing = ReadFile(site + "/missing.html");
+  EXPECT_NE(
+      missing.find("<tr><td class=\"mono\">NOWHERE</td><td><a href=\"main.prg.html#L5\">MAIN.PRG:5</a></td></tr>"),
+      std::string::npos)
+      << missing;
+  EXPECT_NE(missing.find("<tr><td class=\"mono\">GONE <span class=\"what\">(use)</span></td><td><a "
+                         "href=\"main.prg.html#L6\">MAIN.PRG:6</a></td></tr>"),
+            std::string::npos)
+      << missing;
+  // The tables with the lines that open them: one line each.
+  std::string tables = ReadFile(site + "/tables.html");
+  EXPECT_NE(tables.find("<tr><td><a href=\"orders.dbf.html\">ORDERS.DBF</a></td><td class=\"num\">3</td><td "
+                        "class=\"num\">2</td><td><a href=\"main.prg.html\">MAIN.PRG</a>: line <a "
+                        "href=\"main.prg.html#L3\">3</a></td></tr>"),
+            std::string::npos)
+      << tables;
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
 }
 
 TEST(HtmlSite, TwoDigitYearsAndCounts) {
@@ -375,8 +505,8 @@ TEST(HtmlSite, TheExampleApplicationInABrowser) {
   EXPECT_NE(wrong.out.find("index.html: search \"custno\": 3 lines found, 4 expected\n"), std::string::npos)
       << wrong.out;
   EXPECT_NE(checked.out.find(" 0 problems"), std::string::npos) << checked.out;
-  EXPECT_TRUE(std::filesystem::exists(shots + "/index.png"));
-  EXPECT_TRUE(std::filesystem::exists(shots + "/program.png"));
+  EXPECT_TRUE(std::filesystem::exists(shots + "/index-1400.png"));
+  EXPECT_TRUE(std::filesystem::exists(shots + "/program-800.png"));
   EXPECT_EQ(BrokenLinks(work / "site"), std::vector<std::string>{});
 }
 
@@ -420,6 +550,81 @@ TEST(HtmlSite, ASecondRunOverTheSameApplicationWritesNothing) {
   EXPECT_NE(ReadFile(site + "/report.prg.html").find("id=\"L3\""), std::string::npos);
   EXPECT_EQ(ReadFile(site + "/vexo-manifest.txt").find("Unfinished"), std::string::npos) << "the run finished";
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
+TEST(HtmlSite, ARunOverTheSameInputsMakesTheSiteThatAFullRunWould) {
+  // A run over unchanged inputs makes no page; whatever differs from what
+  // the last run left (a page edited or removed by hand, a file of the
+  // application changed, another option) makes the pages again, and the
+  // site is then the one a run into a new directory writes.
+  TempDir work;
+  WriteShop(work);
+  std::string site = work / "site";
+  auto run = [&](std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"*.*", "--html=" + site};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = RunInDir(work.path(), args, ShippedConfigDir());
+    EXPECT_EQ(r.status, 0) << r.errors;
+  };
+  auto fresh = [&](std::vector<std::string> extra = {}) {
+    std::string other = work / "fresh";
+    std::filesystem::remove_all(other);
+    std::vector<std::string> args = {"*.*", "--html=" + other};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(RunInDir(work.path(), args, ShippedConfigDir()).status, 0);
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(other)) {
+      files[e.path().filename()] = ReadFile(e.path());
+    }
+    std::filesystem::remove_all(other);
+    return files;
+  };
+  auto files = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(site)) all[e.path().filename()] = ReadFile(e.path());
+    return all;
+  };
+  run();
+  std::map<std::string, std::string> made = files();
+  ASSERT_TRUE(made.count("vexo-inputs.txt"));
+  run();
+  EXPECT_EQ(files(), made);
+
+  // A page edited by hand, and the front page removed: both come back (the
+  // inputs file has the page's new stamp).
+  work.Write("site/report.prg.html", "mine");
+  std::filesystem::remove(site + "/index.html");
+  run();
+  made.erase("vexo-inputs.txt");
+  std::map<std::string, std::string> now = files();
+  now.erase("vexo-inputs.txt");
+  EXPECT_EQ(now, made);
+  // The front page's bytes edited, its stamp kept alike.
+  std::string front = ReadFile(site + "/index.html");
+  front[front.size() - 2] = 'X';
+  work.Write("site/index.html", front);
+  run();
+  EXPECT_EQ(ReadFile(site + "/index.html"), made["index.html"]);
+
+  // A program changed: the site follows it.
+  ::usleep(20000);
+  work.Write("REPORT.PRG", "? gShop\r\n? gShop\r\nRETURN\r\n");
+  run();
+  now = files();
+  EXPECT_NE(now["report.prg.html"], made["report.prg.html"]);
+  std::map<std::string, std::string> expected = fresh();
+  now.erase("vexo-inputs.txt");
+  now.erase("vexo-manifest.txt");
+  expected.erase("vexo-inputs.txt");
+  expected.erase("vexo-manifest.txt");
+  EXPECT_EQ(now, expected);
+  // Another option shapes the pages: --encoding changes the code page.
+  work.Write("REPORT.PRG", "? \"\x82\"\r\n");
+  run();
+  std::string before = ReadFile(site + "/report.prg.html");
+  run({"--encoding=CP1252"});
+  EXPECT_NE(ReadFile(site + "/report.prg.html"), before);
+  EXPECT_EQ(ReadFile(site + "/report.prg.html"), fresh({"--encoding=CP1252"})["report.prg.html"]);
 }
 
 TEST(HtmlSite, ADirectoryInUseByAnotherRunIsLeftAlone) {
@@ -629,7 +834,7 @@ TEST(HtmlSite, ALongListingGoesOnInParts) {
   // The texts of the lines for the code search go in the same parts.
   EXPECT_EQ(ReadFile(site + "/code-main.prg@2.js").rfind("VEXO_LINES(\"code-main.prg@2.js\",5001,[\"x = 5001\",", 0),
             0u);
-  EXPECT_NE(ReadFile(site + "/code-main.prg@2.js").find(",\"DO sub\","), std::string::npos);
+  EXPECT_NE(ReadFile(site + "/code-main.prg@2.js").find(",\"DO SUB\","), std::string::npos);
   EXPECT_NE(ReadFile(site + "/code-main.prg@3.js").find("\"x = 12001\"]);\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(site + "/code-main.prg@4.js"));
 

@@ -108,14 +108,159 @@ TEST(SiteCheck, CleanSitePassesBothPassesAndIsPhotographed) {
   EXPECT_EQ(lines[0].rfind("site_check: 3 pages, static and browser (", 0), 0u) << lines[0];
   const std::string tail = ") pass, 0 problems";
   EXPECT_EQ(lines[0].substr(lines[0].size() - std::min(lines[0].size(), tail.size())), tail) << lines[0];
-  std::string index = dir.Read("shots/index.png");
-  std::string program = dir.Read("shots/program.png");
-  EXPECT_EQ(PngSize(index), std::make_pair(1200u, 900u));
-  EXPECT_EQ(PngSize(program), std::make_pair(1200u, 900u));
-  // A blank 1200 by 900 page compresses to about 5 KB; text makes it larger.
-  EXPECT_GT(index.size(), 8000u);
-  EXPECT_GT(program.size(), 6000u);
-  EXPECT_NE(index, program);
+  // A page of each kind (here each page is a kind of its own, MAIN.html
+  // the program's too), 1400 and 800 pixels wide, as high as the screen.
+  for (const char* kind : {"index", "program", "MAIN", "MY FORM"}) {
+    for (unsigned width : {1400u, 800u}) {
+      const std::string png = dir.Read("shots/" + std::string(kind) + "-" + std::to_string(width) + ".png");
+      EXPECT_EQ(PngSize(png), std::make_pair(width, 900u)) << kind << " " << width;
+      // A blank page compresses to a few KB; text makes it larger.
+      EXPECT_GT(png.size(), 6000u) << kind << " " << width;
+    }
+  }
+  EXPECT_TRUE(dir.Read("shots/index-1400.png") != dir.Read("shots/program-1400.png"));
+  EXPECT_TRUE(dir.Read("shots/index-1400.png") != dir.Read("shots/index-800.png"));
+  EXPECT_TRUE(dir.Read("shots/MAIN-800.png") == dir.Read("shots/program-800.png"));
+}
+
+TEST(SiteCheck, APageLongerThanTheScreenIsPhotographedToItsEnd) {
+  NEED(HavePython(), "python3");
+  NEED(HaveSiteBrowser(), "chromium");
+  TempDir dir;
+  // 60 rows of 50 pixels: 3,000 pixels and more, cut at 2,400.
+  std::string rows;
+  for (int i = 0; i < 60; ++i) rows += "<p style=\"height: 50px; margin: 0\">row " + std::to_string(i) + "</p>\n";
+  std::string site = WriteSite(dir, {{"LONG.html", Page("LONG", "<h1>Long</h1>\n" + rows)}});
+  Outcome o = CheckSite(site, dir / "shots", "MAIN.html");
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(PngSize(dir.Read("shots/LONG-1400.png")), std::make_pair(1400u, 2400u));
+  EXPECT_EQ(PngSize(dir.Read("shots/LONG-800.png")), std::make_pair(800u, 2400u));
+}
+
+TEST(SiteCheck, PagesAreNamedByKind) {
+  NEED(HavePython(), "python3");
+  NEED(HaveSiteBrowser(), "chromium");
+  TempDir dir;
+  // The first page of each kind by name is photographed: a.prg.html of
+  // the programs, the first name page, the database page.
+  const std::string plain = "<h1>P</h1>";
+  std::string site = WriteSite(dir, {{"b.prg.html", Page("B", plain)},
+                                     {"a.prg.html", Page("A", "<h1>A</h1><p>the first program</p>")},
+                                     {"a.prg@2.html", Page("A2", plain)},
+                                     {"name-x.html", Page("X", plain)},
+                                     {"name-a.html", Page("NA", plain)},
+                                     {"sub~cust.dbf.html", Page("C", plain)},
+                                     {"byname.NTX.html", Page("N", plain)}});
+  Outcome o = CheckSite(site, dir / "shots", "", "", "");
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  std::vector<std::string> made;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "shots")) {
+    const std::string name = e.path().filename();
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, "-800.png") == 0) made.push_back(name);
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"MAIN-800.png", "MY FORM-800.png", "database-800.png", "index-800.png",
+                                            "index-file-800.png", "name-800.png", "program-800.png"}));
+}
+
+TEST(SiteCheck, AccessibilityFaultsAreFoundOnTheirPages) {
+  NEED(HavePython(), "python3");
+  NEED(HaveSiteBrowser(), "chromium");
+  struct Fault {
+    const char* page;
+    std::string html;                   // the whole page, or its body
+    std::vector<std::string> expected;  // its accessibility lines
+  };
+  const std::string gif = "data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==";
+  const std::vector<Fault> faults = {
+      {"NOLANG.html",
+       "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>N</title></head>\n<body><h1>N</h1></body>\n"
+       "</html>\n",
+       {"no lang on <html>"}},
+      {"SKIP.html", "<h1>A</h1><h2>B</h2><h4>D</h4><h2>E</h2>", {"H4 after H2: D"}},
+      {"NOH1.html", "<h2>B</h2>", {"the first heading is H2, not H1: B", "0 H1 headings"}},
+      {"TWOH1.html", "<h1>A</h1><h1>B</h1><h2></h2>", {"an empty H2", "2 H1 headings"}},
+      {"FIELD.html",
+       "<h1>F</h1><label>Name <input id=\"name\"></label><label for=\"town\">Town</label><input id=\"town\">"
+       "<input id=\"q\"><input type=\"hidden\" id=\"h\"><select aria-label=\"Pick\"></select>",
+       {"a field without a label: input#q"}},
+      {"LINKS.html",
+       "<h1>L</h1><a href=\"#x\" id=\"x\"></a><a href=\"#x\" aria-label=\"there\"></a><button></button>"
+       "<a href=\"#x\"><img src=\"" +
+           gif +
+           "\" alt=\"a picture\"></a><style>a.n::before { content: \"12\"; }</style><a class=\"n\" "
+           "href=\"#x\"></a><a>no link</a>",
+       {"a link with no text", "a button with no text"}},
+      {"IMAGES.html",
+       "<h1>I</h1><img src=\"" + gif + "\"><img src=\"" + gif +
+           "\" alt=\"\"><svg role=\"img\" width=\"4\" height=\"4\"></svg><svg role=\"img\" aria-label=\"Dot\" "
+           "width=\"4\" height=\"4\"></svg>",
+       {"an image without alt", "a picture with no name"}},
+      // #aaaaaa on white is 2.32:1; #949494 is 3.03:1, enough for large
+      // text only; white text on a dark grey box (5.74:1); text hidden or in a
+      // picture is not looked at.
+      {"GREY.html",
+       "<h1>G</h1><p style=\"color: #aaaaaa\">grey words</p><p style=\"color: #949494; font-size: 24px\">large "
+       "grey</p><p style=\"color: #949494\">small grey</p><div style=\"background: #666666\"><p style=\"color: "
+       "#ffffff\">white on grey</p></div><p hidden style=\"color: #eeeeee\">hidden</p>"
+       "<svg width=\"40\" height=\"20\"><text x=\"0\" y=\"15\" fill=\"#eeeeee\">pale</text></svg>",
+       {"contrast 2.32:1 (#aaaaaa on #ffffff, 4.5:1 wanted): grey words",
+        "contrast 3.03:1 (#949494 on #ffffff, 4.5:1 wanted): small grey"}},
+  };
+  std::vector<SiteFile> changes;
+  for (const Fault& f : faults) {
+    changes.push_back({f.page, f.html.rfind("<!DOCTYPE", 0) == 0 ? f.html : Page(f.page, f.html)});
+  }
+  TempDir dir;
+  Outcome o = CheckSite(WriteSite(dir, changes), "", "", "--accessibility");
+  EXPECT_EQ(o.status, 1) << o.out << o.err;
+  for (const Fault& f : faults) {
+    std::vector<std::string> expected;
+    for (const std::string& e : f.expected) expected.push_back(std::string(f.page) + ": accessibility: " + e);
+    EXPECT_EQ(LinesOf(o.out, f.page), expected) << f.page << "\n" << o.out;
+  }
+  // The clean site's pages pass.
+  for (const char* clean : {"index.html", "MAIN.html", "MY FORM.html"}) {
+    EXPECT_EQ(LinesOf(o.out, clean), std::vector<std::string>()) << clean << "\n" << o.out;
+  }
+  // Without the option, none of it.
+  Outcome plain = CheckSite(WriteSite(dir, changes));
+  EXPECT_EQ(plain.out.find("accessibility"), std::string::npos) << plain.out;
+}
+
+/// axe-core's axe.min.js, fetched from npm once into the build directory;
+/// "" when it cannot be had.
+std::string AxeScript() {
+  TempDir work;
+  const std::string build = std::filesystem::path(VEXO_BINARY).parent_path().string();
+  Outcome o = RunCommand(work.path(), std::string(VEXO_SOURCE_DIR) + "/tools/fetch_axe.sh '" + build + "/axe'");
+  std::string path = o.out;
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  return o.status == 0 && std::filesystem::exists(path) ? path : "";
+}
+
+TEST(SiteCheck, AxeFindsWhatItsRulesSay) {
+  NEED(HavePython(), "python3");
+  NEED(HaveSiteBrowser(), "chromium");
+  const std::string axe = AxeScript();
+  NEED(!axe.empty(), "axe-core from npm (tools/fetch_axe.sh)");
+  TempDir dir;
+  // axe runs on the first page of each kind: here every page.
+  std::string site = WriteSite(
+      dir,
+      {{"EMPTY.html", Page("E", "<main><h1>E</h1><p><a href=\"#e\" id=\"e\"></a></p></main>")},
+       {"TABLE.html",
+        Page("T", "<main><h1>T</h1><table><tr><th>A</th><th></th></tr><tr><td>1</td><td>2</td></tr></table></main>")}});
+  Outcome o = CheckSite(site, "", "", "--accessibility --axe '" + axe + "'");
+  EXPECT_EQ(o.status, 1) << o.out << o.err;
+  EXPECT_NE(o.out.find("EMPTY.html: axe link-name: Links must have discernible text (1 element: #e)\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("TABLE.html: axe empty-table-header: Table header text should not be empty (1 element: "),
+            std::string::npos)
+      << o.out;
+  EXPECT_EQ(o.out.find("console"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("failed to load"), std::string::npos) << o.out;
 }
 
 /// The site's first page with `body` on line 9 (10 with a `head` line),
@@ -319,6 +464,17 @@ TEST(SiteCheck, ASearchNeedsTheFrontPagesBox) {
   Outcome o = CheckSite(WriteSite(dir), "", "", "--search main=1");
   EXPECT_EQ(o.status, 1) << o.out << o.err;
   EXPECT_EQ(LinesOf(o.out, "index.html"), std::vector<std::string>{"index.html: search \"main\": no search box"});
+}
+
+TEST(SiteCheck, PanAndZoomNeedTheCallGraphsPicture) {
+  NEED(HavePython(), "python3");
+  NEED(HaveSiteBrowser(), "chromium");
+  TempDir dir;
+  Outcome o =
+      CheckSite(WriteSite(dir, {{"callgraph.html", Page("C", "<h1>C</h1><p>No picture.</p>")}}), "", "", "--pan-zoom");
+  EXPECT_EQ(o.status, 1) << o.out << o.err;
+  EXPECT_EQ(LinesOf(o.out, "callgraph.html"),
+            std::vector<std::string>{"callgraph.html: pan and zoom: no picture with its buttons"});
 }
 
 TEST(SiteCheck, BrowserThatCannotRunIsNoPass) {

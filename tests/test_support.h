@@ -82,9 +82,9 @@ Outcome RunCommand(const std::string& dir, const std::string& command);
 /// Runs the HTML site's check (tools/site_check.py, with python3) over the
 /// site in `dir`, both passes: the static one over every page's links,
 /// anchors and page rules, and the browser one that opens every page in a
-/// headless Chromium.  With a `screenshotDir`, index.html and `programPage`
-/// (a page name inside the site) are saved there as index.png and
-/// program.png.  `options` are more arguments for the checker
+/// headless Chromium.  With a `screenshotDir`, a page of each kind is saved
+/// there as KIND-1400.png and KIND-800.png, `programPage` (a page name
+/// inside the site) as the program's.  `options` are more arguments for the checker
 /// ("--no-browser", "--page-timeout 5", ...), `env` assignments before it.
 /// Status 0: clean; 1: problems, one "page: problem" line each on out, then a
 /// summary line; 2: the check could not run (err says why).

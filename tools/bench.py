@@ -28,6 +28,10 @@ documents are held to.
 removed after its run, and prints every run's time, its growth per doubling
 and its peak memory; it checks the free disk space first.
 
+The site of a generated application of --site-check-programs programs (600;
+CI checks one of 200) goes through tools/site_check.py with its
+accessibility checks: pages, time and problems are printed.
+
 Last, the migration (--sql --rows) of a generated table of --records
 records against pgdbf: rows per second, peak memory and the load time of
 each script into a private PostgreSQL.
@@ -451,12 +455,36 @@ def migration_bench(vexo, work, records, runs):
             print("  load into PostgreSQL, %-6s %s" % (name, "failed" if s is None else "%.3fs" % s))
 
 
+def site_check(vexo, work, programs):
+    """Makes the site of a generated application of `programs` programs
+    and runs the site's check over it: pages, time, problems."""
+    app = os.path.join(work, "site-check-app")
+    generate(app, programs)
+    site = os.path.join(work, "site-check")
+    sh("%s '*.*' --html=%s >/dev/null 2>&1" % (vexo, site), app)
+    import time
+    start = time.perf_counter()
+    done = subprocess.run([sys.executable, os.path.join(HERE, "site_check.py"), site, "--accessibility",
+                           "--timeout", "3600", "--page-timeout", "60"], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, universal_newlines=True)
+    seconds = time.perf_counter() - start
+    lines = done.stdout.strip().splitlines()
+    summary = lines[-1] if lines else "no output"
+    print("%-22s %d programs, %.0f s: %s" % ("site check", programs, seconds, summary))
+    for line in lines[:-1][:10]:
+        print("  " + line)
+    shutil.rmtree(site, ignore_errors=True)
+    shutil.rmtree(app, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--vexo", default=os.path.join(HERE, "..", "build", "vexo"))
     parser.add_argument("--programs", type=int, default=2000)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--records", type=int, default=1000000, help="records of the migration's table")
+    parser.add_argument("--site-check-programs", type=int, default=600,
+                        help="the programs of the application whose site is checked in Chromium (0: none)")
     parser.add_argument("--scale", action="store_true", help="growth from --scale-from to --scale-to programs")
     parser.add_argument("--scale-from", type=int, default=1000)
     parser.add_argument("--scale-to", type=int, default=32000)
@@ -513,6 +541,12 @@ def main():
             words = os.path.getsize(os.path.join(site, "search-words.js"))
             print("%-22s %.1f MB (the programs %.1f MB), the lines' texts %.1f MB" %
                   ("  the word index", words / 1e6, programs / 1e6, shards / 1e6))
+
+        # The site of a generated application checked whole in Chromium
+        # (tools/site_check.py, accessibility included): CI checks one of
+        # 200 programs.
+        if args.site_check_programs > 0:
+            site_check(vexo, work, args.site_check_programs)
 
         # The model of a generated Harbour application of classes.
         harbour = os.path.join(work, "harbour")

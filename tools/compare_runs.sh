@@ -92,6 +92,7 @@ for app in "$@"; do
     d="$out/$side/$tag"
     mkdir -p "$d"
     run $side "$tag/html" "$app" "*.*" --html="$d/html.dir"
+    run $side "$tag/html-builtins" "$app" "*.*" --html="$d/html-builtins.dir" --builtins
     run $side "$tag/csv" "$app" "*.*" --csv="$d/csv.dir"
     mkdir -p "$d/tags.dir"
     run $side "$tag/tags" "$app" "*.*" --tags="$d/tags.dir/tags"
@@ -101,7 +102,7 @@ for app in "$@"; do
     chmod -R u+w "$d/R.dir"
     run $side "$tag/R" "$d/R.dir" "*.PRG" R
   done
-  for label in html csv tags etags R; do
+  for label in html html-builtins csv tags etags R; do
     for ext in out err status; do
       if ! cmp -s "$out/old/$tag/$label.$ext" "$out/new/$tag/$label.$ext"; then
         # The site's and the CSV's messages name their own directories.
@@ -114,6 +115,7 @@ for app in "$@"; do
     done
   done
   trees "$tag/html"
+  trees "$tag/html-builtins"
   trees "$tag/csv"
   trees "$tag/tags"
   trees "$tag/R"

@@ -11,7 +11,10 @@ build_packages=(g++ cmake make pkg-config nlohmann-json3-dev)
 # dpkg-shlibdeps (dpkg-dev, which runs file) gives the package's Depends.
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev clang libclang-rt-14-dev clang-format-14 clang-tidy-14
-  groff graphviz chromium sqlite3 libsqlite3-dev postgresql pgdbf hyperfine time python3 python3-jsonschema lintian patch vim neovim)
+  groff graphviz chromium openssl sqlite3 libsqlite3-dev postgresql pgdbf hyperfine time python3 python3-jsonschema lintian patch vim neovim)
+# npm fetches axe-core for the site's accessibility check (tools/fetch_axe.sh);
+# a Node.js that brings its own npm needs no Debian npm beside it.
+command -v npm >/dev/null 2>&1 || test_packages+=(npm)
 
 set_name=${1:-build}
 case "$set_name" in

@@ -3,7 +3,8 @@
 would meet it: no server and no network.
 
     python3 tools/site_check.py DIR [--no-browser]
-                                [--screenshots OUTDIR --program PAGE]
+                                [--screenshots OUTDIR [--program PAGE]]
+                                [--accessibility [--axe FILE]] [--pan-zoom]
                                 [--timeout SECONDS] [--page-timeout SECONDS]
                                 [--chromium PATH] [--search WORD=LINES]...
     python3 tools/site_check.py --which-browser
@@ -25,10 +26,28 @@ pipe (fd 3 and 4, messages ended by NUL) and opens every page in turn from its
 file:// URL.  A console message of any level, an uncaught exception, a
 browser log entry, a failed load, a response other than 200, a request to
 anything but a file (or data: URL), a dialog, a crash or a page that does not
-finish loading fails.  With --screenshots, index.html and the --program page
-are saved as OUTDIR/index.png and OUTDIR/program.png (1200 by 900 pixels).
-Chromium is stopped and its profile removed on every path; --timeout bounds
-the whole pass.
+finish loading fails.  Chromium is stopped and its profile removed on every
+path; --timeout bounds the whole pass (by default 120 s and half a second a
+page).
+
+With --screenshots, one page of each kind (the first by name: "program" for
+NAME.PRG pages or the --program page, "database" for NAME.DBF, "name" for
+name-*.html, "index" for index.html and so on) is saved as
+OUTDIR/KIND-1400.png and OUTDIR/KIND-800.png: the page laid out 1400 and 800
+pixels wide, from its top, at most 2400 pixels of it.
+
+--accessibility checks every page as it stands in the browser: a lang on
+<html>; one <h1>, first, and no heading more than one level below the one
+before; a label for every field, a text for every link and button, an alt
+for every image; and the contrast of the text of every element with its
+background (4.5:1, or 3:1 for large text; SVG pictures aside).  --axe FILE
+also runs axe-core (the axe.min.js of the npm package) on the page of each
+kind, with the rules of WCAG 2.1 A and AA and its best practices: each
+violation is a problem, "axe RULE: HELP (N elements: TARGET)".
+
+--pan-zoom zooms callgraph.html's picture in with its button, drags it, zooms
+it out with the wheel and shows it whole again, each step checked on the
+picture's view box; "pan and zoom: view ..." is printed.
 
 --search WORD=LINES types WORD into index.html's search box and waits for
 the code search's lines: it must find LINES lines (of which the page shows
@@ -706,13 +725,21 @@ def browser_pass(site, problems, options):
         print("site_check: no Chromium found (install Debian's chromium)", file=sys.stderr)
         return False
     start = time.monotonic()
-    deadline = start + options.timeout
     pages = sorted(site.pages, key=lambda p: (p != "index.html", p))
+    if options.timeout is None:
+        options.timeout = 120.0 + 0.5 * len(pages)
+    deadline = start + options.timeout
     site_url = pathlib.Path(site.real_root).as_uri() + "/"
+    samples = sample_pages(pages, options.program)
     shots = {}  # page -> the screenshots to take of it
     if options.screenshots:
-        shots = {"index.html": ["index.png"]}
-        shots.setdefault(options.program, []).append("program.png")
+        for kind, page in samples.items():
+            shots.setdefault(page, []).append(kind)
+    options.samples = set(samples.values())
+    options.axe_source = None
+    if options.axe:
+        with open(options.axe, encoding="utf-8") as f:
+            options.axe_source = f.read()
     browser = None
     current = None
     try:
@@ -771,8 +798,14 @@ def open_page(browser, page, site_url, options, problems, shots):
             if page == "index.html":
                 for wanted in options.search or []:
                     try_search(browser, wanted, options, problems)
-            for name in shots.pop(page, []):
-                save_screenshot(browser, os.path.join(options.screenshots, name), options.page_timeout)
+            if page == "callgraph.html" and options.pan_zoom:
+                try_pan_zoom(browser, options, problems)
+            if options.accessibility:
+                check_accessibility(browser, page, options, watch)
+            for kind in shots.pop(page, []):
+                for width in SHOT_WIDTHS:
+                    save_screenshot(browser, os.path.join(options.screenshots, "%s-%d.png" % (kind, width)), width,
+                                    options.page_timeout)
     except NoAnswer as error:
         watch.found.append("stopped answering: %s" % error)
         usable = False
@@ -815,6 +848,185 @@ SEARCH_SCRIPT = """new Promise(function (done) {
 })"""
 
 
+ACCESSIBILITY_SCRIPT = r"""(function () {
+  "use strict";
+  var found = [];
+  function said(node) {
+    var text = (node.textContent || "").replace(/\s+/g, " ").trim();
+    return text.length > 40 ? text.slice(0, 39) + "\u2026" : text;
+  }
+  // Text a style sheet writes (a counter, a quoted string) names a link too.
+  function generated(e, where) {
+    var content = getComputedStyle(e, where).content;
+    return content && content !== "none" && content !== "normal" && content !== '""';
+  }
+  var lang = document.documentElement.getAttribute("lang");
+  if (!lang || !lang.trim()) found.push("no lang on <html>");
+  var last = 0, ones = 0;
+  Array.prototype.forEach.call(document.querySelectorAll("h1, h2, h3, h4, h5, h6"), function (h) {
+    var level = +h.tagName.charAt(1);
+    if (level === 1) ones++;
+    if (last === 0 && level !== 1) found.push("the first heading is " + h.tagName + ", not H1: " + said(h));
+    else if (last > 0 && level > last + 1) found.push(h.tagName + " after H" + last + ": " + said(h));
+    if (!said(h)) found.push("an empty " + h.tagName);
+    last = level;
+  });
+  if (ones !== 1) found.push(ones + " H1 headings");
+  Array.prototype.forEach.call(document.querySelectorAll("input, select, textarea"), function (e) {
+    if (e.type === "hidden") return;
+    if (!(e.labels && e.labels.length) && !e.getAttribute("aria-label") && !e.getAttribute("aria-labelledby"))
+      found.push("a field without a label: " + e.tagName.toLowerCase() + (e.id ? "#" + e.id : ""));
+  });
+  Array.prototype.forEach.call(document.querySelectorAll("a, button"), function (e) {
+    var link = e.tagName.toLowerCase() === "button" || e.hasAttribute("href") || e.hasAttribute("xlink:href");
+    if (!link) return;
+    var name = said(e) || e.getAttribute("aria-label") || e.getAttribute("title") || e.getAttribute("xlink:title") ||
+               generated(e, "::before") || generated(e, "::after");
+    var img = e.querySelector("img[alt]");
+    if (!name && !(img && img.getAttribute("alt")))
+      found.push((e.tagName.toLowerCase() === "button" ? "a button" : "a link") + " with no text");
+  });
+  Array.prototype.forEach.call(document.querySelectorAll("img"), function (e) {
+    if (!e.hasAttribute("alt")) found.push("an image without alt");
+  });
+  Array.prototype.forEach.call(document.querySelectorAll("svg[role=img]"), function (e) {
+    if (!e.getAttribute("aria-label") && !e.getAttribute("aria-labelledby")) found.push("a picture with no name");
+  });
+  // The contrast of each element's own text with the background it stands
+  // on (the first opaque one above it, white at the end).
+  function rgba(text) {
+    var m = /rgba?\(([^)]*)\)/.exec(text);
+    if (!m) return [0, 0, 0, 0];
+    var p = m[1].split(/[\s,\/]+/).filter(Boolean).map(Number);
+    return [p[0], p[1], p[2], p.length > 3 ? p[3] : 1];
+  }
+  function over(top, under) {
+    var a = top[3];
+    return [0, 1, 2].map(function (i) { return top[i] * a + under[i] * (1 - a); }).concat([1]);
+  }
+  function luminance(c) {
+    var v = c.slice(0, 3).map(function (x) {
+      x /= 255;
+      return x <= 0.03928 ? x / 12.92 : Math.pow((x + 0.055) / 1.055, 2.4);
+    });
+    return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+  }
+  function background(e) {
+    var layers = [];
+    for (var n = e; n && n.nodeType === 1; n = n.parentElement) {
+      var b = rgba(getComputedStyle(n).backgroundColor);
+      if (b[3] > 0) layers.push(b);
+      if (b[3] >= 1) break;
+    }
+    var c = [255, 255, 255, 1];
+    for (var i = layers.length - 1; i >= 0; i--) c = over(layers[i], c);
+    return c;
+  }
+  function hex(c) {
+    return "#" + c.slice(0, 3).map(function (x) { return ("0" + Math.round(x).toString(16)).slice(-2); }).join("");
+  }
+  var seen = {};
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (var t = walker.nextNode(); t; t = walker.nextNode()) {
+    var e = t.parentElement;
+    if (!e || !t.nodeValue.trim() || e.closest("svg, script, style, [hidden]")) continue;
+    var key = e.tagName + "." + e.className + "/" + (e.parentElement ? e.parentElement.tagName + "." +
+              e.parentElement.className : "") + "/" + e.getAttribute("style");
+    if (seen[key]) continue;
+    seen[key] = true;
+    if (!e.getClientRects().length) continue;
+    var style = getComputedStyle(e);
+    if (style.visibility !== "visible") continue;
+    var back = background(e), fore = over(rgba(style.color), back);
+    var l1 = luminance(fore), l2 = luminance(back);
+    var ratio = (Math.max(l1, l2) + 0.05) / (Math.min(l1, l2) + 0.05);
+    var size = parseFloat(style.fontSize), bold = parseInt(style.fontWeight, 10) >= 700;
+    var least = size >= 24 || (bold && size >= 18.66) ? 3 : 4.5;
+    if (ratio < least) {
+      found.push("contrast " + ratio.toFixed(2) + ":1 (" + hex(fore) + " on " + hex(back) + ", " + least +
+                 ":1 wanted): " + said(e));
+    }
+  }
+  return JSON.stringify(found);
+})()"""
+
+AXE_RUN = """axe.run(document, {runOnly: {type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa",
+  "best-practice"]}, resultTypes: ["violations"], preload: false}).then(function (r) {
+  return JSON.stringify(r.violations.map(function (v) {
+    return [v.id, v.help, v.nodes.length, v.nodes.length ? v.nodes[0].target.join(" ") : ""]; }));
+})"""
+
+
+def check_accessibility(browser, page, options, watch):
+    """The page's own accessibility checks, and axe-core's on the pages of
+    each kind when it is given."""
+    answer = browser.call("Runtime.evaluate", {"expression": ACCESSIBILITY_SCRIPT, "returnByValue": True},
+                          timeout=options.page_timeout)
+    for what in json.loads(answer.get("result", {}).get("value", "[]")):
+        watch.found.append("accessibility: " + what)
+    if options.axe_source is None or page not in options.samples:
+        return
+    browser.call("Runtime.evaluate", {"expression": options.axe_source}, timeout=options.page_timeout)
+    answer = browser.call("Runtime.evaluate", {"expression": AXE_RUN, "awaitPromise": True, "returnByValue": True},
+                          timeout=max(options.page_timeout, 60))
+    value = answer.get("result", {}).get("value")
+    if value is None:
+        watch.found.append("axe could not run: %s" % answer.get("exceptionDetails", {}).get("text", "no answer"))
+        return
+    for rule, text, count, target in json.loads(value):
+        watch.found.append("axe %s: %s (%d element%s: %s)" % (rule, text, count, "" if count == 1 else "s", target))
+
+
+PAN_ZOOM_SCRIPT = r"""(function () {
+  var svg = document.querySelector("#graph svg"), tools = document.getElementById("graph-tools");
+  if (!svg || !tools) return JSON.stringify({error: "no picture with its buttons"});
+  if (tools.hidden) return JSON.stringify({error: "the buttons are hidden"});
+  var v = svg.viewBox.baseVal, steps = {};
+  function now() { return [v.x, v.y, v.width, v.height]; }
+  steps.start = now();
+  tools.querySelector("[data-zoom=in]").click();
+  steps.zoomIn = now();
+  var r = svg.getBoundingClientRect();
+  function pointer(type, dx) {
+    svg.dispatchEvent(new PointerEvent(type, {clientX: r.left + 20 + dx, clientY: r.top + 20, button: 0,
+                                              bubbles: true}));
+  }
+  pointer("pointerdown", 0); pointer("pointermove", 40); pointer("pointerup", 40);
+  steps.dragged = now();
+  svg.parentNode.dispatchEvent(new WheelEvent("wheel", {deltaY: 100, clientX: r.left + r.width / 2,
+                                                        clientY: r.top + r.height / 2, bubbles: true,
+                                                        cancelable: true}));
+  steps.wheelOut = now();
+  tools.querySelector("[data-zoom=home]").click();
+  steps.home = now();
+  return JSON.stringify(steps);
+})()"""
+
+
+def try_pan_zoom(browser, options, problems):
+    """Zooms the call graph's picture in with its button, drags it, zooms
+    out with the wheel and shows it whole again: each step must move the
+    picture's view as it says."""
+    answer = json.loads(browser.call("Runtime.evaluate", {"expression": PAN_ZOOM_SCRIPT, "returnByValue": True},
+                                     timeout=options.page_timeout)["result"]["value"])
+    if "error" in answer:
+        problems.add("callgraph.html", "pan and zoom: %s" % answer["error"])
+        return
+    start, zoom_in, dragged, wheel_out, home = (answer[k] for k in ("start", "zoomIn", "dragged", "wheelOut", "home"))
+    checks = [
+        ("the zoom button narrows the view", zoom_in[2] < start[2] and zoom_in[3] < start[3]),
+        ("a drag to the right moves the view left", dragged[0] < zoom_in[0] and dragged[2] == zoom_in[2]),
+        ("the wheel zooms out", wheel_out[2] > dragged[2]),
+        ("the whole picture comes back", home == start),
+    ]
+    failed = [what for what, ok in checks if not ok]
+    for what in failed:
+        problems.add("callgraph.html", "pan and zoom: not so: %s (%s)" % (what, json.dumps(answer)))
+    if not failed:
+        print("pan and zoom: view %s, zoomed in %s, dragged %s, zoomed out %s, whole again" %
+              tuple(" ".join("%g" % round(x, 1) for x in view) for view in (start, zoom_in, dragged, wheel_out)))
+
+
 def try_search(browser, wanted, options, problems):
     """Types a word into the front page's search box; the lines it finds
     must be as many as expected, linked and holding the word."""
@@ -844,8 +1056,53 @@ def try_search(browser, wanted, options, problems):
             problems.add("index.html", '%s: the line "%s" does not hold it' % (where, text))
 
 
-def save_screenshot(browser, path, timeout):
-    data = base64.b64decode(browser.call("Page.captureScreenshot", {"format": "png"}, timeout=timeout)["data"])
+SHOT_WIDTHS = (1400, 800)
+SHOT_MOST_HEIGHT = 2400
+
+# What the page's name says it shows: a page of the site's own by its name,
+# a file's page by its extension.
+KIND_OF_EXTENSION = {
+    "prg": "program", "dbf": "database", "ndx": "index-file", "ntx": "index-file", "idx": "index-file",
+    "cdx": "index-file", "mdx": "index-file", "mem": "memory", "frm": "report-form", "lbl": "label-form",
+    "vue": "view", "fmt": "screen", "scr": "screen"
+}
+
+
+def page_kind(page):
+    name = posixpath.basename(page)[:-len(".html")]
+    if name.startswith("name-"):
+        return "name"
+    base, dot, extension = name.rpartition(".")
+    if not dot:
+        return name
+    extension = extension.split("@", 1)[0].lower()
+    if extension.endswith("-reformatted"):
+        return "reformatted"
+    return KIND_OF_EXTENSION.get(extension, extension)
+
+
+def sample_pages(pages, program):
+    """The first page of each kind by name; --program's for programs."""
+    samples = {}
+    for page in sorted(pages):
+        samples.setdefault(page_kind(page), page)
+    if program:
+        samples["program"] = program
+    return samples
+
+
+def save_screenshot(browser, path, width, timeout):
+    browser.call("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+    height = browser.call("Runtime.evaluate", {
+        "expression": "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => "
+                      "r(document.documentElement.scrollHeight))))",
+        "awaitPromise": True, "returnByValue": True}, timeout=timeout)["result"].get("value", HEIGHT)
+    clip = {"x": 0, "y": 0, "width": width, "height": max(1, min(int(height), SHOT_MOST_HEIGHT)), "scale": 1}
+    data = base64.b64decode(browser.call("Page.captureScreenshot", {
+        "format": "png", "clip": clip, "captureBeyondViewport": True}, timeout=timeout)["data"])
+    browser.call("Emulation.setDeviceMetricsOverride", {
+        "width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     partial = path + ".part"
     with open(partial, "wb") as f:
@@ -864,9 +1121,13 @@ def main(argv):
     parser = argparse.ArgumentParser(prog="site_check.py", description="Checks a static HTML site in DIR.")
     parser.add_argument("dir", nargs="?", help="the site's directory")
     parser.add_argument("--no-browser", action="store_true", help="the static pass only")
-    parser.add_argument("--screenshots", metavar="OUTDIR", help="save index.png and program.png here")
-    parser.add_argument("--program", metavar="PAGE", help="the page saved as program.png")
-    parser.add_argument("--timeout", type=float, default=120.0, help="bound on the browser pass (s)")
+    parser.add_argument("--screenshots", metavar="OUTDIR", help="save a page of each kind here, 1400 and 800 wide")
+    parser.add_argument("--program", metavar="PAGE", help="the page of the program kind photographed")
+    parser.add_argument("--accessibility", action="store_true", help="check every page's accessibility")
+    parser.add_argument("--pan-zoom", action="store_true", help="try the call graph's pan and zoom")
+    parser.add_argument("--axe", metavar="FILE", help="with --accessibility, run this axe.min.js too")
+    parser.add_argument("--timeout", type=float, default=None,
+                        help="bound on the browser pass (s; 120 and half a second a page by default)")
     parser.add_argument("--page-timeout", type=float, default=15.0, help="bound on one page's load (s)")
     parser.add_argument("--chromium", metavar="PATH", help="the browser to start")
     parser.add_argument("--which-browser", action="store_true", help="print the browser found and exit")
@@ -883,16 +1144,21 @@ def main(argv):
     if not os.path.isdir(options.dir):
         print("site_check: %s is not a directory" % options.dir, file=sys.stderr)
         return CANNOT_RUN
-    if bool(options.screenshots) != bool(options.program):
-        parser.error("--screenshots and --program go together")
-    if options.screenshots and options.no_browser:
-        parser.error("--screenshots needs the browser pass")
+    if options.program and not options.screenshots:
+        parser.error("--program goes with --screenshots")
+    if (options.screenshots or options.accessibility or options.pan_zoom) and options.no_browser:
+        parser.error("--screenshots, --accessibility and --pan-zoom need the browser pass")
+    if options.axe and not options.accessibility:
+        parser.error("--axe goes with --accessibility")
+    if options.axe and not os.path.isfile(options.axe):
+        print("site_check: %s: no such file" % options.axe, file=sys.stderr)
+        return CANNOT_RUN
     for wanted in options.search or []:
         if not re.fullmatch(r".+=\d+", wanted):
             parser.error("--search takes WORD=LINES")
     if options.search and options.no_browser:
         parser.error("--search needs the browser pass")
-    if options.timeout <= 0 or options.page_timeout <= 0:
+    if (options.timeout is not None and options.timeout <= 0) or options.page_timeout <= 0:
         parser.error("timeouts must be positive")
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, stop_on_signal)

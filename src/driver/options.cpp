@@ -69,7 +69,7 @@ const std::vector<OptionRow> kOptionTable = {
      [](LongOptions& o, const std::string& v) { o.encoding = v; }},
     {"format", 0, OptionValue::Required, "FORM", "the form of --calls, --callers and --unused: text or dot",
      [](LongOptions& o, const std::string& v) { o.format = v; }},
-    {"builtins", 0, OptionValue::None, "", "with --format=dot, draw the calls of the dialect's built-in functions too",
+    {"builtins", 0, OptionValue::None, "", "with --format=dot, draw the calls of the dialect's built-in functions too; with --html, name them in the call graph",
      [](LongOptions& o, const std::string&) { o.builtins = true; }},
     {"recursive", 0, OptionValue::None, "", "the filespec's directory (or the directory given) with its subdirectories, for every run",
      [](LongOptions& o, const std::string&) { o.recursive = true; }},
@@ -233,7 +233,8 @@ std::optional<std::string> TakeLongOptions(const std::vector<std::string>& args,
   const bool callView = opt.view == ViewMode::Calls || opt.view == ViewMode::Callers || opt.view == ViewMode::Unused;
   if (formatGiven && !callView)
     return std::string("option '--format' is taken with --calls, --callers and --unused only");
-  if (opt.builtins && opt.format != "dot") return std::string("option '--builtins' is taken with --format=dot only");
+  if (opt.builtins && opt.format != "dot" && opt.view != ViewMode::Html)
+    return std::string("option '--builtins' is taken with --format=dot and --html only");
   // The modifiers of the rows, without theirs.
   if (opt.rows && opt.view != ViewMode::Sql) return "option '--rows' is taken with --sql only";
   if (!opt.rows && opt.view != ViewMode::Csv && (!opt.deleted.empty() || opt.keepBlanks)) {

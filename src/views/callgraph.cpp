@@ -457,6 +457,157 @@ std::vector<bool> Reaching(const Model& model, int target) {
 
 namespace {
 
+/// A call that names a routine the model does not hold, as the views mark
+/// "unresolved".
+bool LeadsNowhere(const Reference& r) {
+  return (r.kind == ReferenceKind::Do || r.kind == ReferenceKind::Call || r.kind == ReferenceKind::SetKey ||
+          r.kind == ReferenceKind::OnEvent || r.kind == ReferenceKind::Callback) &&
+         r.to < 0 && !r.builtin && !r.macro && !r.target.empty() && r.found != Reference::kOutside;
+}
+
+}  // namespace
+
+CallIndex IndexCalls(const Model& model) {
+  const size_t n = model.definitions.size();
+  CallIndex index;
+  index.calls.resize(n);
+  index.callers.resize(n);
+  index.callsItself.assign(n, false);
+  index.unresolved.resize(n);
+  index.builtins.resize(n);
+  std::set<std::pair<int, int>> pairs;
+  std::set<std::pair<int, std::string>> named;
+  for (const Reference& r : model.references) {
+    if (!IsCallKind(r.kind) || r.from < 0) continue;
+    const size_t from = static_cast<size_t>(r.from);
+    if (r.to >= 0) {
+      if (r.to == r.from) {
+        index.callsItself[from] = true;
+      } else if (pairs.emplace(r.from, r.to).second) {
+        index.calls[from].push_back(r.to);
+        index.callers[static_cast<size_t>(r.to)].push_back(r.from);
+      }
+    } else if (r.builtin) {
+      if (named.emplace(r.from, "\x01" + r.target).second) index.builtins[from].push_back(r.target);
+    } else if (LeadsNowhere(r)) {
+      if (named.emplace(r.from, r.target).second) index.unresolved[from].push_back(r.target);
+    }
+  }
+  return index;
+}
+
+Neighbourhood NeighbourhoodOf(const CallIndex& index, int definition, size_t cap) {
+  auto side = [&](const std::vector<std::vector<int>>& edges) {
+    NeighbourSide s;
+    const std::vector<int>& near = edges[static_cast<size_t>(definition)];
+    for (int d : near) {
+      if (s.near.size() == cap) {
+        ++s.more;
+        continue;
+      }
+      NeighbourBranch b;
+      b.definition = d;
+      for (int e : edges[static_cast<size_t>(d)]) {
+        if (e == definition) continue;
+        if (b.next.size() == cap) {
+          ++b.more;
+        } else {
+          b.next.push_back(e);
+        }
+      }
+      s.near.push_back(std::move(b));
+    }
+    return s;
+  };
+  return {side(index.callers), side(index.calls)};
+}
+
+FileCalls FileCallsOf(const Model& model, const CallIndex& index, const std::vector<int>& mains) {
+  const size_t files = model.files.size();
+  FileCalls fc;
+  fc.depth.assign(files, -1);
+  fc.holdsMain.assign(files, false);
+  fc.holdsDefinitions.assign(files, false);
+  fc.fanIn.assign(files, 0);
+  fc.fanOut.assign(files, 0);
+  auto fileOf = [&](int d) { return model.definitions[static_cast<size_t>(d)].file; };
+  for (const Definition& def : model.definitions) fc.holdsDefinitions[static_cast<size_t>(def.file)] = true;
+  for (size_t d = 0; d < index.calls.size(); ++d) {
+    for (int to : index.calls[d]) {
+      const int a = fileOf(static_cast<int>(d)), b = fileOf(to);
+      if (a != b) ++fc.edges[{a, b}];
+    }
+  }
+  std::vector<std::vector<int>> next(files);
+  for (const auto& [pair, count] : fc.edges) {
+    next[static_cast<size_t>(pair.first)].push_back(pair.second);
+    ++fc.fanOut[static_cast<size_t>(pair.first)];
+    ++fc.fanIn[static_cast<size_t>(pair.second)];
+  }
+  std::vector<int> queue;
+  for (int m : mains) {
+    const size_t f = static_cast<size_t>(fileOf(m));
+    fc.holdsMain[f] = true;
+    if (fc.depth[f] < 0) {
+      fc.depth[f] = 0;
+      queue.push_back(static_cast<int>(f));
+    }
+  }
+  for (size_t at = 0; at < queue.size(); ++at) {
+    const int f = queue[at];
+    for (int g : next[static_cast<size_t>(f)]) {
+      if (fc.depth[static_cast<size_t>(g)] < 0) {
+        fc.depth[static_cast<size_t>(g)] = fc.depth[static_cast<size_t>(f)] + 1;
+        queue.push_back(g);
+      }
+    }
+  }
+  return fc;
+}
+
+Overview OverviewOf(const FileCalls& calls, size_t perLevel, size_t levels) {
+  Overview o;
+  std::map<int, std::vector<int>> byDepth;
+  std::vector<int> unreached;
+  for (size_t f = 0; f < calls.depth.size(); ++f) {
+    if (!calls.holdsDefinitions[f]) continue;
+    if (calls.depth[f] < 0) {
+      unreached.push_back(static_cast<int>(f));
+    } else {
+      byDepth[calls.depth[f]].push_back(static_cast<int>(f));
+    }
+  }
+  auto level = [&](int depth, std::vector<int> files) {
+    OverviewLevel l;
+    l.depth = depth;
+    if (files.size() > perLevel) {
+      // The busiest first; among equals, the file set's order.
+      std::stable_sort(files.begin(), files.end(), [&](int a, int b) {
+        return calls.fanIn[static_cast<size_t>(a)] + calls.fanOut[static_cast<size_t>(a)] >
+               calls.fanIn[static_cast<size_t>(b)] + calls.fanOut[static_cast<size_t>(b)];
+      });
+      l.more = files.size() - perLevel;
+      files.resize(perLevel);
+      std::sort(files.begin(), files.end());
+      o.whole = false;
+    }
+    l.files = std::move(files);
+    o.levels.push_back(std::move(l));
+  };
+  for (auto& [depth, files] : byDepth) {
+    if (o.levels.size() == levels) {
+      o.deeperFiles += files.size();
+      o.whole = false;
+      continue;
+    }
+    level(depth, std::move(files));
+  }
+  if (!unreached.empty()) level(-1, std::move(unreached));
+  return o;
+}
+
+namespace {
+
 /// The extension a file reference takes when it names none; Index looks
 /// for any index.
 std::vector<std::string> DefaultExtensions(ReferenceKind kind) {

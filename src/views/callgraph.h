@@ -3,6 +3,7 @@
 // as numbered text lines or as Graphviz DOT.
 #pragma once
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,71 @@ std::vector<bool> Reaching(const Model& model, int target);
 /// it: its target as written ("HELPER", "&CFUNC"), "&?" for a macro of an
 /// expression.
 std::string CallTargetText(const Reference& r);
+
+/// Who calls whom through the calls of the model (DO, name(), SET KEY...):
+/// for each definition the distinct definitions it calls and those that
+/// call it, in the order of the calls; a routine calling itself is kept
+/// apart.
+struct CallIndex {
+  std::vector<std::vector<int>> calls, callers;
+  std::vector<bool> callsItself;
+  /// The names each definition calls that lead nowhere (no definition, no
+  /// built-in, no macro, nothing outside the application), each once.
+  std::vector<std::vector<std::string>> unresolved;
+  /// The built-in functions each definition calls, each once.
+  std::vector<std::vector<std::string>> builtins;
+};
+CallIndex IndexCalls(const Model& model);
+
+/// A routine's neighbourhood: its callers two levels up and its calls two
+/// levels down.  Each level holds at most the cap asked for; `more` counts
+/// the rest.  The routine itself is never among the second level.
+struct NeighbourBranch {
+  int definition = -1;
+  std::vector<int> next;
+  size_t more = 0;
+};
+struct NeighbourSide {
+  std::vector<NeighbourBranch> near;
+  size_t more = 0;
+};
+struct Neighbourhood {
+  NeighbourSide callers, calls;
+};
+Neighbourhood NeighbourhoodOf(const CallIndex& index, int definition, size_t cap);
+
+/// The calls between program files: a file calls another when one of its
+/// definitions calls one of the other's.  `depth` is each file's fewest
+/// such calls from a file holding a main program (0), -1 for a file no
+/// main program reaches or one without definitions.
+struct FileCalls {
+  std::vector<int> depth;
+  std::vector<bool> holdsMain, holdsDefinitions;
+  /// (calling file, called file) and how many calling pairs of
+  /// definitions make it; a file's calls of itself are not here.
+  std::map<std::pair<int, int>, int> edges;
+  /// Per file: how many other files call it and it calls.
+  std::vector<int> fanIn, fanOut;
+};
+FileCalls FileCallsOf(const Model& model, const CallIndex& index, const std::vector<int>& mains);
+
+/// The files a picture of the whole application shows, by depth of calls
+/// from the main programs: each level its busiest files (most files calling
+/// or called), at most `perLevel`, then the files of the set no main
+/// program reaches as a last level (depth -1), as busy; deeper levels than
+/// `levels` are counted, not shown.
+struct OverviewLevel {
+  int depth = 0;
+  std::vector<int> files;  // in the file set's order
+  size_t more = 0;         // files of this level not shown
+};
+struct Overview {
+  std::vector<OverviewLevel> levels;
+  size_t deeperFiles = 0;  // files below the last level shown
+  /// Whether every program file is shown.
+  bool whole = true;
+};
+Overview OverviewOf(const FileCalls& calls, size_t perLevel, size_t levels);
 
 /// "NAME (FILE:LINE)" of a definition: its name, and where it stands.
 std::string DefinitionLabel(const Model& model, int d);

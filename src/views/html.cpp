@@ -13,6 +13,11 @@ std::string HtmlEscaped(std::string_view text) {
   return out;
 }
 
+std::string ReformattedPageName(const std::string& page) {
+  std::string stem = page.size() > 5 ? page.substr(0, page.size() - 5) : page;
+  return stem + "-reformatted.html";
+}
+
 std::string ListingPartName(const std::string& page, uint32_t part) { return OwnedDirectory::PartName(page, part); }
 
 std::string UrlEncoded(std::string_view name) {
@@ -59,7 +64,7 @@ HtmlSite::~HtmlSite() = default;
 
 const std::vector<std::string>& HtmlSite::FileNames() const { return impl_->fileNames; }
 
-void HtmlSite::Write(PageSink& sink, const ListingSource& listing, const GraphDrawer& draw) const {
+void HtmlSite::Write(PageSink& sink, const ProgramSource& source, const GraphDrawer& draw) const {
   const Impl& s = *impl_;
   CodeSearch search(s.settings.listingPartLines);
   // The pages of the files and names first, and the front page last: a
@@ -69,7 +74,7 @@ void HtmlSite::Write(PageSink& sink, const ListingSource& listing, const GraphDr
     const ApplicationFile& file = s.app.files[f];
     int at = static_cast<int>(f);
     if (file.facts.kind == "program") {
-      s.ProgramPage(at, listing, sink, search);
+      s.ProgramPage(at, source, sink, search);
       continue;
     }
     sink.Whole(s.filePage[f], std::visit(
@@ -90,8 +95,11 @@ void HtmlSite::Write(PageSink& sink, const ListingSource& listing, const GraphDr
   }
   for (size_t k = 0; k < s.symbols.size(); ++k) sink.Whole(s.symbolPage[k], s.SymbolPage(k));
   sink.Whole("names.html", s.NamesPage());
+  sink.Whole("tables.html", s.TablesPage());
+  sink.Whole("deadcode.html", s.DeadCodePage());
+  sink.Whole("missing.html", s.MissingPage());
   std::string dot = s.WholeDot();
-  sink.Whole("callgraph.html", s.CallGraphPage(dot, draw));
+  sink.Whole("callgraph.html", s.CallGraphPage(draw));
   sink.Whole("callgraph.dot", dot);
   sink.Whole("vexo.css", kSiteStyleSheet);
   sink.Whole("vexo.js", kSiteScript);

@@ -22,14 +22,31 @@ struct SiteSettings {
   char verticalLine = '|';  // the listing's indentation mark (code page 437)
   int tabLength = 2;        // the listing's indentation step
   int graphLimit = 300;     // the most routines drawn in one picture of the whole application
+  bool builtins = false;    // the call graph names the built-in functions each routine calls
   /// The most lines of a listing one page shows: a longer listing goes on
   /// in parts, "main.prg@2.html" and so on.
   uint32_t listingPartLines = 5000;
+  /// The class a word of a program's text is coloured with: "kc" a control
+  /// word, "kw" a keyword, "kb" a built-in function (`call`: a '(' follows
+  /// it), or null for none.  Unset, only strings, comments and numbers are
+  /// coloured.
+  std::function<const char*(std::string_view word, bool call)> wordClass;
+  /// The control words of several words ("DO WHILE"), in capitals, their
+  /// words one blank apart: coloured as control words whole.
+  std::vector<std::string> controlPhrases;
+  /// Whether // and /* */ are comments in the dialect.
+  bool slashComments = false;
 };
 
-/// A program's lines as the listing shows them (ListProgramLines).
-using ListingSource =
-    std::function<void(const ApplicationFile& file, const std::function<void(const ListedLine&)>& each)>;
+/// A program's text for its page: `each` gets every line of the file as it
+/// stands (its code page's bytes, without the line end; `cut` when the line
+/// was longer than kListedLineRoom and only its start is given), in order;
+/// `reformatted` gets the reformat's whole text of the file where it differs
+/// from the file, and stays empty where the reformat leaves it as it is (or
+/// the file is too big to be held).
+using ProgramSource =
+    std::function<void(const ApplicationFile& file, const std::function<void(std::string_view line, bool cut)>& each,
+                       std::string& reformatted)>;
 /// Draws a DOT graph as SVG; false with `why` when it cannot.
 using GraphDrawer = std::function<bool(const std::string& dot, std::string& svg, std::string& why)>;
 /// Receives the pages one at a time: each is opened by its file name in
@@ -74,13 +91,14 @@ class HtmlSite {
 
   /// Every file the site is made of: its own pages, then a page per file,
   /// then a page per name.  A long listing adds parts of its program's page
-  /// (ListingPartName), not named here.
+  /// (ListingPartName), not named here.  A program has two pages: its own,
+  /// and the text the reformat makes of it (ReformattedPageName).
   const std::vector<std::string>& FileNames() const;
   /// The page readers start from, made last.
   static constexpr const char* kFrontPage = "index.html";
   /// Makes every page and hands it to `sink`: the pages of the files and
   /// names first, the front page last.
-  void Write(PageSink& sink, const ListingSource& listing, const GraphDrawer& draw) const;
+  void Write(PageSink& sink, const ProgramSource& source, const GraphDrawer& draw) const;
 
  private:
   struct Impl;
@@ -96,6 +114,9 @@ std::string PageNameOf(std::string_view path);
 
 /// The page of part `part` (from 1) of the listing whose page is `page`.
 std::string ListingPartName(const std::string& page, uint32_t part);
+
+/// The page of a program's reformatted text beside its page `page`.
+std::string ReformattedPageName(const std::string& page);
 
 /// `text` with &, <, >, " and ' written as HTML references.
 std::string HtmlEscaped(std::string_view text);

@@ -189,7 +189,8 @@ std::string HtmlSite::Impl::PageHead(const std::string& title) const {
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          title + " \xC2\xB7 VEXO</title>\n<link rel=\"stylesheet\" href=\"vexo.css\">\n</head>\n<body>\n" +
          "<header class=\"top\"><span class=\"app\">VEXO</span><nav><a href=\"index.html\">Application</a>"
-         "<a href=\"callgraph.html\">Call graph</a><a href=\"names.html\">Names</a></nav></header>\n<main>\n";
+         "<a href=\"callgraph.html\">Call graph</a><a href=\"names.html\">Names</a><a href=\"tables.html\">Tables</a>"
+         "<a href=\"deadcode.html\">Dead code</a><a href=\"missing.html\">Missing</a></nav></header>\n<main>\n";
 }
 
 /// A page's end, after its body.
@@ -241,8 +242,9 @@ void HtmlSite::Impl::PrepareLinks() {
 
 void HtmlSite::Impl::Prepare() {
   const Model& model = app.model;
-  std::set<std::string> taken = {"index.html", "callgraph.html", "names.html",      "callgraph.dot",
-                                 "vexo.css",   "vexo.js",        "search-index.js", "search-words.js"};
+  std::set<std::string> taken = {"index.html",    "callgraph.html", "names.html",      "callgraph.dot",
+                                 "vexo.css",      "vexo.js",        "search-index.js", "search-words.js",
+                                 "deadcode.html", "missing.html",   "tables.html"};
   fileNames.assign(taken.begin(), taken.end());
   auto settle = [&taken](std::string name) {
     if (taken.count(name)) {
@@ -260,6 +262,7 @@ void HtmlSite::Impl::Prepare() {
   };
   modelFileToApp.assign(model.files.size(), -1);
   filePage.resize(app.files.size());
+  reformattedPage.resize(app.files.size());
   for (size_t f = 0; f < app.files.size(); ++f) {
     const ApplicationFile& file = app.files[f];
     if (file.modelFile >= 0) modelFileToApp[static_cast<size_t>(file.modelFile)] = static_cast<int>(f);
@@ -267,7 +270,11 @@ void HtmlSite::Impl::Prepare() {
     if (file.facts.kind == "program" && file.modelFile < 0) continue;
     filePage[f] = settle(PageNameOf(file.facts.path));
     fileNames.push_back(filePage[f]);
-    if (file.facts.kind == "program") fileNames.push_back(CodeSearch::ShardName(filePage[f]));
+    if (file.facts.kind == "program") {
+      fileNames.push_back(CodeSearch::ShardName(filePage[f]));
+      reformattedPage[f] = settle(ReformattedPageName(filePage[f]));
+      fileNames.push_back(reformattedPage[f]);
+    }
     std::string key = GroupOfKind(file.facts.kind) + ":" + BaseOfTarget(file.facts.name);
     byGroupAndBase.emplace(key, static_cast<int>(f));
     byPath.emplace(file.diskPath, static_cast<int>(f));
@@ -312,8 +319,17 @@ void HtmlSite::Impl::IndexModel() {
     auto used = app.data.usedAt.find({file, line});
     return tableUses[used == app.data.usedAt.end() ? base : "\n" + used->second];
   };
-  for (const TableOpen& open : model.opens) {
-    if (open.file >= 0) usesOf(open.file, open.line, UpperAscii(open.table))[open.file].push_back(open.line);
+  opensIn.resize(model.files.size());
+  for (size_t o = 0; o < model.opens.size(); ++o) {
+    const TableOpen& open = model.opens[o];
+    if (open.file < 0) continue;
+    usesOf(open.file, open.line, UpperAscii(open.table))[open.file].push_back(open.line);
+    opensIn[static_cast<size_t>(open.file)].push_back(static_cast<int>(o));
+  }
+  for (std::vector<int>& list : opensIn) {
+    std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
+      return model.opens[static_cast<size_t>(a)].line < model.opens[static_cast<size_t>(b)].line;
+    });
   }
   for (const Reference& r : model.references) {
     if ((r.kind == ReferenceKind::Use || r.kind == ReferenceKind::AppendFrom || r.kind == ReferenceKind::CopyTo) &&

@@ -83,7 +83,7 @@ std::string HtmlSite::Impl::DatabasePage(int f, const DatabaseRecord& r) const {
   body += "<h2>Indexes on it</h2>\n";
   body += indexes.empty()
               ? "<p>No index of the application is on it.</p>\n"
-              : "<table>\n<tr><th>Index</th><th>Key</th><th>For</th><th></th></tr>\n" + indexes + "</table>\n";
+              : "<table>\n<tr><th>Index</th><th>Key</th><th>For</th><td></td></tr>\n" + indexes + "</table>\n";
   body += UsedBy(file.diskPath, BaseOfTarget(file.facts.name));
   return Page(Name(file.facts.name), body);
 }

@@ -120,7 +120,9 @@ std::string HtmlSite::Impl::SearchIndex() const {
   for (size_t f = 0; f < app.files.size(); ++f) {
     if (filePage[f].empty()) continue;
     entries.push_back(
-        {FileNameText(app.files[f].facts.name, page), LabelOf(app.files[f].facts.kind).one, UrlEncoded(filePage[f])});
+        {FileNameText(app.files[f].facts.name, page),
+         std::string(LabelOf(app.files[f].facts.kind).one) + " \xC2\xB7 " + FileNameText(app.files[f].facts.path, page),
+         UrlEncoded(filePage[f])});
   }
   for (size_t d = 0; d < app.model.definitions.size(); ++d) {
     const Definition& def = app.model.definitions[d];

@@ -28,7 +28,7 @@ std::string HtmlSite::Impl::MdxPage(int f, const MdxRecord& r) const {
   std::string body = Heading(f, "multiple index");
   body += "<p>Database named in its header: " + Text(r.database) +
           "; tags announced: " + std::to_string(r.announcedTags) + ".</p>\n";
-  body += "<table>\n<tr><th>Tag</th><th>Key</th><th>Type</th><th></th><th>Table</th></tr>\n";
+  body += "<table>\n<tr><th>Tag</th><th>Key</th><th>Type</th><td></td><th>Table</th></tr>\n";
   for (size_t k = 0; k < r.tags.size(); ++k) {
     const MdxTagRecord& t = r.tags[k];
     body += "<tr><td class=\"mono\">" + Text(t.name) + "</td><td class=\"mono\">" + Text(t.key) + "</td><td>" +

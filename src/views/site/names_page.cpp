@@ -1,26 +1,56 @@
 // A page per name (variable or field) with its uses, and the list of names.
 #include "views/site/site.h"
 
+#include <set>
+
 namespace vexo {
 
+/// A name's page: what it is, once for each meaning (a field: each table
+/// that has it once, with its path, type and width), then its uses, a row
+/// for each program.
 std::string HtmlSite::Impl::SymbolPage(size_t s) const {
   const SymbolEntry& e = symbols[s];
   const Model& model = app.model;
-  std::string body = "<h1 class=\"mono\">" + Text(e.name) + "</h1>\n<p class=\"meta\">" +
-                     Text(SymbolDescription(e, app.data)) + "</p>\n";
+  std::string body = "<h1 class=\"mono\">" + Text(e.name) + "</h1>\n";
+  if (e.what == NameClass::Variable) {
+    body += "<p class=\"meta\">" + Text(SymbolDescription(e, app.data)) + "</p>\n";
+  } else {
+    std::set<std::string> seen;
+    std::string rows;
+    for (int t : e.tables) {
+      const TableFile& table = app.data.tables[static_cast<size_t>(t)];
+      if (!seen.insert(table.path).second) continue;
+      auto at = fileAtPath.find(table.path);
+      int f = at == fileAtPath.end() ? -1 : at->second;
+      int field = table.FieldNamed(e.name);
+      rows += "<tr><td>" + (f >= 0 ? PathLink(f) : Name(table.name)) + "</td>";
+      if (field < 0) {
+        rows += "<td colspan=\"3\">not a field of it</td></tr>\n";
+        continue;
+      }
+      const FieldRecord& r = table.record.fields[static_cast<size_t>(field)];
+      rows += "<td>" + HtmlEscaped(FieldTypeName(r.type, table.record.version)) + "</td><td class=\"num\">" +
+              std::to_string(r.width) + "</td><td class=\"num\">" + std::to_string(r.decimals) + "</td></tr>\n";
+    }
+    body += std::string("<p class=\"meta\">") +
+            (e.what == NameClass::Field ? "field" : "field or variable: a field of the tables below, or a variable") +
+            "</p>\n";
+    body += rows.empty() ? "<p>No table of the application has it.</p>\n"
+                         : std::string("<h2>") + (seen.size() == 1 ? "Table" : "Tables") +
+                               "</h2>\n<table>\n<tr><th>Table</th><th>Type</th><th>Width</th><th>Dec</th></tr>\n" +
+                               rows + "</table>\n";
+  }
   if (e.assignedNeverRead) body += "<p class=\"note\">Assigned but never read.</p>\n";
   if (e.readNeverAssigned) body += "<p class=\"note\">Read but never assigned.</p>\n";
-  for (int t : e.tables) {
-    const TableFile& table = app.data.tables[static_cast<size_t>(t)];
-    auto found = byGroupAndBase.find("database:" + table.base);
-    if (found != byGroupAndBase.end()) body += "<p>Database: " + FileLink(found->second) + "</p>\n";
-  }
   std::map<int, std::vector<int>> byFile;
   for (int u : e.uses) byFile[model.names[static_cast<size_t>(u)].file].push_back(u);
-  body += "<h2>Uses</h2>\n<table>\n<tr><th>Program</th><th>Line</th><th>Use</th></tr>\n";
+  body += "<h2>Uses</h2>\n<table>\n<tr><th>Program</th><th>Uses</th></tr>\n";
   for (const auto& [file, uses] : byFile) {
     int f = modelFileToApp[static_cast<size_t>(file)];
-    std::string program = f >= 0 ? FileLink(f) : Name(model.files[static_cast<size_t>(file)].name);
+    body.append("<tr><td>")
+        .append(f >= 0 ? PathLink(f) : Name(model.files[static_cast<size_t>(file)].path))
+        .append("</td><td>");
+    bool first = true;
     for (int u : uses) {
       const NameUse& use = model.names[static_cast<size_t>(u)];
       std::string kind = UseKindName(use.kind);
@@ -29,7 +59,9 @@ std::string HtmlSite::Impl::SymbolPage(size_t s) const {
       }
       if (use.alias) kind += " as " + model.AliasOf(use).text() + "->" + use.name.text();
       if (use.macro) kind += " (macro)";
-      body.append("<tr><td>").append(program).append("</td><td class=\"num\">");
+      if (!first) body += ", ";
+      first = false;
+      body += "line ";
       std::string number = std::to_string(use.line);
       if (f >= 0) {
         body += "<a href=\"";
@@ -38,10 +70,10 @@ std::string HtmlSite::Impl::SymbolPage(size_t s) const {
       } else {
         body += number;
       }
-      body += "</td><td>";
+      body += " ";
       AppendText(body, kind);
-      body += "</td></tr>\n";
     }
+    body += "</td></tr>\n";
   }
   return Page(Text(e.name), body + "</table>\n");
 }
@@ -62,7 +94,7 @@ std::string HtmlSite::Impl::NamesPage() const {
       "alphabetical.</p>\n";
   body += symbols.empty()
               ? "<p>The programs name no variable or field.</p>\n"
-              : "<table>\n<tr><th>Name</th><th>What</th><th>Uses</th><th></th></tr>\n" + rows + "</table>\n";
+              : "<table>\n<tr><th>Name</th><th>What</th><th>Uses</th><td></td></tr>\n" + rows + "</table>\n";
   return Page("Names", body);
 }
 

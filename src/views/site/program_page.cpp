@@ -3,6 +3,7 @@
 #include "views/site/site.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "platform/files.h"
@@ -76,57 +77,165 @@ class HtmlSite::Impl::LineLinks {
   std::vector<LineLink> line_;
 };
 
-/// A listed line with its words linked: outside quotes and before a
-/// comment, a word that names the line's call, file or name.
-/// `links` to `end` are the line's.
-void HtmlSite::Impl::AppendLinkedLine(std::string& html, std::string_view text, const LineLink* links,
-                                      const LineLink* end) const {
-  if (links == end) return AppendText(html, text);
+namespace {
+
+bool IsWordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) { return IsWordStart(c) || IsDigit(c); }
+
+/// The end of the string, comment or number that starts at `i`, with its
+/// class in `cls`; `i` itself when none starts there.
+size_t PieceEnd(std::string_view text, size_t i, bool slashComments, bool& inComment, const char*& cls) {
+  const size_t n = text.size();
+  char c = text[i];
+  char next = i + 1 < n ? text[i + 1] : '\0';
+  if (c == '"' || c == '\'') {
+    size_t close = text.find(c, i + 1);
+    cls = "s";
+    return close == std::string_view::npos ? n : close + 1;
+  }
+  if ((c == '&' && next == '&') || (slashComments && c == '/' && next == '/')) {
+    cls = "r";
+    return n;
+  }
+  if (slashComments && c == '/' && next == '*') {
+    size_t close = text.find("*/", i + 2);
+    inComment = close == std::string_view::npos;
+    cls = "r";
+    return inComment ? n : close + 2;
+  }
+  if (IsDigit(c) || (c == '.' && IsDigit(next))) {
+    size_t stop = i;
+    while (stop < n && (IsDigit(text[stop]) || text[stop] == '.')) ++stop;
+    cls = "d";
+    return stop;
+  }
+  return i;
+}
+
+}  // namespace
+
+/// Writes the comment a line starts with (a * or NOTE line, or the rest of
+/// a /* */ comment); true when it takes the whole line.  `i` is where the
+/// rest of the line starts.
+bool HtmlSite::Impl::AppendLeadingComment(std::string& html, std::string_view text, bool& inComment, size_t& i) const {
+  i = 0;
+  if (inComment) {
+    size_t close = text.find("*/");
+    size_t stop = close == std::string_view::npos ? text.size() : close + 2;
+    html += "<span class=\"r\">";
+    AppendText(html, text.substr(0, stop));
+    html += "</span>";
+    if (close == std::string_view::npos) return true;
+    inComment = false;
+    i = stop;
+    return false;
+  }
   size_t start = text.find_first_not_of(" \t");
-  if (start != std::string_view::npos && (text[start] == '*' || UpperAscii(text.substr(start, 5)) == "NOTE ")) {
-    return AppendText(html, text);
+  if (start == std::string_view::npos) return false;
+  size_t n = text.size();
+  bool note = UpperAscii(text.substr(start, 4)) == "NOTE" &&
+              (start + 4 == n || text[start + 4] == ' ' || text[start + 4] == '\t');
+  if (text[start] != '*' && !note) return false;
+  AppendText(html, text.substr(0, start));
+  html += "<span class=\"r\">";
+  AppendText(html, text.substr(start));
+  html += "</span>";
+  return true;
+}
+
+/// The end of the control word of several words ("DO WHILE") that `word`
+/// (in capitals, ending at `stop`) begins in `text`, or `stop` when it
+/// begins none.
+size_t HtmlSite::Impl::PhraseEnd(std::string_view text, size_t stop, const std::string& word) const {
+  for (const std::string& phrase : settings.controlPhrases) {
+    if (phrase.size() <= word.size() || phrase.compare(0, word.size(), word) != 0 || phrase[word.size()] != ' ') {
+      continue;
+    }
+    size_t at = stop;
+    size_t from = word.size();  // in `phrase`, at a blank
+    bool agrees = true;
+    while (agrees && from < phrase.size()) {
+      size_t start = text.find_first_not_of(" \t", at);
+      if (start == at || start == std::string_view::npos) {
+        agrees = false;
+        break;
+      }
+      size_t next = phrase.find(' ', from + 1);
+      std::string_view part =
+          std::string_view(phrase).substr(from + 1, next == std::string::npos ? next : next - from - 1);
+      size_t end = start;
+      while (end < text.size() && IsWordChar(text[end])) ++end;
+      agrees = UpperAscii(text.substr(start, end - start)) == part;
+      at = end;
+      from = next == std::string::npos ? phrase.size() : next;
+    }
+    if (agrees) return at;
   }
-  size_t plain = 0;  // the start of the text not yet written
-  char quote = 0;
-  for (size_t i = 0; i < text.size();) {
-    char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
+  return stop;
+}
+
+/// A line of a program coloured and linked: comments, strings, numbers,
+/// control words, keywords and built-ins in the style sheet's classes, and a
+/// word that names the line's call, file or name linked to it (outside
+/// strings and comments).  `links` to `end` are the line's; `inComment`
+/// carries a /* */ comment from one line to the next.
+void HtmlSite::Impl::AppendCodeLine(std::string& html, std::string_view text, const LineLink* links,
+                                    const LineLink* end, bool& inComment) const {
+  size_t i = 0;
+  if (AppendLeadingComment(html, text, inComment, i)) return;
+  const size_t n = text.size();
+  size_t plain = i;  // the start of the text not yet written
+  auto upTo = [&](size_t at) { AppendText(html, text.substr(plain, at - plain)); };
+  std::string word;
+  while (i < n) {
+    const char* cls = nullptr;
+    size_t stop = PieceEnd(text, i, settings.slashComments, inComment, cls);
+    if (!cls && IsWordStart(text[i])) {
+      while (stop < n && IsWordChar(text[stop])) ++stop;
+      word.assign(text.substr(i, stop - i));
+      for (char& ch : word) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+      }
+      const LineLink* found = nullptr;
+      for (const LineLink* l = links; l != end; ++l) {
+        if (l->word == word && (!found || (*found->kind == 'v' && *l->kind != 'v'))) found = l;
+      }
+      if (found) {
+        upTo(i);
+        html.append("<a class=\"").append(found->kind).append("\" href=\"").append(*found->href).append("\">");
+        AppendText(html, text.substr(i, stop - i));
+        html += "</a>";
+        plain = i = stop;
+        continue;
+      }
+      if (size_t phrase = PhraseEnd(text, stop, word); phrase > stop) {
+        stop = phrase;
+        cls = "kc";
+      } else if (settings.wordClass && (i == 0 || text[i - 1] != '.')) {
+        size_t after = text.find_first_not_of(" \t", stop);
+        bool call = after != std::string_view::npos && text[after] == '(';
+        // The words of a program come back again and again: each is
+        // classed once.
+        auto& known = wordClasses[call ? 1 : 0];
+        auto at = known.find(word);
+        if (at == known.end()) at = known.emplace(word, settings.wordClass(word, call)).first;
+        cls = at->second;
+      }
+    } else if (!cls) {
       ++i;
       continue;
     }
-    if (c == '"' || c == '\'') {
-      quote = c;
-      ++i;
-      continue;
+    if (cls) {
+      upTo(i);
+      html.append("<span class=\"").append(cls).append("\">");
+      AppendText(html, text.substr(i, stop - i));
+      html += "</span>";
+      plain = stop;
     }
-    if ((c == '&' || c == '/') && i + 1 < text.size() && text[i + 1] == c) break;
-    bool wordStart = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    if (!wordStart) {
-      ++i;
-      continue;
-    }
-    size_t wordEnd = i;
-    while (wordEnd < text.size() &&
-           ((text[wordEnd] >= 'A' && text[wordEnd] <= 'Z') || (text[wordEnd] >= 'a' && text[wordEnd] <= 'z') ||
-            (text[wordEnd] >= '0' && text[wordEnd] <= '9') || text[wordEnd] == '_')) {
-      ++wordEnd;
-    }
-    std::string word = UpperAscii(text.substr(i, wordEnd - i));
-    const LineLink* found = nullptr;
-    for (const LineLink* l = links; l != end; ++l) {
-      if (l->word == word && (!found || (*found->kind == 'v' && *l->kind != 'v'))) found = l;
-    }
-    if (found) {
-      AppendText(html, text.substr(plain, i - plain));
-      html.append("<a class=\"").append(found->kind).append("\" href=\"").append(*found->href).append("\">");
-      AppendText(html, text.substr(i, wordEnd - i));
-      html += "</a>";
-      plain = wordEnd;
-    }
-    i = wordEnd;
+    i = stop;
   }
-  AppendText(html, text.substr(plain));
+  upTo(n);
 }
 
 /// The routines of a program with their callers and calls, appended to
@@ -234,7 +343,7 @@ void HtmlSite::Impl::AppendProgramPicture(std::string& out, int modelFile, const
   std::string& svg = out;
   svg += "<svg class=\"calls\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(width) + " " +
          std::to_string(height) + "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-         "\" role=\"img\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
+         "\" role=\"group\" aria-label=\"Callers, routines and calls\" font-family=\"sans-serif\" "
          "font-size=\"12\">\n";
   const int x[3] = {10, 10 + boxW + colGap, 10 + 2 * (boxW + colGap)};
   const char* heads[3] = {"Called by", "Routines", "Calls"};
@@ -301,8 +410,6 @@ std::string HtmlSite::Impl::PictureName(int d) const {
   return Name(name);
 }
 
-/// A program's page, and the parts of a long listing, handed to `sink`
-/// as they are made: no more than a line and a bounded piece are held.
 /// A line of a program for the code search, in UTF-8.
 void HtmlSite::Impl::AddSearchLine(CodeSearch& search, std::string_view text) const {
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -312,9 +419,203 @@ void HtmlSite::Impl::AddSearchLine(CodeSearch& search, std::string_view text) co
   }
 }
 
-void HtmlSite::Impl::ProgramPage(int f, const ListingSource& listing, PageSink& sink, CodeSearch& search) const {
+namespace {
+
+/// How "Files it opens" names what a reference opens; null for a reference
+/// that opens no file.
+const char* OpenedAs(ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::Use: return "table";
+    case ReferenceKind::AppendFrom: return "table (APPEND FROM)";
+    case ReferenceKind::CopyTo: return "table (COPY TO)";
+    case ReferenceKind::Index: return "index";
+    case ReferenceKind::SaveTo: return "memory file (SAVE)";
+    case ReferenceKind::RestoreFrom: return "memory file (RESTORE)";
+    case ReferenceKind::SetView: return "view";
+    case ReferenceKind::Format: return "screen format";
+    case ReferenceKind::ReportForm: return "report form";
+    case ReferenceKind::LabelForm: return "label form";
+    case ReferenceKind::SetProcedure: return "procedure file";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+/// What a USE opens with its table: its alias, and the indexes of the same
+/// line (added to `taken`, so that they get no row of their own).
+std::string HtmlSite::Impl::UseDetails(int modelFile, const Reference& r, const std::vector<int>& indexes,
+                                       std::set<int>& taken) const {
+  const Model& model = app.model;
+  std::string html;
+  for (int o : opensIn[static_cast<size_t>(modelFile)]) {
+    const TableOpen& open = model.opens[static_cast<size_t>(o)];
+    if (open.line > r.line) break;
+    if (open.file == modelFile && open.line == r.line && !open.alias.empty() && open.alias != UpperAscii(open.table) &&
+        open.table == BaseOfTarget(r.target)) {
+      html += ", alias <span class=\"mono\">" + Text(open.alias) + "</span>";
+      break;
+    }
+  }
+  if (indexes.empty()) return html;
+  std::string list;
+  for (int x : indexes) {
+    const Reference& ix = model.references[static_cast<size_t>(x)];
+    int at = FileOfReference(ix);
+    list += (list.empty() ? "" : ", ") + (at >= 0 ? FileLink(at) : Text(ix.target));
+    taken.insert(x);
+  }
+  return html + (indexes.size() == 1 ? ", with the index " : ", with the indexes ") + list;
+}
+
+/// "Files it opens": the tables a program opens, with their aliases and
+/// the indexes opened with them, and the other files it names.
+void HtmlSite::Impl::AppendFilesItOpens(std::string& out, int modelFile) const {
+  const Model& model = app.model;
+  struct Row {
+    std::string what;  // HTML
+    int file = -1;     // Application::files index, or -1
+    std::string target;
+    std::vector<uint32_t> lines;
+  };
+  std::vector<Row> rows;
+  std::map<std::string, size_t> rowOf;  // kind, file and what -> rows index
+  const std::vector<int>& refs = referencesIn[static_cast<size_t>(modelFile)];
+  std::map<uint32_t, std::vector<int>> indexesAt;
+  for (int i : refs) {
+    const Reference& r = model.references[static_cast<size_t>(i)];
+    if (r.kind == ReferenceKind::Index && !r.macro && !r.target.empty()) indexesAt[r.line].push_back(i);
+  }
+  std::set<int> taken;  // indexes named with their USE
+  for (int i : refs) {
+    const Reference& r = model.references[static_cast<size_t>(i)];
+    const char* what = OpenedAs(r.kind);
+    if (r.macro || r.target.empty() || !what || taken.count(i)) continue;
+    std::string html = what;
+    if (r.kind == ReferenceKind::Use) {
+      auto indexes = indexesAt.find(r.line);
+      html += UseDetails(modelFile, r, indexes == indexesAt.end() ? std::vector<int>() : indexes->second, taken);
+    }
+    int at = FileOfReference(r);
+    std::string key = (at >= 0 ? std::to_string(at) : r.target) + "\n" + html;
+    auto [place, added] = rowOf.emplace(key, rows.size());
+    if (added) rows.push_back(Row{html, at, r.target, {}});
+    std::vector<uint32_t>& lines = rows[place->second].lines;
+    if (lines.empty() || lines.back() != r.line) lines.push_back(r.line);
+  }
+  out += "<h2>Files it opens</h2>\n";
+  if (rows.empty()) {
+    out += "<p>It opens no file.</p>\n";
+    return;
+  }
+  out += "<table>\n<tr><th>File</th><th>As</th><th>Lines</th></tr>\n";
+  for (const Row& row : rows) {
+    out += "<tr><td>";
+    if (row.file >= 0) {
+      out += PathLink(row.file);
+    } else {
+      AppendText(out, row.target);
+      out += " <span class=\"what\">(not in the application)</span>";
+    }
+    out += "</td><td>" + row.what + "</td><td>";
+    for (size_t k = 0; k < row.lines.size(); ++k) out += (k ? ", " : "") + LineNumberLink(modelFile, row.lines[k]);
+    out += "</td></tr>\n";
+  }
+  out += "</table>\n";
+}
+
+/// Writes a program's text into its page and the parts that follow it,
+/// each line numbered, anchored, coloured and linked.
+class HtmlSite::Impl::TextPages {
+ public:
+  /// `out` holds the page's start; the sink has the page open.
+  TextPages(const Impl& site, PageSink& sink, std::string& out, const std::string& pageName, const std::string& title)
+      : site_(site), sink_(sink), out_(out), pageName_(pageName), title_(title) {
+    out_ += "<pre class=\"listing\">";
+  }
+  /// Called when a part is closed (the code search's shard goes with it).
+  std::function<void()> partDone;
+
+  void Line(std::string_view text, bool cut, const std::vector<LineLink>* here) {
+    ++number_;
+    const uint32_t perPart = std::max<uint32_t>(site_.settings.listingPartLines, 1);
+    if (number_ > 1 && (number_ - 1) % perPart == 0) NextPart();
+    std::string n = std::to_string(number_);
+    out_.append("<span class=\"l\" id=\"L")
+        .append(n)
+        .append("\"><a class=\"n\" href=\"#L")
+        .append(n)
+        .append("\" aria-label=\"")
+        .append(n)
+        .append("\"></a>");
+    const LineLink* first = here ? here->data() : nullptr;
+    // The lines of a TEXT block are text, up to its ENDTEXT.
+    size_t start = text.find_first_not_of(" \t");
+    std::string opening = start == std::string_view::npos ? std::string() : UpperAscii(text.substr(start, 8));
+    auto begins = [&](std::string_view word) {
+      return opening.compare(0, word.size(), word) == 0 &&
+             (opening.size() == word.size() || opening[word.size()] == ' ' || opening[word.size()] == '\t');
+    };
+    if (inText_ && !begins("ENDTEXT")) {
+      out_ += "<span class=\"s\">";
+      site_.AppendText(out_, text);
+      out_ += "</span>";
+    } else {
+      inText_ = !inText_ && !inComment_ && begins("TEXT");
+      site_.AppendCodeLine(out_, text, first, first ? first + here->size() : nullptr, inComment_);
+    }
+    if (cut) out_ += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";
+    out_ += "\n</span>";
+    Flush();
+  }
+  uint32_t Number() const { return number_; }
+  /// Ends the last part.
+  void End() {
+    out_ += "</pre>\n" + site_.PageTail();
+    sink_.Add(out_);
+    out_.clear();
+    sink_.Close();
+    if (partDone) partDone();
+  }
+  void Flush() {
+    if (out_.size() >= kPiece) {
+      sink_.Add(out_);
+      out_.clear();
+    }
+  }
+  static constexpr size_t kPiece = 64u << 10;
+
+ private:
+  void NextPart() {
+    uint32_t part = site_.PartOfLine(number_);
+    std::string next = UrlEncoded(ListingPartName(pageName_, part));
+    out_ += "</pre>\n<p><a href=\"" + next + "\">The listing goes on from line " + std::to_string(number_) +
+            "</a></p>\n" + site_.PageTail();
+    sink_.Add(out_);
+    sink_.Close();
+    if (partDone) partDone();
+    out_ = site_.PageHead(title_ + " (part " + std::to_string(part) + ")") + "<h1>" + title_ +
+           "</h1>\n<p class=\"meta\">program \xC2\xB7 part " + std::to_string(part) + " of the listing, from line " +
+           std::to_string(number_) + " \xC2\xB7 <a href=\"" + UrlEncoded(ListingPartName(pageName_, part - 1)) +
+           "\">the lines before</a> \xC2\xB7 <a href=\"" + UrlEncoded(pageName_) +
+           "\">the start of the text</a></p>\n<pre class=\"listing\" style=\"counter-reset: line " +
+           std::to_string(number_ - 1) + "\">";
+    sink_.Open(ListingPartName(pageName_, part));
+  }
+  const Impl& site_;
+  PageSink& sink_;
+  std::string& out_;
+  const std::string& pageName_;
+  const std::string& title_;
+  uint32_t number_ = 0;
+  bool inComment_ = false;
+  bool inText_ = false;  // in a TEXT block
+};
+
+void HtmlSite::Impl::ProgramPage(int f, const ProgramSource& source, PageSink& sink, CodeSearch& search) const {
   const ApplicationFile& file = app.files[static_cast<size_t>(f)];
   const std::string& pageName = filePage[static_cast<size_t>(f)];
+  const std::string& otherName = reformattedPage[static_cast<size_t>(f)];
   const std::string title = Name(file.facts.name);
   std::string out = PageHead(title) + Heading(f, "program");
   if (!file.heading.empty()) {
@@ -325,64 +626,70 @@ void HtmlSite::Impl::ProgramPage(int f, const ListingSource& listing, PageSink& 
     }
     out += "<pre class=\"heading\">" + heading + "</pre>\n";
   }
-  constexpr size_t kPiece = 64u << 10;
   sink.Open(pageName);
   auto flush = [&] {
-    if (out.size() >= kPiece) {
+    if (out.size() >= TextPages::kPiece) {
       sink.Add(out);
       out.clear();
     }
   };
   AppendRoutinesBox(out, file.modelFile, flush);
+  AppendNeighbourhoods(out, app.model, callIndex, definitionsIn[static_cast<size_t>(file.modelFile)], Texts(), flush);
   AppendProgramPicture(out, file.modelFile, flush);
-  LineLinks links(*this, file.modelFile);
-  std::string indentStep = Own(std::string(1, settings.verticalLine)) +
-                           std::string(static_cast<size_t>(std::max(settings.tabLength - 1, 0)), ' ');
-  out += "<h2>Listing</h2>\n<pre class=\"listing\">";
+  AppendFilesItOpens(out, file.modelFile);
+  out += "<h2>Text</h2>\n<p class=\"meta\">The file as it is written \xC2\xB7 <a href=\"" + UrlEncoded(otherName) +
+         "\">the text the reformat makes of it</a></p>\n";
   search.BeginFile(FileNameText(file.facts.path, page), pageName);
-  auto shard = [&] {
+  LineLinks links(*this, file.modelFile);
+  TextPages text(*this, sink, out, pageName, title);
+  text.partDone = [&] {
     auto [name, script] = search.TakeShard();
     if (!name.empty()) sink.Whole(name, script);
   };
-  const uint32_t perPart = std::max<uint32_t>(settings.listingPartLines, 1);
-  uint32_t number = 0;
-  listing(file, [&](const ListedLine& l) {
-    ++number;
-    if (number > 1 && (number - 1) % perPart == 0) {
-      // The listing goes on in its next part.
-      uint32_t part = PartOfLine(number);
-      std::string next = UrlEncoded(ListingPartName(pageName, part));
-      out += "</pre>\n<p><a href=\"" + next + "\">The listing goes on from line " + std::to_string(number) +
-             "</a></p>\n" + PageTail();
+  std::string reformatted;
+  source(
+      file,
+      [&](std::string_view line, bool cut) {
+        // A new part takes the code search's lines so far with it.
+        text.Line(line, cut, &links.Of(text.Number() + 1));
+        AddSearchLine(search, line);
+      },
+      reformatted);
+  text.End();
+  ReformattedPage(f, reformatted, sink);
+}
+
+/// The page of the reformat's text of a program, as plain text (the
+/// program's page has its lines numbered, coloured and linked), or a note
+/// that the reformat leaves the file as it is.
+void HtmlSite::Impl::ReformattedPage(int f, std::string_view text, PageSink& sink) const {
+  const ApplicationFile& file = app.files[static_cast<size_t>(f)];
+  const std::string title = Name(file.facts.name) + " reformatted";
+  std::string out = PageHead(title) + "<h1>" + title + "</h1>\n<p class=\"meta\">The text the reformat (R) makes of " +
+                    Link(pageHref[static_cast<size_t>(f)], Name(file.facts.path)) + "</p>\n";
+  sink.Open(reformattedPage[static_cast<size_t>(f)]);
+  if (text.empty()) {
+    out += "<p>The reformat leaves the file as it is.</p>\n" + PageTail();
+    sink.Add(out);
+    sink.Close();
+    return;
+  }
+  out += "<pre class=\"text\">";
+  while (!text.empty()) {
+    size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    AppendText(out, line);
+    out += '\n';
+    if (out.size() >= TextPages::kPiece) {
       sink.Add(out);
-      sink.Close();
-      shard();
-      out = PageHead(title + " (part " + std::to_string(part) + ")") + "<h1>" + title +
-            "</h1>\n<p class=\"meta\">program \xC2\xB7 part " + std::to_string(part) + " of the listing, from line " +
-            std::to_string(number) + " \xC2\xB7 <a href=\"" + UrlEncoded(ListingPartName(pageName, part - 1)) +
-            "\">the lines before</a> \xC2\xB7 <a href=\"" + UrlEncoded(pageName) +
-            "\">the program</a></p>\n<pre class=\"listing\" style=\"counter-reset: line " + std::to_string(number - 1) +
-            "\">";
-      sink.Open(ListingPartName(pageName, part));
+      out.clear();
     }
-    std::string n = std::to_string(number);
-    out.append("<span class=\"l\" id=\"L").append(n).append("\"><a class=\"n\" href=\"#L").append(n).append("\"></a>");
-    if (l.depth > 0) {
-      out += "<span class=\"i\">";
-      for (int k = 0; k < l.depth; ++k) out += indentStep;
-      out += "</span>";
-    }
-    AddSearchLine(search, l.text);
-    const std::vector<LineLink>& here = links.Of(number);
-    AppendLinkedLine(out, l.text, here.data(), here.data() + here.size());
-    if (l.cut) out += "<span class=\"flag\"> \xE2\x80\xA6 (the rest of this long line is left out)</span>";
-    out += "\n</span>";
-    flush();
-  });
+  }
   out += "</pre>\n" + PageTail();
   sink.Add(out);
   sink.Close();
-  shard();
 }
 
 }  // namespace vexo

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "views/callgraph.h"
 #include "views/html.h"
 #include "views/json.h"
+#include "views/site_graph.h"
 #include "views/site_search.h"
 #include "views/symbols.h"
 
@@ -24,11 +27,13 @@ void AppendEscaped(std::string& out, std::string_view text);
 
 struct HtmlSite::Impl {
   const Application& app;
+  const CallIndex callIndex = IndexCalls(app.model);
   SiteSettings settings;
   const CodePage& page;
   std::vector<SymbolEntry> symbols;
   std::vector<int> useEntry;                  // Model::names index -> symbols index
   std::vector<std::string> filePage;          // per Application::files: its page, "" for none
+  std::vector<std::string> reformattedPage;   // per Application::files: a program's reformatted text
   std::vector<std::string> definitionHref;    // per definition: the link to its line, "" for none
   std::vector<std::string> pageHref;          // per Application::files: its page as a link
   std::vector<int> modelFileToApp;            // Model::files index -> Application::files index
@@ -41,10 +46,14 @@ struct HtmlSite::Impl {
   std::vector<std::vector<int>> callsOf;      // per definition: its call references
   // Per model file: its references, name uses and definitions.
   std::vector<std::vector<int>> referencesIn, namesIn, definitionsIn;
+  /// Per model file: its table opens (Model::opens), in line order.
+  std::vector<std::vector<int>> opensIn;
   std::map<std::string, int> fileAtPath;                   // disk path -> Application::files index
   std::map<std::pair<std::string, int>, int> fieldSymbol;  // (NAME, table) -> symbols index
   /// The lines that open each table (its base name): USE, APPEND FROM, COPY TO.
   std::map<std::string, std::map<int, std::vector<uint32_t>>> tableUses;
+  /// The class of each word a program page has coloured (SiteSettings::wordClass), apart for a call.
+  mutable std::unordered_map<std::string, const char*> wordClasses[2];
 
   struct KindLabel {
     const char* kind;
@@ -85,6 +94,7 @@ struct HtmlSite::Impl {
   /// listing goes: its references and name uses are walked in line order,
   /// and only one line's links are held.
   class LineLinks;
+  class TextPages;
 
   Impl(const Application& a, const SiteSettings& s) : app(a), settings(s), page(*a.codePage) {}
 
@@ -154,10 +164,8 @@ struct HtmlSite::Impl {
   int FileOfReference(const Reference& r) const;
 
   // ---- program pages (site/program_page.cpp) ---------------------------------
-  /// A listed line with its words linked: outside quotes and before a
-  /// comment, a word that names the line's call, file or name.
-  /// `links` to `end` are the line's.
-  void AppendLinkedLine(std::string& html, std::string_view text, const LineLink* links, const LineLink* end) const;
+  void AppendCodeLine(std::string& html, std::string_view text, const LineLink* links, const LineLink* end,
+                      bool& inComment) const;
 
   /// The routines of a program with their callers and calls, appended to
   /// `out`; `flush` is called whenever `out` has grown long.
@@ -176,7 +184,13 @@ struct HtmlSite::Impl {
   /// A line of a program for the code search, in UTF-8.
   void AddSearchLine(CodeSearch& search, std::string_view text) const;
 
-  void ProgramPage(int f, const ListingSource& listing, PageSink& sink, CodeSearch& search) const;
+  void ProgramPage(int f, const ProgramSource& source, PageSink& sink, CodeSearch& search) const;
+  void AppendFilesItOpens(std::string& out, int modelFile) const;
+  std::string UseDetails(int modelFile, const Reference& r, const std::vector<int>& indexes,
+                         std::set<int>& taken) const;
+  size_t PhraseEnd(std::string_view text, size_t stop, const std::string& word) const;
+  bool AppendLeadingComment(std::string& html, std::string_view text, bool& inComment, size_t& i) const;
+  void ReformattedPage(int f, std::string_view text, PageSink& sink) const;
 
   // ---- database pages (site/database_page.cpp) -------------------------------
   /// The programs that open a table, grouped by program, each line linked.
@@ -221,11 +235,10 @@ struct HtmlSite::Impl {
   // ---- the call graph page (site/graph_page.cpp) -----------------------------
   std::string WholeDot() const;
 
-  /// The SVG of `dot`'s output, ready to stand in a page: from its <svg> on,
-  /// without comments.
-  static std::string InlineSvg(const std::string& svg);
+  /// How the call graph's pictures and neighbourhoods write names and links.
+  GraphTexts Texts() const;
 
-  std::string CallGraphPage(const std::string& dot, const GraphDrawer& draw) const;
+  std::string CallGraphPage(const GraphDrawer& draw) const;
 
   // ---- the front page and the search index (site/front_page.cpp) -------------
   std::string DefinitionList(const std::vector<int>& list, const char* none) const;
@@ -235,6 +248,10 @@ struct HtmlSite::Impl {
   std::string FrontPage() const;
 
   std::string SearchIndex() const;
+  // ---- lists across the application (site/lists_page.cpp) --------------------
+  std::string DeadCodePage() const;
+  std::string MissingPage() const;
+  std::string TablesPage() const;
 };
 
 }  // namespace vexo
