@@ -10,6 +10,7 @@
 
 #include "data_fixtures.h"
 #include "driver/lsp_run.h"
+#include "lsp/blocks.h"
 #include "lsp/protocol.h"
 #include "lsp/server.h"
 #include "lsp/text.h"
@@ -127,6 +128,38 @@ TEST(LspColumns, ClientColumnsMapToTheCodePagesBytes) {
   EXPECT_EQ(text.Line(0), "A");
   EXPECT_EQ(text.Offset(1, 1, cp437, PositionEncoding::Utf16), 4u);
   EXPECT_EQ(text.Offset(9, 0, cp437, PositionEncoding::Utf16), 7u);
+}
+
+// ---- structures ---------------------------------------------------------------
+
+TEST(LspStructures, WhatOpensAndClosesAStructure) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> problems;  // "line: message", lines from 1
+  } cases[] = {
+      {"WHIL .T.\nENDD\nIF x\nENDDO\n", {"4: ENDDO without DO WHILE", "3: IF without ENDIF"}},
+      // The compiler reads one branch of #if: the first, or after #if 0 the
+      // next.
+      {"#ifdef A\nIF x\n#else\nIF y\n#endif\nENDIF\n", {}},
+      {"#if 0\nIF x\n#else\nDO CASE\n#endif\nENDCASE\n", {}},
+      // Statements a ';' parts; the inline IF; a ';' inside brackets.
+      {"for i := 1 to 3; ? i; next\n", {}},
+      {"if( n == 1, QOut( 1 ), QOut( 2 ) )\n", {}},
+      {"IF ( a := F( x, ;\n  y ) ) > 0\n? 1\nENDIF\n", {}},
+      {"IF ++n > 3\nENDIF\nnext++\n", {}},
+      // Harbour's SWITCH closed by END; C code and continued directives.
+      {"SWITCH n\nCASE 1\n  IF x\n  ENDIF\n  EXIT\nEND\nEND CLASS\n", {}},
+      {"#pragma BEGINDUMP\nif (x) {\n#pragma ENDDUMP\n#xcommand FOO => ;\n  if x ;;\n  endif\n", {}},
+      // A routine's line leaves what is open unclosed; TEXT to the end.
+      {"FOR i = 1 TO 2\nFUNCTION F\nNEXT\nTEXT\nIF\n",
+       {"1: FOR without NEXT", "3: NEXT without FOR", "4: TEXT without ENDTEXT"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const BlockProblem& p : FindBlocks(SourceText(c.text)).problems)
+      got.push_back(std::to_string(p.line + 1) + ": " + p.message);
+    EXPECT_EQ(got, c.problems) << c.text;
+  }
 }
 
 // ---- sessions -------------------------------------------------------------------
@@ -453,7 +486,8 @@ TEST_F(LspApplication, TheDiskChangedUnderTheServer) {
   auto s = Start();
   s->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"});
   // The procedure file MAIN sets now defines HELPER: MAIN's call resolves;
-  // PROCS.PRG's own problems stay as they were.
+  // PROCS.PRG's own problems stay as they were (the program alone read
+  // again).
   Write("PROCS.PRG", tmp.Read("app/PROCS.PRG") + "\r\nFUNCTION Helper\r\nRETURN 1\r\n");
   Json changed = {{"jsonrpc", "2.0"},
                   {"method", "workspace/didChangeWatchedFiles"},
@@ -464,7 +498,9 @@ TEST_F(LspApplication, TheDiskChangedUnderTheServer) {
                 Result(2, Location("PROCS.PRG", 12, 9, 15))}));
   // A file deleted under an open request: the model no longer has it.
   std::filesystem::remove(dir + "/OTHER.PRG");
-  std::vector<Json> gone = s->Exchange({changed.dump(), At(3, "textDocument/hover", "OTHER.PRG", 0, 12)});
+  Json deleted = changed;
+  deleted["params"]["changes"] = {{{"uri", Uri("OTHER.PRG")}, {"type", 3}}};
+  std::vector<Json> gone = s->Exchange({deleted.dump(), At(3, "textDocument/hover", "OTHER.PRG", 0, 12)});
   ASSERT_FALSE(gone.empty());
   EXPECT_EQ(gone.back(), Error(3, -32803, Uri("OTHER.PRG") + " is no program of the workspace's model"));
 }
@@ -616,6 +652,256 @@ TEST_F(LspApplication, FormattingIsTheReformatRuns) {
   EXPECT_EQ(got.back(), Result(4, Json::array()));
 }
 
+/// A request of a file without a position.
+std::string OfFile(int id, const char* method, const std::string& uri) {
+  return Json({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", {{"textDocument", {{"uri", uri}}}}}})
+      .dump();
+}
+
+TEST_F(LspApplication, CompletionAndSignatures) {
+  Write("COMP.PRG",
+        "LOCAL nLocal := 1\r\n"
+        "USE CUSTOMER\r\n"
+        "? CUSTOMER->\r\n"
+        "? CUSTOMER->NA\r\n"
+        "USE C\r\n"
+        "? N\r\n"
+        "? T\r\n"
+        "? Tax(Max(1, 2), \r\n");
+  auto s = Start();
+  auto item = [](const char* label, int kind, const char* detail) {
+    return Json({{"label", label}, {"kind", kind}, {"detail", detail}});
+  };
+  auto list = [](const std::vector<Json>& items) { return Json({{"isIncomplete", false}, {"items", items}}); };
+  const Json custno = item("CUSTNO", 5, "Numeric 6,0 \u2014 CUSTOMER.DBF");
+  const Json name = item("NAME", 5, "Character 30 \u2014 CUSTOMER.DBF");
+  EXPECT_EQ(s->Exchange({
+                At(2, "textDocument/completion", "COMP.PRG", 2, 12),  // CUSTOMER->
+                At(3, "textDocument/completion", "COMP.PRG", 3, 14),  // CUSTOMER->NA
+                At(4, "textDocument/completion", "COMP.PRG", 4, 5),   // USE C
+                At(5, "textDocument/completion", "COMP.PRG", 5, 3),   // ? N: a variable, a field
+                At(6, "textDocument/completion", "COMP.PRG", 6, 3),   // ? T: a routine
+                At(7, "textDocument/completion", "MAIN.PRG", 6, 7),   // Tax(n
+            }),
+            (std::vector<Json>{Result(2, list({custno, name})), Result(3, list({name})),
+                               Result(4, list({item("CUSTOMER", 17, "CUSTOMER.DBF")})),
+                               Result(5, list({item("NLOCAL", 6, "local variable"), name})),
+                               Result(6, list({item("TAX", 3, "function of PROCS.PRG")})),
+                               // CUSTOMER is open at that line.
+                               Result(7, list({item("NTOTAL", 6, "private variable"), name}))}));
+  const Json tax = {
+      {"label", "TAX(NAMT)"}, {"documentation", "function of PROCS.PRG:6"}, {"parameters", {{{"label", "NAMT"}}}}};
+  const Json addCust = {{"label", "DO ADDCUST WITH NNO"},
+                        {"documentation", "procedure of PROCS.PRG:1"},
+                        {"parameters", {{{"label", "NNO"}}}}};
+  auto help = [](const Json& signature, int active) {
+    return Json({{"signatures", {signature}}, {"activeSignature", 0}, {"activeParameter", active}});
+  };
+  EXPECT_EQ(s->Exchange({
+                At(8, "textDocument/signatureHelp", "COMP.PRG", 7, 17),   // Tax(Max(1, 2), |: the second
+                At(9, "textDocument/signatureHelp", "COMP.PRG", 7, 6),    // Tax(|
+                At(10, "textDocument/signatureHelp", "MAIN.PRG", 5, 22),  // DO AddCust WITH CUSTNO|
+                At(11, "textDocument/signatureHelp", "COMP.PRG", 7, 10),  // Max(: a built-in, nothing known
+                At(12, "textDocument/signatureHelp", "COMP.PRG", 0, 3),   // no call
+            }),
+            (std::vector<Json>{Result(8, help(tax, 1)), Result(9, help(tax, 0)), Result(10, help(addCust, 0)),
+                               Result(11, nullptr), Result(12, nullptr)}));
+  // Bad places: no position, a place past the end (the text's end).
+  std::vector<Json> bad = s->Exchange({OfFile(13, "textDocument/completion", Uri("COMP.PRG")),
+                                       At(14, "textDocument/completion", "COMP.PRG", 900, 900)});
+  ASSERT_EQ(bad.size(), 2u);
+  EXPECT_EQ(bad[0], Error(13, -32602, "the params have no position"));
+  EXPECT_EQ(bad[1]["result"]["isIncomplete"], false);
+}
+
+TEST_F(LspApplication, Rename) {
+  Write("BUILTIN.PRG", "? Max(1, 2)\r\n");
+  auto s = Start();
+  auto rename = [&](int id, const std::string& name, int line, int character, const Json& newName) {
+    Json m = Json::parse(At(id, "textDocument/rename", name, line, character));
+    m["params"]["newName"] = newName;
+    return m.dump();
+  };
+  auto edit = [&](const std::string& name, int line, int from, int to, const char* text) {
+    return Json({{"range", Location(name, line, from, to)["range"]}, {"newText", text}});
+  };
+  EXPECT_EQ(
+      s->Exchange({
+          At(2, "textDocument/prepareRename", "PROCS.PRG", 6, 8),
+          rename(3, "PROCS.PRG", 7, 16, "nPct"),
+          rename(4, "MAIN.PRG", 6, 3, "Levy"),
+          rename(5, "MAIN.PRG", 6, 3, "Unused"),
+          rename(6, "MAIN.PRG", 5, 4, "Add"),
+          At(7, "textDocument/prepareRename", "MAIN.PRG", 4, 1),
+          At(8, "textDocument/prepareRename", "MAIN.PRG", 5, 18),
+          At(9, "textDocument/prepareRename", "BUILTIN.PRG", 0, 3),
+          At(10, "textDocument/prepareRename", "MAIN.PRG", 2, 18),
+          At(11, "textDocument/prepareRename", "MAIN.PRG", 9, 2),
+          rename(12, "MAIN.PRG", 9, 2, "x"),
+          rename(13, "PROCS.PRG", 7, 16, "9x"),
+          rename(14, "PROCS.PRG", 7, 16, 9),
+          rename(15, "PROCS.PRG", 7, 16, "nAmt"),
+      }),
+      (std::vector<Json>{
+          Result(2, {{"range", Location("PROCS.PRG", 6, 6, 11)["range"]}, {"placeholder", "nRate"}}),
+          // LOCAL nRate := 0.2 declares and assigns at one place: one edit.
+          Result(3,
+                 {{"changes",
+                   {{Uri("PROCS.PRG"), {edit("PROCS.PRG", 6, 6, 11, "nPct"), edit("PROCS.PRG", 7, 14, 19, "nPct")}}}}}),
+          Result(4, {{"changes",
+                      {{Uri("PROCS.PRG"), {edit("PROCS.PRG", 5, 9, 12, "Levy")}},
+                       {Uri("MAIN.PRG"), {edit("MAIN.PRG", 6, 2, 5, "Levy")}}}}}),
+          Error(5, -32803, "UNUSED is the name of function UNUSED (PROCS.PRG:10)"),
+          Error(6, -32803, "ADDCUST is defined more than once"),
+          Error(7, -32803, "NTOTAL is no LOCAL or STATIC variable: a macro could reach it by its name"),
+          Error(8, -32803, "CUSTNO is a field of CUSTOMER.DBF"),
+          Error(9, -32803, "MAX is a built-in function of the dialect"),
+          Error(10, -32803, "PROCS is the name of a file"),
+          Result(11, nullptr),
+          Error(12, -32803, "nothing to rename here"),
+          Error(13, -32602, "\"9x\" is no name (a letter or _, then letters, digits and _)"),
+          Error(14, -32602, "newName is no string"),
+          Error(15, -32803, "NAMT is a name the routine uses already"),
+      }));
+  // A macro call anywhere could reach any routine by its name.
+  Write("MACRO.PRG", "cProc = \"TAX\"\r\nDO &cProc\r\n");
+  Json changed = {{"jsonrpc", "2.0"},
+                  {"method", "workspace/didChangeWatchedFiles"},
+                  {"params", {{"changes", {{{"uri", Uri("MACRO.PRG")}, {"type", 1}}}}}}};
+  std::vector<Json> got = s->Exchange({changed.dump(), rename(16, "MAIN.PRG", 6, 3, "Levy")});
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), Error(16, -32803, "a macro call at MACRO.PRG:2 could reach TAX by its name"));
+}
+
+TEST_F(LspApplication, FoldingAndStructures) {
+  Write("BLOCKS.PRG",
+        "* Totals of the day\r\n"
+        "* by clerk\r\n"
+        "PROCEDURE Day\r\n"
+        "IF nA > 1\r\n"
+        "   DO WHILE .T.\r\n"
+        "      ? 1\r\n"
+        "   ENDDO\r\n"
+        "ELSE\r\n"
+        "   ? 2\r\n"
+        "ENDI\r\n"
+        "TEXT\r\n"
+        "IF inside the text\r\n"
+        "ENDTEXT\r\n"
+        "FOR i = 1 TO 3\r\n"
+        "? i\r\n"
+        "DO CASE\r\n"
+        "CASE i = 1\r\n"
+        "ENDDO\r\n"
+        "RETURN\r\n"
+        "PROCEDURE Other\r\n"
+        "ENDIF\r\n"
+        "DO WHILE .F.\r\n");
+  auto s = Start();
+  auto fold = [](int first, int last, const char* kind = nullptr) {
+    Json f = {{"startLine", first}, {"endLine", last}};
+    if (kind) f["kind"] = kind;
+    return f;
+  };
+  EXPECT_EQ(s->Exchange({OfFile(2, "textDocument/foldingRange", Uri("BLOCKS.PRG")),
+                         OfFile(3, "textDocument/foldingRange", Uri("PROCS.PRG"))}),
+            (std::vector<Json>{
+                Result(2, {fold(2, 18), fold(19, 21), fold(0, 1, "comment"), fold(3, 8), fold(4, 5), fold(10, 11)}),
+                Result(3, {fold(0, 3), fold(5, 7), fold(9, 10)})}));
+  // The structures' problems are errors; the routine's heading shows in
+  // its hover.
+  std::vector<Json> published = s->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"});
+  Json errors = Json::array();
+  for (const Json& m : published) {
+    if (m["params"]["uri"] != Uri("BLOCKS.PRG")) continue;
+    for (const Json& d : m["params"]["diagnostics"])
+      if (d["severity"] == 1) errors.push_back(d);
+  }
+  EXPECT_EQ(errors,
+            Json({Diagnostic(17, 0, 5, 1, "ENDDO without DO WHILE"), Diagnostic(13, 0, 3, 1, "FOR without NEXT"),
+                  Diagnostic(15, 0, 7, 1, "DO CASE without ENDCASE"), Diagnostic(20, 0, 5, 1, "ENDIF without IF"),
+                  Diagnostic(21, 0, 8, 1, "DO WHILE without ENDDO")}));
+  EXPECT_EQ(s->Exchange({At(4, "textDocument/hover", "BLOCKS.PRG", 2, 11)}),
+            std::vector<Json>{Hovered(
+                4, "procedure DAY \u2014 BLOCKS.PRG:3\nTotals of the day\nby clerk\ncalled from 0 places", 2, 10, 13)});
+}
+
+TEST_F(LspApplication, AnIndexKeyNamingNoFieldOfItsDatabase) {
+  Write("BADKEY.NTX", NtxFile("ZIP"));
+  Write("KEYS.PRG", "USE CUSTOMER INDEX BADKEY\r\n");
+  auto s = Start();
+  std::vector<Json> published = s->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"});
+  Json keys;
+  for (const Json& m : published) {
+    if (m["params"]["uri"] == Uri("KEYS.PRG")) keys = m["params"]["diagnostics"];
+  }
+  EXPECT_EQ(keys,
+            Json::array({Diagnostic(0, 19, 25, 2, "BADKEY.NTX: its key ZIP names ZIP, no field of CUSTOMER.DBF")}));
+}
+
+TEST_F(LspApplication, SemanticTokens) {
+  auto s = Start();
+  std::vector<Json> got = s->Exchange({OfFile(2, "textDocument/semanticTokens/full", Uri("MAIN.PRG")),
+                                       OfFile(3, "textDocument/semanticTokens/full", Uri("PROCS.PRG"))});
+  // Five numbers a token: line and column from the last token's, length,
+  // type (function, property, variable, unresolved), modifiers
+  // (defaultLibrary 1, local 2, declaration 4).
+  EXPECT_EQ(got, (std::vector<Json>{Result(2, {{"data", {1, 8,  6, 2, 4,         // PRIVATE nTotal
+                                                         3, 0,  6, 2, 0,         // nTotal = 0
+                                                         1, 3,  7, 0, 0,         // DO AddCust
+                                                         0, 13, 6, 1, 0,         // WITH CUSTNO: a field
+                                                         1, 2,  3, 0, 0,         // Tax(
+                                                         0, 4,  6, 2, 0,         // nTotal)
+                                                         1, 2,  6, 3, 0}}}),     // Helper(): unresolved
+                                    Result(3, {{"data", {0, 10, 7, 0, 4,         // PROCEDURE AddCust
+                                                         1, 11, 3, 2, 4,         // PARAMETERS nNo
+                                                         1, 2,  3, 2, 0,         // ? nNo
+                                                         3, 9,  3, 0, 4,         // FUNCTION Tax(
+                                                         0, 4,  4, 2, 4,         // nAmt)
+                                                         1, 6,  5, 2, 6,         // LOCAL nRate
+                                                         1, 7,  4, 2, 0,         // RETURN nAmt
+                                                         0, 7,  5, 2, 2,         // * nRate
+                                                         2, 9,  6, 0, 4}}})}));  // FUNCTION Unused
+  // The legend the numbers are of.
+  auto t = std::make_unique<Session>([this](const FolderRequest& r) { return BuildFolderModel(platform, r); });
+  std::vector<Json> init = t->Exchange(
+      {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":")" + UriOfPath(dir) + R"("}})"});
+  ASSERT_EQ(init.size(), 1u);
+  EXPECT_EQ(init[0]["result"]["capabilities"]["semanticTokensProvider"],
+            Json({{"legend",
+                   {{"tokenTypes", {"function", "property", "variable", "unresolved"}},
+                    {"tokenModifiers", {"defaultLibrary", "local", "declaration"}}}},
+                  {"full", true}}));
+}
+
+TEST_F(LspApplication, WatchedFilesAndSettings) {
+  auto s = Start(R"({"workspace":{"didChangeWatchedFiles":{"dynamicRegistration":true}}})");
+  std::vector<Json> got = s->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"});
+  ASSERT_FALSE(got.empty());
+  const Json& ask = got[0];
+  EXPECT_EQ(ask["method"], "client/registerCapability");
+  const Json& registration = ask["params"]["registrations"][0];
+  EXPECT_EQ(registration["method"], "workspace/didChangeWatchedFiles");
+  const Json& watchers = registration["registerOptions"]["watchers"];
+  ASSERT_EQ(watchers.size(), 21u);
+  EXPECT_EQ(watchers[0]["globPattern"], "**/*.[Pp][Rr][Gg]");
+  EXPECT_EQ(watchers[2]["globPattern"], "**/*.[Dd][Bb][Ff]");
+  // The client's answer is taken quietly.
+  EXPECT_EQ(s->Exchange({R"({"jsonrpc":"2.0","id":"vexo-watch","result":null})"}), std::vector<Json>{});
+  // Without dynamic registration nothing is asked.
+  auto plain = Start();
+  for (const Json& m : plain->Exchange({R"({"jsonrpc":"2.0","method":"initialized","params":{}})"}))
+    EXPECT_EQ(m["method"], "textDocument/publishDiagnostics");
+  // New settings: the folder read again in the dialect they name.
+  Write("BOX.PRG", "? CDOW(DATE())\r\n");
+  Json settings = {{"jsonrpc", "2.0"},
+                   {"method", "workspace/didChangeConfiguration"},
+                   {"params", {{"settings", {{"vexo", {{"dialect", "HARBOUR"}}}}}}}};
+  got = s->Exchange({settings.dump(), At(2, "textDocument/hover", "BOX.PRG", 0, 3)});
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), Hovered(2, "CDOW \u2014 a built-in function of the dialect HARBOUR", 0, 2, 6));
+}
+
 TEST(LspRun, TheProgramServesAndRefusesAFilespec) {
   TempDir tmp;
   Outcome refused = RunBinary(tmp.path(), "--lsp '*.PRG'");
@@ -660,12 +946,18 @@ TEST_F(LspApplication, Neovim) {
             "hover: CUSTNO \u2014 field of CUSTOMER.DBF: Numeric 6,0\n"
             "references: 3\n"
             "workspace symbol: TAX\n"
+            "completion: CUSTNO\n"
+            "signature: TAX(NAMT)\n"
+            "semantic tokens: 7\n"
             "definition: PROCS.PRG 1:10\n"
             "formatted: " +
                 reformatted +
                 "\n"
+                "folding: 1-4 6-8 10-11\n"
                 "incoming calls of TAX: 1 from MAIN\n"
-                "diagnostics after typing: 1\n");
+                "diagnostics after typing: 1\n"
+                // PROCS.PRG as formatted above.
+                "renamed: ? Levy(nTotal) | FUNCTION Levy(namt)\n");
 }
 
 }  // namespace

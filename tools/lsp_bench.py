@@ -5,7 +5,9 @@
 
 DIR is an application (tools/gen_app.py DIR makes the 2,000-program one).
 Prints the time from initialize until the first diagnostics, the p50 and p99
-of definition, references and hover at call sites of the programs, the time
+of definition, references, hover, completion and signature help at call
+sites of the programs, of semantic tokens and folding ranges of whole
+programs, the time
 from a didChange of one program (a line calling no routine added, then taken
 out) to its new diagnostics, and the server's peak memory (VmHWM).
 Standard library only."""
@@ -97,10 +99,16 @@ def main():
     first = time.perf_counter() - start
     print("initialize to the first diagnostics: %.0f ms" % (first * 1000))
 
-    for method in ("textDocument/definition", "textDocument/references", "textDocument/hover"):
+    at_sites = ("textDocument/definition", "textDocument/references", "textDocument/hover", "textDocument/completion",
+                "textDocument/signatureHelp", "textDocument/semanticTokens/full", "textDocument/foldingRange")
+    for method in at_sites:
         times = []
         for name, line, col in sites:
             params = {"textDocument": {"uri": uri(name)}, "position": {"line": line, "character": col}}
+            if method == "textDocument/signatureHelp":
+                params["position"]["character"] += 1
+            if method.endswith("/full") or method.endswith("foldingRange"):
+                del params["position"]
             if method == "textDocument/references":
                 params["context"] = {"includeDeclaration": False}
             t = time.perf_counter()

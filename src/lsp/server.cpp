@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "lsp/blocks.h"
 #include "lsp/protocol.h"
 #include "model/key_expression.h"
 #include "platform/console.h"
@@ -11,6 +14,7 @@
 #include "platform/output.h"
 #include "programs/listing.h"
 #include "run/run_context.h"
+#include "source/text.h"
 #include "views/callgraph.h"
 
 namespace vexo {
@@ -148,7 +152,33 @@ bool IsRoutineCall(const Reference& r) {
                       r.kind == ReferenceKind::OnEvent);
 }
 
+// The legend's token types and modifiers, in the order of their numbers.
+const char* const kTokenTypes[] = {"function", "property", "variable", "unresolved"};
+const char* const kTokenModifiers[] = {"defaultLibrary", "local", "declaration"};
+enum TokenType : int { kRoutineToken, kFieldToken, kVariableToken, kUnresolvedToken };
+enum TokenModifier : int { kBuiltInBit = 1, kLocalBit = 2, kDeclarationBit = 4 };
+
 std::string HexDigit(unsigned v) { return std::string(1, "0123456789ABCDEF"[v & 15]); }
+
+}  // namespace
+
+namespace {
+
+/// The disk's bytes of a text without its CRs and a final Ctrl-Z.
+std::string Plain(std::string bytes) {
+  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+  return bytes;
+}
+
+std::string DiskBytes(const std::string& path) {
+  std::string bytes;
+  if (auto in = InputFile::Open(path, InputFile::Mode::Binary)) {
+    char block[65536];
+    for (size_t n; (n = in->Read(block, sizeof block)) > 0;) bytes.append(block, n);
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -328,6 +358,12 @@ Json LanguageServer::Request(const std::string& method, const Json& params) {
   if (method == "textDocument/documentLink") return DocumentLinks(params);
   if (method == "callHierarchy/incomingCalls") return Calls(params, true);
   if (method == "callHierarchy/outgoingCalls") return Calls(params, false);
+  if (method == "textDocument/completion") return Completion(params);
+  if (method == "textDocument/signatureHelp") return SignatureHelp(params);
+  if (method == "textDocument/foldingRange") return FoldingRanges(params);
+  if (method == "textDocument/prepareRename") return Rename(params, true);
+  if (method == "textDocument/rename") return Rename(params, false);
+  if (method == "textDocument/semanticTokens/full") return SemanticTokens(params);
   Fail(rpc::kMethodNotFound, "no method " + method);
 }
 
@@ -338,6 +374,7 @@ void LanguageServer::Notification(const std::string& method, const Json& params)
   }
   if (!initialized_ || shutdown_) return;
   if (method == "initialized") {
+    WatchFiles();
     PublishDiagnostics();
   } else if (method == "textDocument/didOpen") {
     DidOpen(params);
@@ -349,9 +386,24 @@ void LanguageServer::Notification(const std::string& method, const Json& params)
     const Json& doc = Member(params, "textDocument");
     if (auto path = PathOfUri(StringMember(doc, "uri")); path && !open_.count(*path)) Rebuild(*path);
   } else if (method == "workspace/didChangeWatchedFiles" || method == "workspace/didChangeConfiguration") {
+    // Settings the client sends ({"vexo": {"dialect": ...}} or the same
+    // names at the top) replace initializationOptions' for the next builds.
+    if (method == "workspace/didChangeConfiguration" && params.is_object() && params.contains("settings")) {
+      Json settings = params["settings"];
+      if (settings.is_object() && settings.contains("vexo")) settings = settings["vexo"];
+      if (settings.is_object()) {
+        if (settings.contains("dialect")) dialect_ = OptionalString(settings, "dialect");
+        if (settings.contains("encoding")) codePage_ = OptionalString(settings, "encoding");
+        if (settings.contains("config")) config_ = OptionalString(settings, "config");
+      }
+    }
+    // Programs of the model changed on disk: each read again alone.
+    if (method == "workspace/didChangeWatchedFiles" && ProgramsChanged(params)) return;
     // The disk changed: every folder read again (the editor's texts kept).
     for (auto it = texts_.begin(); it != texts_.end();)
       it = overlay_.count(it->first) ? std::next(it) : texts_.erase(it);
+    blockProblems_.clear();
+    diagnosticsMade_.clear();
     for (auto& folder : folders_) BuildFolder(*folder);
     PublishDiagnostics();
   }
@@ -360,6 +412,27 @@ void LanguageServer::Notification(const std::string& method, const Json& params)
 }
 
 // ---- the folders' models ----------------------------------------------------
+
+void LanguageServer::WatchFiles() {
+  if (!watchDynamic_) return;
+  // Patterns of the files a model reads, in either letter case.
+  Json watchers = Json::array();
+  for (const char* ext : {"PRG", "CH",  "DBF", "DBT", "FPT", "NTX", "NDX", "MDX", "IDX", "CDX", "MEM",
+                          "FRM", "LBL", "FMT", "VUE", "LNK", "RMK", "CLP", "HBP", "HBM", "CFG"}) {
+    std::string glob = "**/*.";
+    for (const char* c = ext; *c; ++c) glob += std::string("[") + *c + LowerChar(*c) + "]";
+    watchers.push_back({{"globPattern", glob}});
+  }
+  Json m = {{"jsonrpc", "2.0"},
+            {"id", "vexo-watch"},
+            {"method", "client/registerCapability"},
+            {"params",
+             {{"registrations",
+               {{{"id", "vexo-watched-files"},
+                 {"method", "workspace/didChangeWatchedFiles"},
+                 {"registerOptions", {{"watchers", watchers}}}}}}}}};
+  send_(m.dump());
+}
 
 Json LanguageServer::Initialize(const Json& params) {
   if (!params.is_object()) Fail(rpc::kInvalidParams, "the params are no object");
@@ -376,6 +449,12 @@ Json LanguageServer::Initialize(const Json& params) {
         if (e == "utf-8") encoding_ = PositionEncoding::Utf8;
       }
     }
+  }
+  const Json client = params.value("capabilities", Json::object());
+  if (client.is_object() && client.contains("workspace") && client["workspace"].is_object()) {
+    const Json& w = client["workspace"];
+    watchDynamic_ = w.contains("didChangeWatchedFiles") && w["didChangeWatchedFiles"].is_object() &&
+                    w["didChangeWatchedFiles"].value("dynamicRegistration", Json(false)) == Json(true);
   }
   std::vector<std::string> paths;
   if (params.contains("workspaceFolders") && params["workspaceFolders"].is_array()) {
@@ -413,6 +492,12 @@ Json LanguageServer::Initialize(const Json& params) {
       {"documentRangeFormattingProvider", true},
       {"callHierarchyProvider", true},
       {"documentLinkProvider", {{"resolveProvider", false}}},
+      {"completionProvider", {{"triggerCharacters", {">"}}, {"resolveProvider", false}}},
+      {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+      {"foldingRangeProvider", true},
+      {"renameProvider", {{"prepareProvider", true}}},
+      {"semanticTokensProvider",
+       {{"legend", {{"tokenTypes", kTokenTypes}, {"tokenModifiers", kTokenModifiers}}}, {"full", true}}},
   };
   return {{"capabilities", caps}, {"serverInfo", {{"name", "vexo"}, {"version", VEXO_VERSION}}}};
 }
@@ -424,11 +509,16 @@ void LanguageServer::BuildFolder(Folder& folder) {
   folder.usesOf.clear();
   folder.model = build_(request);
   for (const std::string& notice : folder.model.notices) Log(2, notice);
-  folder.fileOf.clear();
   folder.map.reset();
+  IndexFolder(folder);
+  if (folder.model.app) folder.map = std::make_unique<CodePageMap>(*folder.model.app->codePage);
+}
+
+void LanguageServer::IndexFolder(Folder& folder) {
+  folder.fileOf.clear();
+  folder.usesOf.clear();
   if (!folder.model.app) return;
   const Application& app = *folder.model.app;
-  folder.map = std::make_unique<CodePageMap>(*app.codePage);
   for (size_t i = 0; i < app.model.files.size(); ++i)
     folder.fileOf.emplace(app.model.files[i].path, static_cast<int>(i));
   folder.usesOf.assign(app.model.files.size(), {});
@@ -439,12 +529,41 @@ void LanguageServer::BuildFolder(Folder& folder) {
   }
 }
 
-void LanguageServer::Rebuild(const std::string& path) {
-  texts_.erase(path);
-  for (auto& folder : folders_) {
-    if (path.compare(0, folder->path.size() + 1, folder->path + "/") == 0) BuildFolder(*folder);
+bool LanguageServer::ProgramsChanged(const Json& params) {
+  const Json& changes = Member(params, "changes");
+  if (!changes.is_array() || changes.empty()) return false;
+  std::vector<std::string> paths;
+  for (const Json& change : changes) {
+    auto path = PathOfUri(StringMember(change, "uri"));
+    if (!path || !change.contains("type") || change["type"] != 2) return false;
+    bool known = false;
+    for (auto& folder : folders_) known = known || folder->fileOf.count(*path) > 0;
+    if (!known || !IsRegularFile(*path)) return false;
+    // A text the editor holds stands for the file until it is closed.
+    if (!overlay_.count(*path)) paths.push_back(*path);
   }
+  for (const std::string& path : paths) Rebuild(path, false);
   PublishDiagnostics();
+  return true;
+}
+
+void LanguageServer::Rebuild(const std::string& path, bool publish) {
+  texts_.erase(path);
+  blockProblems_.erase(path);
+  diagnosticsMade_.erase(path);
+  for (auto& folder : folders_) {
+    if (path.compare(0, folder->path.size() + 1, folder->path + "/") != 0) continue;
+    // The program's part of the model read again from its text; the whole
+    // folder when the model cannot rebuild one part (a program new to it).
+    auto held = overlay_.find(path);
+    std::string text = held != overlay_.end() ? held->second : DiskBytes(path);
+    if (folder->model.app && RebuildProgram(*folder->model.app, path, std::move(text))) {
+      IndexFolder(*folder);
+    } else {
+      BuildFolder(*folder);
+    }
+  }
+  if (publish) PublishDiagnostics();
 }
 
 const SourceText& LanguageServer::TextOf(const std::string& path) {
@@ -645,15 +764,25 @@ Target TargetAt(const Application& app, const std::vector<size_t>& uses, int fil
 
 /// The use that declares the variable of use `at`: its routine's
 /// declaration, else a PUBLIC one anywhere; SIZE_MAX when none.
-size_t DeclarationOf(const Model& model, size_t at) {
+/// `among`, when given, holds the declarations of the name in the model's
+/// order (the others are not looked at).
+size_t DeclarationOf(const Model& model, size_t at, const std::vector<size_t>* among = nullptr) {
   const NameUse& u = model.names[at];
   size_t pub = SIZE_MAX;
-  for (size_t i = 0; i < model.names.size(); ++i) {
+  auto look = [&](size_t i) {
     const NameUse& d = model.names[i];
-    if (d.kind != UseKind::Declared || d.name != u.name || d.declaration == Declaration::Field) continue;
-    if (d.file == u.file && d.from == u.from) return i;
+    if (d.kind != UseKind::Declared || d.name != u.name || d.declaration == Declaration::Field) return false;
+    if (d.file == u.file && d.from == u.from) return true;
     if (d.declaration == Declaration::Public && pub == SIZE_MAX) pub = i;
+    return false;
+  };
+  if (among) {
+    for (size_t i : *among)
+      if (look(i)) return i;
+    return pub;
   }
+  for (size_t i = 0; i < model.names.size(); ++i)
+    if (look(i)) return i;
   return pub;
 }
 
@@ -833,6 +962,47 @@ std::string FieldHover(const Application& app, const CodePageMap& map, int t, co
   return text;
 }
 
+/// The text of a comment line without its mark ("*", "&&", "//", NOTE)
+/// and the rule characters around it; nothing for a line of no comment.
+std::optional<std::string> CommentText(std::string_view line) {
+  size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string_view rest = line.substr(first);
+  if (rest.starts_with("&&") || rest.starts_with("//")) {
+    rest.remove_prefix(2);
+  } else if (rest.starts_with('*')) {
+    rest.remove_prefix(1);
+  } else if (rest.size() >= 4 && EqualIgnoringCase(rest.substr(0, 4), "NOTE") &&
+             (rest.size() == 4 || rest[4] == ' ' || rest[4] == '\t')) {
+    rest.remove_prefix(4);
+  } else {
+    return std::nullopt;
+  }
+  size_t a = rest.find_first_not_of(" \t*=-#/");
+  size_t b = rest.find_last_not_of(" \t*=-#/\r");
+  return a == std::string_view::npos ? std::string() : std::string(rest.substr(a, b - a + 1));
+}
+
+/// A routine's heading comment: the comment lines right above its line,
+/// else right below it, rule lines left out (ten lines at most).
+std::vector<std::string> RoutineComment(const SourceText& text, uint32_t line) {
+  std::vector<std::string> out;
+  constexpr size_t kMostLines = 10;
+  uint32_t top = line - 1;
+  while (top > 0 && CommentText(text.Line(top - 1))) --top;
+  uint32_t from = top, to = line - 1;
+  if (from == to) {
+    from = line;
+    to = line;
+    while (to < text.LineCount() && CommentText(text.Line(to))) ++to;
+  }
+  for (uint32_t n = from; n < to && out.size() < kMostLines; ++n) {
+    std::string c = *CommentText(text.Line(n));
+    if (!c.empty()) out.push_back(std::move(c));
+  }
+  return out;
+}
+
 /// A variable's hover: how and where it is declared, where assigned.
 std::string VariableHover(const Application& app, const CodePageMap& map, size_t use) {
   const Model& model = app.model;
@@ -875,6 +1045,10 @@ Json LanguageServer::Hover(const Json& params) {
     case TargetKind::Routine: {
       const Definition& d = model.definitions[static_cast<size_t>(t.definition)];
       text = std::string(KindWord(d)) + " " + map.ToUtf8(d.name) + " \u2014 " + Where(app, d.file, d.line);
+      if (d.line > 0) {
+        for (const std::string& c : RoutineComment(TextOf(model.files[static_cast<size_t>(d.file)].path), d.line))
+          text += "\n" + map.ToUtf8(c);
+      }
       std::string parameters;
       for (size_t i = 0; i < model.names.size(); ++i) {
         const NameUse& u = model.names[i];
@@ -1137,27 +1311,494 @@ Json LanguageServer::Calls(const Json& params, bool incoming) {
   return out;
 }
 
-// ---- the editor's texts -----------------------------------------------------
+// ---- completion and signatures ----------------------------------------------
 
 namespace {
 
-/// The disk's bytes of a text without its CRs and a final Ctrl-Z.
-std::string Plain(std::string bytes) {
-  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
-  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
-  return bytes;
+/// The routine a line of a file stands in: the last one defined at or
+/// before it, else the file's program; -1 when the file has none.
+int RoutineAt(const Model& model, int file, uint32_t line) {
+  int best = -1;
+  uint32_t bestLine = 0;
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.file != file || def.line > line) continue;
+    if (best < 0 || def.line >= bestLine) {
+      best = static_cast<int>(d);
+      bestLine = def.line;
+    }
+  }
+  return best;
 }
 
-std::string DiskBytes(const std::string& path) {
-  std::string bytes;
-  if (auto in = InputFile::Open(path, InputFile::Mode::Binary)) {
-    char block[65536];
-    for (size_t n; (n = in->Read(block, sizeof block)) > 0;) bytes.append(block, n);
+/// The database an alias stands for (the alias of a USE, or a database's
+/// own name), or -1.
+int TableOfAlias(const Application& app, const std::string& alias) {
+  std::string base = alias;
+  if (auto it = app.model.aliasTables.find(alias); it != app.model.aliasTables.end()) base = it->second;
+  for (size_t t = 0; t < app.data.tables.size(); ++t) {
+    if (app.data.tables[t].base == base) return static_cast<int>(t);
   }
-  return bytes;
+  return -1;
+}
+
+/// The statement's code from its first line up to the position, its
+/// continuation marks left out.
+std::string StatementBefore(const SourceText& text, uint32_t statement, uint32_t line, size_t byte) {
+  std::string code;
+  for (uint32_t n = statement; n < line; ++n) {
+    std::string piece = CodeOf(text.Line(n - 1));
+    size_t last = piece.find_last_not_of(" \t");
+    if (last != std::string::npos && piece[last] == ';') piece.resize(last);
+    code += piece + ' ';
+  }
+  std::string_view here = text.Line(line - 1);
+  code += CodeOf(here.substr(0, std::min(byte, here.size())));
+  return code;
+}
+
+/// The words of a text, in order.
+std::vector<std::string> WordsOf(std::string_view code) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < code.size();) {
+    if (!IsWordChar(code[i])) {
+      ++i;
+      continue;
+    }
+    size_t start = i;
+    while (i < code.size() && IsWordChar(code[i])) ++i;
+    words.emplace_back(code.substr(start, i - start));
+  }
+  return words;
+}
+
+struct CompletionItems {
+  Json items = Json::array();
+  std::set<std::string> labels;
+  std::string prefix;
+  bool incomplete = false;
+  void Add(const std::string& label, int kind, const std::string& detail) {
+    constexpr size_t kMostItems = 1000;
+    if (!StartsWithIgnoringCase(label, prefix) || labels.count(label)) return;
+    if (items.size() >= kMostItems) {
+      incomplete = true;
+      return;
+    }
+    labels.insert(label);
+    items.push_back({{"label", label}, {"kind", kind}, {"detail", detail}});
+  }
+};
+
+void AddFields(CompletionItems& out, const Application& app, const CodePageMap& map, int t) {
+  const TableFile& table = app.data.tables[static_cast<size_t>(t)];
+  for (const FieldRecord& f : table.record.fields) {
+    out.Add(map.ToUtf8(f.name), 5, FieldTypeText(f, table.record.version) + " \u2014 " + map.ToUtf8(table.name));
+  }
+}
+
+/// The variables a routine sees: its own declared and assigned ones, the
+/// file's STATIC ones and every PUBLIC one.
+void AddVariables(CompletionItems& out, const Model& model, const CodePageMap& map, int file, int routine) {
+  for (size_t i = 0; i < model.names.size(); ++i) {
+    const NameUse& u = model.names[i];
+    if (u.what == NameClass::Field || u.macro || u.declaration == Declaration::Field) continue;
+    bool declared = u.kind == UseKind::Declared;
+    bool mine = u.file == file && u.from == routine && (declared || u.kind == UseKind::Assigned);
+    bool fileWide = u.file == file && declared && u.declaration == Declaration::Static && u.from >= 0 &&
+                    model.definitions[static_cast<size_t>(u.from)].line == 0;
+    bool everywhere = declared && u.declaration == Declaration::Public;
+    if (!mine && !fileWide && !everywhere) continue;
+    std::string how = declared ? std::string(DeclarationName(u.declaration)) : "private";
+    out.Add(map.ToUtf8(u.name.text()), 6, how + " variable");
+  }
 }
 
 }  // namespace
+
+Json LanguageServer::Completion(const Json& params) {
+  Place p = PlaceOf(params);
+  if (!params.contains("position")) Fail(rpc::kInvalidParams, "the params have no position");
+  const Application& app = *p.folder->model.app;
+  const Model& model = app.model;
+  const CodePageMap& map = *p.folder->map;
+  std::string_view line = p.text->Line(p.line - 1);
+  CompletionItems out;
+  out.prefix = std::string(line.substr(p.wordStart, p.byte - p.wordStart));
+  std::string before = StatementBefore(*p.text, p.statement, p.line, p.wordStart);
+  // ALIAS->: the fields of the alias's database (M-> and MEMVAR->: the
+  // variables).
+  size_t end = before.find_last_not_of(" \t");
+  if (end != std::string::npos && end >= 1 && before.compare(end - 1, 2, "->") == 0) {
+    size_t stop = end - 1;
+    while (stop > 0 && (before[stop - 1] == ' ' || before[stop - 1] == '\t')) --stop;
+    size_t start = stop;
+    while (start > 0 && IsWordChar(before[start - 1])) --start;
+    std::string alias = UpperAscii(before.substr(start, stop - start));
+    int routine = RoutineAt(model, p.file, p.line);
+    if (alias == "M" || alias == "MEMVAR") {
+      if (routine >= 0) AddVariables(out, model, map, p.file, routine);
+    } else if (alias == "FIELD") {
+      for (const TableOpen& o : model.opens) {
+        if (o.file == p.file && o.line <= p.line) {
+          if (int t = TableOfAlias(app, o.alias); t >= 0) AddFields(out, app, map, t);
+        }
+      }
+    } else if (int t = TableOfAlias(app, alias); t >= 0) {
+      AddFields(out, app, map, t);
+    }
+    return {{"isIncomplete", out.incomplete}, {"items", out.items}};
+  }
+  std::vector<std::string> words = WordsOf(before);
+  if (words.size() == 1 && IsAbbreviationOf(words[0], "USE") && before.find('(') == std::string::npos) {
+    for (const TableFile& t : app.data.tables) out.Add(map.ToUtf8(t.base), 17, map.ToUtf8(Relative(t.path, app.base)));
+    return {{"isIncomplete", out.incomplete}, {"items", out.items}};
+  }
+  int routine = RoutineAt(model, p.file, p.line);
+  if (routine >= 0) AddVariables(out, model, map, p.file, routine);
+  for (const TableOpen& o : model.opens) {
+    if (o.file != p.file || o.line > p.line) continue;
+    if (int t = TableOfAlias(app, o.table.empty() ? o.alias : o.table); t >= 0) AddFields(out, app, map, t);
+  }
+  for (const Definition& d : model.definitions) {
+    if (d.line == 0 || d.kind == DefinitionKind::Method || (d.isStatic && d.file != p.file)) continue;
+    out.Add(map.ToUtf8(d.name), 3,
+            std::string(KindWord(d)) + " of " + map.ToUtf8(model.files[static_cast<size_t>(d.file)].name));
+  }
+  return {{"isIncomplete", out.incomplete}, {"items", out.items}};
+}
+
+namespace {
+
+/// The call the code before a position stands in: the routine's name and
+/// which of its arguments the position is at; `dowith` for DO X WITH.
+bool CallAround(const std::string& code, std::string& name, size_t& argument, bool& dowith) {
+  argument = 0;
+  int depth = 0;
+  for (size_t i = code.size(); i > 0; --i) {
+    char c = code[i - 1];
+    if (c == ')' || c == ']' || c == '}') {
+      ++depth;
+    } else if (c == ',' && depth == 0) {
+      ++argument;
+    } else if (c == '(' || c == '[' || c == '{') {
+      if (depth > 0) {
+        --depth;
+        continue;
+      }
+      if (c != '(') {
+        argument = 0;  // inside an array or a block: its commas are its own
+        continue;
+      }
+      size_t stop = i - 1;
+      while (stop > 0 && (code[stop - 1] == ' ' || code[stop - 1] == '\t')) --stop;
+      size_t start = stop;
+      while (start > 0 && IsWordChar(code[start - 1])) --start;
+      if (start == stop) {
+        argument = 0;  // a parenthesis of an expression
+        continue;
+      }
+      name = UpperAscii(code.substr(start, stop - start));
+      dowith = false;
+      return true;
+    }
+  }
+  // DO NAME WITH a, b: the commas after WITH outside parentheses.
+  std::vector<std::string> words = WordsOf(code);
+  if (words.size() >= 3 && EqualIgnoringCase(words[0], "DO") && EqualIgnoringCase(words[2], "WITH")) {
+    size_t with = FindWord(code, "WITH");
+    argument = 0;
+    depth = 0;
+    for (size_t i = with + 4; i < code.size(); ++i) {
+      char c = code[i];
+      if (c == '(' || c == '[' || c == '{') ++depth;
+      if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+      if (c == ',' && depth == 0) ++argument;
+    }
+    name = UpperAscii(words[1]);
+    dowith = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Json LanguageServer::SignatureHelp(const Json& params) {
+  Place p = PlaceOf(params);
+  if (!params.contains("position")) Fail(rpc::kInvalidParams, "the params have no position");
+  const Application& app = *p.folder->model.app;
+  const Model& model = app.model;
+  const CodePageMap& map = *p.folder->map;
+  std::string name;
+  size_t argument = 0;
+  bool dowith = false;
+  if (!CallAround(StatementBefore(*p.text, p.statement, p.line, p.byte), name, argument, dowith)) return nullptr;
+  // The routine the call reaches, as the model resolved it; else the one
+  // the name reaches from this file, its own STATIC one first.
+  int found = -1;
+  for (const Reference& r : model.references) {
+    if (r.file == p.file && r.line == p.statement && IsRoutineCall(r) && r.to >= 0 &&
+        SameRoutineName(r.target, name, model.significantLength)) {
+      found = r.to;
+    }
+  }
+  for (int d : found >= 0 ? std::vector<int>() : model.FindByName(name)) {
+    const Definition& def = model.definitions[static_cast<size_t>(d)];
+    if (def.isStatic && def.file != p.file) continue;
+    if (found < 0 || (def.isStatic && def.file == p.file)) found = d;
+  }
+  if (found < 0) return nullptr;
+  const Definition& def = model.definitions[static_cast<size_t>(found)];
+  Json parameters = Json::array();
+  std::string list;
+  for (size_t i = 0; i < model.names.size(); ++i) {
+    const NameUse& u = model.names[i];
+    if (u.from != found || u.kind != UseKind::Declared || u.declaration != Declaration::Parameter) continue;
+    std::string text = map.ToUtf8(u.name.text());
+    list += (list.empty() ? "" : ", ") + text;
+    parameters.push_back({{"label", text}});
+  }
+  std::string label = dowith ? "DO " + map.ToUtf8(def.name) + (list.empty() ? "" : " WITH " + list)
+                             : map.ToUtf8(def.name) + "(" + list + ")";
+  std::string where = std::string(KindWord(def)) + " of " + map.ToUtf8(Where(app, def.file, def.line));
+  return {{"signatures", {{{"label", label}, {"documentation", where}, {"parameters", parameters}}}},
+          {"activeSignature", 0},
+          {"activeParameter", argument}};
+}
+
+// ---- folding, renaming, semantic tokens -------------------------------------------
+
+Json LanguageServer::FoldingRanges(const Json& params) {
+  Place p = PlaceOf(params);
+  const Model& model = p.folder->model.app->model;
+  Json out = Json::array();
+  // Routines: from their line to the last line before the next one that
+  // is not blank.
+  std::vector<uint32_t> starts;
+  for (const Definition& d : model.definitions) {
+    if (d.file == p.file && d.line > 0) starts.push_back(d.line);
+  }
+  std::sort(starts.begin(), starts.end());
+  const auto lines = static_cast<uint32_t>(p.text->LineCount());
+  for (size_t k = 0; k < starts.size(); ++k) {
+    uint32_t last = k + 1 < starts.size() ? starts[k + 1] - 1 : lines;
+    while (last > starts[k] && p.text->Line(last - 1).find_first_not_of(" \t\r\x1a") == std::string_view::npos) --last;
+    if (last > starts[k]) out.push_back({{"startLine", starts[k] - 1}, {"endLine", last - 1}});
+  }
+  Blocks found = FindBlocks(*p.text);
+  std::sort(found.blocks.begin(), found.blocks.end(),
+            [](const Block& a, const Block& b) { return std::tie(a.first, a.last) < std::tie(b.first, b.last); });
+  for (const Block& b : found.blocks) {
+    if (b.kind == BlockKind::Comment) {
+      out.push_back({{"startLine", b.first}, {"endLine", b.last}, {"kind", "comment"}});
+    } else if (b.last > b.first + 1) {
+      // The closing line stays in sight.
+      out.push_back({{"startLine", b.first}, {"endLine", b.last - 1}});
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool ValidName(const std::string& name) {
+  if (name.empty() || name.size() > 63) return false;
+  if (!((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z') || name[0] == '_')) return false;
+  return std::all_of(name.begin(), name.end(), IsWordChar);
+}
+
+}  // namespace
+
+namespace {
+
+/// Why a routine cannot be renamed (to `newName`, when given); empty when
+/// it can.
+std::string RoutineRenameRefusal(const Application& app, int definition, const std::string& newName) {
+  const Model& model = app.model;
+  const Definition& d = model.definitions[static_cast<size_t>(definition)];
+  if (d.line == 0) return d.name + " is a program: its name is its file's";
+  if (d.kind == DefinitionKind::Method) return d.name + " is a method";
+  for (const std::vector<int>& same : model.duplicates) {
+    if (std::find(same.begin(), same.end(), definition) != same.end()) return d.name + " is defined more than once";
+  }
+  for (const Reference& r : model.references) {
+    if (r.macro && IsCallKind(r.kind))
+      return "a macro call at " + Where(app, r.file, r.line) + " could reach " + d.name + " by its name";
+  }
+  for (int other : newName.empty() ? std::vector<int>() : model.FindByName(newName)) {
+    const Definition& o = model.definitions[static_cast<size_t>(other)];
+    if (other != definition) {
+      return UpperAscii(newName) + " is the name of " + KindWord(o) + " " + o.name + " (" + Where(app, o.file, o.line) +
+             ")";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Json LanguageServer::RenameEdits(const Place& p, const std::string& newName, Json& here) {
+  const Application& app = *p.folder->model.app;
+  const Model& model = app.model;
+  Target t = TargetAt(app, p.folder->usesOf[static_cast<size_t>(p.file)], p.file, p.statement, p.line, p.word);
+  const std::string word = UpperAscii(p.word);
+  std::vector<Json> places;  // locations
+  std::string name;          // the name as the model holds it
+  switch (t.kind) {
+    case TargetKind::None: Fail(rpc::kRequestFailed, "nothing to rename here");
+    case TargetKind::BuiltIn: Fail(rpc::kRequestFailed, word + " is a built-in function of the dialect");
+    case TargetKind::File: Fail(rpc::kRequestFailed, word + " is the name of a file");
+    case TargetKind::Field:
+      Fail(rpc::kRequestFailed,
+           word + " is a field of " + Relative(app.data.tables[static_cast<size_t>(t.table)].path, app.base));
+    case TargetKind::Routine: {
+      name = model.definitions[static_cast<size_t>(t.definition)].name;
+      if (std::string why = RoutineRenameRefusal(app, t.definition, newName); !why.empty())
+        Fail(rpc::kRequestFailed, why);
+      places.push_back(LocationOf(*p.folder, t.definition));
+      for (const Reference& r : model.references) {
+        if (r.to == t.definition && IsCallKind(r.kind)) places.push_back(CallLocation(app, r));
+      }
+      break;
+    }
+    case TargetKind::Variable: {
+      const NameUse& u = model.names[t.use];
+      name = u.name.text();
+      size_t decl = DeclarationOf(model, t.use);
+      if (decl == SIZE_MAX || !Lexical(model.names[decl].declaration)) {
+        Fail(rpc::kRequestFailed, name + " is no LOCAL or STATIC variable: a macro could reach it by its name");
+      }
+      std::vector<size_t> uses = UsesLike(model, t.use, -1);
+      for (size_t i : uses) {
+        const NameUse& v = model.names[i];
+        if (v.what != NameClass::Variable) Fail(rpc::kRequestFailed, name + " is the name of a field too");
+        places.push_back(UseLocation(app, i));
+      }
+      if (!newName.empty()) {
+        std::string upper = UpperAscii(newName);
+        for (size_t i : p.folder->usesOf[static_cast<size_t>(u.file)]) {
+          const NameUse& v = model.names[i];
+          if (v.from == u.from && v.name.text() == upper && v.name != u.name)
+            Fail(rpc::kRequestFailed, upper + " is a name the routine uses already");
+        }
+      }
+      break;
+    }
+  }
+  // Every place must hold the name itself, or the rename is not made.
+  Json changes = Json::object();
+  std::set<std::string> seen;
+  for (const Json& at : places) {
+    auto path = PathOfUri(at["uri"].get<std::string>());
+    const Json& range = at["range"];
+    size_t line = range["start"]["line"].get<size_t>();
+    const SourceText& text = TextOf(*path);
+    std::string_view bytes = text.Line(line);
+    size_t from = p.folder->map->BytesOf(bytes, range["start"]["character"].get<size_t>(), encoding_);
+    size_t to = p.folder->map->BytesOf(bytes, range["end"]["character"].get<size_t>(), encoding_);
+    std::string written(bytes.substr(from, to - from));
+    if (!SameRoutineName(written, name, t.kind == TargetKind::Routine ? model.significantLength : 64) ||
+        written.empty()) {
+      Fail(rpc::kRequestFailed, "the name at " + Relative(*path, app.base) + ":" + std::to_string(line + 1) +
+                                    " could not be found in its text");
+    }
+    if (!seen.insert(at.dump()).second) continue;
+    if (*path == p.path && line + 1 == p.line && from <= p.byte && p.byte <= to) here = range;
+    changes[at["uri"].get<std::string>()].push_back({{"range", range}, {"newText", newName}});
+  }
+  if (here.is_null()) here = Range(p.path, p.line, p.wordStart, p.wordStart + p.word.size());
+  return changes;
+}
+
+Json LanguageServer::Rename(const Json& params, bool prepare) {
+  Place p = PlaceOf(params);
+  if (!params.contains("position")) Fail(rpc::kInvalidParams, "the params have no position");
+  Json here;
+  if (prepare &&
+      TargetAt(*p.folder->model.app, p.folder->usesOf[static_cast<size_t>(p.file)], p.file, p.statement, p.line, p.word)
+              .kind == TargetKind::None) {
+    return nullptr;
+  }
+  if (prepare) {
+    RenameEdits(p, "", here);
+    return {{"range", here}, {"placeholder", p.folder->map->ToUtf8(p.word)}};
+  }
+  std::string newName = StringMember(params, "newName");
+  if (!ValidName(newName)) {
+    Fail(rpc::kInvalidParams, "\"" + newName + "\" is no name (a letter or _, then letters, digits and _)");
+  }
+  return {{"changes", RenameEdits(p, newName, here)}};
+}
+
+Json LanguageServer::SemanticTokens(const Json& params) {
+  Place p = PlaceOf(params);
+  const Application& app = *p.folder->model.app;
+  const Model& model = app.model;
+  // (line, column) -> (length, type, modifiers), one token a place.
+  std::map<std::pair<size_t, size_t>, std::tuple<size_t, int, int>> tokens;
+  auto add = [&](const Json& location, int type, int modifiers) {
+    if (location["uri"] != UriOfPath(p.path)) return;
+    const Json& r = location["range"];
+    size_t line = r["start"]["line"].get<size_t>();
+    size_t from = r["start"]["character"].get<size_t>();
+    size_t to = r["end"]["character"].get<size_t>();
+    if (to <= from || r["end"]["line"].get<size_t>() != line) return;
+    tokens.try_emplace({line, from}, to - from, type, modifiers);
+  };
+  for (size_t d = 0; d < model.definitions.size(); ++d) {
+    const Definition& def = model.definitions[d];
+    if (def.file == p.file && def.line > 0)
+      add(LocationOf(*p.folder, static_cast<int>(d)), kRoutineToken, kDeclarationBit);
+  }
+  for (const Reference& r : model.references) {
+    if (r.file != p.file || !IsRoutineCall(r)) continue;
+    if (r.to >= 0) {
+      add(CallLocation(app, r), kRoutineToken, 0);
+    } else if (r.builtin) {
+      add(CallLocation(app, r), kRoutineToken, kBuiltInBit);
+    } else {
+      add(CallLocation(app, r), kUnresolvedToken, 0);
+    }
+  }
+  // The declarations of the names the file uses, each name's in order.
+  std::unordered_map<uint32_t, std::vector<size_t>> declared;
+  for (size_t i : p.folder->usesOf[static_cast<size_t>(p.file)]) declared.try_emplace(model.names[i].name.id());
+  for (size_t i = 0; i < model.names.size(); ++i) {
+    const NameUse& d = model.names[i];
+    if (d.kind != UseKind::Declared) continue;
+    if (auto it = declared.find(d.name.id()); it != declared.end()) it->second.push_back(i);
+  }
+  for (size_t i : p.folder->usesOf[static_cast<size_t>(p.file)]) {
+    const NameUse& u = model.names[i];
+    if (u.macro) continue;
+    int modifiers = u.kind == UseKind::Declared ? kDeclarationBit : 0;
+    if (u.what == NameClass::Field || (u.what == NameClass::FieldOrVariable && !model.TablesOf(u).empty())) {
+      add(UseLocation(app, i), kFieldToken, modifiers);
+      continue;
+    }
+    size_t decl = DeclarationOf(model, i, &declared[u.name.id()]);
+    if (decl != SIZE_MAX && Lexical(model.names[decl].declaration)) modifiers |= kLocalBit;
+    add(UseLocation(app, i), kVariableToken, modifiers);
+  }
+  Json data = Json::array();
+  size_t lastLine = 0, lastColumn = 0, lastEnd = 0;
+  bool first = true;
+  for (const auto& [at, token] : tokens) {
+    const auto& [length, type, modifiers] = token;
+    // Tokens never overlap: one that starts inside the last is left out.
+    if (!first && at.first == lastLine && at.second < lastEnd) continue;
+    size_t deltaLine = first ? at.first : at.first - lastLine;
+    size_t deltaColumn = first || deltaLine > 0 ? at.second : at.second - lastColumn;
+    data.insert(data.end(), {deltaLine, deltaColumn, length, type, modifiers});
+    lastLine = at.first;
+    lastColumn = at.second;
+    lastEnd = at.second + length;
+    first = false;
+  }
+  return {{"data", data}};
+}
+
+// ---- the editor's texts -----------------------------------------------------
 
 void LanguageServer::DidOpen(const Json& params) {
   const Json& doc = Member(params, "textDocument");
@@ -1241,20 +1882,20 @@ namespace {
 /// use to show each at, its severity and message.
 std::vector<std::tuple<size_t, int, std::string>> VariableProblems(const Model& model) {
   std::vector<std::tuple<size_t, int, std::string>> out;
-  std::map<uint32_t, std::pair<size_t, size_t>> firsts;  // name id -> first assignment, first read
+  // By name id: the first assignment, the first read.
+  std::vector<std::pair<size_t, size_t>> firsts(model.nameTable.size(), {SIZE_MAX, SIZE_MAX});
   for (size_t i = 0; i < model.names.size(); ++i) {
     const NameUse& u = model.names[i];
     if (u.macro) return out;
-    if (u.what != NameClass::Variable) continue;
-    auto& [assigned, read] = firsts.try_emplace(u.name.id(), SIZE_MAX, SIZE_MAX).first->second;
+    if (u.what != NameClass::Variable || u.name.id() >= firsts.size()) continue;
+    auto& [assigned, read] = firsts[u.name.id()];
     bool gives =
         u.kind == UseKind::Assigned || (u.kind == UseKind::Declared && u.declaration == Declaration::Parameter);
     bool takes = u.kind == UseKind::Read || u.kind == UseKind::Passed;
     if (gives && assigned == SIZE_MAX) assigned = i;
     if (takes && read == SIZE_MAX) read = i;
   }
-  for (const auto& [id, first] : firsts) {
-    auto [assigned, read] = first;
+  for (const auto& [assigned, read] : firsts) {
     if (assigned != SIZE_MAX && read == SIZE_MAX) {
       out.emplace_back(assigned, 3, model.names[assigned].name.text() + " is assigned but never read");
     } else if (read != SIZE_MAX && assigned == SIZE_MAX) {
@@ -1264,7 +1905,93 @@ std::vector<std::tuple<size_t, int, std::string>> VariableProblems(const Model& 
   return out;
 }
 
+/// The index files the programs open whose keys name a field their
+/// database lacks: the opening line (file, line), the index's name and the
+/// message.
+std::vector<std::tuple<int, uint32_t, std::string, std::string>> IndexKeyProblems(const Application& app) {
+  std::vector<std::tuple<int, uint32_t, std::string, std::string>> out;
+  const DataModel& data = app.data;
+  // Each single-key index file's problems, by its base name (the first of
+  // that name, as the references are found).
+  std::unordered_map<std::string, int> tableByPath;
+  for (size_t t = 0; t < data.tables.size(); ++t) tableByPath.emplace(data.tables[t].path, static_cast<int>(t));
+  std::unordered_map<std::string, std::set<int>> openedWith;
+  for (const auto& [indexPath, tablePath] : data.openedWith) {
+    if (auto t = tableByPath.find(tablePath); t != tableByPath.end()) openedWith[indexPath].insert(t->second);
+  }
+  std::unordered_map<std::string, std::vector<std::string>> problemsOf;
+  for (const IndexOfTable& index : data.indexes) {
+    if (!index.tag.empty() || problemsOf.count(index.base)) continue;
+    std::vector<std::string>& problems = problemsOf[index.base];
+    // Its database: the ones it is opened with, else the one found for it.
+    std::set<int> tables = openedWith[index.path];
+    if (tables.empty() && index.table >= 0) tables.insert(index.table);
+    KeyParse key = ParseKeyExpression(index.key);
+    if (!key.ok) continue;
+    std::string alias = KeyAlias(key.root);
+    for (int t : tables) {
+      const TableFile& table = data.tables[static_cast<size_t>(t)];
+      if (!alias.empty() && alias != table.base) continue;
+      for (const std::string& field : KeyFieldNames(key.root)) {
+        if (table.FieldNamed(field) < 0) {
+          problems.push_back(index.name + ": its key " + index.key + " names " + UpperAscii(field) + ", no field of " +
+                             table.name);
+        }
+      }
+    }
+  }
+  for (const Reference& r : app.model.references) {
+    if (r.kind != ReferenceKind::Index || r.macro || r.target.empty()) continue;
+    std::string base = BaseName(r.target);
+    auto found = problemsOf.find(base);
+    if (found == problemsOf.end()) continue;
+    for (const std::string& message : found->second) out.emplace_back(r.file, r.line, base, message);
+  }
+  return out;
+}
+
 }  // namespace
+
+void LanguageServer::StructureDiagnostics(const Model& model, std::map<std::string, Json>& all) {
+  for (const ModelFile& f : model.files) {
+    auto known = blockProblems_.find(f.path);
+    if (known == blockProblems_.end()) {
+      Json made = Json::array();
+      for (const BlockProblem& b : FindBlocks(TextOf(f.path)).problems) {
+        made.push_back({{"range", Range(f.path, b.line + 1, b.column, b.column + b.length)},
+                        {"severity", 1},
+                        {"source", "vexo"},
+                        {"message", b.message}});
+      }
+      known = blockProblems_.emplace(f.path, std::move(made)).first;
+    }
+    for (const Json& d : known->second) all[UriOfPath(f.path)].push_back(d);
+  }
+}
+
+const Json& LanguageServer::Diagnostic(const CodePageMap& map, const std::string& path, const Problem& problem) {
+  // A diagnostic made once is kept until its file's text changes: the
+  // texts are not read again for the ones that stay.
+  std::string key = std::to_string(problem.line);
+  key += '\x1f';
+  key += problem.word;
+  key += '\x1f';
+  key += problem.message;
+  key += static_cast<char>('0' + problem.severity);
+  if (problem.unnecessary) key += 'u';
+  auto& known = diagnosticsMade_[path];
+  auto found = known.find(key);
+  if (found != known.end()) return found->second;
+  const uint32_t line = problem.line;
+  size_t at = line > 0 ? FindWord(TextOf(path).Line(line - 1), problem.word) : std::string::npos;
+  Json d = {
+      {"range", at == std::string::npos ? Range(path, line, 0, 0) : Range(path, line, at, at + problem.word.size())},
+      {"severity", problem.severity},
+      {"source", "vexo"},
+      {"message", map.ToUtf8(problem.message)}};
+  if (problem.unnecessary) d["tags"] = {1};
+  return known.emplace(std::move(key), std::move(d)).first->second;
+}
 
 void LanguageServer::PublishDiagnostics() {
   std::map<std::string, Json> all;
@@ -1277,22 +2004,16 @@ void LanguageServer::PublishDiagnostics() {
     auto add = [&](int file, uint32_t line, const std::string& word, int severity, const std::string& message,
                    bool unnecessary) {
       const std::string& path = model.files[static_cast<size_t>(file)].path;
-      size_t at = line > 0 ? FindWord(TextOf(path).Line(line - 1), word) : std::string::npos;
-      Json d = {{"range", at == std::string::npos ? Range(path, line, 0, 0) : Range(path, line, at, at + word.size())},
-                {"severity", severity},
-                {"source", "vexo"},
-                {"message", map.ToUtf8(message)}};
-      if (unnecessary) d["tags"] = {1};
-      all[UriOfPath(path)].push_back(std::move(d));
+      all[UriOfPath(path)].push_back(Diagnostic(map, path, {line, word, severity, message, unnecessary}));
     };
+    std::unordered_set<std::string> bases;
+    for (const TableFile& t : app.data.tables) bases.insert(t.base);
     for (const Reference& r : model.references) {
       if (IsRoutineCall(r) && r.to < 0 && !r.builtin) {
         add(r.file, r.line, r.target, 2, r.target + ": no routine or program of that name in the application", false);
       } else if (r.kind == ReferenceKind::Use && !r.macro && !r.target.empty()) {
         std::string base = BaseName(r.target);
-        bool found = std::any_of(app.data.tables.begin(), app.data.tables.end(),
-                                 [&](const TableFile& t) { return t.base == base; });
-        if (!found) add(r.file, r.line, base, 2, r.target + ": no such database on disk", false);
+        if (!bases.count(base)) add(r.file, r.line, base, 2, r.target + ": no such database on disk", false);
       }
     }
     for (const std::vector<int>& same : model.duplicates) {
@@ -1322,15 +2043,16 @@ void LanguageServer::PublishDiagnostics() {
       const NameUse& u = model.names[use];
       add(u.file, u.line, u.name.text(), severity, message, false);
     }
+    for (const auto& [file, line, word, message] : IndexKeyProblems(app)) add(file, line, word, 2, message, false);
+    StructureDiagnostics(model, all);
   }
-  for (auto& [uri, text] : published_) {
+  for (auto& [uri, list] : published_) {
     if (!all.count(uri)) all[uri] = Json::array();
   }
   for (auto& [uri, list] : all) {
-    std::string dump = list.dump();
     auto known = published_.find(uri);
-    if (known == published_.end() ? list.empty() : known->second == dump) continue;
-    published_[uri] = dump;
+    if (known == published_.end() ? list.empty() : known->second == list) continue;
+    published_[uri] = list;
     Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", list}});
   }
   // The disk's texts read for the places are read again when asked: the

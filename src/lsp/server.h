@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
+#include "lsp/blocks.h"
 #include "lsp/text.h"
 #include "run/configuration.h"
 
@@ -70,7 +72,22 @@ class LanguageServer {
 
   nlohmann::json Initialize(const nlohmann::json& params);
   void BuildFolder(Folder& folder);
+  /// The folder's lookups of its model's files and names.
+  void IndexFolder(Folder& folder);
   void PublishDiagnostics();
+  /// A problem the model shows at a line, at the word it names there.
+  struct Problem {
+    uint32_t line;
+    const std::string& word;
+    int severity;
+    const std::string& message;
+    bool unnecessary;
+  };
+  /// The diagnostic of a problem of a file.
+  const nlohmann::json& Diagnostic(const CodePageMap& map, const std::string& path, const Problem& problem);
+  /// The structures left open or closing nothing of every program, into
+  /// the diagnostics by URI.
+  void StructureDiagnostics(const Model& model, std::map<std::string, nlohmann::json>& all);
   nlohmann::json GoToDefinition(const nlohmann::json& params);
   nlohmann::json References(const nlohmann::json& params);
   nlohmann::json Hover(const nlohmann::json& params);
@@ -80,6 +97,18 @@ class LanguageServer {
   nlohmann::json PrepareCallHierarchy(const nlohmann::json& params);
   nlohmann::json DocumentLinks(const nlohmann::json& params);
   nlohmann::json Calls(const nlohmann::json& params, bool incoming);
+  nlohmann::json Completion(const nlohmann::json& params);
+  nlohmann::json SignatureHelp(const nlohmann::json& params);
+  nlohmann::json FoldingRanges(const nlohmann::json& params);
+  nlohmann::json Rename(const nlohmann::json& params, bool prepare);
+  nlohmann::json SemanticTokens(const nlohmann::json& params);
+  /// The edits a rename of what stands at `p` makes, by URI, with the
+  /// range of the name at `p`; a rename that cannot be made throws its
+  /// reason.
+  nlohmann::json RenameEdits(const Place& p, const std::string& newName, nlohmann::json& here);
+  /// Asks the client to send the changes of the files the model reads,
+  /// when it can be asked.
+  void WatchFiles();
   /// A call hierarchy item of a definition of a folder.
   nlohmann::json CallItem(size_t folder, int definition);
   /// Where the name of a call stands (its statement's first line when it
@@ -88,7 +117,12 @@ class LanguageServer {
   void DidOpen(const nlohmann::json& params);
   void DidChange(const nlohmann::json& params);
   void DidClose(const nlohmann::json& params);
-  void Rebuild(const std::string& path);
+  /// The program at `path` read again (from the editor's text when it
+  /// holds one), then the diagnostics published when `publish`.
+  void Rebuild(const std::string& path, bool publish = true);
+  /// didChangeWatchedFiles of programs of the model changed on disk: each
+  /// read again alone; false, and nothing done, for any other change.
+  bool ProgramsChanged(const nlohmann::json& params);
   /// The editor's text of `path` into the model's bytes; the model rebuilt
   /// when they changed.
   void UpdateOverlay(const std::string& path);
@@ -109,6 +143,7 @@ class LanguageServer {
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exited_ = false;
+  bool watchDynamic_ = false;  // the client registers file watchers when asked
   PositionEncoding encoding_ = PositionEncoding::Utf16;
   std::string dialect_, codePage_, config_;
   std::vector<std::unique_ptr<Folder>> folders_;
@@ -119,8 +154,14 @@ class LanguageServer {
   std::map<std::string, SourceText> texts_;
   /// Columns over the editor's own (UTF-8) texts.
   std::unique_ptr<CodePageMap> utf8_;
+  /// The structures' problems of each program read, as diagnostics, by
+  /// disk path.
+  std::map<std::string, nlohmann::json> blockProblems_;
+  /// The diagnostics made of the model's problems, by disk path and by
+  /// what they tell: kept while the file's text stays.
+  std::map<std::string, std::unordered_map<std::string, nlohmann::json>> diagnosticsMade_;
   /// The diagnostics last published, by URI.
-  std::map<std::string, std::string> published_;
+  std::map<std::string, nlohmann::json> published_;
 };
 
 /// The path of a file: URI ("file:///a%20b/C.PRG" gives "/a b/C.PRG");
