@@ -46,11 +46,19 @@ both() {
   shift
   run old "$label" "$@"
   run new "$label" "$@"
-  for ext in out err status printed; do
+  # A document names the configuration beside each build.
+  same "$label" "${old%/*}/" "${new%/*}/" out err status printed
+}
+
+# same LABEL OLD_PATH NEW_PATH EXT...: each output of the two sides, with
+# the path each side names in it masked.
+same() {
+  local label=$1 old_path=$2 new_path=$3
+  shift 3
+  for ext in "$@"; do
     if ! cmp -s "$out/old/$label.$ext" "$out/new/$label.$ext"; then
-      # A document names the configuration beside each build.
-      if ! diff -q <(sed "s#${old%/*}/#BIN/#g" "$out/old/$label.$ext") \
-                   <(sed "s#${new%/*}/#BIN/#g" "$out/new/$label.$ext") >/dev/null; then
+      if ! diff -q <(sed "s#$old_path#X#g" "$out/old/$label.$ext" 2>/dev/null) \
+                   <(sed "s#$new_path#X#g" "$out/new/$label.$ext" 2>/dev/null) >/dev/null; then
         echo "differs: $label ($ext)"
         failed=1
       fi
@@ -62,7 +70,8 @@ both() {
 trees() {
   local label=$1
   [ -e "$out/old/$label.dir" ] || [ -e "$out/new/$label.dir" ] || return 0
-  if ! diff -r "$out/old/$label.dir" "$out/new/$label.dir" >/dev/null; then
+  # The site's record of its inputs holds their stamps and inodes.
+  if ! diff -r -x vexo-inputs.txt "$out/old/$label.dir" "$out/new/$label.dir" >/dev/null; then
     echo "differs: $label (files written)"
     failed=1
   fi
@@ -79,12 +88,12 @@ for app in "$@"; do
          head -1 | awk '{print $2}')
   field=$(cd "$app" && grep -ohiE '\breplace[[:space:]]+[A-Za-z_][A-Za-z0-9_]*' ./*.[Pp][Rr][Gg] 2>/dev/null |
           head -1 | awk '{print $2}')
-  for spec in "*.*" "*.PRG"; do
-    s=${spec//\*/all}
-    both "$tag/doc-$s" "$app" "$spec"
-    both "$tag/X-$s" "$app" "$spec" X
-    both "$tag/L-$s" "$app" "$spec" L
-    both "$tag/S-$s" "$app" "$spec" S=use
+  for pattern in "*.*" "*.PRG"; do
+    s=${pattern//\*/all}
+    both "$tag/doc-$s" "$app" "$pattern"
+    both "$tag/X-$s" "$app" "$pattern" X
+    both "$tag/L-$s" "$app" "$pattern" L
+    both "$tag/S-$s" "$app" "$pattern" S=use
   done
   # Printed pages, of the usual length and of the shortest (many breaks).
   for pages in P P132/10 PN70/13; do
@@ -126,16 +135,8 @@ for app in "$@"; do
     run $side "$tag/R" "$d/R.dir" "*.PRG" R
   done
   for label in html html-builtins csv tags etags R; do
-    for ext in out err status; do
-      if ! cmp -s "$out/old/$tag/$label.$ext" "$out/new/$tag/$label.$ext"; then
-        # The site's and the CSV's messages name their own directories.
-        if ! diff -q <(sed "s#$out/old#X#g" "$out/old/$tag/$label.$ext") \
-                     <(sed "s#$out/new#X#g" "$out/new/$tag/$label.$ext") >/dev/null; then
-          echo "differs: $tag/$label ($ext)"
-          failed=1
-        fi
-      fi
-    done
+    # The site's and the CSV's messages name their own directories.
+    same "$tag/$label" "$out/old" "$out/new" out err status
   done
   trees "$tag/html"
   trees "$tag/html-builtins"

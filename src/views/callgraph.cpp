@@ -785,9 +785,7 @@ std::vector<std::string> UnusedView(const Model& model, const std::vector<int>& 
   return out;
 }
 
-namespace {
-
-std::string Quoted(const std::string& s) {
+std::string DotQuoted(const std::string& s) {
   std::string q = "\"";
   for (char c : s) {
     if (c == '"' || c == '\\') q += '\\';
@@ -796,8 +794,6 @@ std::string Quoted(const std::string& s) {
   }
   return q + "\"";
 }
-
-}  // namespace
 
 std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, const std::vector<bool>* only,
                          const DotLinks* links, bool builtins) {
@@ -815,12 +811,12 @@ std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, c
     for (size_t d = 0; d < model.definitions.size(); ++d) {
       const Definition& def = model.definitions[d];
       if (def.file != static_cast<int>(f) || !shown(d)) continue;
-      nodes += "    d" + std::to_string(d) + " [label=" + Quoted(label(d)) +
+      nodes += "    d" + std::to_string(d) + " [label=" + DotQuoted(label(d)) +
                (reached && !(*reached)[d] ? ", style=dashed" : "") +
-               (links && links->href ? ", href=" + Quoted(links->href(static_cast<int>(d))) : "") + "];\n";
+               (links && links->href ? ", href=" + DotQuoted(links->href(static_cast<int>(d))) : "") + "];\n";
     }
     if (nodes.empty()) continue;
-    dot += "  subgraph cluster_" + std::to_string(f) + " {\n    label=" + Quoted(fileText(model.files[f].name)) +
+    dot += "  subgraph cluster_" + std::to_string(f) + " {\n    label=" + DotQuoted(fileText(model.files[f].name)) +
            ";\n" + nodes + "  }\n";
   }
   // One edge per calling pair, with its count; unresolved calls to nodes
@@ -841,7 +837,7 @@ std::string CallGraphDot(const Model& model, const std::vector<bool>* reached, c
     ++unresolvedEdges[{r.from, it->second}];
   }
   for (const auto& [name, id] : unresolvedNodes) {
-    dot += "  u" + std::to_string(id) + " [label=" + Quoted(text(name)) + ", shape=ellipse, style=dashed];\n";
+    dot += "  u" + std::to_string(id) + " [label=" + DotQuoted(text(name)) + ", shape=ellipse, style=dashed];\n";
   }
   for (const auto& [pair, count] : edges) {
     dot += "  d" + std::to_string(pair.first) + " -> d" + std::to_string(pair.second);

@@ -145,6 +145,10 @@ struct Overview {
 };
 Overview OverviewOf(const FileCalls& calls, size_t perLevel, size_t levels);
 
+/// Text for a DOT string: in double quotes, its quotes and backslashes
+/// escaped, control characters left out.
+std::string DotQuoted(const std::string& s);
+
 /// "NAME (FILE:LINE)" of a definition: its name, and where it stands.
 std::string DefinitionLabel(const Model& model, int d);
 

@@ -9,17 +9,6 @@ namespace vexo {
 
 namespace {
 
-/// Text for a DOT string in double quotes.
-std::string DotQuoted(const std::string& s) {
-  std::string q = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') q += '\\';
-    if (static_cast<unsigned char>(c) < 32) continue;
-    q += c;
-  }
-  return q + "\"";
-}
-
 /// An attribute value inside a DOT HTML label (the text is HTML already).
 std::string LabelAttribute(const std::string& html) {
   std::string out;
